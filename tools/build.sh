@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${SIVANO_BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja ${SIVANO_CMAKE_ARGS:-} >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+cmake --build "$BUILD_DIR" -j"${SIVANO_JOBS:-$(nproc)}"
