@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libpugixml-dev zlib1g-dev libjpeg-dev libcurl4-openssl-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libgl-dev
-  xvfb xauth x11-utils python3 python3-pyftpdlib libxml2-utils
+  xvfb xauth x11-utils python3 python3-pyftpdlib libxml2-utils libxml2-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

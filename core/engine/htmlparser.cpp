@@ -73,19 +73,21 @@ QString decodeLink(const QByteArray &bytes)
 
 // Tabs and line breaks become blanks; outside quoted parts the blanks around
 // "=" go, so that attributes split cleanly at blanks afterwards.
-QByteArray normaliseTagText(const QByteArray &raw)
+QByteArray normaliseTagText(const char *raw, qsizetype size)
 {
-    QByteArray out;
-    out.reserve(raw.size());
+    QByteArray result(size, Qt::Uninitialized);
+    char *out = result.data();
+    char *const first = out;
     char quote = 0;
     bool skipBlanks = false;
-    for (char c : raw) {
+    for (const char *p = raw, *end = raw + size; p < end; ++p) {
+        char c = *p;
         if (c == '\t' || c == '\n' || c == '\r')
             c = ' ';
         if (quote) {
             if (c == quote)
                 quote = 0;
-            out.append(c);
+            *out++ = c;
             continue;
         }
         if (skipBlanks) {
@@ -95,17 +97,15 @@ QByteArray normaliseTagText(const QByteArray &raw)
         }
         if (isQuote(c)) {
             quote = c;
-            out.append(c);
         } else if (c == '=') {
-            while (!out.isEmpty() && out.back() == ' ')
-                out.chop(1);
-            out.append(c);
+            while (out > first && out[-1] == ' ')
+                --out;
             skipBlanks = true;
-        } else {
-            out.append(c);
         }
+        *out++ = c;
     }
-    return out;
+    result.truncate(out - first);
+    return result;
 }
 
 class HtmlReader
@@ -113,9 +113,9 @@ class HtmlReader
 public:
     explicit HtmlReader(const QByteArray &data) : m_data(data.constData()), m_size(data.size()) {}
 
-    // Reads text and tags from pos into list; stops at the end, or after a
-    // child tag named closeName when one is given. Returns the new position.
-    qsizetype readRun(THtmlElements &list, qsizetype pos, int depth, const QByteArray &closeName)
+    // Reads text and tags from pos into list; stops at the end, or after the
+    // closing tag of closeName when one is given. Returns the new position.
+    qsizetype readRun(THtmlElements &list, qsizetype pos, int depth, const QByteArray *closeName)
     {
         qsizetype runStart = pos;
         while (pos < m_size) {
@@ -146,7 +146,8 @@ public:
             THtmlElemTag *tag = list.AddTag(QByteArray());
             pos = readTag(tag, pos, depth);
             runStart = pos;
-            if (!closeName.isEmpty() && tag->Name == closeName)
+            if (closeName && tag->Name.size() == closeName->size() + 1 && tag->Name.startsWith('/')
+                && tag->Name.endsWith(*closeName))
                 return pos;
         }
         // Text after the last tag is dropped.
@@ -177,14 +178,14 @@ public:
             }
         }
         const qsizetype end = closed ? i + 1 : m_size;
-        tag->Parse(normaliseTagText(QByteArray(m_data + start, end - start)));
+        tag->Parse(normaliseTagText(m_data + start, end - start));
         pos = end;
 
         if (tag->Name == "script")
             return readScriptBody(tag, pos);
         if (tag->Name.startsWith('/') || isEmptyTag(tag->Name) || depth >= MaxDepth || pos >= m_size)
             return pos;
-        return readRun(tag->Children, pos, depth + 1, '/' + tag->Name);
+        return readRun(tag->Children, pos, depth + 1, &tag->Name);
     }
 
 private:
@@ -329,7 +330,7 @@ void THtmlElements::Parse(const QByteArray &data, int mode)
     switch (mode) {
     case 0: {
         HtmlReader reader(data);
-        reader.readRun(*this, 0, 0, QByteArray());
+        reader.readRun(*this, 0, 0, nullptr);
         break;
     }
     case 1:
@@ -362,23 +363,39 @@ void THtmlElemTag::SetName(const QByteArray &name)
 
 void THtmlElemTag::AddProperty(const QByteArray &attribute)
 {
-    const QByteArray text = attribute.trimmed();
-    if (text.isEmpty())
+    addProperty(attribute.constData(), attribute.constData() + attribute.size());
+}
+
+// Works on pointers into the tag text: a page has many attributes, and
+// copying each piece on the way costs more than the parse itself.
+void THtmlElemTag::addProperty(const char *begin, const char *end)
+{
+    while (begin < end && isBlank(*begin))
+        ++begin;
+    while (end > begin && isBlank(end[-1]))
+        --end;
+    if (begin == end)
         return;
-    const qsizetype eq = text.indexOf('=');
-    if (eq < 0) {
-        Properties.Add(lower(text), QByteArray());
+    const char *eq = static_cast<const char *>(std::memchr(begin, '=', size_t(end - begin)));
+    const char *nameEnd = eq ? eq : end;
+    while (nameEnd > begin && isBlank(nameEnd[-1]))
+        --nameEnd;
+    QByteArray name(begin, nameEnd - begin);
+    for (char &c : name)
+        c = lowerChar(c);
+    if (!eq) {
+        Properties.Add(name, QByteArray());
         return;
     }
-    const QByteArray name = lower(text.left(eq).trimmed());
-    QByteArray value = text.mid(eq + 1);
-    if (!value.isEmpty() && isQuote(value.front())) {
+    const char *valueBegin = eq + 1;
+    const char *valueEnd = end;
+    if (valueBegin < valueEnd && isQuote(*valueBegin)) {
         // An unclosed quote keeps the value's last character.
-        const char quote = value.front();
-        value.remove(0, 1);
-        if (value.endsWith(quote))
-            value.chop(1);
+        const char quote = *valueBegin++;
+        if (valueEnd > valueBegin && valueEnd[-1] == quote)
+            --valueEnd;
     }
+    QByteArray value(valueBegin, valueEnd - valueBegin);
     if (name.startsWith("on"))
         Events.Add(name, value);
     else
@@ -387,34 +404,49 @@ void THtmlElemTag::AddProperty(const QByteArray &attribute)
 
 void THtmlElemTag::Parse(const QByteArray &tagText)
 {
-    qsizetype cut = tagText.indexOf(' ', 1);
-    if (cut < 0)
-        cut = tagText.indexOf('>', 1);
-    if (cut < 0) {
-        SetName(QByteArray());
+    const char *text = tagText.constData();
+    const char *end = text + tagText.size();
+    const char *cut = tagText.size() > 1 ? static_cast<const char *>(std::memchr(text + 1, ' ', size_t(end - text - 1))) : nullptr;
+    if (!cut && tagText.size() > 1)
+        cut = static_cast<const char *>(std::memchr(text + 1, '>', size_t(end - text - 1)));
+    if (!cut) {
+        Name.clear();
         return;
     }
-    SetName(tagText.mid(1, cut - 1));
+    const char *nameBegin = text + 1;
+    const char *nameEnd = cut;
+    while (nameBegin < nameEnd && isBlank(*nameBegin))
+        ++nameBegin;
+    while (nameEnd > nameBegin && isBlank(nameEnd[-1]))
+        --nameEnd;
+    Name = QByteArray(nameBegin, nameEnd - nameBegin);
+    for (char &c : Name)
+        c = lowerChar(c);
 
-    QByteArray rest = tagText.mid(cut + 1).trimmed();
-    if (rest.endsWith('>'))
-        rest.chop(1);
+    const char *rest = cut + 1;
+    const char *restEnd = end;
+    while (rest < restEnd && isBlank(*rest))
+        ++rest;
+    while (restEnd > rest && isBlank(restEnd[-1]))
+        --restEnd;
+    if (restEnd > rest && restEnd[-1] == '>')
+        --restEnd;
 
     char quote = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const char c = rest[i];
+    const char *start = rest;
+    for (const char *p = rest; p < restEnd; ++p) {
+        const char c = *p;
         if (quote) {
             if (c == quote)
                 quote = 0;
         } else if (isQuote(c)) {
             quote = c;
         } else if (c == ' ' || c == '>') {
-            AddProperty(rest.mid(start, i - start));
-            start = i + 1;
+            addProperty(start, p);
+            start = p + 1;
         }
     }
-    AddProperty(rest.mid(start));
+    addProperty(start, restEnd);
 }
 
 THtmlLinkCollector::THtmlLinkCollector(QStringList &list)

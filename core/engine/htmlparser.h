@@ -87,6 +87,9 @@ public:
     void AddProperty(const QByteArray &attribute);
     // Reads the tag's name and attributes from its normalised tag text.
     void Parse(const QByteArray &tagText);
+
+private:
+    void addProperty(const char *begin, const char *end);
 };
 
 // Collects link candidates, each address once whatever its letter case.
