@@ -160,6 +160,8 @@ TOptions::TOptions()
         if (!m_loading)
             writeFilters();
     });
+    // The lists mirror their options from the start, defaults included.
+    refillLists();
 }
 
 TOptions::~TOptions() = default;
@@ -388,6 +390,24 @@ void TOptions::writeFilters()
         section->addChild(FilterItemName)->setAttribute(FilterValueName, pattern);
 }
 
+void TOptions::refillLists()
+{
+    // Filled without writing back, so that nothing unset gets an element.
+    m_loading = true;
+    IgnoreList.setCommaText(GetStr(optMonitorIgnore));
+    ExtList.setCommaText(GetStr(optMonitorExt));
+    QStringList patterns;
+    // Looked up without GetSection so that reading adds no empty section.
+    const XmlElement *filters = pluginSection(FiltersName);
+    if (!filters)
+        filters = Xml.root()->child(FiltersName);
+    if (filters)
+        for (const XmlElement *item : filters->children())
+            patterns.append(item->attribute(FilterValueName));
+    Filters.setItems(patterns);
+    m_loading = false;
+}
+
 void TOptions::LoadFromXml(const XmlElement *root)
 {
     if (!root)
@@ -404,20 +424,7 @@ void TOptions::LoadFromXml(const XmlElement *root)
         PluginsXml.setRootName(PluginsName);
     }
 
-    // Refill the lists without writing them back.
-    m_loading = true;
-    IgnoreList.setCommaText(GetStr(optMonitorIgnore));
-    ExtList.setCommaText(GetStr(optMonitorExt));
-    QStringList patterns;
-    // Looked up without GetSection so that loading adds no empty section.
-    const XmlElement *filters = pluginSection(FiltersName);
-    if (!filters)
-        filters = mine->child(FiltersName);
-    if (filters)
-        for (const XmlElement *item : filters->children())
-            patterns.append(item->attribute(FilterValueName));
-    Filters.setItems(patterns);
-    m_loading = false;
+    refillLists();
 
     // The side effects run with the loaded values without writing them, so
     // that options never set stay unwritten.

@@ -235,6 +235,7 @@ private:
     void setSideEffect(int index, bool value);
     void applySetting(int index, bool value);
     void writeFilters();
+    void refillLists();
 
     bool m_loading = false;
 };

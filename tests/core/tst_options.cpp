@@ -91,6 +91,9 @@ private slots:
             QCOMPARE(options.GetStr(i), texts.value(name));
         }
         QCOMPARE(options.GetDir(optDownloadDir), downloads);
+        QCOMPARE(options.ExtList.items(), (QStringList{".zip", ".exe", ".rar", ".ace", ".tar"}));
+        QVERIFY(options.IgnoreList.isEmpty());
+        QVERIFY(options.Filters.isEmpty());
 
         // A fresh instance writes no option element, only the plug-ins area.
         XmlElement root(QStringLiteral("Options"));
