@@ -94,7 +94,7 @@ private slots:
 
     void groupNameEncoding()
     {
-        QByteArray data("\x02\x00\x00\x00\x03\x00" "d\xc3\xa9" "\x01\x00\x00\x00\x02\x00" "d\xe9", 20);
+        QByteArray data("\x02\x00\x00\x00\x03\x00" "d\xc3\xa9" "\x01\x00\x00\x00\x02\x00" "d\xe9", 17);
         QBuffer buffer(&data);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         Group group;
