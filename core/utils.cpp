@@ -291,7 +291,11 @@ QString UrlReconstruct(const QString &base, const QString &link)
 
     QString result;
     const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-    if (rest.startsWith(QLatin1Char('/'))) {
+    if (rest.startsWith(QLatin1String("//"))) {
+        // A scheme-relative link names another host under the page's scheme.
+        const qsizetype scheme = folder.indexOf(QLatin1String("://"));
+        result = (scheme > 0 ? folder.left(scheme + 1) : QStringLiteral("http:")) + rest;
+    } else if (rest.startsWith(QLatin1Char('/'))) {
         folder += QLatin1Char('/');
         qsizetype third = -1;
         for (int n = 0; n < 3; ++n) {

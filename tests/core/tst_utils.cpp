@@ -21,6 +21,8 @@ private slots:
         QTest::newRow("root link") << "http://host/a/b/c.htm" << "/x.htm" << "http://host/x.htm";
         QTest::newRow("https root link") << "https://host/a/b/c.htm" << "/x.htm" << "https://host/x.htm";
         QTest::newRow("root link on empty base") << "" << "/x.htm" << "";
+        QTest::newRow("scheme-relative") << "https://host/a/b.htm" << "//cdn.org/x/y.js" << "https://cdn.org/x/y.js";
+        QTest::newRow("scheme-relative on empty base") << "" << "//cdn.org/y.js" << "http://cdn.org/y.js";
         QTest::newRow("own scheme") << "http://host/a/" << "mailto:me@x.org" << "mailto:me@x.org";
         QTest::newRow("other address") << "http://host/a/b.htm" << "ftp://x.org/f.zip" << "ftp://x.org/f.zip";
         QTest::newRow("www") << "http://host/a/" << "WWW.other.org/p" << "http://WWW.other.org/p";
