@@ -144,13 +144,13 @@ QList<TTcpConnection> TNetworkStats::ListConnections() const
     QFile file(m_tcpTablePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Files under /proc report no size: read in pieces until the end or the cap.
+    // Files under /proc report no size: read a block at a time until the end or the cap.
     QByteArray text;
     while (text.size() < MaxTcpTableSize) {
-        const QByteArray piece = file.read(std::min<qint64>(64 * 1024, MaxTcpTableSize - text.size()));
-        if (piece.isEmpty())
+        const QByteArray block = file.read(std::min<qint64>(64 * 1024, MaxTcpTableSize - text.size()));
+        if (block.isEmpty())
             break;
-        text += piece;
+        text += block;
     }
 
     QList<TTcpConnection> connections;

@@ -145,6 +145,19 @@ private slots:
         QCOMPARE(rows(connectionsOf(table)), expected);
     }
 
+    // A busy machine's table spans many reads.
+    void longTable()
+    {
+        QByteArray table = Header;
+        for (int i = 0; i < 3000; ++i)
+            table += tcpLine(i, "0100007F:" + QByteArray::number(10000 + i, 16).toUpper().rightJustified(4, '0'),
+                             "00000000:0000", "0A");
+        QVERIFY(table.size() > 256 * 1024);
+        const QList<TTcpConnection> connections = connectionsOf(table);
+        QCOMPARE(connections.size(), 3000);
+        QCOMPARE(connections.last().Local, QStringLiteral("127.0.0.1:12999"));
+    }
+
     void missingTableGivesNothing()
     {
         QVERIFY(TNetworkStats(QStringLiteral("/nonexistent/tcp")).ListConnections().isEmpty());
