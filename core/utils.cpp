@@ -1,1 +1,7 @@
 #include "core/utils.h"
+
+namespace TSUtils {
+
+void RegisterExtension(const QString &, const QString &, const QString &, const QString &) {}
+
+} // namespace TSUtils
