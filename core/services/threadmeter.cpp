@@ -7,12 +7,11 @@ TSThreadMeter::~TSThreadMeter()
 
 void TSThreadMeter::Stop()
 {
-    requestInterruption();
+    quit();
     wait();
 }
 
 void TSThreadMeter::run()
 {
-    while (!isInterruptionRequested())
-        msleep(20);
+    exec();
 }

@@ -2,13 +2,16 @@
 #include "core/engine/projects.h"
 #include "core/logfile.h"
 #include "core/options.h"
+#include "core/services/skins.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "core/xmldocument.h"
 #include "platform/soundplayer.h"
 #include "common/testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +44,11 @@ struct RecordingWindows : WindowServices
         calls->append(QStringLiteral("hint %1/%2/%3").arg(title, text).arg(autoCloseMs));
     }
     void openDocument(const QString &file) override { calls->append(QStringLiteral("open ") + file); }
+    void traySetIcon(const QIcon &icon) override { calls->append(QStringLiteral("icon %1").arg(icon.cacheKey())); }
+    void playAgentScript(const QString &file, const QString &language, QObject *) override
+    {
+        calls->append(QStringLiteral("agent %1 %2").arg(file, language));
+    }
 };
 
 // A controller in a temporary program folder, logging to its own file.
@@ -350,6 +358,55 @@ private slots:
         QCOMPARE(calls, QStringList{QStringLiteral("open ") + f.fileName()});
         s->TrayBalloonClose();
         QVERIFY(s->LastFile.isEmpty());
+    }
+
+    void trayIconFollowsSpeed()
+    {
+        Fixture s;
+        QStringList calls;
+        s->SetWindowServices(std::make_unique<RecordingWindows>(&calls));
+        QPixmap picture(16, 16);
+        picture.fill(Qt::red);
+        s->Skins->TrayOn = QIcon(picture);
+        s->Skins->TrayOff = QIcon(picture);
+        s->Skins->TrayPopup = QIcon(picture);
+        const auto icon = [](const QIcon &i) { return QStringLiteral("icon %1").arg(i.cacheKey()); };
+        s->Skins->TrayState = -1;
+        s->LastSpeed = 10;
+        s->UpdateTrayIcon();
+        QVERIFY2(calls.isEmpty(), "no tray change before the settings are loaded");
+        s->Loaded = true;
+        s->UpdateTrayIcon();
+        s->UpdateTrayIcon();
+        s->LastSpeed = 0;
+        s->UpdateTrayIcon();
+        s->PopupKilled();
+        s->UpdateTrayIcon();
+        QCOMPARE(calls, (QStringList{icon(s->Skins->TrayOn), icon(s->Skins->TrayOff), icon(s->Skins->TrayPopup),
+                                     icon(s->Skins->TrayOff)}));
+    }
+
+    void assistantScriptFallsBackToEnglish()
+    {
+        Fixture s;
+        QStringList calls;
+        s->SetWindowServices(std::make_unique<RecordingWindows>(&calls));
+        QVERIFY(QDir(s.folder.path()).mkpath(QStringLiteral("Mentorix/English")));
+        QVERIFY(QDir(s.folder.path()).mkpath(QStringLiteral("Mentorix/French")));
+        for (const char *file : {"Mentorix/English/Main_.xml", "Mentorix/English/New_.xml", "Mentorix/French/Main_.xml"}) {
+            QFile f(s.folder.filePath(QString::fromLatin1(file)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        s->Options->SetStr(optLanguage, QStringLiteral("French"));
+        s->ExecAgent(QStringLiteral("Main_"), nullptr);
+        s->ExecAgent(QStringLiteral("New_"), nullptr);
+        s->ExecAgent(QStringLiteral("Missing_"), nullptr);
+        s->Options->SetBool(optDisableMentorix, true);
+        s->ExecAgent(QStringLiteral("Main_"), nullptr);
+        QCOMPARE(calls, (QStringList{
+                            QStringLiteral("agent %1 french").arg(s.folder.filePath(QStringLiteral("Mentorix/French/Main_.xml"))),
+                            QStringLiteral("agent %1 french").arg(s.folder.filePath(QStringLiteral("Mentorix/English/New_.xml"))),
+                        }));
     }
 
     void exitStepsRunOnce()
