@@ -1,6 +1,7 @@
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/sucker.h"
+#include "core/windowservices.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
@@ -107,10 +108,14 @@ int main(int argc, char *argv[])
     }
 
     auto foMain = std::make_unique<TfoMain>();
-    if (Sucker->Options->GetBool(optStartMinimized))
+    // Minimised to the tray means no window at all; without a tray the
+    // window starts minimised so the program can still be reached.
+    if (!Sucker->Options->GetBool(optStartMinimized))
+        foMain->show();
+    else if (Sucker->Options->GetBool(optMinimizeTray) && Sucker->Windows->trayActive())
         Sucker->AppMinimize();
     else
-        foMain->show();
+        foMain->showMinimized();
 
     // The running instance's side of the exchange.
     ExchangeBlock block;
