@@ -441,3 +441,9 @@ void TSHistory::SaveToXml(XmlElement *element) const
             host.SaveProgress(Caption, i + 1, Count());
     }
 }
+
+void TSHistory::SaveToOptions(XmlElement *element) const
+{
+    if (HistoryHost().options().GetBool(optSaveHistory))
+        SaveToXml(element);
+}

@@ -104,6 +104,9 @@ public:
 
     virtual bool LoadFromXml(const XmlElement *element);
     virtual void SaveToXml(XmlElement *element) const;
+    // The global history's element of the settings document: filled only
+    // when the setting SaveHistory is on, else left empty.
+    void SaveToOptions(XmlElement *element) const;
 
     // Below this many items a save shows no progress window.
     static constexpr int ProgressThreshold = 100;

@@ -93,6 +93,7 @@ private slots:
     void trim();
     void trimWhenTheSettingChanges();
     void listOperations();
+    void saving();
     void setFromFile();
 
     void antivirusArguments_data();
@@ -400,6 +401,38 @@ void TestHistory::listOperations()
     // Items taken out stay usable until the event loop turns.
     QCOMPARE(m_removed.last()->Cat, 4);
     QCoreApplication::processEvents();
+}
+
+void TestHistory::saving()
+{
+    QList<int> steps;
+    HistoryHost().SaveProgress = [&](const QString &caption, int done, int total) {
+        QCOMPARE(caption, QStringLiteral("Saving"));
+        QCOMPARE(total, m_history->Count());
+        steps << done;
+    };
+    for (int i = 0; i < TSHistory::ProgressThreshold; ++i)
+        m_history->Add()->Filename = QString::number(i);
+
+    XmlElement element(QStringLiteral("History"));
+    m_history->SaveToXml(&element);
+    m_history->Caption = QStringLiteral("Saving");
+    m_history->SaveToXml(&element);
+    QVERIFY(steps.isEmpty());
+    m_history->Add();
+    element.clearChildren();
+    m_history->SaveToXml(&element);
+    QCOMPARE(steps.size(), m_history->Count());
+    QCOMPARE(steps.last(), m_history->Count());
+    QCOMPARE(element.childCount(), m_history->Count());
+
+    // The settings document keeps the global history only on request.
+    XmlElement options(QStringLiteral("History"));
+    m_history->SaveToOptions(&options);
+    QCOMPARE(options.childCount(), 0);
+    m_options->SetBool(optSaveHistory, true);
+    m_history->SaveToOptions(&options);
+    QCOMPARE(options.childCount(), m_history->Count());
 }
 
 void TestHistory::setFromFile()
