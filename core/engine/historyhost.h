@@ -40,7 +40,8 @@ struct THistoryHost
     // Points the host at the controller's objects and makes history trim
     // itself whenever the LimitHistory setting changes.
     void Connect(TOptions *options, TSHistory *history, TSHistoryCats *categories);
-    // Back to an empty host; the options hook is cleared too.
+    // Back to an empty host; the options hook is cleared too, so call it
+    // while the options still live.
     void Reset();
 
     const TOptions &options() const;
