@@ -2,6 +2,7 @@
 
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
+#include "core/engine/historyhost.h"
 #include "core/engine/project.h"
 #include "core/engine/projects.h"
 #include "core/logfile.h"
@@ -87,7 +88,24 @@ TSucker::TSucker()
     }
     Plugins = std::make_unique<TPlugins>(nullptr);
     Options = std::make_unique<TOptions>();
+    connectHistoryHost();
     RegisterFileType();
+}
+
+// Histories and categories reach the controller and the windows through one
+// host object.
+void TSucker::connectHistoryHost()
+{
+    THistoryHost &host = HistoryHost();
+    host.Connect(Options.get(), History.get(), HistoryCats.get());
+    host.HistoryChanged = [this](TSHistoryItem *item) { DoHistoryChanged(item); };
+    host.HistoryItemRemoved = [this](TSHistoryItem *item) { DoHistoryItemRemoved(item); };
+    host.NewId = [this] { return NewId(); };
+    host.AskWarning = [this](const QString &text) { return Windows->ask(text); };
+    host.OpenDocument = [this](const QString &path) {
+        Windows->openDocument(path);
+        return true;
+    };
 }
 
 TSucker::~TSucker()
@@ -100,6 +118,7 @@ TSucker::~TSucker()
         ThreadMeter->Stop();
     ThreadMeter.reset();
     SpeedBitmap = QImage();
+    HistoryHost().Reset();
     Skins.reset();
     Statistics.reset();
     Windows.reset();

@@ -140,6 +140,7 @@ public:
     static constexpr int IdleIntervalMs = 100;
 
 private:
+    void connectHistoryHost();
     void writeLogLine(const QString &safeText, bool detail);
     bool eventsAllowed() const;
 
