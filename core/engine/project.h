@@ -16,4 +16,8 @@ public:
     QString FileName;
     qint32 TotalFiles = 0;
     qint32 CurrentFiles = 0;
+
+    // The project's part of a scheduling pass: turns queued addresses into
+    // downloads. The stand-in has nothing queued.
+    virtual void Execute() {}
 };
