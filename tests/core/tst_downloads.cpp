@@ -70,7 +70,13 @@ struct TestWindows : WindowServices
     {
         return std::make_unique<RecordingTrayIcon>(&tray);
     }
-    void showHint(const QString &title, const QString &text, int) override { hints << title + QLatin1Char('/') + text; }
+    std::function<void()> onHint;
+    void showHint(const QString &title, const QString &text, int) override
+    {
+        hints << title + QLatin1Char('/') + text;
+        if (onHint)
+            onHint();
+    }
     void minimizeApplication() override { ++minimized; }
 };
 
@@ -469,6 +475,26 @@ private slots:
         QCOMPARE(s.windows->hints, hint ? expectedHints : QStringList());
         if (inProject)
             d->Free();  // a project frees its own downloads
+    }
+
+    void completion_downloadDeletedMeanwhile()
+    {
+        // The user may delete a download while its completion waits on a
+        // window; the rest of the step must not touch it.
+        Fixture s;
+        s->Options->SetBool(optHintDownEnd, true);
+        s->Options->SetBool(optHintsMinimized, true);
+        s->Options->SetBool(optShowDownloadsTray, true);
+        s->TrayIconTag = 1;
+        TDownloadOptions options;
+        options.AutoStart = true;
+        TPluginDownload *d = s->AddDownload(QStringLiteral("fake://host/gone.bin"), QString(), &options, {}, nullptr);
+        s.windows->onHint = [&] { d->Free(); };
+        s->StartDownloads();
+        const int before = s.calls(QStringLiteral("ProcessQueue"));
+        QTRY_COMPARE(s.windows->hints.size(), 1);
+        QCOMPARE(s.calls(QStringLiteral("ProcessQueue")), before + 1);  // the next pass still runs
+        QCOMPARE(s.protocol()->SendMessage(QStringLiteral("downloads"), QString()).toString(), QStringLiteral("0"));
     }
 
     void failure_hintAndValues()
