@@ -1,3 +1,4 @@
+#include "common/testfiles.h"
 #include "common/testserver.h"
 #include "engine.h"
 
@@ -13,28 +14,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray data(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = char(generator.generate() & 0xff);
-    return data;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct Result
 {
@@ -113,12 +92,12 @@ void TestCurlEngine::initTestCase()
 {
     m_small = randomBytes(300000, 1);
     m_big = randomBytes(2000000, 2);
-    writeFile(m_root.filePath("a.bin"), m_small);
-    writeFile(m_root.filePath("big.bin"), m_big);
-    writeFile(m_root.filePath("page.html"), QByteArray("<html>") + QByteArray(5000, 'x') + "</html>");
+    QVERIFY(writeFile(m_root.filePath("a.bin"), m_small));
+    QVERIFY(writeFile(m_root.filePath("big.bin"), m_big));
+    QVERIFY(writeFile(m_root.filePath("page.html"), QByteArray("<html>") + QByteArray(5000, 'x') + "</html>"));
     QDir(m_root.path()).mkdir("sub");
-    writeFile(m_root.filePath("name with spaces.txt"), "spaces");
-    writeFile(m_root.filePath(QString::fromUtf8("ünïcödé.txt")), "unicode");
+    QVERIFY(writeFile(m_root.filePath("name with spaces.txt"), "spaces"));
+    QVERIFY(writeFile(m_root.filePath(QString::fromUtf8("ünïcödé.txt")), "unicode"));
     QVERIFY(QFile::link("sub", m_root.filePath("link")));
     QVERIFY(m_http.start("http_server.py", {m_root.path()}));
     QVERIFY(m_ftp.start("ftp_server.py", {m_root.path()}));
@@ -357,7 +336,8 @@ void TestCurlEngine::brokenAnswers()
 
     // A file the user already has is not damaged by an answer that is no file.
     if (route.startsWith("/status/")) {
-        writeFile(request.filePath, "kept");
+        QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+        QVERIFY(writeFile(request.filePath, "kept"));
         QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Failed);
         QCOMPARE(readFile(request.filePath), QByteArray("kept"));
     }
@@ -368,7 +348,8 @@ void TestCurlEngine::wrongRangeOnResume()
     // The server answers a resume with bytes from elsewhere in the file: the
     // download fails instead of writing them at the wrong place.
     CurlRequest request = fileRequest("/badrange/a.bin", "broken/badrange.bin");
-    writeFile(request.filePath, m_small.left(150000) + QByteArray(150000, '\0'));
+    QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+    QVERIFY(writeFile(request.filePath, m_small.left(150000) + QByteArray(150000, '\0')));
     request.knownSize = m_small.size();
     request.missing = {{150000, 150000}};
     const Result result = run(m_engine, request);
