@@ -588,7 +588,7 @@ void TCurlDownload::reportListing(const QByteArray &listing)
 
 // --- state -------------------------------------------------------------------
 
-QByteArray TCurlDownload::SaveState()
+void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings)
 {
     QList<CurlRange> missing = m_missing;
     qint64 size = m_knownSize;
@@ -601,8 +601,6 @@ QByteArray TCurlDownload::SaveState()
     qint64 gap = 0;
     for (const CurlRange &range : missing)
         gap += range.length < 0 ? std::max<qint64>(0, size - range.start) : range.length;
-    QByteArray text;
-    QXmlStreamWriter writer(&text);
     writer.writeStartElement(QStringLiteral("Download"));
     writer.writeAttribute(QStringLiteral("Size"), QString::number(std::max<qint64>(size, 0)));
     writer.writeAttribute(QStringLiteral("Filename"), FileName.toString());
@@ -610,6 +608,12 @@ QByteArray TCurlDownload::SaveState()
     writer.writeAttribute(QStringLiteral("Url"), Url);
     writer.writeAttribute(QStringLiteral("Resumable"), !missing.isEmpty() || Resumable ? QStringLiteral("-1") : QStringLiteral("0"));
     writer.writeAttribute(QStringLiteral("Progress"), QString::number(std::max<qint64>(0, size - gap)));
+    if (withSettings) {
+        writer.writeAttribute(QStringLiteral("Priority"), QString::number(Priority));
+        writer.writeAttribute(QStringLiteral("SavePath"), m_savePath);
+        writer.writeAttribute(QStringLiteral("User"), User.toString());
+        writer.writeAttribute(QStringLiteral("Password"), TSUtils::Scramble(Password.toString()));
+    }
     writer.writeStartElement(QStringLiteral("Parts"));
     for (const CurlRange &range : missing) {
         writer.writeStartElement(QStringLiteral("Part"));
@@ -620,66 +624,126 @@ QByteArray TCurlDownload::SaveState()
         writer.writeEndElement();
     }
     writer.writeEndElement();
+    if (withSettings) {
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+            writer.writeStartElement(QStringLiteral("Value"));
+            writer.writeAttribute(QStringLiteral("Name"), it.key());
+            writer.writeAttribute(QStringLiteral("Value"), it.value());
+            writer.writeEndElement();
+        }
+        for (const QString &cookie : m_cookies) {
+            writer.writeStartElement(QStringLiteral("Value"));
+            writer.writeAttribute(QStringLiteral("Name"), QStringLiteral("cookie"));
+            writer.writeAttribute(QStringLiteral("Value"), cookie);
+            writer.writeEndElement();
+        }
+    }
     writer.writeEndElement();
+}
+
+QByteArray TCurlDownload::SaveState()
+{
+    QByteArray text;
+    QXmlStreamWriter writer(&text);
+    writeState(writer, false);
     return text;
 }
 
 void TCurlDownload::LoadState(const QByteArray &state)
 {
     QXmlStreamReader reader(state);
-    qint64 size = -1;
-    QString fileName;
-    QString url;
-    int status = -1;
+    while (reader.readNextStartElement()) {
+        if (reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) == 0) {
+            readState(reader);
+            return;
+        }
+        reader.skipCurrentElement();
+    }
+    log(QStringLiteral("Unreadable download state: ") + reader.errorString());
+}
+
+bool TCurlDownload::readState(QXmlStreamReader &reader)
+{
+    const QXmlStreamAttributes top = reader.attributes();
+    auto attribute = [&top](const char *key) { return attributeOf(top, key); };
+    bool ok = false;
+    qint64 size = attribute("Size").toLongLong(&ok);
+    if (!ok)
+        size = -1;
+    const QString fileName = attribute("Filename").replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString url = attribute("Url");
+    int status = attribute("Status").toInt(&ok);
+    if (!ok)
+        status = -1;
+    const QString savePath = attribute("SavePath");
+    const QString user = attribute("User");
+    const QString password = TSUtils::Unscramble(attribute("Password"));
+    const int priority = attribute("Priority").toInt();
     QList<CurlRange> parts;
-    bool valid = false;
-    while (!reader.atEnd() && !reader.hasError()) {
+    QMap<QString, QString> values;
+    QStringList cookies;
+    bool partsValid = true;
+
+    // Everything inside the element, whatever its depth.
+    int depth = 1;
+    while (depth > 0 && !reader.atEnd()) {
         reader.readNext();
+        if (reader.isEndElement()) {
+            --depth;
+            continue;
+        }
         if (!reader.isStartElement())
             continue;
+        ++depth;
         const QXmlStreamAttributes attributes = reader.attributes();
-        auto attribute = [&attributes](const char *key) { return attributeOf(attributes, key); };
-        if (reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) == 0) {
-            valid = true;
-            bool ok = false;
-            size = attribute("Size").toLongLong(&ok);
-            if (!ok)
-                size = -1;
-            fileName = attribute("Filename").replace(QLatin1Char('\\'), QLatin1Char('/'));
-            url = attribute("Url");
-            status = attribute("Status").toInt(&ok);
-            if (!ok)
-                status = -1;
-        } else if (reader.name().compare(QLatin1String("Part"), Qt::CaseInsensitive) == 0) {
-            const QString deleted = attribute("Deleted");
+        if (reader.name().compare(QLatin1String("Part"), Qt::CaseInsensitive) == 0) {
+            const QString deleted = attributeOf(attributes, "Deleted");
             if (deleted == QLatin1String("-1") || deleted == QLatin1String("1"))
                 continue;
             bool okStart = false;
             bool okLength = false;
-            const qint64 start = attribute("Start").toLongLong(&okStart);
-            const qint64 length = attribute("Length").toLongLong(&okLength);
-            if (!okStart || !okLength || start < 0 || length <= 0 || size <= 0 || start > size - length) {
-                log(QStringLiteral("Download state with a part outside the file ignored"));
-                return;
-            }
-            parts.append({start, length});
+            const qint64 start = attributeOf(attributes, "Start").toLongLong(&okStart);
+            const qint64 length = attributeOf(attributes, "Length").toLongLong(&okLength);
+            if (!okStart || !okLength || start < 0 || length <= 0 || size <= 0 || start > size - length)
+                partsValid = false;
+            else
+                parts.append({start, length});
+        } else if (reader.name().compare(QLatin1String("Value"), Qt::CaseInsensitive) == 0) {
+            const QString name = attributeOf(attributes, "Name").trimmed().toLower();
+            const QString value = attributeOf(attributes, "Value");
+            if (name == QLatin1String("cookie"))
+                cookies.append(value);
+            else if (!name.isEmpty())
+                values.insert(name, value);
         }
     }
-    if (reader.hasError() || !valid) {
+    if (reader.hasError()) {
         log(QStringLiteral("Unreadable download state: ") + reader.errorString());
-        return;
+        return false;
     }
     std::sort(parts.begin(), parts.end(), [](const CurlRange &a, const CurlRange &b) { return a.start < b.start; });
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        if (parts[i].start < parts[i - 1].start + parts[i - 1].length) {
-            log(QStringLiteral("Download state with overlapping parts ignored"));
-            return;
-        }
+    for (qsizetype i = 1; i < parts.size() && partsValid; ++i)
+        partsValid = parts[i].start >= parts[i - 1].start + parts[i - 1].length;
+    if (!partsValid) {
+        log(QStringLiteral("Download state with parts outside the file ignored"));
+        return false;
     }
     if (!url.isEmpty())
         Url = url;
     if (!fileName.isEmpty())
         FileName = fileName;
+    if (!savePath.isEmpty())
+        m_savePath = savePath;
+    if (!user.isEmpty())
+        User = user;
+    if (!password.isEmpty())
+        Password = password;
+    if (priority > 0)
+        Priority = quint8(std::clamp(priority, 0, 255));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_values.insert(it.key(), it.value());
+    for (const QString &cookie : cookies)
+        SetValue(QStringLiteral("cookie"), cookie);
     m_knownSize = size;
     m_missing = parts;
     Size = std::max<qint64>(size, 0);
@@ -695,4 +759,5 @@ void TCurlDownload::LoadState(const QByteArray &state)
         Status = dsWaiting;
     if (Status == dsDone)
         m_missing.clear();
+    return true;
 }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QXmlStreamReader;
+class QXmlStreamWriter;
 class TCurlProtocol;
 
 // One download of a libcurl protocol plug-in. Its transfer runs in the
@@ -45,6 +47,11 @@ public:
     QString GetLocalName(const QString &Url) override;
 
     TNotifier *notifier() const { return m_notifier; }
+    // The "Download" element; withSettings adds what the plug-in's own list
+    // of downloads keeps across a restart (folder, login, priority, values).
+    void writeState(QXmlStreamWriter &writer, bool withSettings);
+    // Reads the element the reader stands on; false when it is refused.
+    bool readState(QXmlStreamReader &reader);
     // The plug-in is going away: no call reaches it any more.
     void detachPlugin() { m_plugin = nullptr; }
     bool isListing() const;

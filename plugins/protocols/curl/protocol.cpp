@@ -4,7 +4,13 @@
 #include "core/utils.h"
 #include "download.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QTimer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -90,6 +96,75 @@ void TCurlProtocol::queueLater()
         if (*alive == self)
             self->ProcessQueue();
     });
+}
+
+QString TCurlProtocol::listPath() const
+{
+    QString folder = qEnvironmentVariable("SIVANO_HOME");
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    return QDir(folder).filePath(m_traits.listFile);
+}
+
+void TCurlProtocol::SaveOptions()
+{
+    QByteArray text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("Downloads"));
+    for (TCurlDownload *download : m_downloads)
+        if (!download->Project && download->Mode != 5 && !download->KeepInMemory)
+            download->writeState(writer, true);
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    // The list holds logins: only its owner may read it.
+    QSaveFile file(listPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        log(QStringLiteral("Cannot save the download list: ") + file.errorString());
+        return;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(text);
+    if (!file.commit())
+        log(QStringLiteral("Cannot save the download list: ") + file.errorString());
+}
+
+void TCurlProtocol::LoadOptions()
+{
+    QFile file(listPath());
+    if (!file.exists())
+        return;
+    // A saved list is small; a huge one is not ours.
+    if (file.size() > kCurlMaxMemoryContent || !file.open(QIODevice::ReadOnly)) {
+        log(QStringLiteral("Cannot read the download list ") + file.fileName());
+        return;
+    }
+    QXmlStreamReader reader(&file);
+    if (!reader.readNextStartElement() || reader.name().compare(QLatin1String("Downloads"), Qt::CaseInsensitive) != 0) {
+        log(QStringLiteral("Unreadable download list ") + file.fileName());
+        return;
+    }
+    while (reader.readNextStartElement()) {
+        if (reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) != 0) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        const QString url = reader.attributes().value(QLatin1String("Url")).toString();
+        auto *download = static_cast<TCurlDownload *>(CreateDownload(url));
+        if (!download) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        if (!download->readState(reader)) {
+            download->Free();
+            continue;
+        }
+        if (Core)
+            Core->AddedDownload(download);
+    }
+    if (reader.hasError())
+        log(QStringLiteral("Download list ") + file.fileName() + QStringLiteral(" is broken: ") + reader.errorString());
 }
 
 qint32 TCurlProtocol::GetMaxConnections()

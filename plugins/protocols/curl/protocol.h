@@ -19,6 +19,7 @@ struct CurlProtocolTraits
     QString proxyList;       // child of "Proxies": "Http", "Ftp"
     QString logTag;          // "HTTP ", "FTP "
     QString title;
+    QString listFile;        // the saved downloads, in the program folder
 };
 
 // A protocol plug-in on the libcurl engine: it owns its downloads (but those
@@ -49,8 +50,10 @@ public:
     TShortText GetName(qint32) override { return {}; }
     TShortText GetCaption(qint32) override { return {}; }
     TShortText GetHint(qint32) override { return {}; }
-    void LoadOptions() override {}
-    void SaveOptions() override {}
+    // The plug-in's own downloads (not those of projects, nor the direct
+    // ones of other plug-ins) are kept across a restart.
+    void LoadOptions() override;
+    void SaveOptions() override;
     void SetLanguage(const TShortText &) override {}
     void OptionsChanged() override {}
     void Idle() override {}
@@ -73,6 +76,8 @@ public:
     TPluginDownload *FindDownload(const QString &Url) override;
 
 private:
+    QString listPath() const;
+
     CurlProtocolTraits m_traits;
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;

@@ -12,7 +12,8 @@ public:
                                QStringLiteral("DownFtp"),
                                QStringLiteral("Ftp"),
                                QStringLiteral("FTP "),
-                               QStringLiteral("FTP 1.0")})
+                               QStringLiteral("FTP 1.0"),
+                               QStringLiteral("Downloads_Ftp.xml")})
     {
     }
 };

@@ -12,7 +12,8 @@ public:
                                QStringLiteral("DownHttp"),
                                QStringLiteral("Http"),
                                QStringLiteral("HTTP "),
-                               QStringLiteral("HTTP and HTTPS 1.0")})
+                               QStringLiteral("HTTP and HTTPS 1.0"),
+                               QStringLiteral("Downloads_Http.xml")})
     {
     }
 };

@@ -23,6 +23,7 @@ public:
     QMap<QString, QString> plugOptions;      // "Section/Name" -> value
     QByteArray proxies;                      // the "Proxies" section
     QStringList logLines;
+    QList<TPluginDownload *> added;
 
     QString plugKey(const TShortText &section, const TShortText &name) const
     {
@@ -36,7 +37,7 @@ public:
     TPluginDownload *AddDirectDownload(const TShortText &, TNotifier *) override { return nullptr; }
     TPluginDownload *AddDirectDownloadFreezed(const TShortText &, TNotifier *) override { return nullptr; }
     void AddToLog(const TShortText &Text, qint32) override { logLines << Text.toString(); }
-    void AddedDownload(TPluginDownload *) override {}
+    void AddedDownload(TPluginDownload *Download) override { added << Download; }
     void StartDownloads() override {}
     void AddForm(QWidget *) override {}
     void RemoveForm(QWidget *) override {}

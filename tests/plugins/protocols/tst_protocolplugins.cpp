@@ -1,5 +1,6 @@
 #include "common/testfiles.h"
 #include "common/testserver.h"
+#include "common/testsupport.h"
 #include "fakehost.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ private slots:
     void notModifiedEndsWithoutTouchingFile();
     void failureIsReportedAndSecretsStayOutOfLog();
     void stateSurvivesRestart();
+    void downloadListSurvivesRestart();
     void brokenState_data();
     void brokenState();
     void localNames_data();
@@ -255,6 +257,54 @@ void TestProtocolPlugins::stateSurvivesRestart()
     QCOMPARE(readFile(file), m_data);
     QVERIFY(notifier->received < m_data.size());
     again->Free();
+}
+
+void TestProtocolPlugins::downloadListSurvivesRestart()
+{
+    TempProgramFolder home;
+    TPluginDownload *download = m_httpPlugin->CreateDownload(m_http.baseUrl("http") + "/files/a.bin");
+    download->LoadState("<Download Size=\"1500000\" Status=\"2\" Filename=\"" + m_out.filePath("list/a.bin").toUtf8()
+                        + "\"><Parts><Part Start=\"1000000\" Length=\"500000\" Deleted=\"0\"/></Parts></Download>");
+    download->SetUser("user");
+    download->SetPassword("hunter2");
+    download->SetValue("category", "Music");
+    download->Priority = 4;
+    TPluginDownload *direct = m_httpPlugin->CreateDownload(m_http.baseUrl("http") + "/files/direct");
+    direct->Mode = 5;
+    TPluginDownload *ofProject = m_httpPlugin->CreateDownload(m_http.baseUrl("http") + "/files/project");
+    ofProject->Project = kSomeProject;
+
+    m_httpPlugin->SaveOptions();
+    const QString list = home.filePath("Downloads_Http.xml");
+    QCOMPARE(QFileInfo(list).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QVERIFY(!readFile(list).contains("hunter2"));
+    download->Free();
+    direct->Free();
+    ofProject->Project = nullptr;
+    ofProject->Free();
+
+    // The next start of the program.
+    m_host.added.clear();
+    m_httpPlugin->LoadOptions();
+    QCOMPARE(m_host.added.size(), 1);
+    TPluginDownload *restored = m_host.added.first();
+    QCOMPARE(restored->Url, m_http.baseUrl("http") + "/files/a.bin");
+    QCOMPARE(restored->Status, quint8(dsPaused));
+    QCOMPARE(restored->Priority, quint8(4));
+    QCOMPARE(restored->User.toString(), QString("user"));
+    QCOMPARE(restored->Password.toString(), QString("hunter2"));
+    QCOMPARE(restored->GetValue("category"), QString("Music"));
+    QCOMPARE(restored->GetProgress(), 66);
+    restored->Free();
+
+    // A broken list is reported and changes nothing.
+    QVERIFY(writeFile(list, "<Downloads><Download Url=\"http://x/y\" Size=\"oops"));
+    m_host.added.clear();
+    const qsizetype logged = m_host.logLines.size();
+    m_httpPlugin->LoadOptions();
+    QVERIFY(m_host.added.isEmpty());
+    QVERIFY(m_host.logLines.size() > logged);
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
 }
 
 void TestProtocolPlugins::brokenState_data()
