@@ -103,11 +103,11 @@ bool TCurlDownload::notify(const std::function<void(TNotifier *)> &call)
     try {
         call(m_notifier);
     } catch (const std::exception &error) {
-        if (*alive)
-            log(QStringLiteral("EX: ") + QString::fromLocal8Bit(error.what()));
+        if (*alive && m_plugin)
+            m_plugin->logException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        if (*alive)
-            log(QStringLiteral("EX: unknown exception in a callback"));
+        if (*alive && m_plugin)
+            m_plugin->logException(QStringLiteral("unknown exception in a callback"));
     }
     if (!*alive)
         return false;

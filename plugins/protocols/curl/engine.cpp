@@ -444,8 +444,9 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
         if (!ftp)
             curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     }
+    // Only the program's own proxy settings count, not the environment's.
+    curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.toUtf8().constData());
     if (!request.proxy.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.toUtf8().constData());
         if (!request.proxyUser.isEmpty()) {
             curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUser.toUtf8().constData());
             curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.toUtf8().constData());

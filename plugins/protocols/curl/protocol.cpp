@@ -83,6 +83,12 @@ void TCurlProtocol::log(const QString &text, bool detail)
         Core->AddToLog(TShortText(m_traits.logTag + text), detail ? 1 : 0);
 }
 
+void TCurlProtocol::logException(const QString &text)
+{
+    if (Core)
+        Core->AddToLog(TShortText(m_traits.exceptionTag + text), 0);
+}
+
 void TCurlProtocol::downloadDestroyed(TCurlDownload *download)
 {
     m_downloads.removeOne(download);
@@ -92,10 +98,7 @@ void TCurlProtocol::queueLater()
 {
     // Not from inside the callback that ended a transfer: the host may still
     // be working on that download.
-    QTimer::singleShot(0, [alive = &g_plugin, self = this]() {
-        if (*alive == self)
-            self->ProcessQueue();
-    });
+    QTimer::singleShot(0, &m_timers, [this]() { ProcessQueue(); });
 }
 
 QString TCurlProtocol::listPath() const
@@ -224,7 +227,7 @@ void TCurlProtocol::ProcessQueue()
             ++active;
         }
     } catch (...) {
-        log(QStringLiteral("EX: ProcessQueue failed"));
+        logException(QStringLiteral("ProcessQueue"));
     }
     m_processing = false;
 }

@@ -5,6 +5,7 @@
 #include "engine.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,7 @@ struct CurlProtocolTraits
     QString section;         // settings section: "DownHttp", "DownFtp"
     QString proxyList;       // child of "Proxies": "Http", "Ftp"
     QString logTag;          // "HTTP ", "FTP "
+    QString exceptionTag;    // "HTTPEX: ", "FTPEX: "
     QString title;
     QString listFile;        // the saved downloads, in the program folder
 };
@@ -39,6 +41,7 @@ public:
     bool settingBool(const QString &name, bool fallback);
     QString settingText(const QString &name, const QString &fallback);
     void log(const QString &text, bool detail = false);
+    void logException(const QString &text);
 
     // Called by downloads.
     void downloadDestroyed(TCurlDownload *download);
@@ -82,6 +85,8 @@ private:
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
     bool m_processing = false;
+    // Timers of the plug-in die with it.
+    QObject m_timers;
 };
 
 // Checks the contract version and the host's identity answer, then makes

@@ -12,6 +12,7 @@ public:
                                QStringLiteral("DownFtp"),
                                QStringLiteral("Ftp"),
                                QStringLiteral("FTP "),
+                               QStringLiteral("FTPEX: "),
                                QStringLiteral("FTP 1.0"),
                                QStringLiteral("Downloads_Ftp.xml")})
     {

@@ -12,6 +12,7 @@ public:
                                QStringLiteral("DownHttp"),
                                QStringLiteral("Http"),
                                QStringLiteral("HTTP "),
+                               QStringLiteral("HTTPEX: "),
                                QStringLiteral("HTTP and HTTPS 1.0"),
                                QStringLiteral("Downloads_Http.xml")})
     {

@@ -43,6 +43,7 @@ private slots:
     void localNames();
     void ftpListingValues();
     void freedInsideCallback();
+    void httpProxy();
 
 private:
     TPluginDownload *make(TPluginProtocol *plugin, const QString &url, RecordingNotifier **notifier);
@@ -411,6 +412,34 @@ void TestProtocolPlugins::freedInsideCallback()
     QTRY_VERIFY_WITH_TIMEOUT(freed, 30000);
     QTest::qWait(50);
     QCOMPARE(m_httpPlugin->FindDownload(m_http.baseUrl("http") + "/files/a.bin"), nullptr);
+}
+
+void TestProtocolPlugins::httpProxy()
+{
+    // The test server answers requests for any address when used as a proxy;
+    // port 1 of this machine takes no connection, so only the proxy gets there.
+    m_host.proxies = "<Proxies><Http Current=\"Local\"><Proxy Name=\"Other\" Host=\"127.0.0.1\" Port=\"1\"/>"
+                     "<Proxy Name=\"Local\" Host=\"127.0.0.1\" Port=\"" + QByteArray::number(m_http.port())
+                   + "\"/></Http></Proxies>";
+    const QString unreachable = "http://127.0.0.1:1/files/a.bin";
+    struct Case {
+        const char *proxyValue; // null: the download names none
+        quint8 status;
+    };
+    const Case cases[] = {{nullptr, dsDone}, {"local", dsDone}, {"", dsFailed}, {"Other", dsFailed}};
+    int index = 0;
+    for (const Case &c : cases) {
+        RecordingNotifier *notifier = nullptr;
+        TPluginDownload *download = make(m_httpPlugin, unreachable, &notifier);
+        download->SetFileName(m_out.filePath(QString("proxy/%1.bin").arg(index++)));
+        if (c.proxyValue)
+            download->SetValue("proxy", c.proxyValue);
+        download->SetStatus(dcStart);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+        QCOMPARE(notifier->statuses.last(), c.status);
+        download->Free();
+    }
+    m_host.proxies.clear();
 }
 
 QTEST_MAIN(TestProtocolPlugins)
