@@ -45,7 +45,7 @@ void TestFtpListing::lines_data()
     QTest::newRow("slash in name") << QByteArray("-rw-r--r-- 1 ftp ftp 1 Jun  1  2021 ../../etc/passwd")
                                    << 0 << 0 << "" << qint64(0) << "";
     QTest::newRow("total line") << QByteArray("total 12") << 0 << 0 << "" << qint64(0) << "";
-    QTest::newRow("garbage") << QByteArray("\x01\xff garbage \x00 line", 22) << 0 << 0 << "" << qint64(0) << "";
+    QTest::newRow("garbage") << QByteArray("\x01\xff garbage \x00 line", 17) << 0 << 0 << "" << qint64(0) << "";
 }
 
 void TestFtpListing::lines()
