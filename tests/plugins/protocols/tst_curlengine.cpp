@@ -204,8 +204,14 @@ void TestCurlEngine::resumeAfterInterruption()
     for (qsizetype i = before; i < log.size(); ++i)
         if (log[i]["path"].toString() == "/files/big.bin")
             ranges << log[i]["range"].toString();
-    QCOMPARE(ranges.size(), missing.size());
-    QVERIFY(ranges.first().startsWith("bytes=" + QString::number(missing.first().start) + "-"));
+    // Only the missing parts were asked for (the requests run in parallel,
+    // so the log has them in any order).
+    QStringList expected;
+    for (const CurlRange &range : missing)
+        expected << QString("bytes=%1-%2").arg(range.start).arg(range.start + range.length - 1);
+    ranges.sort();
+    expected.sort();
+    QCOMPARE(ranges, expected);
 }
 
 void TestCurlEngine::notModifiedLeavesFile()
