@@ -438,6 +438,7 @@ private slots:
         s->Options->SetBool(optProjectSound, projectSound);
         s->Options->SetBool(optHistoryNoProject, historyNoProject);
         s->Options->SetBool(optHintDownEnd, true);
+        s->Options->SetBool(optMinimizeDone, true);
         s->Options->SetBool(optNoHintsNNTP, false);
         s->Options->SetBool(optHintsMinimized, true);
         s->TrayIconTag = 1;
@@ -471,10 +472,23 @@ private slots:
             QCOMPARE(s->History->Count(), 0);
         }
         QCOMPARE(s->LastFile.isEmpty(), !hint);
+        QCOMPARE(s.windows->minimized, 1);  // nothing left to download
         const QStringList expectedHints = {QStringLiteral("Download Terminated/Sivano has finished downloading report.bin")};
         QCOMPARE(s.windows->hints, hint ? expectedHints : QStringList());
         if (inProject)
             d->Free();  // a project frees its own downloads
+    }
+
+    void addedDownload_isFollowed()
+    {
+        // A download a plug-in made for itself joins the controller's.
+        Fixture s;
+        TPluginDownload *d = s.protocol()->CreateDownload(QStringLiteral("fake://host/own.bin?size=10"));
+        s->AddedDownload(d);
+        QCOMPARE(s.added, QList<TPluginDownload *>({d}));
+        s->StartDownloads();
+        QTRY_COMPARE(s->History->Count(), 1);
+        QCOMPARE(s->History->GetItem(0)->Url, d->Url);
     }
 
     void completion_downloadDeletedMeanwhile()
