@@ -1,5 +1,6 @@
 #include "core/sucker.h"
 
+#include "core/commatext.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
 #include "core/engine/historyhost.h"
@@ -343,12 +344,13 @@ void TSucker::ProjectClosed(TSProject *Project)
     if (OnProjectRemoved)
         OnProjectRemoved(this, Project);
     Projects->Remove(Project->Id);
-    QStringList recent = Options->GetStr(optProjectHistory).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList recent = CommaText::split(Options->GetStr(optProjectHistory));
+    recent.removeAll(QString());
     recent.removeAll(Project->FileName);
     recent.prepend(Project->FileName);
     while (recent.size() > ProjectHistoryLimit)
         recent.removeLast();
-    Options->SetStr(optProjectHistory, recent.join(QLatin1Char(',')));
+    Options->SetStr(optProjectHistory, CommaText::join(recent));
 }
 
 void TSucker::AddToDeleteSpool(QObject *Object)
