@@ -11,7 +11,9 @@ namespace {
 // programs are outside input.
 constexpr uint32_t MaxPropertyLength = 16384;
 
-// The Scroll Lock indicator is LED 3 of the core keyboard.
+// The Scroll Lock indicator is LED 3 of the core keyboard. The server lights
+// it only while Scroll Lock locks a modifier; with a keymap that binds the
+// key to none, Scroll Lock reads as off.
 constexpr uint32_t ScrollLockLed = 1u << 2;
 
 constexpr uint32_t IconicState = 3;
