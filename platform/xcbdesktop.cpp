@@ -22,8 +22,7 @@ QByteArray propertyBytes(xcb_get_property_reply_t *reply)
 {
     if (!reply || reply->type == XCB_ATOM_NONE)
         return QByteArray();
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
-                      xcb_get_property_value_length(reply) * (reply->format / 8));
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
 }
 
 QList<quint32> propertyCards(xcb_get_property_reply_t *reply)
@@ -32,7 +31,7 @@ QList<quint32> propertyCards(xcb_get_property_reply_t *reply)
     if (!reply || reply->format != 32)
         return values;
     const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply);
+    const int count = xcb_get_property_value_length(reply) / 4; // the length is in bytes
     for (int i = 0; i < count; ++i)
         values.append(data[i]);
     return values;

@@ -30,6 +30,8 @@ struct TSPopupHooks
 };
 
 // The facilities the pop-up killer works through; any of them may be null.
+// They must outlive the TSPopup: its watcher thread calls them until the
+// TSPopup has stopped it.
 struct TSPopupServices
 {
     DesktopWindows *Windows = nullptr;
