@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/watchedstringlist.h"
+#include "core/xmldocument.h"
+
 #include <QString>
 
-class XmlElement;
+#include <functional>
 
-// Stand-in until the settings object lands: the option indexes are final,
-// the storage behind them is not.
+// The index of every setting. The order is fixed: plug-ins and stored
+// files know the settings by these positions and names.
 enum TOptionIndex : int {
     optMinimizeClose = 0,
     optStartMinimized = 1,
@@ -107,16 +110,132 @@ enum TOptionIndex : int {
     OptionCount
 };
 
+// Every setting of the program in memory: the indexed options, the sections
+// of the plug-ins and protocols, and three lists kept in step with options.
+// Values are kept as element text: an option that was never set or loaded
+// has no element and answers its default, and is never written back.
 class TOptions
 {
 public:
     TOptions();
     ~TOptions();
 
+    TOptions(const TOptions &) = delete;
+    TOptions &operator=(const TOptions &) = delete;
+
+    // The option table. Every index has a text, a Boolean and an integer
+    // default; those its type does not use are empty, true and 0.
+    static QString OptionName(int index);
+    static QString DefaultStr(int index);
+    static bool DefaultBool(int index);
+    static qint64 DefaultInt(int index);
+
+    // By index. A missing element gives the default; a present text always
+    // wins, even when empty; an integer that is not a number reads as -1; a
+    // Boolean with an empty text gives the default and any other text that
+    // is neither a number nor true/false reads as false. An index outside
+    // the table reads as the empty default and is never written.
     bool GetBool(int index) const;
     qint64 GetInt(int index) const;
     QString GetStr(int index) const;
+    // GetStr with a trailing "/"; a "\" from an older file counts as "/".
+    QString GetDir(int index) const;
     void SetBool(int index, bool value);
     void SetInt(int index, qint64 value);
     void SetStr(int index, const QString &value);
+
+    // The global history's size limit as the history applies it: 0 when the
+    // setting is 0, negative or not a number, which all mean "no limit".
+    qint64 HistoryLimit() const;
+
+    // Options that act on the system as soon as they are set: each writes
+    // the option, then applies it through OnApplySetting.
+    void SetMonitorExplorer(bool value);
+    void SetMonitorNetscape(bool value);
+    void SetMonitorClipboard(bool value);
+    void SetMinimizeTray(bool value);
+    void SetLaunchWindows(bool value);
+
+    // By element name, for the host interface: any name, also one outside
+    // the table, with the caller's default. The setters then report
+    // through OnNamedOptionChanged.
+    bool GetNamedBool(const QString &name, bool defaultValue) const;
+    qint64 GetNamedInt(const QString &name, qint64 defaultValue) const;
+    QString GetNamedStr(const QString &name, const QString &defaultValue) const;
+    void SetNamedBool(const QString &name, bool value);
+    void SetNamedInt(const QString &name, qint64 value);
+    void SetNamedStr(const QString &name, const QString &value);
+
+    // The section element: the plug-ins area's child of that name, else the
+    // option element of that name, else a new empty child of the plug-ins
+    // area. Never null.
+    XmlElement *GetSection(const QString &name);
+    XmlElement *GetNntpHosts() { return GetSection(QStringLiteral("NntpHosts")); }
+    XmlElement *GetProxies() { return GetSection(QStringLiteral("Proxies")); }
+    XmlElement *GetColumns() { return GetSection(QStringLiteral("Columns")); }
+    XmlElement *GetScheduler() { return GetSection(QStringLiteral("Scheduler")); }
+
+    // Values of a section in the plug-ins area only; a missing section or
+    // value gives the default. The setters create what is missing.
+    qint64 GetSectionInt(const QString &section, const QString &name, qint64 defaultValue) const;
+    QString GetSectionStr(const QString &section, const QString &name, const QString &defaultValue) const;
+    bool GetSectionBool(const QString &section, const QString &name, bool defaultValue) const;
+    void SetSectionInt(const QString &section, const QString &name, qint64 value);
+    void SetSectionStr(const QString &section, const QString &name, const QString &value);
+    void SetSectionBool(const QString &section, const QString &name, bool value);
+
+    qint64 GetMaxDownloadsHttp() const;
+    qint64 GetMaxDownloadsFtp() const;
+    qint64 GetMaxDownloadsNntp() const;
+    void SetMaxDownloadsHttp(qint64 value);
+    void SetMaxDownloadsFtp(qint64 value);
+    void SetMaxDownloadsNntp(qint64 value);
+
+    // Root is the settings document's root. Loading copies the option
+    // elements of known names and the "Plugins" section, refills the lists
+    // and applies the options with side effects. An option set before the
+    // load (the controller decides the language first) keeps its value.
+    void LoadFromXml(const XmlElement *root);
+    // Appends "Plugins" and then every option element present, in index
+    // order.
+    void SaveToXml(XmlElement *root);
+
+    // One child element per option that has a value; sections are option
+    // elements with children.
+    XmlDocument Xml;
+    // Root "Plugins": one child per plug-in or protocol section.
+    XmlDocument PluginsXml;
+    // Set by the controller when the program runs for the first time.
+    bool FirstLaunch = false;
+    // Mirrors of MonitorIgnore and MonitorExt as comma text, and of the
+    // "Filters" section; changes through their own operations are written
+    // back at once.
+    WatchedStringList IgnoreList;
+    WatchedStringList ExtList;
+    WatchedStringList Filters;
+
+    // What other objects do when settings change; the controller connects
+    // them. Unset hooks do nothing.
+    // Applies MonitorExplorer, MonitorNetscape, MonitorClipboard,
+    // MinimizeTray or LaunchWindows to the system.
+    std::function<void(int index, bool value)> OnApplySetting;
+    // Every plug-in loads its options from, or saves them into, PluginsXml.
+    std::function<void()> OnLoadPluginOptions;
+    std::function<void()> OnSavePluginOptions;
+    // LimitHistory was set: the global history trims itself to HistoryLimit().
+    std::function<void()> OnLimitHistory;
+    // A named setter wrote a value: the main window re-reads the options.
+    std::function<void()> OnNamedOptionChanged;
+
+private:
+    const XmlElement *option(int index) const;
+    void writeOption(int index, const QString &text);
+    void writeNamed(const QString &name, const QString &text);
+    const XmlElement *pluginSection(const QString &name) const;
+    void setSideEffect(int index, bool value);
+    void applySetting(int index, bool value);
+    void writeFilters();
+    void refillLists();
+
+    bool m_loading = false;
 };

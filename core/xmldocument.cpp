@@ -332,9 +332,8 @@ void readNode(const pugi::xml_node &node, XmlElement *into, LoadState &state)
         (*state.progress)(state.done, state.total);
 }
 
-// Iterative (never recursive) so that a hostile, deeply nested file cannot
-// exhaust the stack: pugixml itself has no depth limit while writing, and we
-// bound the depth on read below.
+// Reading and writing our own tree recurse, so a hostile, deeply nested file
+// is refused before it is read (the walker itself does not recurse).
 constexpr int MaxDepth = 512;
 
 bool tooDeep(const pugi::xml_node &root)
@@ -355,12 +354,31 @@ bool tooDeep(const pugi::xml_node &root)
     return walker.deep;
 }
 
+// Names come from plug-ins and stored data too; one that is not a valid XML
+// name would make the whole file unreadable on the next load, so it is
+// written with its offending characters replaced.
+QByteArray xmlName(const QString &name)
+{
+    QByteArray out = name.toUtf8();
+    if (out.isEmpty())
+        return QByteArrayLiteral("Item");
+    for (char &c : out) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || c == '.' || c == ':' || (static_cast<unsigned char>(c) >= 0x80);
+        if (!ok)
+            c = '_';
+    }
+    const char first = out.front();
+    if ((first >= '0' && first <= '9') || first == '-' || first == '.')
+        out.prepend('_');
+    return out;
+}
+
 void writeNode(const XmlElement *element, pugi::xml_node into)
 {
-    const QByteArray name = element->name().toUtf8();
-    into.set_name(name.isEmpty() ? "Item" : name.constData());
+    into.set_name(xmlName(element->name()).constData());
     for (const auto &a : element->attributes())
-        into.append_attribute(a.first.toUtf8().constData()).set_value(a.second.toUtf8().constData());
+        into.append_attribute(xmlName(a.first).constData()).set_value(a.second.toUtf8().constData());
     if (!element->value().isEmpty())
         into.append_child(pugi::node_pcdata).set_value(element->value().toUtf8().constData());
     for (int i = 0; i < element->childCount(); ++i)

@@ -3,11 +3,33 @@
 # Does nothing when they are all present already.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
-  libpugixml-dev zlib1g-dev libjpeg-dev libcurl4-openssl-dev
-  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libgl-dev
-  xvfb xauth x11-utils python3 python3-pyftpdlib libxml2-utils
+  # one package a line, so that additions merge cleanly
+  build-essential
+  cmake
+  ninja-build
+  ccache
+  pkg-config
+  qt6-base-dev
+  qt6-base-dev-tools
+  qt6-multimedia-dev
+  libqt6svg6
+  libpugixml-dev
+  zlib1g-dev
+  libjpeg-dev
+  libcurl4-openssl-dev
+  libxcb1-dev
+  libxcb-keysyms1-dev
+  libxcb-xtest0-dev
+  libgl-dev
+  libxml2-dev
+  libxml2-utils
+  xvfb
+  xauth
+  x11-utils
+  python3
+  python3-pyftpdlib
+  shared-mime-info
+  desktop-file-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

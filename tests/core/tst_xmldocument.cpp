@@ -99,6 +99,24 @@ private slots:
         QVERIFY(back.errorString().contains(QStringLiteral("missing.xml")));
     }
 
+    // Control characters and names that are not XML names must not make the
+    // saved file unreadable.
+    void awkwardContentStaysLoadable()
+    {
+        XmlDocument doc(QStringLiteral("R"));
+        doc.root()->setChildValue(QStringLiteral("V"), QStringLiteral("a\x01" "b\x1f c"));
+        doc.root()->addChild(QStringLiteral("a b"))->setAttribute(QStringLiteral("x y"), QStringLiteral("q"));
+        doc.root()->addChild(QStringLiteral("1x"));
+        doc.root()->addChild(QString());
+        XmlDocument back;
+        QVERIFY2(back.loadFromData(doc.saveToData()), qPrintable(back.errorString()));
+        QCOMPARE(back.root()->childValue(QStringLiteral("V")), QStringLiteral("a\x01" "b\x1f c"));
+        QCOMPARE(back.root()->childAt(1)->name(), QStringLiteral("a_b"));
+        QCOMPARE(back.root()->childAt(1)->attribute(QStringLiteral("x_y")), QStringLiteral("q"));
+        QCOMPARE(back.root()->childAt(2)->name(), QStringLiteral("_1x"));
+        QCOMPARE(back.root()->childAt(3)->name(), QStringLiteral("Item"));
+    }
+
     void cloneAndAssign()
     {
         XmlElement a(QStringLiteral("A"), QStringLiteral("v"));

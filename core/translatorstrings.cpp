@@ -1,0 +1,57 @@
+#include "core/translatorstrings.h"
+
+#include "core/programfolder.h"
+#include "core/xmldocument.h"
+
+#include <QHash>
+
+void TranslatorStrings::add(const QString &key, QString *variable)
+{
+    m_entries.append({key, variable});
+}
+
+void TranslatorStrings::translate(const XmlElement &root) const
+{
+    const XmlElement *section = root.child(QLatin1String(SectionName));
+    if (!section)
+        return;
+
+    // How many variables of each key have been seen so far, so that the
+    // second variable of a key can take the key's second entry.
+    QHash<QString, int> seen;
+    for (const Entry &entry : m_entries) {
+        const int occurrence = seen[entry.key.toLower()]++;
+        const QList<XmlElement *> found = section->children(entry.key);
+        if (found.isEmpty())
+            continue;
+        const XmlElement *item = found.value(occurrence, found.first());
+        QString text = item->value();
+        if (text.isEmpty())
+            text = item->attribute(QStringLiteral("Value"));
+        if (!text.isEmpty())
+            *entry.variable = text;
+    }
+}
+
+bool TranslatorStrings::loadFromFile(const QString &fileName, QString *error) const
+{
+    XmlDocument document;
+    if (!document.loadFromFile(fileName)) {
+        if (error)
+            *error = QStringLiteral("Language not applied: %1").arg(document.errorString());
+        return false;
+    }
+    translate(*document.root());
+    if (error)
+        error->clear();
+    return true;
+}
+
+QString TranslatorStrings::languageFile(const QString &language)
+{
+    if (language.isEmpty() || language == QLatin1String(".") || language == QLatin1String("..")
+        || language.contains(QLatin1Char('/')) || language.contains(QLatin1Char('\\'))
+        || language.contains(QChar(0)))
+        return QString();
+    return ProgramFolder::filePath(QStringLiteral("Languages/") + language + QStringLiteral(".xml"));
+}
