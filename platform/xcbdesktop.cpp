@@ -164,7 +164,7 @@ std::optional<WindowInfo> XcbDesktop::windowInfo(WindowId window)
     // WM_CLASS holds "instance\0class\0"; the class part names the program.
     const QList<QByteArray> classParts = propertyBytes(classReply.get()).split('\0');
     if (classParts.size() >= 2)
-        info.className = QString::fromLocal8Bit(classParts.at(1));
+        info.className = QString::fromLatin1(classParts.at(1));
     const QByteArray netName = propertyBytes(netNameReply.get());
     if (!netName.isEmpty())
         info.title = QString::fromUtf8(netName);

@@ -1,7 +1,9 @@
 #include "core/services/popup.h"
 
+#include "core/commatext.h"
 #include "core/options.h"
 #include "core/services/shortcuts.h"
+#include "core/strings.h"
 #include "core/utils.h"
 #include "core/xmldocument.h"
 #include "platform/browserdde.h"
@@ -15,11 +17,6 @@
 #include <QWaitCondition>
 
 namespace {
-
-// English texts until the translatable strings are wired in.
-const QString LogPopupKilled = QStringLiteral("POPUP: Killed ");
-const QString HintPopupTitle = QStringLiteral("Popup Killed");
-const QString HintPopup = QStringLiteral("Popup %name% killed");
 
 const QString HeuristicRule = QStringLiteral("Heuristic");
 const QString OwnDdeService = QStringLiteral("SIVANOSPY");
@@ -38,50 +35,6 @@ bool isOneOf(const QString &name, std::initializer_list<const char *> names)
             return true;
     }
     return false;
-}
-
-// Comma text as the browser answers it: entries quoted with doubled quotes
-// inside, or bare up to the next comma or blank.
-QStringList splitCommaText(const QString &text)
-{
-    QStringList entries;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto skipBlanks = [&] {
-        while (i < n && text.at(i) <= QLatin1Char(' '))
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        QString entry;
-        if (text.at(i) == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (text.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                        entry += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                entry += text.at(i++);
-            }
-        } else {
-            while (i < n && text.at(i) > QLatin1Char(' ') && text.at(i) != QLatin1Char(','))
-                entry += text.at(i++);
-        }
-        entries.append(entry);
-        skipBlanks();
-        if (i < n && text.at(i) == QLatin1Char(',')) {
-            ++i;
-            skipBlanks();
-            if (i == n)
-                entries.append(QString());
-        }
-    }
-    return entries;
 }
 
 // Addresses reach the log without their login part.
@@ -452,7 +405,7 @@ bool TSPopup::Bypass() const
 void TSPopup::ReportKilled(const QString &title, const QString &rule)
 {
     if (m_hooks.Log)
-        m_hooks.Log(LogPopupKilled + title + QStringLiteral(" (") + rule + QLatin1Char(')'), false);
+        m_hooks.Log(Strings::LogPopupKilled + title + QStringLiteral(" (") + rule + QLatin1Char(')'), false);
     Killed(title);
 }
 
@@ -460,10 +413,8 @@ void TSPopup::Killed(const QString &title)
 {
     if (m_hooks.PopupKilled)
         m_hooks.PopupKilled();
-    if (m_hooks.Notify && m_services.Options && m_services.Options->GetBool(optHintPopupKilled)) {
-        QString text = HintPopup;
-        m_hooks.Notify(HintPopupTitle, text.replace(QStringLiteral("%name%"), title, Qt::CaseInsensitive));
-    }
+    if (m_hooks.Notify && m_services.Options && m_services.Options->GetBool(optHintPopupKilled))
+        m_hooks.Notify(Strings::HintPopupTitle, Strings::fillPlaceholder(Strings::HintPopup, u"%name%", title));
 }
 
 bool TSPopup::LoadFromXml(const XmlElement *element)
@@ -562,7 +513,7 @@ void TSPopup::CheckNewWindow()
 
 void TSPopup::KillBrowserWindow(const QString &info, const QString &windowId)
 {
-    const QStringList parts = splitCommaText(info);
+    const QStringList parts = CommaText::split(info);
     if (parts.size() != 2)
         return;
     const QString &address = parts.at(0);
@@ -572,7 +523,7 @@ void TSPopup::KillBrowserWindow(const QString &info, const QString &windowId)
     if (Bypass())
         return;
     if (m_hooks.Log)
-        m_hooks.Log(LogPopupKilled + withoutUserInfo(address) + QStringLiteral(" => ") + title, true);
+        m_hooks.Log(Strings::LogPopupKilled + withoutUserInfo(address) + QStringLiteral(" => ") + title, true);
     if (m_services.Dde) {
         if (std::unique_ptr<DdeConversation> conversation =
                 m_services.Dde->connect(ExplorerService, QStringLiteral("WWW_OpenURL")))
