@@ -33,7 +33,8 @@ public:
     {
         const QByteArray program = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toLocal8Bit();
         int fds[2];
-        if (program.isEmpty() || ::pipe(fds) != 0)
+        m_installed = !program.isEmpty();
+        if (!m_installed || ::pipe(fds) != 0)
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
@@ -68,9 +69,11 @@ public:
             ::waitpid(m_pid, nullptr, 0);
         }
     }
+    bool installed() const { return m_installed; }
     QByteArray display() const { return m_display; }
 
 private:
+    bool m_installed = false;
     pid_t m_pid = -1;
     QByteArray m_display;
 };
@@ -166,6 +169,7 @@ private:
     QList<xcb_window_t> m_closeRequests;
 };
 
+bool serverInstalled = false;
 QByteArray serverDisplay;
 
 } // namespace
@@ -177,8 +181,9 @@ class TestX11Desktop : public QObject
 private slots:
     void init()
     {
-        if (serverDisplay.isEmpty())
+        if (!serverInstalled)
             QSKIP("Xvfb is not installed");
+        QVERIFY2(!serverDisplay.isEmpty(), "Xvfb did not start");
     }
 
     void describesWindows()
@@ -328,6 +333,7 @@ private slots:
 int main(int argc, char **argv)
 {
     XvfbServer server;
+    serverInstalled = server.installed();
     serverDisplay = server.display();
     if (!serverDisplay.isEmpty()) {
         qputenv("DISPLAY", serverDisplay);
