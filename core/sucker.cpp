@@ -19,9 +19,13 @@
 #include "core/utils.h"
 #include "core/windowservices.h"
 #include "core/xmldocument.h"
+#include "platform/browserdde.h"
 #include "platform/soundplayer.h"
+#include "platform/xcbdesktop.h"
+#include "platform/xcbhotkeys.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -67,7 +71,17 @@ TSucker::TSucker()
     Sounds = std::make_unique<XmlElement>(QStringLiteral("Sounds"));
     Windows = std::make_unique<WindowServices>();
     WavePlayer = SoundPlayer::createDefault();
-    ShortCuts = std::make_unique<TShortCuts>();
+    Desktop = std::make_unique<XcbDesktop>();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        HotKeys = std::make_unique<XcbHotKeys>();
+    Dde = std::make_unique<NullBrowserDde>();
+    TShortCutActions actions;
+    actions.AddForegroundTitle = [this] {
+        if (Popup)
+            Popup->AddForegroundTitle();
+    };
+    ShortCuts = std::make_unique<TShortCuts>(HotKeys && HotKeys->isAvailable() ? HotKeys.get() : nullptr,
+                                             Desktop.get(), actions);
     NextId = 1;
     SpeedBitmap = QImage(80, 20, QImage::Format_ARGB32_Premultiplied);
     SpeedBitmap.fill(Qt::black);
@@ -78,7 +92,16 @@ TSucker::TSucker()
     ThreadMeter->hooks.Log = [this](const QString &text) { Log(text, true); };
     ThreadMeter->start();
     // Minimise and restore arrive from the main window (AppMinimize, AppRestore).
-    Popup = std::make_unique<TSPopup>();
+    TSPopupServices popupServices;
+    popupServices.Windows = Desktop.get();
+    popupServices.Keyboard = Desktop.get();
+    popupServices.Dde = Dde.get();
+    popupServices.ShortCuts = ShortCuts.get();
+    TSPopupHooks popupHooks;
+    popupHooks.Log = [this](const QString &text, bool detail) { Log(text, detail); };
+    popupHooks.PopupKilled = [this] { PopupKilled(); };
+    popupHooks.Notify = [this](const QString &title, const QString &text) { Notify(title, text); };
+    Popup = std::make_unique<TSPopup>(popupServices, popupHooks);
     HistoryCats = std::make_unique<TSHistoryCats>();
     Closing = false;
     if (QCoreApplication::instance()) {
@@ -89,6 +112,7 @@ TSucker::TSucker()
     }
     Plugins = std::make_unique<TPlugins>(nullptr);
     Options = std::make_unique<TOptions>();
+    Popup->SetOptions(Options.get());
     connectHistoryHost();
     RegisterFileType();
 }
@@ -131,6 +155,9 @@ TSucker::~TSucker()
     HistoryCats.reset();
     DeleteSpool.clear();
     ShortCuts.reset();
+    Dde.reset();
+    HotKeys.reset();
+    Desktop.reset();
     Options.reset();
     Scheduler.reset();
     Plugins.reset();
@@ -211,6 +238,13 @@ qint32 TSucker::NewId()
     const qint32 id = NextId;
     NextId = id == std::numeric_limits<qint32>::max() ? 1 : id + 1;
     return id;
+}
+
+void TSucker::AddFilter(const QString &Pattern)
+{
+    if (Pattern.isEmpty() || Options->Filters.contains(Pattern))
+        return;
+    Options->Filters.append(Pattern);
 }
 
 bool TSucker::ExtensionInList(const QString &Ext, const QString &List)

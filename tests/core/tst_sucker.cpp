@@ -265,6 +265,19 @@ private slots:
         QCOMPARE(recent.at(1), QStringLiteral("/p/5.spf"));
     }
 
+    void addFilter()
+    {
+        Fixture s;
+        s->AddFilter(QStringLiteral("*/ads/*"));
+        s->AddFilter(QStringLiteral("*/ads/*"));
+        s->AddFilter(QString());
+        s->AddFilter(QStringLiteral("*banner*"));
+        QCOMPARE(s->Options->Filters.items(), (QStringList{"*/ads/*", "*banner*"}));
+        const XmlElement *section = s->Options->GetSection(QStringLiteral("Filters"));
+        QCOMPARE(section->childCount(), 2);
+        QCOMPARE(section->childAt(1)->attribute(QStringLiteral("Value")), QStringLiteral("*banner*"));
+    }
+
     void playSound()
     {
         Fixture s;
