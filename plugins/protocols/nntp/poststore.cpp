@@ -98,7 +98,7 @@ void NntpPostStore::discard()
         QFile::remove(partPath(part));
 }
 
-JoinedPost NntpPostStore::join()
+JoinedPost NntpPostStore::join(const QString &chosenPath)
 {
     JoinedPost result;
     struct Part {
@@ -143,7 +143,7 @@ JoinedPost NntpPostStore::join()
     }
 
     const QString name = safeFileName(encodedName.isEmpty() ? m_postName : QString::fromUtf8(encodedName));
-    const QString target = freeFileName(m_folder, name);
+    const QString target = chosenPath.isEmpty() ? freeFileName(m_folder, name) : chosenPath;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         result.problems << out.errorString();

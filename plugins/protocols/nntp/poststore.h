@@ -31,8 +31,9 @@ public:
     // Every part is stored or known to be missing.
     bool isSettled() const;
     // Joins the parts into one file named after the encoded file name, or
-    // else after the post's name, and removes the waiting parts.
-    JoinedPost join();
+    // else after the post's name, and removes the waiting parts. A path the
+    // user chose is used as it is.
+    JoinedPost join(const QString &chosenPath = {});
     void discard();
 
     // One safe file name made of outside text (a subject, an encoded name).
