@@ -1,11 +1,41 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QString>
+
+#include <functional>
+
+class QIODevice;
 
 // Utility functions shared by the program and the plug-in libraries: a
 // toolbox of stateless helpers, called without creating any object.
 namespace TSUtils {
+
+// --- Addresses ---------------------------------------------------------------
+
+// The absolute address of Link found on the page Base.
+QString UrlReconstruct(const QString &base, const QString &link);
+// The file name part of an address, "index.htm" when it names none. The
+// result comes from outside: pass it through safePathComponent() before it
+// becomes part of a path.
+QString UrlExtractFileName(const QString &url);
+// The host part of an address; a port or a login part stays in it.
+QString UrlExtractHost(const QString &url);
+
+// --- Names from outside as paths ---------------------------------------------
+
+// Turns a name from outside (address, subject, listing, attachment) into one
+// safe path component: separators, NUL and control characters become "_",
+// "." and ".." and empty names are refused with an empty result, and the name
+// is cut to what one file system entry can hold.
+QString safePathComponent(const QString &name);
+// The path of the name under folder, or an empty text when the name is
+// refused or the joined path, symbolic links resolved, would leave folder.
+QString safeChildPath(const QString &folder, const QString &name);
+
+// --- Scrambler ---------------------------------------------------------------
 
 // Reversible scrambler of stored passwords. Every clear byte becomes two
 // characters; stored settings and the plug-ins' check of the host's identity
@@ -15,5 +45,96 @@ QByteArray Unscramble(const QByteArray &text);
 // Text forms: the clear text travels as UTF-8 bytes.
 QString Scramble(const QString &text);
 QString Unscramble(const QString &text);
+
+// --- News --------------------------------------------------------------------
+
+// The largest group name a group-list record can hold.
+constexpr int MaxGroupNameLength = 65535;
+
+// Reads one record of a news server's group-list file: post count (signed
+// 32 bits), name length (unsigned 16 bits, at least 1), name; little-endian.
+// False when the record cannot be read whole; the caller loops until then.
+bool ReadStreamString(QIODevice &stream, QString &name, qint32 &posts);
+// The same for any record with the fields Name and Posts (TNewsGroup).
+template<typename Group>
+bool ReadStreamString(QIODevice &stream, Group &group)
+{
+    return ReadStreamString(stream, group.Name, group.Posts);
+}
+
+// Finds a multi-part marker such as "(03/15)" or "[2/7]" in a news subject:
+// sets part and count (0 and 0 when there is none) and removes the marker.
+void ParseMultipartSubject(QString &subject, qint32 &part, qint32 &count);
+// The news spool folder: the setting's value (the caller asks for the option
+// "NntpSpool"), or programFolder + "Spool/" when it is empty. The folder is
+// created when missing; a failure to create it is ignored.
+QString GetSpoolDir(const QString &configured, const QString &programFolder);
+
+// --- Matching ----------------------------------------------------------------
+
+// "*" wildcard match ignoring letter case.
+bool MatchWildcard(const QString &pattern, const QString &text);
+// Mask match ignoring letter case: "?" takes one character, "[x-y]" one
+// character from x to y; there is no "*".
+bool MatchMask(const QString &text, const QString &mask);
+
+// --- Captions ----------------------------------------------------------------
+
+// Duration text such as "05s", "01m01s", "1h01m01s" or "1d 1h01m01s";
+// negative durations count as 0.
+QString FormatLength(qint32 seconds);
+// The first maxLength characters followed by "..." when the text is longer.
+QString Ellipsis(const QString &text, qint32 maxLength);
+// Caption of a priority 0..5, empty for other values.
+QString GetPriorityName(int priority);
+
+// --- Files and folders -------------------------------------------------------
+
+// The relative address from one saved file to another, with "/" separators.
+QString RelativePath(const QString &fromFile, const QString &toFile);
+// Opens the folder in the desktop's file manager; false when it is no folder
+// or the desktop refused.
+bool OpenFolder(const QString &folder);
+
+// Below this many free bytes the download disk counts as full.
+constexpr qint64 MinFreeDiskSpace = 10485760;
+// False when the file system of folder has less than MinFreeDiskSpace free;
+// lowSpace (when given) is called then, so the caller can show its message.
+// An empty folder, an unreadable file system or any error gives true.
+bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace = {});
+
+// Registers the file type: an XDG MIME type for "*." + extension and a
+// .desktop file that opens such files with the program, both under
+// $XDG_DATA_HOME; the desktop's caches are refreshed when anything changed.
+// Every failure is ignored.
+void RegisterExtension(const QString &iconPath, const QString &typeName,
+                       const QString &programPath, const QString &extension);
+// COM servers do not exist here: nothing to register.
+void RegisterComServer(const QString &classId, const QString &libraryPath);
+
+// --- Version -----------------------------------------------------------------
+
+// The fixed version information of a program file: four 16-bit numbers in
+// two 32-bit words.
+struct TFixedFileInfo
+{
+    quint32 FileVersionMS = 0;
+    quint32 FileVersionLS = 0;
+};
+
+// Fills info with the build version when fileName is this program's file;
+// other files carry no version information and leave info untouched.
+bool GetFileVersion(const QString &fileName, TFixedFileInfo &info);
+// "(Build major.minor.release.build)" of this program.
+QString GetVersionString();
+
+// --- Image lists -------------------------------------------------------------
+
+// Fills imageList from a strip of square images in a bitmap file: the colour
+// of the top-left pixel becomes transparent. False, with the list untouched,
+// when the bitmap cannot be loaded.
+bool LoadImageList(QList<QImage> &imageList, const QString &fileName);
+// The same from a bitmap among the program's resources (":/" + name).
+bool LoadImageListRes(QList<QImage> &imageList, const QString &resourceName);
 
 } // namespace TSUtils

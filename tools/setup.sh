@@ -8,6 +8,7 @@ PACKAGES=(
   libpugixml-dev zlib1g-dev libjpeg-dev libcurl4-openssl-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libgl-dev
   xvfb xauth x11-utils python3 python3-pyftpdlib libxml2-utils
+  shared-mime-info desktop-file-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
