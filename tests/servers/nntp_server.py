@@ -185,6 +185,9 @@ def build_groups(data_dir):
     group("alt.empty")
     group("comp.lang.test", first=5).add(Article("Hello", [b"Hello world"]))
     group("alt.announced", created=ANNOUNCED_GROUP_TIME)
+    flood = group("alt.flood")
+    for i in range(20):
+        flood.add(Article("Flood %d" % i, [b"x"]))
     broken = group("alt.broken")
     broken.add(Article("Fine", [b"fine"]))
     return groups, files
@@ -320,8 +323,10 @@ class Handler(socketserver.StreamRequestHandler):
             return
         self.send("224 Overview follows")
         lines = []
+        # alt.flood answers every range with all it has.
+        flood = self.group.name == "alt.flood"
         for number in sorted(self.group.articles):
-            if span[0] <= number <= span[1]:
+            if flood or span[0] <= number <= span[1]:
                 a = self.group.articles[number]
                 fields = [str(number), a.subject.replace("\t", " "), a.author, DATE,
                           a.message_id, a.references, str(a.size()), str(len(a.body))]

@@ -1,5 +1,7 @@
 #include "grouplist.h"
 
+#include "core/utils.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
@@ -34,18 +36,10 @@ QList<NntpGroupEntry> NntpGroupList::read(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return groups;
-    while (groups.size() < MaxGroups) {
-        const QByteArray head = file.read(6);
-        if (head.size() < 6)
-            break;
-        NntpGroupEntry entry;
-        entry.posts = qFromLittleEndian<qint32>(head.constData());
-        const quint16 length = qFromLittleEndian<quint16>(head.constData() + 4);
-        entry.name = file.read(length);
-        if (length == 0 || entry.name.size() < length)
-            break;
-        groups.append(entry);
-    }
+    QString name;
+    qint32 posts = 0;
+    while (groups.size() < MaxGroups && TSUtils::ReadStreamString(file, name, posts))
+        groups.append({name.toUtf8(), posts});
     return groups;
 }
 

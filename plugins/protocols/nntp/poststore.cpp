@@ -1,5 +1,7 @@
 #include "poststore.h"
 
+#include "core/utils.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -144,6 +146,10 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
 
     const QString name = safeFileName(encodedName.isEmpty() ? m_postName : QString::fromUtf8(encodedName));
     const QString target = chosenPath.isEmpty() ? freeFileName(m_folder, name) : chosenPath;
+    if (target.isEmpty()) {
+        result.problems << QStringLiteral("no free file name for %1 in %2").arg(name, m_folder);
+        return result;
+    }
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         result.problems << out.errorString();
@@ -194,35 +200,27 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
 
 QString NntpPostStore::safeFileName(const QString &raw)
 {
-    // Keep the last path component only, then drop what no file name should hold.
+    // The poster's file name is the last path component; a leading dot would
+    // hide the file.
     QString name = raw;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    name = name.section(QLatin1Char('/'), -1);
-    QString clean;
-    for (const QChar c : name) {
-        if (c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("\"*:<>?|").contains(c))
-            clean += QLatin1Char('_');
-        else
-            clean += c;
-    }
-    clean = clean.trimmed();
-    while (clean.startsWith(QLatin1Char('.')))
-        clean.remove(0, 1);
-    while (clean.endsWith(QLatin1Char('.')) || clean.endsWith(QLatin1Char(' ')))
-        clean.chop(1);
-    while (clean.toUtf8().size() > 200)
-        clean.chop(1);
-    return clean.isEmpty() ? QStringLiteral("download") : clean;
+    name = name.section(QLatin1Char('/'), -1).trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name = TSUtils::safePathComponent(name);
+    return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
 QString NntpPostStore::freeFileName(const QString &folder, const QString &name)
 {
-    const QDir dir(folder);
-    QString candidate = dir.filePath(name);
     const QFileInfo info(name);
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 2; QFileInfo::exists(candidate) && n < 10000; ++n)
-        candidate = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+    QString candidate = TSUtils::safeChildPath(folder, name);
+    for (int n = 2; !candidate.isEmpty() && (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink()); ++n) {
+        if (n == 10000)
+            return {};
+        candidate = TSUtils::safeChildPath(folder, QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+    }
     return candidate;
 }

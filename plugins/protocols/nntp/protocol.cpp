@@ -4,9 +4,9 @@
 #include "worker.h"
 
 #include "contract/sivanocore.h"
+#include "core/utils.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <algorithm>
 
@@ -260,13 +260,8 @@ void TNntpProtocol::connectTransfer(NntpTransfer *transfer, quint64 id)
 
 QString TNntpProtocol::spoolFolder() const
 {
-    QString folder = Core->GetOption(TShortText("NntpSpool"), TShortText("")).toString().trimmed();
-    if (folder.isEmpty()) {
-        // The program folder: SIVANO_HOME when set, else the executable's folder.
-        const QString home = qEnvironmentVariable("SIVANO_HOME");
-        folder = QDir(home.isEmpty() ? QCoreApplication::applicationDirPath() : home).filePath(QStringLiteral("Spool"));
-    }
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QDir().mkpath(folder);
-    return folder;
+    // The program folder: SIVANO_HOME when set, else the executable's folder.
+    const QString home = qEnvironmentVariable("SIVANO_HOME");
+    const QString configured = Core->GetOption(TShortText("NntpSpool"), TShortText("")).toString().trimmed();
+    return TSUtils::GetSpoolDir(configured, home.isEmpty() ? QCoreApplication::applicationDirPath() : home);
 }

@@ -22,6 +22,7 @@ struct Conversation
     QEventLoop loop;
     QString error;
     bool finished = false;
+    qint64 speed = 0;
 
     Conversation()
     {
@@ -44,6 +45,7 @@ struct Conversation
         settings.user = user;
         settings.password = pass;
         settings.timeoutMs = 10000;
+        settings.maxSpeed = speed;
         session.open(settings, std::move(start));
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
         loop.exec();
@@ -147,7 +149,7 @@ private slots:
             groups.append(e);
         }
         QVERIFY2(c.finished, qPrintable(c.error));
-        QCOMPARE(groups.size(), 5);
+        QCOMPARE(groups.size(), 6);
         QCOMPARE(groups[0].name, QByteArray("alt.test"));
         QCOMPARE(groups[0].posts, 50);
         QCOMPARE(groups[2].name, QByteArray("alt.empty"));
@@ -157,14 +159,14 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("list.grp"));
         QString error;
         QVERIFY(NntpGroupList::write(file, groups, &error));
-        QCOMPARE(NntpGroupList::read(file).size(), 5);
+        QCOMPARE(NntpGroupList::read(file).size(), 6);
         // A file cut inside its last record gives the records before it.
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.resize(f.size() - 3));
         f.close();
         const QList<NntpGroupEntry> back = NntpGroupList::read(file);
-        QCOMPARE(back.size(), 4);
+        QCOMPARE(back.size(), 5);
         QCOMPARE(back[1].name, QByteArray("alt.binaries.test"));
         QCOMPARE(back[1].posts, 12);
     }
@@ -325,6 +327,18 @@ private slots:
         QCOMPARE(joined, m_server.originalFile(QStringLiteral("three.bin")));
     }
 
+    void speedLimit()
+    {
+        // A limited transfer takes longer but hands over the same lines.
+        Conversation fast;
+        const QList<QByteArray> expected = fast.block(m_server.port(), "alt.binaries.test", "BODY 4", 222);
+        Conversation slow;
+        slow.speed = 1024;
+        QCOMPARE(slow.block(m_server.port(), "alt.binaries.test", "BODY 4", 222), expected);
+        QVERIFY2(slow.finished, qPrintable(slow.error));
+        QVERIFY(slow.session.bytesReceived() > 1024);
+    }
+
     void uuencodedParts()
     {
         Conversation c;
@@ -478,7 +492,7 @@ private slots:
         QTest::newRow("dots only") << ".." << "download";
         QTest::newRow("empty") << "" << "download";
         QTest::newRow("hidden") << ".bashrc" << "bashrc";
-        QTest::newRow("quotes and controls") << "a\"b\x01:c?.txt " << "a_b__c_.txt";
+        QTest::newRow("controls") << "a\"b\x01:c?.txt " << "a\"b_:c?.txt";
         QTest::newRow("absolute") << "/etc/passwd" << "passwd";
     }
     void hostileNames()
@@ -486,7 +500,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, expected);
         QCOMPARE(NntpPostStore::safeFileName(name), expected);
-        QVERIFY(NntpPostStore::safeFileName(QString(1000, QLatin1Char('x'))).toUtf8().size() <= 200);
+        QVERIFY(NntpPostStore::safeFileName(QString(1000, QLatin1Char('x'))).toUtf8().size() <= 255);
     }
 
     void hostilePostStaysInItsFolder()

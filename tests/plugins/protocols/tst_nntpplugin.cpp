@@ -249,10 +249,10 @@ private slots:
         RecordingNotifier *n = nullptr;
         TPluginDownload *d = run(QStringLiteral("news://Test"), {QStringLiteral("action=list_refresh")}, &n);
         QCOMPARE(n->last(), quint8(dsDone));
-        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("5"));
+        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("6"));
         const QString file = QDir(m_home.path()).filePath(QStringLiteral("Spool/test.grp"));
         QList<NntpGroupEntry> groups = NntpGroupList::read(file);
-        QCOMPARE(groups.size(), 5);
+        QCOMPARE(groups.size(), 6);
         QCOMPARE(groups[0].name, QByteArray("alt.test"));
         QCOMPARE(groups[0].posts, 50);
         d->Free();
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(n->last(), quint8(dsDone));
         QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("1"));
         groups = NntpGroupList::read(file);
-        QCOMPARE(groups.size(), 6);
+        QCOMPARE(groups.size(), 7);
         QCOMPARE(groups.last().name, QByteArray("alt.announced"));
         d->Free();
     }
@@ -445,6 +445,7 @@ private slots:
         QTest::newRow("unknown group") << "news://Test/alt.missing/" << "411";
         QTest::newRow("broken reply") << "news://Test/alt.broken/" << "no valid reply";
         QTest::newRow("no such article") << "news://Test/alt.test/99" << "423";
+        QTest::newRow("more headers than asked") << "news://Test/alt.flood/?lastheaders=5" << "more headers than asked";
     }
     void failures()
     {
@@ -452,7 +453,10 @@ private slots:
         QFETCH(QString, logged);
         QTemporaryDir folder;
         RecordingNotifier *n = nullptr;
-        TPluginDownload *d = run(url, {}, &n, folder.path());
+        QStringList values;
+        if (url.contains(QLatin1Char('?')))
+            values << url.section(QLatin1Char('?'), 1);
+        TPluginDownload *d = run(url.section(QLatin1Char('?'), 0, 0), values, &n, folder.path());
         QCOMPARE(n->last(), quint8(dsFailed));
         const QString text = n->log.join(QLatin1Char('\n'));
         QVERIFY2(text.contains(logged), qPrintable(text));
@@ -544,7 +548,7 @@ private slots:
         QCOMPARE(back->Url, d->Url);
         QCOMPARE(back->GetValue(QStringLiteral("NAME")), QStringLiteral("a <b> & c"));
         QCOMPARE(back->Password.toString(), QStringLiteral("pw"));
-        QCOMPARE(back->GetLocalName(back->Url), QStringLiteral("/tmp/x/a _b_ & c"));
+        QCOMPARE(back->GetLocalName(back->Url), QStringLiteral("/tmp/x/a <b> & c"));
         d->Free();
         back->Free();
     }
