@@ -83,7 +83,7 @@ void NntpSession::open(const Settings &settings, std::function<void()> ready)
 
 void NntpSession::login(std::function<void()> ready)
 {
-    send("AUTHINFO USER " + m_settings.user.toUtf8());
+    send("AUTHINFO USER " + m_settings.user.toUtf8(), true);
     m_state = State::Status;
     m_done = [this, ready](const NntpReply &reply) {
         if (reply.code == 281) {
@@ -163,7 +163,10 @@ void NntpSession::send(const QByteArray &line, bool secret)
     // A line break inside a value would start a second command.
     QByteArray clean = line;
     clean.replace('\r', ' ').replace('\n', ' ');
-    emit logLine(QStringLiteral("> ") + (secret ? QStringLiteral("AUTHINFO PASS ****") : QString::fromUtf8(clean)));
+    // Logins and passwords stay out of the log: only the command's first words.
+    const QString shown = secret ? QString::fromUtf8(clean.left(clean.lastIndexOf(' '))) + QStringLiteral(" ****")
+                                 : QString::fromUtf8(clean);
+    emit logLine(QStringLiteral("> ") + shown);
     m_socket->write(clean + "\r\n");
     armTimeout();
 }

@@ -187,8 +187,11 @@ private slots:
         connect(&bad.session, &NntpSession::logLine, this, [&](const QString &l) { log << l; });
         QVERIFY(!bad.run(secured.port(), [&] { bad.done(); }, QStringLiteral("joe"), QStringLiteral("wrong")));
         QVERIFY(bad.error.contains(QLatin1String("481")));
-        // The password never reaches the log.
-        QVERIFY(!log.join(QLatin1Char('\n')).contains(QLatin1String("wrong")));
+        // Neither the login nor the password reaches the log.
+        const QString text = log.join(QLatin1Char('\n'));
+        QVERIFY(text.contains(QLatin1String("AUTHINFO USER ****")));
+        QVERIFY(!text.contains(QLatin1String("wrong")));
+        QVERIFY(!text.contains(QLatin1String("joe")));
     }
 
     void brokenAnswers()

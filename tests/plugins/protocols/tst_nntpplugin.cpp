@@ -476,6 +476,7 @@ private slots:
         QCOMPARE(n->last(), quint8(dsDone));
         QCOMPARE(n->messages.size(), 2);
         QVERIFY(!n->log.join(QLatin1Char('\n')).contains(QLatin1String("s3cret")));
+        QVERIFY(!n->log.join(QLatin1Char('\n')).contains(QLatin1String("joe")));
         d->Free();
 
         setHosts(secured.port());
