@@ -108,6 +108,7 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
         bool damaged = false;
         qint64 begin = -1;
         qint64 fileSize = -1;
+        qint64 dataSize = 0;
         QByteArray name;
     };
     // First pass: headers only, to learn the file's name and whether it is whole.
@@ -128,6 +129,7 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
             part.begin = f.value(3).toLongLong();
             part.fileSize = f.value(4).toLongLong();
             part.name = QByteArray::fromHex(f.value(5));
+            part.dataSize = file.size() - file.pos();
             const QString problems = QString::fromUtf8(QByteArray::fromHex(f.value(6)));
             if (!problems.isEmpty())
                 result.problems << problems.split(QLatin1Char('\n'));
@@ -155,14 +157,25 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
         result.problems << out.errorString();
         return result;
     }
+    // A hole can be as large as the missing parts it stands for, no larger:
+    // an offset from outside must not make us write gigabytes of zeros.
+    qint64 largestPart = 0;
+    for (const Part &part : std::as_const(parts))
+        largestPart = qMax(largestPart, part.dataSize);
     qint64 written = 0;
+    int missingBefore = 0;
     for (int number = 1; number <= m_partsCount; ++number) {
         const Part &part = parts[number - 1];
-        if (part.kind == "missing")
+        if (part.kind == "missing") {
+            ++missingBefore;
             continue;
+        }
+        const qint64 hole = part.begin - written;
+        const int skipped = missingBefore;
+        missingBefore = 0;
         // A yEnc part knows where it belongs: a hole left by a missing part
         // is filled with zeros so that the parts after it keep their place.
-        if (part.kind == "yenc" && part.begin > written && part.begin <= qMin(part.fileSize, MaxPostBytes)) {
+        if (part.kind == "yenc" && hole > 0 && hole <= skipped * largestPart && part.begin <= MaxPostBytes) {
             const QByteArray zeros(1024 * 1024, '\0');
             while (written < part.begin) {
                 const qint64 n = qMin<qint64>(zeros.size(), part.begin - written);

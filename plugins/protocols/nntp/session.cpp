@@ -71,10 +71,15 @@ void NntpSession::open(const Settings &settings, std::function<void()> ready)
             fail(tr("Server refused the connection: %1 %2").arg(greeting.code).arg(QString::fromUtf8(greeting.text)));
             return;
         }
-        if (m_settings.user.isEmpty())
-            ready();
-        else
-            login(ready);
+        // Servers that also feed other servers want to hear that we read.
+        send("MODE READER");
+        m_state = State::Status;
+        m_done = [this, ready](const NntpReply &) {
+            if (m_settings.user.isEmpty())
+                ready();
+            else
+                login(ready);
+        };
     };
     emit logLine(tr("Connecting to %1:%2").arg(settings.host).arg(settings.port));
     armTimeout();

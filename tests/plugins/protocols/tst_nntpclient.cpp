@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -468,6 +469,22 @@ private slots:
         QCOMPARE(data.left(2000), original.left(2000));
         QCOMPARE(data.mid(2000, 2000), QByteArray(2000, '\0'));
         QCOMPARE(data.mid(4000), original.mid(4000));
+    }
+
+    void postStoreIgnoresFarOffsets()
+    {
+        // A part that claims to start far beyond the file gets no hole of zeros.
+        QTemporaryDir dir;
+        NntpPostStore store(dir.path(), QStringLiteral("far"), 3);
+        QString error;
+        QVERIFY(store.storePart(1, ArticleDecoder::decode({"=ybegin part=1 total=3 size=900000000 name=far.bin",
+                                                           "=ypart begin=1 end=3", "KLM", "=yend size=3 part=1"}), &error));
+        QVERIFY(store.storePart(3, ArticleDecoder::decode({"=ybegin part=3 total=3 size=900000000 name=far.bin",
+                                                           "=ypart begin=800000000 end=800000002", "NOP", "=yend size=3 part=3"}), &error));
+        store.markMissing(2);
+        const JoinedPost joined = store.join();
+        QVERIFY(joined.damaged);
+        QCOMPARE(QFileInfo(joined.fileName).size(), 6);
     }
 
     void postStoreBadCrcIsDamaged()
