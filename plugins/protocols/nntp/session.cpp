@@ -96,7 +96,7 @@ void NntpSession::login(std::function<void()> ready)
             return;
         }
         if (reply.code != 381) {
-            fail(tr("Login refused: %1 %2").arg(reply.code).arg(QString::fromUtf8(reply.text)));
+            reject(tr("Login refused: %1 %2").arg(reply.code).arg(QString::fromUtf8(reply.text)));
             return;
         }
         send("AUTHINFO PASS " + m_settings.password.toUtf8(), true);
@@ -105,7 +105,7 @@ void NntpSession::login(std::function<void()> ready)
             if (answer.code == 281)
                 ready();
             else
-                fail(tr("Login refused: %1 %2").arg(answer.code).arg(QString::fromUtf8(answer.text)));
+                reject(tr("Login refused: %1 %2").arg(answer.code).arg(QString::fromUtf8(answer.text)));
         };
     };
 }
@@ -156,11 +156,21 @@ void NntpSession::abort()
 
 void NntpSession::fail(const QString &error)
 {
+    stop(error, true);
+}
+
+void NntpSession::reject(const QString &error)
+{
+    stop(error, false);
+}
+
+void NntpSession::stop(const QString &error, bool retryable)
+{
     if (m_failed)
         return;
     m_failed = true;
     abort();
-    emit failed(error);
+    emit failed(error, retryable);
 }
 
 void NntpSession::send(const QByteArray &line, bool secret)
@@ -206,7 +216,7 @@ void NntpSession::onReadyRead()
         int newline = m_buffer.indexOf('\n');
         if (newline < 0) {
             if (m_buffer.size() > MaxLineLength) {
-                fail(tr("The server sent a line longer than %1 bytes").arg(MaxLineLength));
+                reject(tr("The server sent a line longer than %1 bytes").arg(MaxLineLength));
                 return;
             }
             if (throttled())
@@ -244,7 +254,7 @@ void NntpSession::processLine(QByteArray line)
         if (m_lines && !m_lines(line)) {
             // The handler already failed the session or closed it.
             if (!m_failed)
-                fail(tr("Transfer stopped"));
+                reject(tr("Transfer stopped"));
         }
         return;
     }
@@ -252,7 +262,7 @@ void NntpSession::processLine(QByteArray line)
         const NntpReply reply = NntpReply::parse(line);
         emit logLine(QStringLiteral("< ") + QString::fromUtf8(line.left(200)));
         if (reply.code == 0) {
-            fail(tr("The server sent no valid reply: %1").arg(QString::fromUtf8(line.left(200))));
+            reject(tr("The server sent no valid reply: %1").arg(QString::fromUtf8(line.left(200))));
             return;
         }
         if (m_blockCode != 0 && reply.code == m_blockCode) {

@@ -26,6 +26,7 @@ struct NntpReply
 // that carries a block of lines hands each line, dot-unstuffed, to a handler.
 // Every failure (connection, time-out, broken reply, a line or block past its
 // cap) is reported once through failed(), after which the session is closed.
+// A handler that stops a transfer calls reject() with its reason.
 class NntpSession : public QObject
 {
     Q_OBJECT
@@ -61,14 +62,18 @@ public:
     void close();
     // Drops the connection at once; no further signal.
     void abort();
-    // Ends the transfer with an error reported through failed().
+    // Ends the transfer with an error reported through failed(): a problem
+    // of the connection that another attempt may not meet...
     void fail(const QString &error);
+    // ...or a server that broke the protocol, passed a cap or refused us for
+    // good, which another attempt would meet again.
+    void reject(const QString &error);
 
     bool isOpen() const;
     qint64 bytesReceived() const { return m_received; }
 
 signals:
-    void failed(const QString &error);
+    void failed(const QString &error, bool retryable);
     void dataReceived(qint64 bytes);
     void logLine(const QString &text);
 
@@ -78,6 +83,7 @@ private:
     void onReadyRead();
     void processLine(QByteArray line);
     void finishCommand(const NntpReply &reply);
+    void stop(const QString &error, bool retryable);
     void send(const QByteArray &line, bool secret = false);
     void armTimeout();
     void login(std::function<void()> ready);

@@ -52,6 +52,7 @@ void NntpTransfer::connectSession()
     if (m_done)
         return;
     ++m_attempt;
+    m_attemptStart = m_nextIndex;
     m_session->open(m_request.server, [this] { onReady(); });
 }
 
@@ -70,15 +71,19 @@ void NntpTransfer::onReady()
     }
 }
 
-void NntpTransfer::onFailed(const QString &error)
+void NntpTransfer::onFailed(const QString &error, bool retryable)
 {
     if (m_done)
         return;
+    if (!retryable) {
+        giveUp(error);
+        return;
+    }
     emit logLine(problem(error));
     // A header listing goes on where it stopped, so it may retry for as long
     // as each attempt gets further; an article starts over every time.
-    const bool progressing = m_request.kind == NntpRequest::Headers && m_request.unlimitedRetry && m_reported > 0;
-    m_reported = 0;
+    const bool progressing = m_request.kind == NntpRequest::Headers && m_request.unlimitedRetry
+                             && m_nextIndex > m_attemptStart;
     if (m_attempt > m_request.maxRetry && !progressing) {
         giveUp(tr("Giving up after %n attempt(s)", nullptr, m_attempt));
         return;
@@ -133,7 +138,7 @@ void NntpTransfer::fetchGroupList()
             if (!NntpGroupList::parseListLine(line, &entry))
                 return true;
             if (groups->size() >= NntpGroupList::MaxGroups) {
-                m_session->fail(tr("The server lists more than %1 groups").arg(NntpGroupList::MaxGroups));
+                m_session->reject(tr("The server lists more than %1 groups").arg(NntpGroupList::MaxGroups));
                 return false;
             }
             groups->append(entry);
@@ -205,7 +210,7 @@ void NntpTransfer::fetchHeaders(qint64 low, qint64 high)
             if (!NntpHeader::parse(line, &header))
                 return true;
             if (++*count > qMin<qint64>(total, MaxHeaders)) {
-                m_session->fail(tr("The server sent more headers than asked for"));
+                m_session->reject(tr("The server sent more headers than asked for"));
                 return false;
             }
             emit headerFound({header.date.isValid() ? header.date.toLocalTime().toString(Qt::ISODate) : QString(),
@@ -213,7 +218,6 @@ void NntpTransfer::fetchHeaders(qint64 low, qint64 high)
                               QString::number(header.lines), header.reference, header.id, header.author,
                               header.subject});
             m_nextIndex = qMax(m_nextIndex, header.index + 1);
-            ++m_reported;
             emit progress(*count, total);
             return true;
         },
@@ -236,7 +240,7 @@ void NntpTransfer::fetchArticle()
         [this, lines, bytes](const QByteArray &line) {
             *bytes += line.size() + 2;
             if (*bytes > MaxArticleBytes) {
-                m_session->fail(tr("The article is larger than %1 bytes").arg(MaxArticleBytes));
+                m_session->reject(tr("The article is larger than %1 bytes").arg(MaxArticleBytes));
                 return false;
             }
             lines->append(line);

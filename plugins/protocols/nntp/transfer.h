@@ -68,7 +68,7 @@ signals:
 private:
     void connectSession();
     void onReady();
-    void onFailed(const QString &error);
+    void onFailed(const QString &error, bool retryable);
     void giveUp(const QString &error);
     void succeed(const QString &fileName, const QByteArray &content);
     void selectGroup(std::function<void(qint64 low, qint64 high)> next);
@@ -82,5 +82,5 @@ private:
     int m_attempt = 0;
     bool m_done = false;
     qint64 m_nextIndex = -1;   // headers: where a retry goes on
-    qint64 m_reported = 0;
+    qint64 m_attemptStart = -1;
 };

@@ -22,13 +22,15 @@ struct Conversation
     NntpSession session;
     QEventLoop loop;
     QString error;
+    bool retryable = false;
     bool finished = false;
     qint64 speed = 0;
 
     Conversation()
     {
-        QObject::connect(&session, &NntpSession::failed, [this](const QString &e) {
+        QObject::connect(&session, &NntpSession::failed, [this](const QString &e, bool again) {
             error = e;
+            retryable = again;
             loop.quit();
         });
     }
@@ -83,7 +85,7 @@ struct Conversation
                                      [&result](const QByteArray &line) { result.last().append(line); return true; },
                                      [this, i, next](const NntpReply &reply) {
                                          if (reply.code != 222)
-                                             session.fail(QString::number(reply.code));
+                                             session.reject(QString::number(reply.code));
                                          else
                                              (*next)(i + 1);
                                      });
@@ -188,6 +190,7 @@ private slots:
         connect(&bad.session, &NntpSession::logLine, this, [&](const QString &l) { log << l; });
         QVERIFY(!bad.run(secured.port(), [&] { bad.done(); }, QStringLiteral("joe"), QStringLiteral("wrong")));
         QVERIFY(bad.error.contains(QLatin1String("481")));
+        QVERIFY(!bad.retryable);
         // Neither the login nor the password reaches the log.
         const QString text = log.join(QLatin1Char('\n'));
         QVERIFY(text.contains(QLatin1String("AUTHINFO USER ****")));
@@ -202,6 +205,7 @@ private slots:
             broken.session.command("GROUP alt.broken", [&](const NntpReply &) { broken.done(); });
         }));
         QVERIFY(broken.error.contains(QLatin1String("no valid reply")));
+        QVERIFY(!broken.retryable);
 
         // The server drops the connection halfway through the article.
         Conversation dropped;
@@ -214,6 +218,7 @@ private slots:
         }));
         QVERIFY(lines > 0);
         QVERIFY(!dropped.error.isEmpty());
+        QVERIFY(dropped.retryable);
 
         // Nobody listens on a closed port.
         QTcpServer probe;
@@ -235,7 +240,7 @@ private slots:
                                            [&](const QByteArray &) {
                                                if (++lines < 10)
                                                    return true;
-                                               c.session.fail(QStringLiteral("cap"));
+                                               c.session.reject(QStringLiteral("cap"));
                                                return false;
                                            },
                                            [&](const NntpReply &) { c.done(); });

@@ -209,7 +209,6 @@ private slots:
         setHosts(m_server.port());
         m_core.options.insert(QStringLiteral("errorwait"), QStringLiteral("0"));
         m_core.setPlug(QStringLiteral("MaxRetry"), QStringLiteral("1"));
-        m_core.setPlug(QStringLiteral("UnlimitedRetry"), QStringLiteral("0"));
         m_core.setPlug(QStringLiteral("TimeOut"), QStringLiteral("10000"));
         m_plugin = new TNntpProtocol(&m_core);
         m_plugin->LoadOptions();
@@ -440,17 +439,20 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("dropped connection") << "news://Test/alt.binaries.test/12" << "Giving up after 2 attempt";
-        QTest::newRow("unknown server") << "news://Nowhere/alt.test/" << "Unknown news server Nowhere";
-        QTest::newRow("unknown group") << "news://Test/alt.missing/" << "411";
-        QTest::newRow("broken reply") << "news://Test/alt.broken/" << "no valid reply";
-        QTest::newRow("no such article") << "news://Test/alt.test/99" << "423";
-        QTest::newRow("more headers than asked") << "news://Test/alt.flood/?lastheaders=5" << "more headers than asked";
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("dropped connection") << "news://Test/alt.binaries.test/12" << "Giving up after 2 attempt" << true;
+        QTest::newRow("unknown server") << "news://Nowhere/alt.test/" << "Unknown news server Nowhere" << false;
+        QTest::newRow("unknown group") << "news://Test/alt.missing/" << "411" << false;
+        QTest::newRow("broken reply") << "news://Test/alt.broken/" << "no valid reply" << false;
+        QTest::newRow("no such article") << "news://Test/alt.test/99" << "423" << false;
+        // A server past a cap would be past it again: no second attempt.
+        QTest::newRow("more headers than asked") << "news://Test/alt.flood/?lastheaders=5" << "more headers than asked" << false;
     }
     void failures()
     {
         QFETCH(QString, url);
         QFETCH(QString, logged);
+        QFETCH(bool, retried);
         QTemporaryDir folder;
         RecordingNotifier *n = nullptr;
         QStringList values;
@@ -460,6 +462,7 @@ private slots:
         QCOMPARE(n->last(), quint8(dsFailed));
         const QString text = n->log.join(QLatin1Char('\n'));
         QVERIFY2(text.contains(logged), qPrintable(text));
+        QCOMPARE(text.contains(QLatin1String("Retrying")), retried);
         // Failures are the lines a window collects for its error report.
         QVERIFY(std::any_of(n->log.cbegin(), n->log.cend(), [](const QString &l) { return l.startsWith(QLatin1Char('=')); }));
         QVERIFY(QDir(folder.path()).isEmpty());
