@@ -185,6 +185,9 @@ def build_groups(data_dir):
     group("alt.empty")
     group("comp.lang.test", first=5).add(Article("Hello", [b"Hello world"]))
     group("alt.announced", created=ANNOUNCED_GROUP_TIME)
+    shaky = group("alt.shaky")
+    for i in range(30):
+        shaky.add(Article("Shaky %d" % i, [b"x"]))
     flood = group("alt.flood")
     for i in range(20):
         flood.add(Article("Flood %d" % i, [b"x"]))
@@ -331,6 +334,14 @@ class Handler(socketserver.StreamRequestHandler):
                 fields = [str(number), a.subject.replace("\t", " "), a.author, DATE,
                           a.message_id, a.references, str(a.size()), str(len(a.body))]
                 lines.append("\t".join(fields).encode())
+        # alt.shaky drops the first overview it sends after ten lines.
+        if self.group.name == "alt.shaky" and not self.server.shaky_dropped:
+            self.server.shaky_dropped = True
+            for line in lines[:10]:
+                self.send(line)
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return "drop"
         self.send_block(lines)
 
     cmd_over = cmd_xover
@@ -391,6 +402,7 @@ def main():
     options = parser.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
     server.groups, server.files = build_groups(options.data_dir)
+    server.shaky_dropped = False
     server.auth = tuple(options.auth.split(":", 1)) if options.auth else None
     print("PORT %d" % server.server_address[1], flush=True)
     # The test that started us ends us by closing our stdin (or killing us).

@@ -248,10 +248,10 @@ private slots:
         RecordingNotifier *n = nullptr;
         TPluginDownload *d = run(QStringLiteral("news://Test"), {QStringLiteral("action=list_refresh")}, &n);
         QCOMPARE(n->last(), quint8(dsDone));
-        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("6"));
+        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("7"));
         const QString file = QDir(m_home.path()).filePath(QStringLiteral("Spool/test.grp"));
         QList<NntpGroupEntry> groups = NntpGroupList::read(file);
-        QCOMPARE(groups.size(), 6);
+        QCOMPARE(groups.size(), 7);
         QCOMPARE(groups[0].name, QByteArray("alt.test"));
         QCOMPARE(groups[0].posts, 50);
         d->Free();
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(n->last(), quint8(dsDone));
         QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("1"));
         groups = NntpGroupList::read(file);
-        QCOMPARE(groups.size(), 7);
+        QCOMPARE(groups.size(), 8);
         QCOMPARE(groups.last().name, QByteArray("alt.announced"));
         d->Free();
     }
@@ -318,6 +318,25 @@ private slots:
             // minid comes first, so a window can purge before it adds.
             QCOMPARE(n->values.first().first, QStringLiteral("minid"));
         }
+        d->Free();
+    }
+
+    void headersResumeAfterDrop()
+    {
+        // The first overview breaks off after ten headers; the second attempt
+        // goes on from the eleventh, so every header comes exactly once.
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *d = run(QStringLiteral("news://Test/alt.shaky/"), {}, &n);
+        QCOMPARE(n->last(), quint8(dsDone));
+        QVERIFY(n->log.join(QLatin1Char('\n')).contains(QLatin1String("Retrying")));
+        QStringList indexes;
+        for (const QString &m : std::as_const(n->messages))
+            indexes << m.section(QLatin1Char('|'), 0, 0);
+        QStringList expected;
+        for (int i = 1; i <= 30; ++i)
+            expected << QString::number(i);
+        QCOMPARE(indexes, expected);
+        QCOMPARE(n->value(QStringLiteral("maxid")), QStringLiteral("30"));
         d->Free();
     }
 
