@@ -141,6 +141,14 @@ void TNntpDownload::SetFileName(const QString &fileName)
 
 void TNntpDownload::SetStatus(quint8 command)
 {
+    if (m_protocol)
+        m_protocol->guarded("SetStatus", 0, [this, command] { changeCommand(command); return 0; });
+    else
+        changeCommand(command);
+}
+
+void TNntpDownload::changeCommand(quint8 command)
+{
     switch (command) {
     case dcQueue:
         if (!isActive())

@@ -59,6 +59,7 @@ protected:
 private:
     bool buildRequest(NntpRequest *request, QString *error);
     void changeStatus(quint8 status);
+    void changeCommand(quint8 command);
     void stopTransfer();
     QString saveFolder();
 

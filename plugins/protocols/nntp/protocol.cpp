@@ -3,10 +3,10 @@
 #include "download.h"
 #include "worker.h"
 
+#include "contract/pluginlibrary.h"
 #include "contract/sivanocore.h"
 #include "core/utils.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -150,16 +150,19 @@ TPluginDownload *TNntpProtocol::GetDownload(qint32 Index)
 
 void TNntpProtocol::ProcessQueue()
 {
-    int active = GetActiveCount();
-    const QList<TNntpDownload *> downloads = m_downloads;
-    for (TNntpDownload *download : downloads) {
-        if (active >= m_maxDownloads)
-            break;
-        if (m_downloads.contains(download) && download->isWaiting()) {
-            download->begin();
-            ++active;
+    guarded("ProcessQueue", 0, [this] {
+        int active = GetActiveCount();
+        const QList<TNntpDownload *> downloads = m_downloads;
+        for (TNntpDownload *download : downloads) {
+            if (active >= m_maxDownloads)
+                break;
+            if (m_downloads.contains(download) && download->isWaiting()) {
+                download->begin();
+                ++active;
+            }
         }
-    }
+        return 0;
+    });
 }
 
 void TNntpProtocol::StopAll()
@@ -173,9 +176,11 @@ void TNntpProtocol::StopAll()
 
 TPluginDownload *TNntpProtocol::CreateDownload(const QString &Url)
 {
-    auto *download = new TNntpDownload(this, Url.trimmed());
-    m_downloads.append(download);
-    return download;
+    return guarded<TPluginDownload *>("CreateDownload", nullptr, [this, &Url] {
+        auto *download = new TNntpDownload(this, Url.trimmed());
+        m_downloads.append(download);
+        return download;
+    });
 }
 
 TPluginDownload *TNntpProtocol::FindDownload(const QString &Url)
@@ -258,10 +263,15 @@ void TNntpProtocol::connectTransfer(NntpTransfer *transfer, quint64 id)
                      });
 }
 
+void TNntpProtocol::logFailure(const char *what, const QString &error)
+{
+    PluginLibrary::logFailure(Core, QStringLiteral("NNTP %1 failed: %2").arg(QLatin1String(what), error));
+}
+
 QString TNntpProtocol::spoolFolder() const
 {
-    // The program folder: SIVANO_HOME when set, else the executable's folder.
+    // The program folder: SIVANO_HOME when set, else the folder above Plugins/.
     const QString home = qEnvironmentVariable("SIVANO_HOME");
     const QString configured = Core->GetOption(TShortText("NntpSpool"), TShortText("")).toString().trimmed();
-    return TSUtils::GetSpoolDir(configured, home.isEmpty() ? QCoreApplication::applicationDirPath() : home);
+    return TSUtils::GetSpoolDir(configured, home.isEmpty() ? PluginLibrary::GetHostFolder() : home);
 }

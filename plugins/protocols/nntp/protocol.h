@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <exception>
+
 class NntpWorker;
 class NntpTransfer;
 class TNntpDownload;
@@ -54,6 +56,22 @@ public:
     void forget(TNntpDownload *download);
     // The folder where group lists are kept, created when missing.
     QString spoolFolder() const;
+
+    // Runs an entry point of the host's: nothing thrown crosses back to it;
+    // a failure is logged and the fallback returned.
+    template<typename Result, typename Work>
+    Result guarded(const char *what, Result fallback, Work work)
+    {
+        try {
+            return work();
+        } catch (const std::exception &e) {
+            logFailure(what, QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            logFailure(what, QString());
+        }
+        return fallback;
+    }
+    void logFailure(const char *what, const QString &error);
 
 private:
     void connectTransfer(NntpTransfer *transfer, quint64 id);

@@ -1,3 +1,4 @@
+#include "common/fakesivanocore.h"
 #include "common/nntptestserver.h"
 #include "common/testsupport.h"
 #include "plugins/protocols/nntp/download.h"
@@ -16,92 +17,23 @@
 
 namespace {
 
-// The host as the news plug-in sees it: settings, sections and a log.
-class FakeCore : public TSivanoCore
+// The test host with the news servers' section, which the plug-in reads and
+// may update.
+class FakeCore : public FakeSivanoCore
 {
 public:
-    QMap<QString, QString> options;                 // lower-case names
-    QMap<QString, QString> plugOptions;             // "section/name", lower case
     QByteArray hosts;
-    QString identity = TSUtils::Scramble(QString::fromLatin1(SivanoIdentityText));
 
-    TPluginDownload *AddDownload(const TShortText &) override { return nullptr; }
-    TPluginDownload *AddDownloadFreezed(const TShortText &) override { return nullptr; }
-    TPluginDownload *AddDownloadValues(const TShortText &, const QStringList &) override { return nullptr; }
-    void AddDownloads(const QStringList &) override {}
-    TPluginDownload *AddDirectDownload(const TShortText &, TNotifier *) override { return nullptr; }
-    TPluginDownload *AddDirectDownloadFreezed(const TShortText &, TNotifier *) override { return nullptr; }
-    void AddToLog(const TShortText &, qint32) override {}
-    void AddedDownload(TPluginDownload *) override {}
-    void StartDownloads() override {}
-    void AddForm(QWidget *) override {}
-    void RemoveForm(QWidget *) override {}
-    TShortText GetOption(const TShortText &Name, const TShortText &Default) override
-    {
-        if (Name.toString() == QLatin1String("version"))
-            return TShortText(identity);
-        return TShortText(options.value(Name.toString().toLower(), Default.toString()));
-    }
-    qint64 GetOptionInt(const TShortText &Name, qint64 Default) override
-    {
-        return options.value(Name.toString().toLower(), QString::number(Default)).toLongLong();
-    }
-    bool GetOptionBool(const TShortText &, bool Default) override { return Default; }
     QByteArray GetOptionXml(const TShortText &Name) override
     {
         return Name.toString() == QLatin1String("NntpHosts") ? hosts : QByteArray();
     }
-    TShortText GetOptionPlug(const TShortText &, const TShortText &, const TShortText &Default) override { return Default; }
-    qint64 GetOptionPlugInt(const TShortText &Section, const TShortText &Name, qint64 Default) override
-    {
-        return plugOptions.value(key(Section, Name), QString::number(Default)).toLongLong();
-    }
-    bool GetOptionPlugBool(const TShortText &Section, const TShortText &Name, bool Default) override
-    {
-        return plugOptions.value(key(Section, Name), Default ? QStringLiteral("-1") : QStringLiteral("0")) != QLatin1String("0");
-    }
-    void SetOption(const TShortText &, const TShortText &) override {}
-    void SetOptionInt(const TShortText &, qint64) override {}
-    void SetOptionBool(const TShortText &, bool) override {}
-    void SetOptionPlug(const TShortText &, const TShortText &, const TShortText &) override {}
-    void SetOptionPlugInt(const TShortText &, const TShortText &, qint64) override {}
-    void SetOptionPlugBool(const TShortText &, const TShortText &, bool) override {}
     void SetOptionXml(const TShortText &Name, const QByteArray &Xml) override
     {
         if (Name.toString() == QLatin1String("NntpHosts"))
             hosts = Xml;
     }
-    void ShowOptions(qint32) override {}
-    TShortText FormatSpeed(qint64) override { return {}; }
-    TShortText FormatLength(qint32) override { return {}; }
-    TShortText FormatSize(qint64) override { return {}; }
-    TShortText UrlExtractFileName(const TShortText &) override { return {}; }
-    TShortText UrlExtractHost(const TShortText &) override { return {}; }
-    TShortText UrlReconstruct(const TShortText &, const TShortText &) override { return {}; }
-    void ToStatus(const TShortText &) override {}
-    void ExecAgent(const TShortText &, QWidget *) override {}
-    void AddToHistory(const TShortText &, const TShortText &) override {}
-    qint32 GetSpeed() override { return 0; }
-    qint32 GetPluginCount() override { return 0; }
-    TPluginCore *GetPlugin(qint32) override { return nullptr; }
-    qint32 GetProjectsCount() override { return 0; }
-    void GetProject(qint32, TProjectInfo &) override {}
-    void GetProjectInfos(qint32, TProjectInfo &) override {}
-    qint64 GetCounter() override { return 0; }
-    qint32 GetHistoryCount() override { return 0; }
-    void GetHistory(qint32, THistoryInfo &) override {}
-    void SetProjectStatus(qint32, quint8) override {}
-    void LoadProject(const TShortText &) override {}
-    void AddStat(quint8, qint32) override {}
-    void UrlReconstructInPlace(const QString &, QString &) override {}
-
-    void setPlug(const QString &name, const QString &value) { plugOptions.insert(QStringLiteral("downnntp/") + name.toLower(), value); }
-
-private:
-    static QString key(const TShortText &section, const TShortText &name)
-    {
-        return (section.toString() + QLatin1Char('/') + name.toString()).toLower();
-    }
+    void setPlug(const QString &name, const QString &value) { options.insert(QStringLiteral("DownNntp/") + name, value); }
 };
 
 // Records what a download reports; "newsmessage" also records the values
@@ -207,7 +139,7 @@ private slots:
     {
         QVERIFY(m_server.start());
         setHosts(m_server.port());
-        m_core.options.insert(QStringLiteral("errorwait"), QStringLiteral("0"));
+        m_core.options.insert(QStringLiteral("ErrorWait"), QStringLiteral("0"));
         m_core.setPlug(QStringLiteral("MaxRetry"), QStringLiteral("1"));
         m_core.setPlug(QStringLiteral("TimeOut"), QStringLiteral("10000"));
         m_plugin = new TNntpProtocol(&m_core);
@@ -223,19 +155,17 @@ private slots:
     {
         QLibrary library(QStringLiteral(SIVANO_PLUGIN_DIR "/nntp.so"));
         QVERIFY2(library.load(), qPrintable(library.errorString()));
-        using Create = TPluginCore *(*)(TSivanoCore **, double);
+        using Create = TPluginCore *(*)(TSivanoCore *, double);
         auto create = reinterpret_cast<Create>(library.resolve("CreateClass"));
         QVERIFY(create);
         FakeCore stranger;
-        stranger.identity = TSUtils::Scramble(QStringLiteral("Someone else"));
-        TSivanoCore *host = &stranger;
-        QCOMPARE(create(&host, 1.0), nullptr);
+        stranger.versionAnswer = TSUtils::Scramble(QStringLiteral("Someone else"));
+        QCOMPARE(create(&stranger, 1.0), nullptr);
         FakeCore core;
-        host = &core;
-        QCOMPARE(create(&host, 2.0), nullptr);
-        TPluginCore *plugin = create(&host, 1.0);
+        QCOMPARE(create(&core, 2.0), nullptr);
+        TPluginCore *plugin = create(&core, 1.0);
         QVERIFY(plugin);
-        QCOMPARE(create(&host, 1.0), plugin);
+        QCOMPARE(create(&core, 1.0), plugin);
         QCOMPARE(plugin->Kind, quint8(pkProtocol));
         auto *protocol = static_cast<TPluginProtocol *>(plugin);
         QCOMPARE(protocol->EntryCount, 1);
