@@ -169,6 +169,16 @@ private slots:
         delete lone;
     }
 
+    void shellTypeNames()
+    {
+        const QString text = ShellInfo::GetShellTypeName(QStringLiteral("notes.txt"));
+        QVERIFY(!text.isEmpty());
+        QVERIFY(text.size() <= 80);
+        // Nothing is read from the disk: the name alone decides.
+        QCOMPARE(ShellInfo::GetShellTypeName(QStringLiteral("/no/such/file/without-extension")), QString());
+        QCOMPARE(ShellInfo::GetShellTypeName(QString()), QString());
+    }
+
     void imageListCutsTheBitmap()
     {
         QImage strip(48, 16, QImage::Format_RGB32);
