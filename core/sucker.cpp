@@ -110,7 +110,7 @@ TSucker::TSucker()
         QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] { AppIdle(); });
         m_idleTimer->start();
     }
-    Plugins = std::make_unique<TPlugins>(nullptr);
+    Plugins = std::make_unique<TPlugins>(nullptr, [this](const QString &text, bool detail) { Log(text, detail); });
     Options = std::make_unique<TOptions>();
     Popup->SetOptions(Options.get());
     connectHistoryHost();
