@@ -1,0 +1,11 @@
+#pragma once
+
+// Stand-in until the statistics land.
+class TStatistics
+{
+public:
+    TStatistics() = default;
+    ~TStatistics() = default;
+
+    void AddPopup() {}
+};
