@@ -287,19 +287,19 @@ bool TSProject::loadHandlers(const XmlElement *element)
 namespace {
 
 // True when folder was removed. Symbolic links count as files: they are
-// neither followed nor removed.
-bool removeEmptyTree(const QString &folder, const QString &home)
+// neither followed nor removed. keep lists folders that always stay.
+bool removeEmptyTree(const QString &folder, const QStringList &keep)
 {
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     bool hasFile = false;
     for (const QFileInfo &entry : entries) {
         if (!entry.isSymLink() && entry.isDir())
-            hasFile |= !removeEmptyTree(entry.filePath(), home);
+            hasFile |= !removeEmptyTree(entry.filePath(), keep);
         else
             hasFile = true;
     }
-    if (hasFile || folder == home || folder == QLatin1String("/"))
+    if (hasFile || keep.contains(folder))
         return false;
     return QDir().rmdir(folder);
 }
@@ -308,14 +308,23 @@ bool removeEmptyTree(const QString &folder, const QString &home)
 
 void TSProject::RemoveEmptyFolders(const QString &folder)
 {
-    const QString root = QFileInfo(SavePath).canonicalFilePath();
-    const QFileInfo start(QDir::cleanPath(QDir(SavePath).absoluteFilePath(folder)));
-    if (root.isEmpty() || start.isSymLink() || !start.isDir())
+    const QString savePath = QDir::cleanPath(SavePath);
+    const QString root = QFileInfo(savePath).canonicalFilePath();
+    const QFileInfo start(QDir::cleanPath(QDir(savePath).absoluteFilePath(folder)));
+    if (root.isEmpty() || !start.isDir())
+        return;
+    // Only the save folder itself may be reached through a link (the user
+    // chose it so); the link's target then stays.
+    const bool linkedRoot = start.isSymLink() && start.filePath() == QDir(savePath).absolutePath();
+    if (start.isSymLink() && !linkedRoot)
         return;
     const QString path = start.canonicalFilePath();
     if (path != root && !path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/')))
         return;
-    removeEmptyTree(path, QFileInfo(QDir::homePath()).canonicalFilePath());
+    QStringList keep = {QFileInfo(QDir::homePath()).canonicalFilePath(), QStringLiteral("/")};
+    if (linkedRoot)
+        keep << path;
+    removeEmptyTree(path, keep);
 }
 
 // --- Project file ------------------------------------------------------------

@@ -554,6 +554,15 @@ private slots:
         p.RemoveEmptyFolders(save + "/d/empty");
         QVERIFY(!QFileInfo::exists(save + "/d/empty"));
         QVERIFY(QFileInfo::exists(save + "/d"));
+
+        // A save folder that is itself a link is cleaned, and stays.
+        const QString linked = tmp.filePath(QStringLiteral("linked"));
+        QVERIFY(QFile::link(outside, linked));
+        p.SavePath = linked;
+        p.RemoveEmptyFolders(linked);
+        QVERIFY(!QFileInfo::exists(outside + "/x"));
+        QVERIFY(QFileInfo(outside).isDir());
+        QVERIFY(QFileInfo(linked).isSymLink());
     }
 
     void removeEmptyFoldersSparesHome()
