@@ -106,6 +106,9 @@ TSProject::TSProject()
       Queue(std::make_unique<TSQueue>()),
       LastSave(QDateTime::currentDateTime())
 {
+    // The project's own history is never trimmed and tells no view.
+    History->Limited = false;
+    History->Notify = false;
 }
 
 TSProject::~TSProject()
@@ -203,7 +206,7 @@ void TSProject::DownloadAdded(TPluginDownload *)
 void TSProject::SetValue(TPluginDownload *, const QString &name, const QString &value)
 {
     if (name == QLatin1String("history"))
-        History->AddFromFile(value);
+        History->Add()->SetFromFile(value);
 }
 
 void TSProject::Changed()
@@ -329,13 +332,6 @@ void TSProject::RemoveEmptyFolders(const QString &folder)
 
 // --- Project file ------------------------------------------------------------
 
-std::unique_ptr<TProgressWindow> TSProject::openProgress(const QString &suffix) const
-{
-    if (!ProjectServices().OpenProgress)
-        return nullptr;
-    return ProjectServices().OpenProgress(Name + suffix);
-}
-
 void TSProject::saveDownloads(XmlElement *element) const
 {
     for (TPluginDownload *download : Downloads) {
@@ -386,10 +382,15 @@ bool TSProject::SaveToFile(const QString &fileName, QString *error)
     XmlDocument doc(QStringLiteral("Project"));
     SaveToXml(doc.root());
     doc.setRootName(QStringLiteral("Project"));
-    const std::unique_ptr<TProgressWindow> progress = openProgress(QStringLiteral(" - 3/3"));
+    const QString caption = Name + QStringLiteral(" - 3/3");
+    const auto progress = ProjectServices().SaveProgress;
+    if (progress)
+        progress(caption, 0, 1);
     XmlDocument::SaveOptions options;
     options.privateFile = true;
     const bool saved = !target.isEmpty() && doc.saveToFile(target, options);
+    if (progress)
+        progress(caption, 1, 1);
     if (!saved && error)
         *error = target.isEmpty() ? QStringLiteral("The project has no file name") : doc.errorString();
     return saved;

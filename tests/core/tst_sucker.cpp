@@ -1,3 +1,4 @@
+#include "core/commatext.h"
 #include "core/engine/project.h"
 #include "core/engine/projects.h"
 #include "core/logfile.h"
@@ -241,17 +242,40 @@ private slots:
             s->ProjectClosed(p.get());
         QCOMPARE(closed.size(), 11);
         QCOMPARE(s->Projects->Count(), 0);
-        QStringList recent = s->Options->GetStr(optProjectHistory).split(QLatin1Char(','));
+        QStringList recent = CommaText::split(s->Options->GetStr(optProjectHistory));
         QCOMPARE(recent.size(), 10);
         QCOMPARE(recent.first(), QStringLiteral("/p/11.spf"));
         QCOMPARE(recent.last(), QStringLiteral("/p/2.spf"));
 
         s->ProjectClosed(projects[4].get());
-        recent = s->Options->GetStr(optProjectHistory).split(QLatin1Char(','));
+        recent = CommaText::split(s->Options->GetStr(optProjectHistory));
         QCOMPARE(recent.size(), 10);
         QCOMPARE(recent.first(), QStringLiteral("/p/5.spf"));
         QCOMPARE(recent.count(QStringLiteral("/p/5.spf")), 1);
         QCOMPARE(recent.at(1), QStringLiteral("/p/11.spf"));
+
+        // Names with blanks and commas keep their shape in the stored list.
+        TSProject odd;
+        odd.Id = 99;
+        odd.File = QStringLiteral("/home/u/My Projects/a,b.spf");
+        s->Projects->Add(&odd);
+        s->ProjectClosed(&odd);
+        recent = CommaText::split(s->Options->GetStr(optProjectHistory));
+        QCOMPARE(recent.first(), odd.File);
+        QCOMPARE(recent.at(1), QStringLiteral("/p/5.spf"));
+    }
+
+    void addFilter()
+    {
+        Fixture s;
+        s->AddFilter(QStringLiteral("*/ads/*"));
+        s->AddFilter(QStringLiteral("*/ads/*"));
+        s->AddFilter(QString());
+        s->AddFilter(QStringLiteral("*banner*"));
+        QCOMPARE(s->Options->Filters.items(), (QStringList{"*/ads/*", "*banner*"}));
+        const XmlElement *section = s->Options->GetSection(QStringLiteral("Filters"));
+        QCOMPARE(section->childCount(), 2);
+        QCOMPARE(section->childAt(1)->attribute(QStringLiteral("Value")), QStringLiteral("*banner*"));
     }
 
     void playSound()

@@ -19,14 +19,6 @@
 
 namespace {
 
-// A progress window that only records what it was shown with.
-class RecordingProgress : public TProgressWindow
-{
-public:
-    void SetMax(qint64) override {}
-    void SetPosition(qint64) override {}
-};
-
 // The smallest readable project file, with one download to restore.
 const QByteArray ValidProject =
     "<Project Type=\"Web\"><Name>p</Name><MinDate></MinDate><MaxDate></MaxDate>"
@@ -89,6 +81,9 @@ private:
         p.StartPoints->AddNntp()->Address = QStringLiteral("alt.test");
         p.AddLinksHandler();
         p.AddEmailHandler();
+        TSHistoryItem *item = p.History->Add();
+        item->Url = QStringLiteral("http://a.com/f.zip");
+        item->Date = QDateTime(QDate(2025, 5, 6), QTime(7, 8, 9));
     }
 
 private slots:
@@ -228,9 +223,8 @@ private slots:
         ServicesScope services;
         QStringList captions;
         services.LogLines.clear();
-        ProjectServices().OpenProgress = [&](const QString &caption) {
-            captions << caption;
-            return std::make_unique<RecordingProgress>();
+        ProjectServices().SaveProgress = [&](const QString &caption, int done, int total) {
+            captions << QStringLiteral("%1 %2/%3").arg(caption).arg(done).arg(total);
         };
         std::unique_ptr<TSProject> p = TSProject::Create(type);
         QVERIFY(p);
@@ -238,7 +232,7 @@ private slots:
         const QString file = m_dir.filePath(type + QStringLiteral(".spf"));
         QString error;
         QVERIFY2(p->SaveToFile(file, &error), qPrintable(error));
-        QCOMPARE(captions, QStringList({p->Name + QStringLiteral(" - 3/3")}));
+        QCOMPARE(captions, QStringList({p->Name + QStringLiteral(" - 3/3 0/1"), p->Name + QStringLiteral(" - 3/3 1/1")}));
         QCOMPARE(p->History->Caption, p->Name + QStringLiteral(" - 1/3"));
         QCOMPARE(p->Queue->Caption, p->Name + QStringLiteral(" - 2/3"));
         QCOMPARE(QFile::permissions(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
@@ -283,6 +277,9 @@ private slots:
         QVERIFY(q->FindHandler(QStringLiteral("TSHLinks")));
         QVERIFY(q->FindHandler(QStringLiteral("TSHEmail")));
         QVERIFY(!q->FindHandler(QStringLiteral("TSHFiles")));
+        QCOMPARE(q->History->Count(), 1);
+        QCOMPARE(q->History->GetItem(0)->Url, QStringLiteral("http://a.com/f.zip"));
+        QCOMPARE(q->History->GetItem(0)->Date, p->History->GetItem(0)->Date);
         QVERIFY(q->Id != p->Id);
     }
 
