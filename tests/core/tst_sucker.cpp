@@ -1,5 +1,7 @@
 #include "core/commatext.h"
+#include "core/engine/historyhost.h"
 #include "core/engine/project.h"
+#include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
 #include "core/logfile.h"
 #include "core/options.h"
@@ -263,6 +265,26 @@ private slots:
         recent = CommaText::split(s->Options->GetStr(optProjectHistory));
         QCOMPARE(recent.first(), odd.File);
         QCOMPARE(recent.at(1), QStringLiteral("/p/5.spf"));
+    }
+
+    void projectsReachTheController()
+    {
+        std::unique_ptr<TSProject> project;
+        {
+            Fixture s;
+            s->NextId = 40;
+            project = std::make_unique<TSProject>();
+            QCOMPARE(project->Id, 40);
+            QList<TSProject *> changed;
+            s->OnProjectAdded = [&](TSucker *, TSProject *p) { changed.append(p); };
+            project->AddBytes(5);
+            QCOMPARE(changed, QList<TSProject *>({project.get()}));
+            project->Name = QStringLiteral("site");
+            QCOMPARE(HistoryHost().ProjectName(project.get()), QStringLiteral("site"));
+        }
+        // With the controller gone the project reaches nothing.
+        project->AddBytes(5);
+        QVERIFY(!ProjectServices().NewId);
     }
 
     void addFilter()
