@@ -461,6 +461,7 @@ void TSProject::loadDownloads(const XmlElement *element)
         Downloads.append(download);
         // Set up as the scheduling pass does; its notifier comes with it.
         download->Project = this;
+        download->Priority = Priority;
         download->KeepInMemory = SaveFiles ? 0 : 1;
         download->SetSavePath(SavePath);
         download->LoadState(elementText(child));

@@ -419,7 +419,7 @@ private slots:
                     "<Download Url=\"http://a.com/x\" Done=\"42\"><Part From=\"0\"/></Download>"
                     "<Download Url=\"nobody://y\"/>");
         xml.replace("<SaveFiles>-1", "<SaveFiles>0");
-        xml.replace("<Name>p</Name>", "<Name>p</Name><SavePath>/data/p/</SavePath>");
+        xml.replace("<Name>p</Name>", "<Name>p</Name><SavePath>/data/p/</SavePath><Priority>2</Priority>");
         auto p = std::make_unique<TPWeb>();
         XmlDocument doc;
         QVERIFY(doc.loadFromData(xml));
@@ -429,6 +429,7 @@ private slots:
         auto *d = static_cast<FakeDownload *>(p->Downloads.first());
         QCOMPARE(d->Project, p.get());
         QCOMPARE(d->KeepInMemory, quint8(1));
+        QCOMPARE(d->Priority, quint8(2));
         QCOMPARE(d->SavePath, QStringLiteral("/data/p/"));
         XmlDocument state;
         QVERIFY(state.loadFromData(d->State));
@@ -486,6 +487,18 @@ private slots:
             names << c->name();
         QCOMPARE(names, QStringList({"Emails", "Links", "Files", "NewsLinks"}));
         QCOMPARE(handlers->childAt(0)->childAt(0)->attribute(QStringLiteral("Value")), QStringLiteral("a@b.com"));
+    }
+
+    void historyValueAddsAnItem()
+    {
+        const QString file = write(QStringLiteral("fetched.bin"), "12345");
+        TPFtp p;
+        p.SetValue(nullptr, QStringLiteral("other"), file);
+        QCOMPARE(p.History->Count(), 0);
+        p.SetValue(nullptr, QStringLiteral("history"), file);
+        QCOMPARE(p.History->Count(), 1);
+        QCOMPARE(p.History->GetItem(0)->Filename, file);
+        QCOMPARE(p.History->GetItem(0)->Size, qint64(5));
     }
 
     void changedIsGuarded()
