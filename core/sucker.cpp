@@ -5,6 +5,7 @@
 #include "core/engine/historycats.h"
 #include "core/engine/historyhost.h"
 #include "core/engine/project.h"
+#include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
 #include "core/logfile.h"
 #include "core/options.h"
@@ -114,6 +115,7 @@ TSucker::TSucker()
     Options = std::make_unique<TOptions>();
     Popup->SetOptions(Options.get());
     connectHistoryHost();
+    connectProjectServices();
     RegisterFileType();
 }
 
@@ -133,6 +135,17 @@ void TSucker::connectHistoryHost()
     };
 }
 
+// Projects and start points take their identifiers, log lines and change
+// events from the controller.
+void TSucker::connectProjectServices()
+{
+    TProjectServices &services = ProjectServices();
+    services.NewId = [this] { return NewId(); };
+    services.Log = [this](const QString &text, bool detail) { Log(text, detail); };
+    services.ProjectChanged = [this](TSProject *project) { DoProjectAdded(project); };
+    HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
+}
+
 TSucker::~TSucker()
 {
     Closing = true;
@@ -144,6 +157,7 @@ TSucker::~TSucker()
     ThreadMeter.reset();
     SpeedBitmap = QImage();
     HistoryHost().Reset();
+    ProjectServices() = TProjectServices();
     Skins.reset();
     Statistics.reset();
     Windows.reset();
@@ -380,8 +394,8 @@ void TSucker::ProjectClosed(TSProject *Project)
     Projects->Remove(Project->Id);
     QStringList recent = CommaText::split(Options->GetStr(optProjectHistory));
     recent.removeAll(QString());
-    recent.removeAll(Project->FileName);
-    recent.prepend(Project->FileName);
+    recent.removeAll(Project->File);
+    recent.prepend(Project->File);
     while (recent.size() > ProjectHistoryLimit)
         recent.removeLast();
     Options->SetStr(optProjectHistory, CommaText::join(recent));

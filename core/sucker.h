@@ -152,6 +152,7 @@ public:
 
 private:
     void connectHistoryHost();
+    void connectProjectServices();
     void writeLogLine(const QString &safeText, bool detail);
     bool eventsAllowed() const;
 
