@@ -1,0 +1,4 @@
+#include "core/services/popup.h"
+
+TSPopup::TSPopup() = default;
+TSPopup::~TSPopup() = default;

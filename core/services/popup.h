@@ -1,0 +1,8 @@
+#pragma once
+
+class TSPopup
+{
+public:
+    TSPopup();
+    ~TSPopup();
+};

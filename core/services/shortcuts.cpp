@@ -1,0 +1,4 @@
+#include "core/services/shortcuts.h"
+
+TShortCuts::TShortCuts() = default;
+TShortCuts::~TShortCuts() = default;

@@ -1,0 +1,8 @@
+#pragma once
+
+class TShortCuts
+{
+public:
+    TShortCuts();
+    ~TShortCuts();
+};

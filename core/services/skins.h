@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+
+// Stand-in until skins land: the tray icons and the tray state the
+// controller's tray update reads and writes.
+class TSkins
+{
+public:
+    TSkins() = default;
+    ~TSkins() = default;
+
+    int TrayState = 0;
+    QIcon TrayOn;
+    QIcon TrayPopup;
+    QIcon TrayOff;
+};

@@ -1,0 +1,470 @@
+#include "core/sucker.h"
+
+#include "core/engine/history.h"
+#include "core/engine/historycats.h"
+#include "core/engine/project.h"
+#include "core/engine/projects.h"
+#include "core/logfile.h"
+#include "core/options.h"
+#include "core/plugins.h"
+#include "core/programfolder.h"
+#include "core/services/popup.h"
+#include "core/services/scheduler.h"
+#include "core/services/shortcuts.h"
+#include "core/services/skins.h"
+#include "core/services/statistics.h"
+#include "core/services/threadmeter.h"
+#include "core/utils.h"
+#include "core/windowservices.h"
+#include "core/xmldocument.h"
+#include "platform/soundplayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <cxxabi.h>
+#include <limits>
+#include <typeinfo>
+
+TSucker *Sucker = nullptr;
+
+namespace {
+
+QString demangledName(const std::type_info &type)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString result = QString::fromUtf8(status == 0 && name ? name : type.name());
+    std::free(name);
+    return result;
+}
+
+QString className(const QObject *object)
+{
+    return object ? QString::fromLatin1(object->metaObject()->className()) : QString();
+}
+
+} // namespace
+
+TSucker::TSucker()
+{
+    StartTime = QDateTime::currentDateTime();
+    Skins = std::make_unique<TSkins>();
+    Scheduler = std::make_unique<TScheduler>();
+    Statistics = std::make_unique<TStatistics>();
+    Loaded = false;
+    Projects = std::make_unique<TSProjects>();
+    History = std::make_unique<TSHistory>();
+    // Exceptions reach AppException through the application object, which
+    // catches what escapes an event handler.
+    Sounds = std::make_unique<XmlElement>(QStringLiteral("Sounds"));
+    Windows = std::make_unique<WindowServices>();
+    WavePlayer = SoundPlayer::createDefault();
+    ShortCuts = std::make_unique<TShortCuts>();
+    NextId = 1;
+    SpeedBitmap = QImage(80, 20, QImage::Format_ARGB32_Premultiplied);
+    SpeedBitmap.fill(Qt::black);
+    ThreadMeter = std::make_unique<TSThreadMeter>();
+    ThreadMeter->start();
+    // Minimise and restore arrive from the main window (AppMinimize, AppRestore).
+    Popup = std::make_unique<TSPopup>();
+    HistoryCats = std::make_unique<TSHistoryCats>();
+    Closing = false;
+    if (QCoreApplication::instance()) {
+        m_idleTimer = std::make_unique<QTimer>();
+        m_idleTimer->setInterval(IdleIntervalMs);
+        QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] { AppIdle(); });
+        m_idleTimer->start();
+    }
+    Plugins = std::make_unique<TPlugins>(nullptr);
+    Options = std::make_unique<TOptions>();
+    RegisterFileType();
+}
+
+TSucker::~TSucker()
+{
+    Closing = true;
+    m_idleTimer.reset();
+    // The meter draws on SpeedBitmap and calls into the controller: it must
+    // have ended before anything it uses goes.
+    if (ThreadMeter)
+        ThreadMeter->Stop();
+    ThreadMeter.reset();
+    SpeedBitmap = QImage();
+    Skins.reset();
+    Statistics.reset();
+    Windows.reset();
+    Projects.reset();
+    History.reset();
+    Sounds.reset();
+    WavePlayer.reset();
+    Popup.reset();
+    HistoryCats.reset();
+    DeleteSpool.clear();
+    ShortCuts.reset();
+    Options.reset();
+    Scheduler.reset();
+    Plugins.reset();
+}
+
+bool TSucker::eventsAllowed() const
+{
+    return !QCoreApplication::closingDown();
+}
+
+void TSucker::Log(const QString &Text, bool Detail)
+{
+    writeLogLine(LogFile::safeText(Text), Detail);
+}
+
+void TSucker::writeLogLine(const QString &safeText, bool detail)
+{
+    if (!Sucker || !Options || !Options->GetBool(optUseLog))
+        return;
+    if (detail && !Options->GetBool(optDetailLog))
+        return;
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                          + locale.toString(now.time(), QLocale::LongFormat);
+    LogFile::writeLine(QStringLiteral("[%1] %2").arg(stamp, safeText));
+}
+
+void TSucker::AppException(QObject *Sender, const std::exception &E)
+{
+    const QString indent(5, QLatin1Char(' '));
+    QString text = QStringLiteral("EXCEPTION: ") + LogFile::safeText(demangledName(typeid(E)))
+                   + QStringLiteral(" => ") + LogFile::safeText(QString::fromUtf8(E.what()));
+    if (Sender) {
+        QString components;
+        for (const QObject *o = Sender; o; o = o->parent())
+            components += LogFile::safeText(o->objectName()) + QLatin1Char(' ');
+        text += QLatin1Char('\n') + indent + components;
+    }
+    QString classes;
+    for (const QMetaObject *m = Sender ? Sender->metaObject() : nullptr; m; m = m->superClass())
+        classes += QString::fromLatin1(m->className()) + QLatin1Char(' ');
+    text += QLatin1Char('\n') + indent + classes;
+    writeLogLine(text, false);
+}
+
+QString TSucker::FormatSize(qint64 Size) const
+{
+    if (Size == 0)
+        return QString();
+    // The system's decimal separator, but no thousands separator.
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (Size <= 1024) {
+        if (Options && Options->GetBool(optDisplaySmallSize))
+            return QStringLiteral("<1 KB");
+        return QString::number(Size) + QStringLiteral(" B");
+    }
+    double v = double(Size) / 1024;
+    if (v <= 1024)
+        return locale.toString(v, 'f', 1) + QStringLiteral(" KB");
+    v /= 1024;
+    if (v <= 1024)
+        return locale.toString(v, 'f', 1) + QStringLiteral(" MB");
+    return locale.toString(v / 1024, 'f', 3) + QStringLiteral(" GB");
+}
+
+QString TSucker::FormatSpeed(qint64 Speed) const
+{
+    const QString text = FormatSize(Speed);
+    return text.isEmpty() ? QStringLiteral("0 k") : text;
+}
+
+qint32 TSucker::NewId()
+{
+    if (NextId <= 0)
+        NextId = 1;
+    const qint32 id = NextId;
+    NextId = id == std::numeric_limits<qint32>::max() ? 1 : id + 1;
+    return id;
+}
+
+bool TSucker::ExtensionInList(const QString &Ext, const QString &List)
+{
+    const QStringList items = List.split(QLatin1Char(','));
+    for (const QString &item : items) {
+        if (item.compare(Ext, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void TSucker::DoProjectAdded(TSProject *Project)
+{
+    if (OnProjectAdded && eventsAllowed())
+        OnProjectAdded(this, Project);
+}
+
+void TSucker::DoHistoryChanged(TSHistoryItem *Item)
+{
+    if (OnHistoryChanged && eventsAllowed())
+        OnHistoryChanged(this, Item);
+}
+
+void TSucker::DoHistoryItemRemoved(TSHistoryItem *Item)
+{
+    if (OnHistoryItemRemoved && eventsAllowed())
+        OnHistoryItemRemoved(this, Item);
+}
+
+void TSucker::PlaySound(const QString &Event)
+{
+    Log(QStringLiteral("Play Sound ") + Event, true);
+    if (Options->GetBool(optNoSound))
+        return;
+    WavePlayer->stop();
+    const XmlElement *entry = Sounds ? Sounds->child(Event) : nullptr;
+    if (!entry)
+        return;
+    QString file = entry->value();
+    if (file.isEmpty())
+        return;
+    // Stored settings may carry the other separator.
+    file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(file) && !file.contains(QLatin1Char(':')))
+        file = ProgramFolder::filePath(file);
+    WavePlayer->play(file);
+}
+
+void TSucker::ToStatus(const QString &Text)
+{
+    Log(QStringLiteral("HINT ") + Text, true);
+    if (OnStatusMessage && eventsAllowed())
+        OnStatusMessage(this, Text);
+}
+
+void TSucker::Notify(const QString &Title, const QString &Text)
+{
+    if (!Options->GetBool(optHintsDisabled) && Options->GetBool(optHintsMinimized) && TrayIconTag == 1) {
+        if (Options->GetBool(optMinimizeTray) && Windows->trayCanShowBalloons()) {
+            ShowBalloon(Title, Text, 5000, TBalloonIcon::Info);
+        } else {
+            const int autoClose = Options->GetBool(optAutoCloseMsg)
+                                      ? int(std::clamp<qint64>(Options->GetInt(optAutoCloseDelay), 0, 86400)) * 1000
+                                      : 0;
+            Windows->showHint(Title, Text, autoClose);
+        }
+    }
+    Plugins->SendMessage(QStringLiteral("notify"), Text);
+}
+
+void TSucker::ShowBalloon(const QString &Title, const QString &Text, int Timeout, TBalloonIcon Icon)
+{
+    Log(QStringLiteral("Balloon ") + Title + QLatin1Char('/') + Text, true);
+    Windows->trayShowBalloon(Title, Text, Timeout, Icon);
+}
+
+void TSucker::ExecAgent(const QString &Page, QObject *Form)
+{
+    if (Options->GetBool(optDisableMentorix))
+        return;
+    const QString language = Options->GetStr(optLanguage);
+    QString file = ProgramFolder::filePath(QStringLiteral("Mentorix/%1/%2.xml").arg(language, Page));
+    if (!QFileInfo::exists(file))
+        file = ProgramFolder::filePath(QStringLiteral("Mentorix/English/%1.xml").arg(Page));
+    if (QFileInfo::exists(file))
+        Windows->playAgentScript(file, language.toLower(), Form);
+}
+
+qint32 TSucker::GetSpeed()
+{
+    LastSpeed = qint32(std::clamp<qint64>(Plugins->GetSpeed(), 0, std::numeric_limits<qint32>::max()));
+    UpdateTrayIcon();
+    return LastSpeed;
+}
+
+qint32 TSucker::GetActiveCount()
+{
+    return Plugins->GetActiveCount();
+}
+
+qint32 TSucker::GetRemainingCount()
+{
+    qint64 remaining = Plugins->GetPendingCount();
+    for (int i = 0; i < Projects->Count(); ++i) {
+        const TSProject *p = Projects->Items(i);
+        remaining += qint64(p->TotalFiles) - p->CurrentFiles;
+    }
+    return qint32(std::clamp<qint64>(remaining, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+void TSucker::StopPlugins()
+{
+    Plugins->StopAll();
+}
+
+void TSucker::Refresh()
+{
+    if (!eventsAllowed())
+        return;
+    Scheduler->Tick();
+    UpdateTrayIcon();
+    if (OnRefresh)
+        OnRefresh(this);
+}
+
+void TSucker::ProjectClosed(TSProject *Project)
+{
+    if (!Project)
+        return;
+    if (OnProjectRemoved)
+        OnProjectRemoved(this, Project);
+    Projects->Remove(Project->Id);
+    QStringList recent = Options->GetStr(optProjectHistory).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    recent.removeAll(Project->FileName);
+    recent.prepend(Project->FileName);
+    while (recent.size() > ProjectHistoryLimit)
+        recent.removeLast();
+    Options->SetStr(optProjectHistory, recent.join(QLatin1Char(',')));
+}
+
+void TSucker::AddToDeleteSpool(QObject *Object)
+{
+    if (!Object)
+        return;
+    Log(QStringLiteral("Adding to delete spool ") + className(Object), true);
+    DeleteSpool.emplace_back(Object);
+}
+
+void TSucker::AppIdle()
+{
+    if (!DeleteSpool.empty()) {
+        // Freeing an object may spool another: that one waits for the next pass.
+        std::vector<std::unique_ptr<QObject>> spool;
+        spool.swap(DeleteSpool);
+        const bool detail = Options->GetBool(optDetailLog);
+        if (detail)
+            Log(QStringLiteral("Cleaning delete spool"));
+        for (auto &object : spool) {
+            if (detail)
+                Log(QStringLiteral("Freeing ") + className(object.get()));
+            object.reset();
+        }
+        if (detail)
+            Log(QStringLiteral("Cleaning delete spool End"));
+    }
+    Plugins->Idle();
+}
+
+void TSucker::RegisterFileType()
+{
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    TSUtils::RegisterExtension(QString(), QStringLiteral("Sivano"), program, QStringLiteral(".spf"));
+}
+
+void TSucker::SetWindowServices(std::unique_ptr<WindowServices> services)
+{
+    Windows = services ? std::move(services) : std::make_unique<WindowServices>();
+}
+
+void TSucker::SetTrayPopup(QObject *Menu)
+{
+    Windows->traySetPopup(Menu);
+}
+
+void TSucker::SetTrayHint(const QString &Hint)
+{
+    Windows->traySetHint(Hint);
+}
+
+void TSucker::SetOnTrayClick(std::function<void()> Handler)
+{
+    Windows->traySetOnClick(std::move(Handler));
+}
+
+void TSucker::SetOnTrayDblClick(std::function<void()> Handler)
+{
+    Windows->traySetOnDblClick(std::move(Handler));
+}
+
+void TSucker::AppMinimize()
+{
+    Log(QStringLiteral("Application Minimized "), true);
+    if (Windows->trayActive())
+        Windows->hideApplication();
+    TrayIconTag = 1;
+}
+
+void TSucker::AppRestore()
+{
+    Log(QStringLiteral("Application Restored "), true);
+    TrayIconTag = 0;
+}
+
+void TSucker::UpdateTrayIcon()
+{
+    if (!Loaded)
+        return;
+    if (LastSpeed > 0 && Skins->TrayState != 1) {
+        Windows->traySetIcon(Skins->TrayOn);
+        Skins->TrayState = 1;
+    } else if (LastSpeed == 0 && Skins->TrayState != 0) {
+        Windows->traySetIcon(Skins->TrayOff);
+        Skins->TrayState = 0;
+    }
+}
+
+void TSucker::PopupKilled()
+{
+    Statistics->AddPopup();
+    PlaySound(QStringLiteral("PopupKilled"));
+    if (!Skins->TrayPopup.isNull()) {
+        Windows->traySetIcon(Skins->TrayPopup);
+        Skins->TrayState = 2;
+    }
+}
+
+void TSucker::TrayBalloonClick()
+{
+    if (!LastFile.isEmpty() && QFileInfo::exists(LastFile))
+        Windows->openDocument(LastFile);
+}
+
+void TSucker::TrayBalloonClose()
+{
+    LastFile.clear();
+}
+
+void TSucker::LoadFromFile(const QString &FileName)
+{
+    OptionsFile = FileName;
+    XmlDocument doc;
+    if (QFileInfo::exists(FileName) && !doc.loadFromFile(FileName))
+        Log(QStringLiteral("Options file not read: ") + doc.errorString());
+    // Until the settings document lands, only the log switches are taken.
+    static const struct { int index; const char *name; } switches[] = {
+        {optUseLog, "UseLog"}, {optDetailLog, "DetailLog"}};
+    for (const auto &option : switches) {
+        if (const XmlElement *e = doc.root()->child(QString::fromLatin1(option.name)))
+            Options->SetBool(option.index, e->boolValue());
+    }
+    Log(QStringLiteral("MAIN Load Options "), true);
+    Loaded = true;
+    UpdateTrayIcon();
+}
+
+void TSucker::Save()
+{
+    if (OnSaveBounds)
+        OnSaveBounds(this);
+}
+
+void TSucker::runExitSteps()
+{
+    if (m_exitStepsDone)
+        return;
+    m_exitStepsDone = true;
+    Closing = true;
+    StopPlugins();
+    Save();
+}

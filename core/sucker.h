@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QObject;
+class QTimer;
+class SoundPlayer;
+class TOptions;
+class TPluginDownload;
+class TPlugins;
+class TScheduler;
+class TSHistory;
+class TSHistoryCats;
+class TSHistoryItem;
+class TShortCuts;
+class TSkins;
+class TSPopup;
+class TSProject;
+class TSProjects;
+class TStatistics;
+class TSThreadMeter;
+class WindowServices;
+class XmlElement;
+enum class TBalloonIcon;
+
+// The application controller: owns every long-lived object of the core,
+// offers the events the main window follows and the shared services (log,
+// sizes, identifiers, sounds, hints, tray, idle step). One instance, held in
+// Sucker, lives from start-up to shut-down on the user-interface thread.
+class TSucker
+{
+public:
+    TSucker();
+    ~TSucker();
+
+    TSucker(const TSucker &) = delete;
+    TSucker &operator=(const TSucker &) = delete;
+
+    // Fields, in the order of their roles.
+    std::unique_ptr<TSProjects> Projects;
+    std::function<void(TSucker *, TSProject *)> OnProjectAdded;
+    std::unique_ptr<TSHistory> History;
+    std::function<void(TSucker *, TSHistoryItem *)> OnHistoryChanged;
+    std::function<void(TSucker *, TSHistoryItem *)> OnHistoryItemRemoved;
+    QString OptionsFile;
+    // One child per sound event; its text names a wave file.
+    std::unique_ptr<XmlElement> Sounds;
+    std::unique_ptr<SoundPlayer> WavePlayer;
+    qint32 NextId = 1;
+    std::function<void(TSucker *, const QString &)> OnStatusMessage;
+    // Tray icon, hint windows, assistant and message boxes; the user
+    // interface replaces the stand-in with its own.
+    std::unique_ptr<WindowServices> Windows;
+    // 1 while the application is minimised.
+    int TrayIconTag = 0;
+    std::unique_ptr<TSThreadMeter> ThreadMeter;
+    QImage SpeedBitmap;
+    qint32 LastSpeed = 0;
+    std::function<void(TSucker *)> OnRefresh;
+    bool Loaded = false;
+    std::function<void(TSucker *)> OnSaveBounds;
+    std::function<void(TSucker *, TSProject *)> OnProjectRemoved;
+    std::unique_ptr<TSPopup> Popup;
+    bool Closing = false;
+    std::unique_ptr<TSHistoryCats> HistoryCats;
+    QString LastUrl;
+    QDateTime LastUrlTime;
+    QDateTime StartTime;
+    std::vector<std::unique_ptr<QObject>> DeleteSpool;
+    std::unique_ptr<TShortCuts> ShortCuts;
+    std::unique_ptr<TPlugins> Plugins;
+    std::function<void(TSucker *, TPluginDownload *)> OnDownloadAdd;
+    std::unique_ptr<TOptions> Options;
+    std::unique_ptr<TStatistics> Statistics;
+    std::unique_ptr<TSkins> Skins;
+    std::unique_ptr<TScheduler> Scheduler;
+    QDateTime LastActivity;
+    QDateTime LastAutoSave;
+    QString LastFile;
+
+    void Log(const QString &Text, bool Detail = false);
+    void AppException(QObject *Sender, const std::exception &E);
+    QString FormatSize(qint64 Size) const;
+    QString FormatSpeed(qint64 Speed) const;
+    qint32 NewId();
+    static bool ExtensionInList(const QString &Ext, const QString &List);
+
+    void DoProjectAdded(TSProject *Project);
+    void DoHistoryChanged(TSHistoryItem *Item);
+    void DoHistoryItemRemoved(TSHistoryItem *Item);
+
+    void PlaySound(const QString &Event);
+    void ToStatus(const QString &Text);
+    void Notify(const QString &Title, const QString &Text);
+    void ShowBalloon(const QString &Title, const QString &Text, int Timeout, TBalloonIcon Icon);
+    void ExecAgent(const QString &Page, QObject *Form);
+
+    qint32 GetSpeed();
+    qint32 GetActiveCount();
+    qint32 GetRemainingCount();
+    void StopPlugins();
+    void Refresh();
+    void ProjectClosed(TSProject *Project);
+    void AddToDeleteSpool(QObject *Object);
+    void AppIdle();
+    void RegisterFileType();
+
+    void SetWindowServices(std::unique_ptr<WindowServices> services);
+    void SetTrayPopup(QObject *Menu);
+    void SetTrayHint(const QString &Hint);
+    void SetOnTrayClick(std::function<void()> Handler);
+    void SetOnTrayDblClick(std::function<void()> Handler);
+    void AppMinimize();
+    void AppRestore();
+    void UpdateTrayIcon();
+    void PopupKilled();
+    void TrayBalloonClick();
+    void TrayBalloonClose();
+
+    // Settings document. Stand-ins until the document reader and writer
+    // land: loading only takes the log switches, saving writes nothing.
+    void LoadFromFile(const QString &FileName);
+    void Save();
+
+    // The exit steps every road out of the program takes, once: closing
+    // flag, transfers stopped, settings written.
+    void runExitSteps();
+
+    // Recent project files kept in the setting ProjectHistory.
+    static constexpr int ProjectHistoryLimit = 10;
+    // How often the idle step runs while the event loop turns.
+    static constexpr int IdleIntervalMs = 100;
+
+private:
+    void writeLogLine(const QString &safeText, bool detail);
+    bool eventsAllowed() const;
+
+    std::unique_ptr<QTimer> m_idleTimer;
+    bool m_exitStepsDone = false;
+};
+
+// The one controller of the program; null before it is built and while it
+// is torn down.
+extern TSucker *Sucker;
+
+// Log text of the closing line.
+inline constexpr const char *LogStop = "Application Closed";

@@ -1,0 +1,18 @@
+#include "core/windowservices.h"
+
+WindowServices::~WindowServices() = default;
+
+void WindowServices::showMessage(const QString &) {}
+bool WindowServices::ask(const QString &) { return true; }
+void WindowServices::showHint(const QString &, const QString &, int) {}
+bool WindowServices::trayActive() const { return false; }
+bool WindowServices::trayCanShowBalloons() const { return false; }
+void WindowServices::trayShowBalloon(const QString &, const QString &, int, TBalloonIcon) {}
+void WindowServices::traySetIcon(const QIcon &) {}
+void WindowServices::traySetPopup(QObject *) {}
+void WindowServices::traySetHint(const QString &) {}
+void WindowServices::traySetOnClick(std::function<void()>) {}
+void WindowServices::traySetOnDblClick(std::function<void()>) {}
+void WindowServices::hideApplication() {}
+void WindowServices::playAgentScript(const QString &, const QString &, QObject *) {}
+void WindowServices::openDocument(const QString &) {}

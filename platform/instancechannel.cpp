@@ -1,0 +1,118 @@
+#include "platform/instancechannel.h"
+
+#include "platform/runtimedir.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+constexpr int FrameSize = 8;
+constexpr int AnswerSize = 4;
+} // namespace
+
+QString instanceSocketPath(const QString &name)
+{
+    const QString dir = RuntimeDir::path();
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(name);
+}
+
+qint64 peerUserId(qintptr socketDescriptor)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof(cred);
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred))
+        return -1;
+    return qint64(cred.uid);
+}
+
+InstanceServer::InstanceServer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+InstanceServer::~InstanceServer() = default;
+
+bool InstanceServer::listen(const QString &name)
+{
+    const QString path = instanceSocketPath(name);
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("no private runtime folder");
+        return false;
+    }
+    delete m_server;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(path);
+    if (!m_server->listen(path)) {
+        m_error = m_server->errorString();
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
+    return true;
+}
+
+void InstanceServer::acceptConnections()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (peerUserId(socket->socketDescriptor()) != qint64(::geteuid())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
+        readFrames(socket);
+    }
+}
+
+void InstanceServer::readFrames(QLocalSocket *socket)
+{
+    while (socket->bytesAvailable() >= FrameSize) {
+        char frame[FrameSize];
+        if (socket->read(frame, FrameSize) != FrameSize)
+            return;
+        const qint32 command = qFromLittleEndian<qint32>(frame);
+        const qint32 argument = qFromLittleEndian<qint32>(frame + 4);
+        const qint32 answer = m_handler ? m_handler(command, argument) : 0;
+        char out[AnswerSize];
+        qToLittleEndian<qint32>(answer, out);
+        socket->write(out, AnswerSize);
+        socket->flush();
+    }
+}
+
+namespace InstanceClient {
+
+bool send(const QString &name, qint32 command, qint32 argument, qint32 *answer, int timeoutMs)
+{
+    const QString path = instanceSocketPath(name);
+    if (path.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    if (peerUserId(socket.socketDescriptor()) != qint64(::geteuid()))
+        return false;
+    char frame[FrameSize];
+    qToLittleEndian<qint32>(command, frame);
+    qToLittleEndian<qint32>(argument, frame + 4);
+    if (socket.write(frame, FrameSize) != FrameSize || !socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (socket.bytesAvailable() < AnswerSize) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    }
+    char in[AnswerSize];
+    socket.read(in, AnswerSize);
+    if (answer)
+        *answer = qFromLittleEndian<qint32>(in);
+    return true;
+}
+
+} // namespace InstanceClient

@@ -1,0 +1,164 @@
+#include "platform/instancechannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Runs the real program twice side by side in a private program folder and
+// runtime folder.
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        m_runtime = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid() && m_runtime->isValid());
+        // The client calls of the test itself look in the same runtime folder.
+        qputenv("XDG_RUNTIME_DIR", m_runtime->path().toUtf8());
+        QFile options(m_home->filePath(QStringLiteral("Options.xml")));
+        QVERIFY(options.open(QIODevice::WriteOnly));
+        options.write("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog></Options>\n");
+    }
+
+    void cleanup()
+    {
+        for (auto &p : m_processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+        m_processes.clear();
+    }
+
+    void secondStartHandsItsFileOver()
+    {
+        QProcess *first = startFirst();
+        QVERIFY(first);
+        QVERIFY(m_home->path().size() < 100);
+        QDir(m_home->path()).mkdir(QStringLiteral("work"));
+        const QString project = m_home->filePath(QStringLiteral("work/My project.spf"));
+        touch(project);
+
+        // A relative name is resolved in the second instance's folder.
+        QCOMPARE(runSecond({QStringLiteral("My project.spf")}, m_home->filePath(QStringLiteral("work"))), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Open file ") + project + QLatin1Char('\n')), 20000);
+
+        // A file that does not exist is refused by the first instance.
+        QCOMPARE(runSecond({m_home->filePath(QStringLiteral("gone.spf"))}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Refused file to open: ")
+                                                + m_home->filePath(QStringLiteral("gone.spf"))),
+                                 20000);
+
+        // Too long to hand over whole: not cut into another name.
+        const QString longDir = m_home->filePath(QString(150, QLatin1Char('d')));
+        QVERIFY(QDir().mkpath(longDir));
+        const QString longFile = longDir + QLatin1Char('/') + QString(120, QLatin1Char('f'));
+        touch(longFile);
+        QCOMPARE(runSecond({longFile}), 1);
+
+        // Without an argument the second start only brings the first forward.
+        QCOMPARE(runSecond({}), 0);
+        QVERIFY(first->state() == QProcess::Running);
+
+        first->terminate();
+        QVERIFY(first->waitForFinished(20000));
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
+        const QString text = log();
+        QVERIFY2(text.endsWith(QStringLiteral("] Application Closed\n")), qPrintable(text));
+        QVERIFY(!text.contains(QString(120, QLatin1Char('f'))));
+    }
+
+    void startAfterAKilledInstanceIsNotBlocked()
+    {
+        QProcess *first = startFirst();
+        QVERIFY(first);
+        first->kill();
+        QVERIFY(first->waitForFinished(20000));
+        // The stale socket and lock file are still there; the lock is not.
+        QVERIFY(QFile::exists(m_runtime->filePath(QStringLiteral("sivano/Sivano"))));
+
+        QProcess *next = startFirst();
+        QVERIFY(next);
+        touch(m_home->filePath(QStringLiteral("after.spf")));
+        QCOMPARE(runSecond({m_home->filePath(QStringLiteral("after.spf"))}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Open file ") + m_home->filePath(QStringLiteral("after.spf"))),
+                                 20000);
+        QVERIFY(next->state() == QProcess::Running);
+    }
+
+private:
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SIVANO_HOME"), m_home->path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+        return env;
+    }
+
+    QProcess *newProcess()
+    {
+        m_processes.push_back(std::make_unique<QProcess>());
+        QProcess *p = m_processes.back().get();
+        p->setProcessEnvironment(environment());
+        p->setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        return p;
+    }
+
+    // Starts an instance and waits until it answers on the channel.
+    QProcess *startFirst()
+    {
+        QProcess *p = newProcess();
+        p->start();
+        if (!p->waitForStarted(20000))
+            return nullptr;
+        for (int i = 0; i < 400 && p->state() == QProcess::Running; ++i) {
+            if (InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200))
+                return p;
+            QTest::qWait(50);
+        }
+        return nullptr;
+    }
+
+    int runSecond(const QStringList &arguments, const QString &workingDirectory = QString())
+    {
+        QProcess *p = newProcess();
+        p->setArguments(arguments);
+        if (!workingDirectory.isEmpty())
+            p->setWorkingDirectory(workingDirectory);
+        p->start();
+        if (!p->waitForFinished(30000))
+            return -1;
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    }
+
+    static void touch(const QString &file)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    QString log() const
+    {
+        QFile f(m_home->filePath(QStringLiteral("sivano.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"

@@ -1,0 +1,425 @@
+#include "core/engine/project.h"
+#include "core/engine/projects.h"
+#include "core/logfile.h"
+#include "core/options.h"
+#include "core/services/skins.h"
+#include "core/sucker.h"
+#include "core/windowservices.h"
+#include "core/xmldocument.h"
+#include "platform/soundplayer.h"
+#include "common/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+struct RecordingPlayer : SoundPlayer
+{
+    QStringList *played;
+    explicit RecordingPlayer(QStringList *p) : played(p) {}
+    void stop() override { played->append(QStringLiteral("stop")); }
+    void play(const QString &file) override { played->append(file); }
+};
+
+struct RecordingWindows : WindowServices
+{
+    QStringList *calls;
+    bool balloons = false;
+    explicit RecordingWindows(QStringList *c) : calls(c) {}
+    bool trayCanShowBalloons() const override { return balloons; }
+    void trayShowBalloon(const QString &title, const QString &text, int timeoutMs, TBalloonIcon) override
+    {
+        calls->append(QStringLiteral("balloon %1/%2/%3").arg(title, text).arg(timeoutMs));
+    }
+    void showHint(const QString &title, const QString &text, int autoCloseMs) override
+    {
+        calls->append(QStringLiteral("hint %1/%2/%3").arg(title, text).arg(autoCloseMs));
+    }
+    void openDocument(const QString &file) override { calls->append(QStringLiteral("open ") + file); }
+    void traySetIcon(const QIcon &icon) override { calls->append(QStringLiteral("icon %1").arg(icon.cacheKey())); }
+    void playAgentScript(const QString &file, const QString &language, QObject *) override
+    {
+        calls->append(QStringLiteral("agent %1 %2").arg(file, language));
+    }
+};
+
+// A controller in a temporary program folder, logging to its own file.
+class Fixture
+{
+public:
+    Fixture()
+    {
+        LogFile::open(folder.filePath(QStringLiteral("test.log")));
+        controller = std::make_unique<TSucker>();
+        Sucker = controller.get();
+        controller->Options->SetBool(optUseLog, true);
+    }
+    ~Fixture()
+    {
+        Sucker = nullptr;
+        controller.reset();
+        LogFile::close();
+    }
+    QString log() const
+    {
+        QFile f(folder.filePath(QStringLiteral("test.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    TSucker *operator->() const { return controller.get(); }
+
+    TempProgramFolder folder;
+    std::unique_ptr<TSucker> controller;
+};
+
+} // namespace
+
+class TestSucker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formatSize_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("smallAsKb");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << qint64(0) << true << "";
+        QTest::newRow("one byte") << qint64(1) << false << "1 B";
+        QTest::newRow("1024 plain") << qint64(1024) << false << "1024 B";
+        QTest::newRow("1024 small") << qint64(1024) << true << "<1 KB";
+        QTest::newRow("1025") << qint64(1025) << true << "1.0 KB";
+        QTest::newRow("1 MB is still KB") << qint64(1048576) << true << "1024.0 KB";
+        QTest::newRow("just over 1 MB") << qint64(1048577) << true << "1.0 MB";
+        QTest::newRow("1.5 MB") << qint64(1572864) << true << "1.5 MB";
+        QTest::newRow("1 GB is still MB") << qint64(1073741824) << true << "1024.0 MB";
+        QTest::newRow("5 GB") << qint64(5) * 1073741824 << true << "5.000 GB";
+        QTest::newRow("beyond 32 bits") << qint64(3) * 1099511627776 << true << "3072.000 GB";
+    }
+    void formatSize()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, smallAsKb);
+        QFETCH(QString, expected);
+        Fixture s;
+        s->Options->SetBool(optDisplaySmallSize, smallAsKb);
+        expected.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+        QCOMPARE(s->FormatSize(size), expected);
+    }
+
+    void formatSpeed()
+    {
+        Fixture s;
+        QCOMPARE(s->FormatSpeed(0), QStringLiteral("0 k"));
+        QCOMPARE(s->FormatSpeed(2048), s->FormatSize(2048));
+    }
+
+    void logGating_data()
+    {
+        QTest::addColumn<bool>("useLog");
+        QTest::addColumn<bool>("detailLog");
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("normal line") << true << false << false << true;
+        QTest::newRow("detail line without DetailLog") << true << false << true << false;
+        QTest::newRow("detail line with DetailLog") << true << true << true << true;
+        QTest::newRow("log off") << false << true << false << false;
+        QTest::newRow("log off, detail") << false << true << true << false;
+    }
+    void logGating()
+    {
+        QFETCH(bool, useLog);
+        QFETCH(bool, detailLog);
+        QFETCH(bool, detail);
+        QFETCH(bool, written);
+        Fixture s;
+        s->Options->SetBool(optUseLog, useLog);
+        s->Options->SetBool(optDetailLog, detailLog);
+        s->Log(QStringLiteral("hello"), detail);
+        QCOMPARE(s.log().contains(QStringLiteral("hello")), written);
+    }
+
+    void logLineFormat()
+    {
+        Fixture s;
+        s->Log(QStringLiteral("Started"));
+        const QString log = s.log();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\[[^\\]]+ [^\\]]+\\] Started\n$")).match(log).hasMatch(),
+                 qPrintable(log));
+    }
+
+    void nothingLoggedWithoutGlobalController()
+    {
+        Fixture s;
+        Sucker = nullptr;
+        s->Log(QStringLiteral("orphan"));
+        QVERIFY(s.log().isEmpty());
+    }
+
+    void safeLogText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "Project Execute: x" << "Project Execute: x";
+        QTest::newRow("forged line") << "a\r\n[date] fake" << "a\\r\\n[date] fake";
+        QTest::newRow("tab, escape, nul") << QStringLiteral("a\tb\x1b") + QChar(0) << "a\\tb\\x1b\\x00";
+        QTest::newRow("login and password") << "Get http://bob:s3cret@host/f" << "Get http://***@host/f";
+        QTest::newRow("login only") << "ftp://bob@host/" << "ftp://***@host/";
+        QTest::newRow("two addresses") << "https://a:b@x and ftp://c:d@y" << "https://***@x and ftp://***@y";
+        QTest::newRow("at sign in the path stays") << "http://host/a@b" << "http://host/a@b";
+        QTest::newRow("mail address stays") << "From bob@example.org" << "From bob@example.org";
+    }
+    void safeLogText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(LogFile::safeText(text), expected);
+        Fixture s;
+        s->Log(text);
+        QVERIFY(s.log().endsWith(expected + QLatin1Char('\n')));
+    }
+
+    void exceptionLine()
+    {
+        Fixture s;
+        QObject form;
+        form.setObjectName(QStringLiteral("foMain"));
+        QTimer timer(&form);
+        timer.setObjectName(QStringLiteral("tmRefresh"));
+        s->AppException(&timer, std::runtime_error("disk full\nreally"));
+        QVERIFY2(s.log().endsWith(QStringLiteral("] EXCEPTION: std::runtime_error => disk full\\nreally\n"
+                                                 "     tmRefresh foMain \n"
+                                                 "     QTimer QObject \n")),
+                 qPrintable(s.log()));
+    }
+
+    void newId_data()
+    {
+        QTest::addColumn<qint32>("next");
+        QTest::addColumn<QList<qint32>>("ids");
+        QTest::newRow("from the start") << 1 << QList<qint32>{1, 2, 3};
+        QTest::newRow("wraps at the top") << std::numeric_limits<qint32>::max() << QList<qint32>{2147483647, 1, 2};
+        QTest::newRow("broken counter restarts") << -5 << QList<qint32>{1, 2};
+    }
+    void newId()
+    {
+        QFETCH(qint32, next);
+        QFETCH(QList<qint32>, ids);
+        Fixture s;
+        s->NextId = next;
+        for (qint32 id : ids)
+            QCOMPARE(s->NewId(), id);
+    }
+
+    void extensionInList()
+    {
+        QVERIFY(TSucker::ExtensionInList(QStringLiteral("ZIP"), QStringLiteral("exe,zip,rar")));
+        QVERIFY(!TSucker::ExtensionInList(QStringLiteral("zi"), QStringLiteral("exe,zip")));
+        QVERIFY(!TSucker::ExtensionInList(QStringLiteral("zip"), QString()));
+    }
+
+    void projectHistory()
+    {
+        Fixture s;
+        QList<TSProject *> closed;
+        s->OnProjectRemoved = [&](TSucker *, TSProject *p) { closed.append(p); };
+        std::vector<std::unique_ptr<TSProject>> projects;
+        for (int i = 1; i <= 11; ++i) {
+            projects.push_back(std::make_unique<TSProject>());
+            projects.back()->Id = i;
+            projects.back()->FileName = QStringLiteral("/p/%1.spf").arg(i);
+            s->Projects->Add(projects.back().get());
+        }
+        for (auto &p : projects)
+            s->ProjectClosed(p.get());
+        QCOMPARE(closed.size(), 11);
+        QCOMPARE(s->Projects->Count(), 0);
+        QStringList recent = s->Options->GetStr(optProjectHistory).split(QLatin1Char(','));
+        QCOMPARE(recent.size(), 10);
+        QCOMPARE(recent.first(), QStringLiteral("/p/11.spf"));
+        QCOMPARE(recent.last(), QStringLiteral("/p/2.spf"));
+
+        s->ProjectClosed(projects[4].get());
+        recent = s->Options->GetStr(optProjectHistory).split(QLatin1Char(','));
+        QCOMPARE(recent.size(), 10);
+        QCOMPARE(recent.first(), QStringLiteral("/p/5.spf"));
+        QCOMPARE(recent.count(QStringLiteral("/p/5.spf")), 1);
+        QCOMPARE(recent.at(1), QStringLiteral("/p/11.spf"));
+    }
+
+    void playSound()
+    {
+        Fixture s;
+        QStringList played;
+        s->WavePlayer = std::make_unique<RecordingPlayer>(&played);
+        s->Sounds->addChild(QStringLiteral("DownComplete"), QStringLiteral("Sounds\\done.wav"));
+        s->Sounds->addChild(QStringLiteral("PopupKilled"), QStringLiteral("/usr/share/pop.wav"));
+        s->Sounds->addChild(QStringLiteral("ProjComplete"), QString());
+
+        s->PlaySound(QStringLiteral("downcomplete"));
+        QCOMPARE(played, (QStringList{QStringLiteral("stop"), s.folder.filePath(QStringLiteral("Sounds/done.wav"))}));
+        played.clear();
+        s->PlaySound(QStringLiteral("PopupKilled"));
+        QCOMPARE(played.last(), QStringLiteral("/usr/share/pop.wav"));
+        played.clear();
+        // Events without a file play nothing.
+        s->PlaySound(QStringLiteral("ProjComplete"));
+        s->PlaySound(QStringLiteral("DownFailed"));
+        QCOMPARE(played, (QStringList{QStringLiteral("stop"), QStringLiteral("stop")}));
+        played.clear();
+        s->Options->SetBool(optNoSound, true);
+        s->PlaySound(QStringLiteral("PopupKilled"));
+        QVERIFY(played.isEmpty());
+    }
+
+    void notify_data()
+    {
+        QTest::addColumn<bool>("hintsDisabled");
+        QTest::addColumn<bool>("hintsMinimized");
+        QTest::addColumn<bool>("minimized");
+        QTest::addColumn<bool>("minimizeTray");
+        QTest::addColumn<bool>("autoClose");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("balloon") << false << true << true << true << false << "balloon T/x/5000";
+        QTest::newRow("hint window") << false << true << true << false << false << "hint T/x/0";
+        QTest::newRow("hint closing itself") << false << true << true << false << true << "hint T/x/7000";
+        QTest::newRow("not minimised") << false << true << false << true << false << "";
+        QTest::newRow("HintsMinimized off") << false << false << true << true << false << "";
+        QTest::newRow("hints disabled") << true << true << true << true << false << "";
+    }
+    void notify()
+    {
+        QFETCH(bool, hintsDisabled);
+        QFETCH(bool, hintsMinimized);
+        QFETCH(bool, minimized);
+        QFETCH(bool, minimizeTray);
+        QFETCH(bool, autoClose);
+        QFETCH(QString, expected);
+        Fixture s;
+        QStringList calls;
+        auto windows = std::make_unique<RecordingWindows>(&calls);
+        windows->balloons = true;
+        s->SetWindowServices(std::move(windows));
+        s->Options->SetBool(optHintsDisabled, hintsDisabled);
+        s->Options->SetBool(optHintsMinimized, hintsMinimized);
+        s->Options->SetBool(optMinimizeTray, minimizeTray);
+        s->Options->SetBool(optAutoCloseMsg, autoClose);
+        s->Options->SetInt(optAutoCloseDelay, 7);
+        if (minimized)
+            s->AppMinimize();
+        s->Notify(QStringLiteral("T"), QStringLiteral("x"));
+        QCOMPARE(calls.join(QLatin1Char('|')), expected);
+    }
+
+    void idleEmptiesDeleteSpool()
+    {
+        Fixture s;
+        s->Options->SetBool(optDetailLog, true);
+        QPointer<QObject> a = new TSProject();
+        QPointer<QObject> b = new QTimer();
+        s->AddToDeleteSpool(a);
+        s->AddToDeleteSpool(b);
+        QVERIFY(a && b);
+        s->AppIdle();
+        QVERIFY(!a && !b);
+        QVERIFY(s->DeleteSpool.empty());
+        const QString log = s.log();
+        const QStringList expected = {QStringLiteral("Adding to delete spool TSProject"),
+                                      QStringLiteral("Adding to delete spool QTimer"),
+                                      QStringLiteral("Cleaning delete spool"), QStringLiteral("Freeing TSProject"),
+                                      QStringLiteral("Freeing QTimer"), QStringLiteral("Cleaning delete spool End")};
+        qsizetype at = 0;
+        for (const QString &line : expected) {
+            at = log.indexOf(QStringLiteral("] ") + line + QLatin1Char('\n'), at);
+            QVERIFY2(at >= 0, qPrintable(line));
+        }
+    }
+
+    void balloonClickOpensOnlyAnExistingFile()
+    {
+        Fixture s;
+        QStringList calls;
+        s->SetWindowServices(std::make_unique<RecordingWindows>(&calls));
+        s->LastFile = s.folder.filePath(QStringLiteral("missing.zip"));
+        s->TrayBalloonClick();
+        QVERIFY(calls.isEmpty());
+        QFile f(s.folder.filePath(QStringLiteral("got.zip")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        s->LastFile = f.fileName();
+        s->TrayBalloonClick();
+        QCOMPARE(calls, QStringList{QStringLiteral("open ") + f.fileName()});
+        s->TrayBalloonClose();
+        QVERIFY(s->LastFile.isEmpty());
+    }
+
+    void trayIconFollowsSpeed()
+    {
+        Fixture s;
+        QStringList calls;
+        s->SetWindowServices(std::make_unique<RecordingWindows>(&calls));
+        QPixmap picture(16, 16);
+        picture.fill(Qt::red);
+        s->Skins->TrayOn = QIcon(picture);
+        s->Skins->TrayOff = QIcon(picture);
+        s->Skins->TrayPopup = QIcon(picture);
+        const auto icon = [](const QIcon &i) { return QStringLiteral("icon %1").arg(i.cacheKey()); };
+        s->Skins->TrayState = -1;
+        s->LastSpeed = 10;
+        s->UpdateTrayIcon();
+        QVERIFY2(calls.isEmpty(), "no tray change before the settings are loaded");
+        s->Loaded = true;
+        s->UpdateTrayIcon();
+        s->UpdateTrayIcon();
+        s->LastSpeed = 0;
+        s->UpdateTrayIcon();
+        s->PopupKilled();
+        s->UpdateTrayIcon();
+        QCOMPARE(calls, (QStringList{icon(s->Skins->TrayOn), icon(s->Skins->TrayOff), icon(s->Skins->TrayPopup),
+                                     icon(s->Skins->TrayOff)}));
+    }
+
+    void assistantScriptFallsBackToEnglish()
+    {
+        Fixture s;
+        QStringList calls;
+        s->SetWindowServices(std::make_unique<RecordingWindows>(&calls));
+        QVERIFY(QDir(s.folder.path()).mkpath(QStringLiteral("Mentorix/English")));
+        QVERIFY(QDir(s.folder.path()).mkpath(QStringLiteral("Mentorix/French")));
+        for (const char *file : {"Mentorix/English/Main_.xml", "Mentorix/English/New_.xml", "Mentorix/French/Main_.xml"}) {
+            QFile f(s.folder.filePath(QString::fromLatin1(file)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        s->Options->SetStr(optLanguage, QStringLiteral("French"));
+        s->ExecAgent(QStringLiteral("Main_"), nullptr);
+        s->ExecAgent(QStringLiteral("New_"), nullptr);
+        s->ExecAgent(QStringLiteral("Missing_"), nullptr);
+        s->Options->SetBool(optDisableMentorix, true);
+        s->ExecAgent(QStringLiteral("Main_"), nullptr);
+        QCOMPARE(calls, (QStringList{
+                            QStringLiteral("agent %1 french").arg(s.folder.filePath(QStringLiteral("Mentorix/French/Main_.xml"))),
+                            QStringLiteral("agent %1 french").arg(s.folder.filePath(QStringLiteral("Mentorix/English/New_.xml"))),
+                        }));
+    }
+
+    void exitStepsRunOnce()
+    {
+        Fixture s;
+        int saves = 0;
+        s->OnSaveBounds = [&](TSucker *) { ++saves; };
+        s->runExitSteps();
+        s->runExitSteps();
+        QVERIFY(s->Closing);
+        QCOMPARE(saves, 1);
+    }
+};
+
+QTEST_MAIN(TestSucker)
+#include "tst_sucker.moc"
