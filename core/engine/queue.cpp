@@ -137,7 +137,7 @@ void TSQueueItem::SaveToXml(XmlElement *element) const
 
 // --- TSQueue -----------------------------------------------------------------
 
-TSQueue::ProgressHook TSQueue::SaveProgress;
+std::function<TSQueue::ProgressStep(const QString &, qint64)> TSQueue::OpenSaveProgress;
 
 TSQueue::TSQueue() = default;
 
@@ -158,20 +158,17 @@ bool TSQueue::LoadFromXml(const XmlElement *element)
 void TSQueue::SaveToXml(XmlElement *element) const
 {
     element->setName(QStringLiteral("Queue"));
-    const bool progress = SaveProgress && !Caption.isEmpty() && Count() > ProgressThreshold;
-    const qint64 total = Count();
-    if (progress)
-        SaveProgress(Caption, 0, total);
+    ProgressStep step;
+    if (OpenSaveProgress && !Caption.isEmpty() && Count() > ProgressThreshold)
+        step = OpenSaveProgress(Caption, Count());
     qint64 done = 0;
     for (const auto &slot : m_slots) {
         if (!slot)
             continue;
         slot->SaveToXml(element->addChild(QStringLiteral("Item")));
-        if (progress)
-            SaveProgress(Caption, ++done, total);
+        if (step)
+            step(++done);
     }
-    if (progress && done < total)
-        SaveProgress(Caption, total, total);
 }
 
 TSQueueItem *TSQueue::AddNew()

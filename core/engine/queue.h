@@ -86,11 +86,12 @@ public:
     // Only a queue longer than this shows progress while it is saved.
     static constexpr int ProgressThreshold = 100;
 
-    // Shows the saving of a long queue: called with done = 0 before the first
-    // item, after each item, and with done = total at the end, when the
-    // window closes. The controller sets it; unset, nothing is shown.
-    using ProgressHook = std::function<void(const QString &caption, qint64 done, qint64 total)>;
-    static ProgressHook SaveProgress;
+    // Opens the progress window of a long save, captioned and with a bar of
+    // total steps, and returns the step that moves its bar to a position;
+    // the window closes when that step is destroyed. The controller sets it;
+    // unset, or returning an empty step, nothing is shown.
+    using ProgressStep = std::function<void(qint64 position)>;
+    static std::function<ProgressStep(const QString &caption, qint64 total)> OpenSaveProgress;
 
     // Appends the items of a "Queue" element in file order; items that cannot
     // be read are dropped. False when the element is missing.

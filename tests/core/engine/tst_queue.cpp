@@ -252,11 +252,15 @@ private slots:
 
     void progressOnlyForLongQueues()
     {
-        QList<qint64> steps;
-        TSQueue::SaveProgress = [&](const QString &caption, qint64 done, qint64 total) {
-            QCOMPARE(caption, QStringLiteral("Site - 2/3"));
-            QCOMPARE(total, qint64(101));
-            steps << done;
+        QStringList events;
+        TSQueue::OpenSaveProgress = [&](const QString &caption, qint64 total) -> TSQueue::ProgressStep {
+            events << QStringLiteral("open %1 %2").arg(caption).arg(total);
+            // The window lives as long as the step does.
+            std::shared_ptr<QStringList> window(&events, [](QStringList *e) { e->append(QStringLiteral("close")); });
+            return [window](qint64 position) {
+                if (position % 50 == 0 || position == 101)
+                    window->append(QString::number(position));
+            };
         };
         TSQueue queue;
         queue.Caption = QStringLiteral("Site - 2/3");
@@ -264,20 +268,19 @@ private slots:
             queue.AddNew()->SetUrl(QStringLiteral("http://h/%1.html").arg(i));
         XmlElement small;
         queue.SaveToXml(&small);
-        QVERIFY(steps.isEmpty());
+        QVERIFY(events.isEmpty());
 
         queue.AddNew()->SetUrl(QStringLiteral("http://h/last.html"));
         XmlElement large;
         queue.SaveToXml(&large);
-        QCOMPARE(steps.size(), 102);
-        QCOMPARE(steps.first(), 0);
-        QCOMPARE(steps.last(), 101);
+        QCOMPARE(large.childCount(), 101);
+        QCOMPARE(events, (QStringList{"open Site - 2/3 101", "50", "100", "101", "close"}));
 
-        steps.clear();
+        events.clear();
         queue.Caption.clear();
         queue.SaveToXml(&large);
-        QVERIFY(steps.isEmpty());
-        TSQueue::SaveProgress = nullptr;
+        QVERIFY(events.isEmpty());
+        TSQueue::OpenSaveProgress = nullptr;
     }
 };
 
