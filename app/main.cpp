@@ -1,6 +1,7 @@
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/sucker.h"
+#include "core/windowservices.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
@@ -48,11 +49,8 @@ int handOver(int argc, char *argv[])
     return 0;
 }
 
-qint32 runCommand(TfoMain *main, ExchangeBlock &block, qint32 command)
+void runCommandUnchecked(TfoMain *main, ExchangeBlock &block, qint32 command)
 {
-    // Nothing runs while the controller is being built or torn down.
-    if (!Sucker)
-        return 0;
     switch (command) {
     case CmdShow:
         main->RestoreToFront();
@@ -70,6 +68,19 @@ qint32 runCommand(TfoMain *main, ExchangeBlock &block, qint32 command)
     }
     default:
         break;
+    }
+}
+
+qint32 runCommand(TfoMain *main, ExchangeBlock &block, qint32 command)
+{
+    // Nothing runs while the controller is being built or torn down.
+    if (!Sucker)
+        return 0;
+    try {
+        runCommandUnchecked(main, block, command);
+    } catch (const std::exception &e) {
+        // The sender still gets its answer.
+        Sucker->AppException(nullptr, e);
     }
     return 0;
 }
@@ -97,10 +108,14 @@ int main(int argc, char *argv[])
     }
 
     auto foMain = std::make_unique<TfoMain>();
-    if (Sucker->Options->GetBool(optStartMinimized))
+    // Minimised to the tray means no window at all; without a tray the
+    // window starts minimised so the program can still be reached.
+    if (!Sucker->Options->GetBool(optStartMinimized))
+        foMain->show();
+    else if (Sucker->Options->GetBool(optMinimizeTray) && Sucker->Windows->trayActive())
         Sucker->AppMinimize();
     else
-        foMain->show();
+        foMain->showMinimized();
 
     // The running instance's side of the exchange.
     ExchangeBlock block;
@@ -120,8 +135,9 @@ int main(int argc, char *argv[])
     });
 
     const int rc = app.exec();
-    lock.unlock();
 
+    // No command reaches the controller from here on.
+    server.setHandler({});
     Sucker->Closing = true;
     Sucker->Log(QString::fromLatin1(LogStop));
     {
@@ -131,7 +147,11 @@ int main(int argc, char *argv[])
     }
     LogFile::close();
 
-    if (block.createdHere() || block.isOpen())
+    // The block goes before the lock, so a new instance never loses the
+    // block it has just made.
+    if (locked == InstanceLock::Result::Locked && block.isOpen())
         block.unlink();
+    block.close();
+    lock.unlock();
     return rc;
 }

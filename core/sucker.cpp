@@ -1,8 +1,11 @@
 #include "core/sucker.h"
 
+#include "core/commatext.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
+#include "core/engine/historyhost.h"
 #include "core/engine/project.h"
+#include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
 #include "core/logfile.h"
 #include "core/options.h"
@@ -17,9 +20,13 @@
 #include "core/utils.h"
 #include "core/windowservices.h"
 #include "core/xmldocument.h"
+#include "platform/browserdde.h"
 #include "platform/soundplayer.h"
+#include "platform/xcbdesktop.h"
+#include "platform/xcbhotkeys.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -65,14 +72,37 @@ TSucker::TSucker()
     Sounds = std::make_unique<XmlElement>(QStringLiteral("Sounds"));
     Windows = std::make_unique<WindowServices>();
     WavePlayer = SoundPlayer::createDefault();
-    ShortCuts = std::make_unique<TShortCuts>();
+    Desktop = std::make_unique<XcbDesktop>();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        HotKeys = std::make_unique<XcbHotKeys>();
+    Dde = std::make_unique<NullBrowserDde>();
+    TShortCutActions actions;
+    actions.AddForegroundTitle = [this] {
+        if (Popup)
+            Popup->AddForegroundTitle();
+    };
+    ShortCuts = std::make_unique<TShortCuts>(HotKeys && HotKeys->isAvailable() ? HotKeys.get() : nullptr,
+                                             Desktop.get(), actions);
     NextId = 1;
     SpeedBitmap = QImage(80, 20, QImage::Format_ARGB32_Premultiplied);
     SpeedBitmap.fill(Qt::black);
     ThreadMeter = std::make_unique<TSThreadMeter>();
+    ThreadMeter->hooks.GetSpeed = [this] { return qint64(GetSpeed()); };
+    ThreadMeter->hooks.Publish = [this](const QImage &image) { SpeedBitmap = image; };
+    ThreadMeter->hooks.Refresh = [this] { Refresh(); };
+    ThreadMeter->hooks.Log = [this](const QString &text) { Log(text, true); };
     ThreadMeter->start();
     // Minimise and restore arrive from the main window (AppMinimize, AppRestore).
-    Popup = std::make_unique<TSPopup>();
+    TSPopupServices popupServices;
+    popupServices.Windows = Desktop.get();
+    popupServices.Keyboard = Desktop.get();
+    popupServices.Dde = Dde.get();
+    popupServices.ShortCuts = ShortCuts.get();
+    TSPopupHooks popupHooks;
+    popupHooks.Log = [this](const QString &text, bool detail) { Log(text, detail); };
+    popupHooks.PopupKilled = [this] { PopupKilled(); };
+    popupHooks.Notify = [this](const QString &title, const QString &text) { Notify(title, text); };
+    Popup = std::make_unique<TSPopup>(popupServices, popupHooks);
     HistoryCats = std::make_unique<TSHistoryCats>();
     Closing = false;
     if (QCoreApplication::instance()) {
@@ -83,7 +113,37 @@ TSucker::TSucker()
     }
     Plugins = std::make_unique<TPlugins>(nullptr);
     Options = std::make_unique<TOptions>();
+    Popup->SetOptions(Options.get());
+    connectHistoryHost();
+    connectProjectServices();
     RegisterFileType();
+}
+
+// Histories and categories reach the controller and the windows through one
+// host object.
+void TSucker::connectHistoryHost()
+{
+    THistoryHost &host = HistoryHost();
+    host.Connect(Options.get(), History.get(), HistoryCats.get());
+    host.HistoryChanged = [this](TSHistoryItem *item) { DoHistoryChanged(item); };
+    host.HistoryItemRemoved = [this](TSHistoryItem *item) { DoHistoryItemRemoved(item); };
+    host.NewId = [this] { return NewId(); };
+    host.AskWarning = [this](const QString &text) { return Windows->ask(text); };
+    host.OpenDocument = [this](const QString &path) {
+        Windows->openDocument(path);
+        return true;
+    };
+}
+
+// Projects and start points take their identifiers, log lines and change
+// events from the controller.
+void TSucker::connectProjectServices()
+{
+    TProjectServices &services = ProjectServices();
+    services.NewId = [this] { return NewId(); };
+    services.Log = [this](const QString &text, bool detail) { Log(text, detail); };
+    services.ProjectChanged = [this](TSProject *project) { DoProjectAdded(project); };
+    HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
 }
 
 TSucker::~TSucker()
@@ -96,6 +156,8 @@ TSucker::~TSucker()
         ThreadMeter->Stop();
     ThreadMeter.reset();
     SpeedBitmap = QImage();
+    HistoryHost().Reset();
+    ProjectServices() = TProjectServices();
     Skins.reset();
     Statistics.reset();
     Windows.reset();
@@ -107,6 +169,9 @@ TSucker::~TSucker()
     HistoryCats.reset();
     DeleteSpool.clear();
     ShortCuts.reset();
+    Dde.reset();
+    HotKeys.reset();
+    Desktop.reset();
     Options.reset();
     Scheduler.reset();
     Plugins.reset();
@@ -187,6 +252,13 @@ qint32 TSucker::NewId()
     const qint32 id = NextId;
     NextId = id == std::numeric_limits<qint32>::max() ? 1 : id + 1;
     return id;
+}
+
+void TSucker::AddFilter(const QString &Pattern)
+{
+    if (Pattern.isEmpty() || Options->Filters.contains(Pattern))
+        return;
+    Options->Filters.append(Pattern);
 }
 
 bool TSucker::ExtensionInList(const QString &Ext, const QString &List)
@@ -320,12 +392,13 @@ void TSucker::ProjectClosed(TSProject *Project)
     if (OnProjectRemoved)
         OnProjectRemoved(this, Project);
     Projects->Remove(Project->Id);
-    QStringList recent = Options->GetStr(optProjectHistory).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    recent.removeAll(Project->FileName);
-    recent.prepend(Project->FileName);
+    QStringList recent = CommaText::split(Options->GetStr(optProjectHistory));
+    recent.removeAll(QString());
+    recent.removeAll(Project->File);
+    recent.prepend(Project->File);
     while (recent.size() > ProjectHistoryLimit)
         recent.removeLast();
-    Options->SetStr(optProjectHistory, recent.join(QLatin1Char(',')));
+    Options->SetStr(optProjectHistory, CommaText::join(recent));
 }
 
 void TSucker::AddToDeleteSpool(QObject *Object)

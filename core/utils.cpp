@@ -629,8 +629,10 @@ bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace
 }
 
 void RegisterExtension(const QString &iconPath, const QString &typeName,
-                       const QString &programPath, const QString &extension)
+                       const QString &programPath, const QString &extensionText)
 {
+    // ".spf" and "spf" name the same type.
+    const QString extension = extensionText.startsWith(QLatin1Char('.')) ? extensionText.mid(1) : extensionText;
     // Values end up in key files and glob patterns: anything that could
     // break out of a line or a pattern is refused.
     if (typeName.isEmpty() || extension.isEmpty() || programPath.isEmpty())

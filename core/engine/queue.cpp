@@ -1,5 +1,6 @@
 #include "core/engine/queue.h"
 
+#include "core/engine/projectservices.h"
 #include "core/options.h"
 #include "core/strings.h"
 #include "core/sucker.h"
@@ -137,8 +138,6 @@ void TSQueueItem::SaveToXml(XmlElement *element) const
 
 // --- TSQueue -----------------------------------------------------------------
 
-std::function<TSQueue::ProgressStep(const QString &, qint64)> TSQueue::OpenSaveProgress;
-
 TSQueue::TSQueue() = default;
 
 TSQueue::~TSQueue() = default;
@@ -158,16 +157,15 @@ bool TSQueue::LoadFromXml(const XmlElement *element)
 void TSQueue::SaveToXml(XmlElement *element) const
 {
     element->setName(QStringLiteral("Queue"));
-    ProgressStep step;
-    if (OpenSaveProgress && !Caption.isEmpty() && Count() > ProgressThreshold)
-        step = OpenSaveProgress(Caption, Count());
-    qint64 done = 0;
+    const auto progress = ProjectServices().SaveProgress;
+    const bool showProgress = progress && !Caption.isEmpty() && Count() > ProgressThreshold;
+    int done = 0;
     for (const auto &slot : m_slots) {
         if (!slot)
             continue;
         slot->SaveToXml(element->addChild(QStringLiteral("Item")));
-        if (step)
-            step(++done);
+        if (showProgress)
+            progress(Caption, ++done, Count());
     }
 }
 

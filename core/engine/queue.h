@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <set>
 
@@ -80,18 +79,12 @@ public:
     TSQueue(const TSQueue &) = delete;
     TSQueue &operator=(const TSQueue &) = delete;
 
-    // Caption of the progress window shown while a long queue is saved.
+    // Caption of the progress window shown while a long queue is saved,
+    // through the projects' save-progress service.
     QString Caption;
 
     // Only a queue longer than this shows progress while it is saved.
     static constexpr int ProgressThreshold = 100;
-
-    // Opens the progress window of a long save, captioned and with a bar of
-    // total steps, and returns the step that moves its bar to a position;
-    // the window closes when that step is destroyed. The controller sets it;
-    // unset, or returning an empty step, nothing is shown.
-    using ProgressStep = std::function<void(qint64 position)>;
-    static std::function<ProgressStep(const QString &caption, qint64 total)> OpenSaveProgress;
 
     // Appends the items of a "Queue" element in file order; items that cannot
     // be read are dropped. False when the element is missing.

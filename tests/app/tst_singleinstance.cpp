@@ -93,6 +93,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Open file ") + m_home->filePath(QStringLiteral("after.spf"))),
                                  20000);
         QVERIFY(next->state() == QProcess::Running);
+        next->terminate();
+        QVERIFY(next->waitForFinished(20000));
+        QCOMPARE(next->exitCode(), 0);
     }
 
 private:

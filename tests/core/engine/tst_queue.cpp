@@ -1,3 +1,4 @@
+#include "core/engine/projectservices.h"
 #include "core/engine/queue.h"
 #include "core/logfile.h"
 #include "core/options.h"
@@ -252,15 +253,11 @@ private slots:
 
     void progressOnlyForLongQueues()
     {
-        QStringList events;
-        TSQueue::OpenSaveProgress = [&](const QString &caption, qint64 total) -> TSQueue::ProgressStep {
-            events << QStringLiteral("open %1 %2").arg(caption).arg(total);
-            // The window lives as long as the step does.
-            std::shared_ptr<QStringList> window(&events, [](QStringList *e) { e->append(QStringLiteral("close")); });
-            return [window](qint64 position) {
-                if (position % 50 == 0 || position == 101)
-                    window->append(QString::number(position));
-            };
+        QList<int> steps;
+        ProjectServices().SaveProgress = [&](const QString &caption, int done, int total) {
+            QCOMPARE(caption, QStringLiteral("Site - 2/3"));
+            QCOMPARE(total, 101);
+            steps << done;
         };
         TSQueue queue;
         queue.Caption = QStringLiteral("Site - 2/3");
@@ -268,19 +265,22 @@ private slots:
             queue.AddNew()->SetUrl(QStringLiteral("http://h/%1.html").arg(i));
         XmlElement small;
         queue.SaveToXml(&small);
-        QVERIFY(events.isEmpty());
+        QVERIFY(steps.isEmpty());
 
         queue.AddNew()->SetUrl(QStringLiteral("http://h/last.html"));
         XmlElement large;
         queue.SaveToXml(&large);
         QCOMPARE(large.childCount(), 101);
-        QCOMPARE(events, (QStringList{"open Site - 2/3 101", "50", "100", "101", "close"}));
+        QCOMPARE(steps.size(), 101);
+        QCOMPARE(steps.first(), 1);
+        QCOMPARE(steps.last(), 101);
 
-        events.clear();
+        steps.clear();
         queue.Caption.clear();
-        queue.SaveToXml(&large);
-        QVERIFY(events.isEmpty());
-        TSQueue::OpenSaveProgress = nullptr;
+        XmlElement unnamed;
+        queue.SaveToXml(&unnamed);
+        QVERIFY(steps.isEmpty());
+        ProjectServices().SaveProgress = nullptr;
     }
 };
 
