@@ -1,5 +1,7 @@
 #include "core/engine/queue.h"
 
+#include "core/datecodec.h"
+#include "core/engine/history.h"
 #include "core/engine/projectservices.h"
 #include "core/options.h"
 #include "core/strings.h"
@@ -134,6 +136,17 @@ void TSQueueItem::SaveToXml(XmlElement *element) const
     writeText(element, QStringLiteral("Subject"), Subject);
     writeInt(element, QStringLiteral("Parts"), Parts);
     writeInt(element, QStringLiteral("Index"), Index);
+}
+
+void TSQueueItem::Assign(const TSHistoryItem *source)
+{
+    if (!source)
+        return;
+    SetUrl(source->Url);
+    LevelIn = source->LevelIn;
+    LevelOut = source->LevelOut;
+    Referer = source->Referer;
+    MinDate = DateCodec::toDays(source->Date);
 }
 
 // --- TSQueue -----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+class TSHistoryItem;
 class TSQueue;
 class XmlElement;
 
@@ -35,6 +36,10 @@ public:
     // Reads one "Item" element; false when a value cannot be read.
     virtual bool LoadFromXml(const XmlElement *element);
     virtual void SaveToXml(XmlElement *element) const;
+    // Queues a finished address again: its address, levels and referer, and
+    // its date as the minimum, so only a newer file is fetched. Null changes
+    // nothing.
+    virtual void Assign(const TSHistoryItem *source);
 
     // Sets Url and Protocol; use it rather than the fields, so that a queued
     // item is found by its new address.

@@ -1,3 +1,5 @@
+#include "core/datecodec.h"
+#include "core/engine/history.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/queue.h"
 #include "core/logfile.h"
@@ -82,6 +84,34 @@ private slots:
         queued->SetUrl(QStringLiteral("http://h/a.zip"));
         QCOMPARE(queued->GetExtension(), QStringLiteral(".zip"));
         QVERIFY(queued->IsBinary());
+    }
+
+    // A finished address queued again asks for a newer file than it got.
+    void assignFromHistory()
+    {
+        TSHistoryItem done;
+        done.Url = QStringLiteral("FTP://h/file.zip");
+        done.LevelIn = 2;
+        done.LevelOut = 1;
+        done.Referer = QStringLiteral("ftp://h/");
+        done.Date = QDateTime(QDate(2026, 12, 1), QTime(12, 0));
+        TSQueue queue;
+        TSQueueItem *again = queue.AddNew();
+        again->Subject = QStringLiteral("kept");
+        again->Assign(&done);
+        QCOMPARE(again->Protocol, QStringLiteral("ftp"));
+        QCOMPARE(again->LevelIn, 2);
+        QCOMPARE(again->LevelOut, 1);
+        QCOMPARE(again->Referer, QStringLiteral("ftp://h/"));
+        QCOMPARE(again->MinDate, DateCodec::toDays(done.Date));
+        QCOMPARE(again->Subject, QStringLiteral("kept"));
+        // The queue finds it by its new address.
+        QVERIFY(queue.Take(QStringLiteral("ftp")));
+
+        TSQueueItem untouched;
+        untouched.SetUrl(QStringLiteral("http://h/"));
+        untouched.Assign(nullptr);
+        QCOMPARE(untouched.Url, QStringLiteral("http://h/"));
     }
 
     void addOrder_data()
