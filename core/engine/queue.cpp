@@ -161,7 +161,7 @@ bool TSQueue::LoadFromXml(const XmlElement *element)
         return false;
     for (const XmlElement *child : element->children()) {
         auto item = std::make_unique<TSQueueItem>();
-        if (item->LoadFromXml(child))
+        if (item->LoadFromXml(child) && admit(item.get()))
             append(item.release());
     }
     return true;
@@ -189,20 +189,39 @@ TSQueueItem *TSQueue::AddNew()
     return item;
 }
 
-void TSQueue::Add(TSQueueItem *item)
+bool TSQueue::Add(TSQueueItem *item)
 {
-    if (!item)
-        return;
+    if (!item || !admit(item)) {
+        delete item;
+        return false;
+    }
     if (item->IsBinary() && binaryFirst())
         prepend(item);
     else
         append(item);
+    return true;
 }
 
-void TSQueue::AddFirst(TSQueueItem *item)
+bool TSQueue::AddFirst(TSQueueItem *item)
 {
-    if (item)
-        prepend(item);
+    if (!item || !admit(item)) {
+        delete item;
+        return false;
+    }
+    prepend(item);
+    return true;
+}
+
+bool TSQueue::admit(TSQueueItem *item)
+{
+    if (m_count < Limit)
+        return true;
+    if (!m_fullLogged)
+        ProjectServices().log(QStringLiteral("Queue full at %1 items: %2 and later addresses are not queued")
+                                  .arg(Limit)
+                                  .arg(item->Url));
+    m_fullLogged = true;
+    return false;
 }
 
 void TSQueue::append(TSQueueItem *item)
@@ -301,6 +320,7 @@ bool TSQueue::Remove(const QString &url)
 
 void TSQueue::Clear()
 {
+    m_fullLogged = false;
     m_slots.clear();
     m_firstKey = 0;
     m_byProtocol.clear();

@@ -90,6 +90,10 @@ public:
 
     // Only a queue longer than this shows progress while it is saved.
     static constexpr int ProgressThreshold = 100;
+    // Addresses found on pages stop being queued beyond this many items.
+    static constexpr int MaxItems = 1000000;
+    // The limit in force; tests lower it.
+    int Limit = MaxItems;
 
     // Appends the items of a "Queue" element in file order; items that cannot
     // be read are dropped. False when the element is missing.
@@ -98,10 +102,11 @@ public:
 
     TSQueueItem *AddNew();
     // Appends, or puts first when the item is binary and BinaryFirst is on.
-    void Add(TSQueueItem *item);
-    void Add(std::unique_ptr<TSQueueItem> item) { Add(item.release()); }
-    void AddFirst(TSQueueItem *item);
-    void AddFirst(std::unique_ptr<TSQueueItem> item) { AddFirst(item.release()); }
+    // A full queue destroys the item and answers false.
+    bool Add(TSQueueItem *item);
+    bool Add(std::unique_ptr<TSQueueItem> item) { return Add(item.release()); }
+    bool AddFirst(TSQueueItem *item);
+    bool AddFirst(std::unique_ptr<TSQueueItem> item) { return AddFirst(item.release()); }
     // The first item of that exact protocol, taken out; null when none.
     std::unique_ptr<TSQueueItem> Take(const QString &protocol);
     // Destroys the first item with exactly that address; false when none.
@@ -113,6 +118,8 @@ public:
 private:
     using Keys = std::set<qint64>;
 
+    // False, with the item destroyed and the first refusal logged, when full.
+    bool admit(TSQueueItem *item);
     void append(TSQueueItem *item);
     void prepend(TSQueueItem *item);
     friend class TSQueueItem;
@@ -131,4 +138,5 @@ private:
     mutable QHash<QString, Keys> m_byProtocol;
     mutable QHash<QString, Keys> m_byUrl;
     int m_count = 0;
+    bool m_fullLogged = false;
 };

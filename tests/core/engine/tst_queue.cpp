@@ -6,6 +6,7 @@
 #include "core/options.h"
 #include "core/sucker.h"
 #include "core/xmldocument.h"
+#include "common/servicesscope.h"
 #include "common/testsupport.h"
 
 #include <QTest>
@@ -219,6 +220,31 @@ private slots:
         queue.Clear();
         QCOMPARE(queue.Count(), 0);
         QVERIFY(!queue.Take(QStringLiteral("http")));
+    }
+
+    // Past its limit the queue refuses addresses from pages and from a file,
+    // and says so once.
+    void fullQueueRefuses()
+    {
+        ServicesScope services;
+        TSQueue queue;
+        queue.Limit = 2;
+        QVERIFY(queue.Add(item(QStringLiteral("http://h/a.html"))));
+        QVERIFY(queue.AddFirst(item(QStringLiteral("http://h/robots.txt"))));
+        QVERIFY(!queue.Add(item(QStringLiteral("http://h/b.html"))));
+        QVERIFY(!queue.AddFirst(item(QStringLiteral("http://h/c.html"))));
+        QCOMPARE(urls(queue), (QStringList{"http://h/robots.txt", "http://h/a.html"}));
+        QCOMPARE(services.LogLines.size(), 1);
+        QVERIFY(services.LogLines.first().contains(QStringLiteral("http://h/b.html")));
+
+        XmlDocument doc;
+        QVERIFY(doc.loadFromData("<Queue><Item Url='http://h/1'/><Item Url='http://h/2'/><Item Url='http://h/3'/></Queue>"));
+        TSQueue loaded;
+        loaded.Limit = 2;
+        QVERIFY(loaded.LoadFromXml(doc.root()));
+        QCOMPARE(urls(loaded), (QStringList{"http://h/1", "http://h/2"}));
+        QVERIFY(queue.Take(QStringLiteral("http")));
+        QVERIFY(queue.Add(item(QStringLiteral("http://h/d.html"))));
     }
 
     void xmlRoundTrip()
