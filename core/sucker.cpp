@@ -344,8 +344,8 @@ void TSucker::ProjectClosed(TSProject *Project)
         OnProjectRemoved(this, Project);
     Projects->Remove(Project->Id);
     QStringList recent = Options->GetStr(optProjectHistory).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    recent.removeAll(Project->FileName);
-    recent.prepend(Project->FileName);
+    recent.removeAll(Project->File);
+    recent.prepend(Project->File);
     while (recent.size() > ProjectHistoryLimit)
         recent.removeLast();
     Options->SetStr(optProjectHistory, recent.join(QLatin1Char(',')));

@@ -234,7 +234,7 @@ private slots:
         for (int i = 1; i <= 11; ++i) {
             projects.push_back(std::make_unique<TSProject>());
             projects.back()->Id = i;
-            projects.back()->FileName = QStringLiteral("/p/%1.spf").arg(i);
+            projects.back()->File = QStringLiteral("/p/%1.spf").arg(i);
             s->Projects->Add(projects.back().get());
         }
         for (auto &p : projects)
