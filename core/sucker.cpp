@@ -499,8 +499,7 @@ void TSucker::setBrokenOptionsAside(const QString &fileName, const QString &erro
     else
         text += QStringLiteral("It could not be kept aside; the program starts with default settings, "
                                "which replace it when they are saved.");
-    // Logged whatever the log switches say: they could not be read.
-    writeLogLine(LogFile::safeText(text), false);
+    Log(text);
     Windows->showMessage(text);
 }
 

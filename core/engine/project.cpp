@@ -106,6 +106,9 @@ TSProject::TSProject()
       Queue(std::make_unique<TSQueue>()),
       LastSave(QDateTime::currentDateTime())
 {
+    // A project keeps all of its own history and tells nobody about it.
+    History->Limited = false;
+    History->Notify = false;
 }
 
 TSProject::~TSProject()

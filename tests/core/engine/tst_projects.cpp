@@ -1,4 +1,5 @@
 #include "common/controllerscope.h"
+#include "core/engine/history.h"
 #include "core/engine/project.h"
 #include "core/engine/projects.h"
 #include "core/engine/projectservices.h"
@@ -164,6 +165,9 @@ private slots:
         TSProject *news = s->Projects->AddNntp();
         QCOMPARE(s->Projects->Count(), 3);
         QCOMPARE(news->TypeName(), QStringLiteral("Nntp"));
+        // A project's own history is neither trimmed nor announced.
+        QVERIFY(!web->History->Limited);
+        QVERIFY(!web->History->Notify);
         web->File = s.Folder.filePath(QStringLiteral("web.spf"));
         ftp->File = s.Folder.filePath(QStringLiteral("ftp.spf"));
         news->File = s.Folder.filePath(QStringLiteral("news.spf"));
