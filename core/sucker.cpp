@@ -1,9 +1,11 @@
 #include "core/sucker.h"
 
+#include "core/commatext.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
 #include "core/engine/historyhost.h"
 #include "core/engine/project.h"
+#include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
 #include "core/logfile.h"
 #include "core/options.h"
@@ -19,10 +21,14 @@
 #include "core/utils.h"
 #include "core/windowservices.h"
 #include "core/xmldocument.h"
+#include "platform/browserdde.h"
 #include "platform/soundplayer.h"
 #include "platform/userregistry.h"
+#include "platform/xcbdesktop.h"
+#include "platform/xcbhotkeys.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +75,17 @@ TSucker::TSucker()
     Sounds = std::make_unique<XmlElement>(QStringLiteral("Sounds"));
     Windows = std::make_unique<WindowServices>();
     WavePlayer = SoundPlayer::createDefault();
-    ShortCuts = std::make_unique<TShortCuts>();
+    Desktop = std::make_unique<XcbDesktop>();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        HotKeys = std::make_unique<XcbHotKeys>();
+    Dde = std::make_unique<NullBrowserDde>();
+    TShortCutActions actions;
+    actions.AddForegroundTitle = [this] {
+        if (Popup)
+            Popup->AddForegroundTitle();
+    };
+    ShortCuts = std::make_unique<TShortCuts>(HotKeys && HotKeys->isAvailable() ? HotKeys.get() : nullptr,
+                                             Desktop.get(), actions);
     NextId = 1;
     SpeedBitmap = QImage(80, 20, QImage::Format_ARGB32_Premultiplied);
     SpeedBitmap.fill(Qt::black);
@@ -80,7 +96,16 @@ TSucker::TSucker()
     ThreadMeter->hooks.Log = [this](const QString &text) { Log(text, true); };
     ThreadMeter->start();
     // Minimise and restore arrive from the main window (AppMinimize, AppRestore).
-    Popup = std::make_unique<TSPopup>();
+    TSPopupServices popupServices;
+    popupServices.Windows = Desktop.get();
+    popupServices.Keyboard = Desktop.get();
+    popupServices.Dde = Dde.get();
+    popupServices.ShortCuts = ShortCuts.get();
+    TSPopupHooks popupHooks;
+    popupHooks.Log = [this](const QString &text, bool detail) { Log(text, detail); };
+    popupHooks.PopupKilled = [this] { PopupKilled(); };
+    popupHooks.Notify = [this](const QString &title, const QString &text) { Notify(title, text); };
+    Popup = std::make_unique<TSPopup>(popupServices, popupHooks);
     HistoryCats = std::make_unique<TSHistoryCats>();
     Closing = false;
     if (QCoreApplication::instance()) {
@@ -89,9 +114,11 @@ TSucker::TSucker()
         QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] { AppIdle(); });
         m_idleTimer->start();
     }
-    Plugins = std::make_unique<TPlugins>(nullptr);
+    Plugins = std::make_unique<TPlugins>(nullptr, [this](const QString &text, bool detail) { Log(text, detail); });
     Options = std::make_unique<TOptions>();
+    Popup->SetOptions(Options.get());
     connectHistoryHost();
+    connectProjectServices();
     RegisterFileType();
 }
 
@@ -111,6 +138,17 @@ void TSucker::connectHistoryHost()
     };
 }
 
+// Projects and start points take their identifiers, log lines and change
+// events from the controller.
+void TSucker::connectProjectServices()
+{
+    TProjectServices &services = ProjectServices();
+    services.NewId = [this] { return NewId(); };
+    services.Log = [this](const QString &text, bool detail) { Log(text, detail); };
+    services.ProjectChanged = [this](TSProject *project) { DoProjectAdded(project); };
+    HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
+}
+
 TSucker::~TSucker()
 {
     Closing = true;
@@ -122,6 +160,7 @@ TSucker::~TSucker()
     ThreadMeter.reset();
     SpeedBitmap = QImage();
     HistoryHost().Reset();
+    ProjectServices() = TProjectServices();
     Skins.reset();
     Statistics.reset();
     Windows.reset();
@@ -133,6 +172,9 @@ TSucker::~TSucker()
     HistoryCats.reset();
     DeleteSpool.clear();
     ShortCuts.reset();
+    Dde.reset();
+    HotKeys.reset();
+    Desktop.reset();
     Options.reset();
     Scheduler.reset();
     Plugins.reset();
@@ -213,6 +255,13 @@ qint32 TSucker::NewId()
     const qint32 id = NextId;
     NextId = id == std::numeric_limits<qint32>::max() ? 1 : id + 1;
     return id;
+}
+
+void TSucker::AddFilter(const QString &Pattern)
+{
+    if (Pattern.isEmpty() || Options->Filters.contains(Pattern))
+        return;
+    Options->Filters.append(Pattern);
 }
 
 bool TSucker::ExtensionInList(const QString &Ext, const QString &List)
@@ -346,12 +395,13 @@ void TSucker::ProjectClosed(TSProject *Project)
     if (OnProjectRemoved)
         OnProjectRemoved(this, Project);
     Projects->Remove(Project->Id);
-    QStringList recent = Options->GetStr(optProjectHistory).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList recent = CommaText::split(Options->GetStr(optProjectHistory));
+    recent.removeAll(QString());
     recent.removeAll(Project->File);
     recent.prepend(Project->File);
     while (recent.size() > ProjectHistoryLimit)
         recent.removeLast();
-    Options->SetStr(optProjectHistory, recent.join(QLatin1Char(',')));
+    Options->SetStr(optProjectHistory, CommaText::join(recent));
 }
 
 void TSucker::AddToDeleteSpool(QObject *Object)

@@ -23,6 +23,9 @@ class TSHistoryItem;
 class TShortCuts;
 class TSkins;
 class TSPopup;
+class BrowserDde;
+class XcbDesktop;
+class XcbHotKeys;
 class TSProject;
 class TSProjects;
 class TStatistics;
@@ -82,6 +85,12 @@ public:
     std::unique_ptr<TStatistics> Statistics;
     std::unique_ptr<TSkins> Skins;
     std::unique_ptr<TScheduler> Scheduler;
+
+    // The desktop the pop-up killer and the hot keys work on; they outlive
+    // both.
+    std::unique_ptr<XcbDesktop> Desktop;
+    std::unique_ptr<XcbHotKeys> HotKeys;
+    std::unique_ptr<BrowserDde> Dde;
     QDateTime LastActivity;
     QDateTime LastAutoSave;
     QString LastFile;
@@ -92,6 +101,8 @@ public:
     QString FormatSpeed(qint64 Speed) const;
     qint32 NewId();
     static bool ExtensionInList(const QString &Ext, const QString &List);
+    // Adds a banner-filter pattern unless it is empty or already there.
+    void AddFilter(const QString &Pattern);
 
     void DoProjectAdded(TSProject *Project);
     void DoHistoryChanged(TSHistoryItem *Item);
@@ -154,6 +165,7 @@ private:
     void connectHistoryHost();
     void setBrokenOptionsAside(const QString &fileName, const QString &error);
     void applyFirstLaunch();
+    void connectProjectServices();
     void writeLogLine(const QString &safeText, bool detail);
     bool eventsAllowed() const;
 

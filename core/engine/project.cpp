@@ -106,7 +106,7 @@ TSProject::TSProject()
       Queue(std::make_unique<TSQueue>()),
       LastSave(QDateTime::currentDateTime())
 {
-    // A project keeps all of its own history and tells nobody about it.
+    // The project's own history is never trimmed and tells no view.
     History->Limited = false;
     History->Notify = false;
 }
@@ -290,19 +290,19 @@ bool TSProject::loadHandlers(const XmlElement *element)
 namespace {
 
 // True when folder was removed. Symbolic links count as files: they are
-// neither followed nor removed.
-bool removeEmptyTree(const QString &folder, const QString &home)
+// neither followed nor removed. keep lists folders that always stay.
+bool removeEmptyTree(const QString &folder, const QStringList &keep)
 {
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     bool hasFile = false;
     for (const QFileInfo &entry : entries) {
         if (!entry.isSymLink() && entry.isDir())
-            hasFile |= !removeEmptyTree(entry.filePath(), home);
+            hasFile |= !removeEmptyTree(entry.filePath(), keep);
         else
             hasFile = true;
     }
-    if (hasFile || folder == home || folder == QLatin1String("/"))
+    if (hasFile || keep.contains(folder))
         return false;
     return QDir().rmdir(folder);
 }
@@ -311,24 +311,26 @@ bool removeEmptyTree(const QString &folder, const QString &home)
 
 void TSProject::RemoveEmptyFolders(const QString &folder)
 {
-    const QString root = QFileInfo(SavePath).canonicalFilePath();
-    const QFileInfo start(QDir::cleanPath(QDir(SavePath).absoluteFilePath(folder)));
-    if (root.isEmpty() || start.isSymLink() || !start.isDir())
+    const QString savePath = QDir::cleanPath(SavePath);
+    const QString root = QFileInfo(savePath).canonicalFilePath();
+    const QFileInfo start(QDir::cleanPath(QDir(savePath).absoluteFilePath(folder)));
+    if (root.isEmpty() || !start.isDir())
+        return;
+    // Only the save folder itself may be reached through a link (the user
+    // chose it so); the link's target then stays.
+    const bool linkedRoot = start.isSymLink() && start.filePath() == QDir(savePath).absolutePath();
+    if (start.isSymLink() && !linkedRoot)
         return;
     const QString path = start.canonicalFilePath();
     if (path != root && !path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/')))
         return;
-    removeEmptyTree(path, QFileInfo(QDir::homePath()).canonicalFilePath());
+    QStringList keep = {QFileInfo(QDir::homePath()).canonicalFilePath(), QStringLiteral("/")};
+    if (linkedRoot)
+        keep << path;
+    removeEmptyTree(path, keep);
 }
 
 // --- Project file ------------------------------------------------------------
-
-std::unique_ptr<TProgressWindow> TSProject::openProgress(const QString &suffix) const
-{
-    if (!ProjectServices().OpenProgress)
-        return nullptr;
-    return ProjectServices().OpenProgress(Name + suffix);
-}
 
 void TSProject::saveDownloads(XmlElement *element) const
 {
@@ -380,10 +382,15 @@ bool TSProject::SaveToFile(const QString &fileName, QString *error)
     XmlDocument doc(QStringLiteral("Project"));
     SaveToXml(doc.root());
     doc.setRootName(QStringLiteral("Project"));
-    const std::unique_ptr<TProgressWindow> progress = openProgress(QStringLiteral(" - 3/3"));
+    const QString caption = Name + QStringLiteral(" - 3/3");
+    const auto progress = ProjectServices().SaveProgress;
+    if (progress)
+        progress(caption, 0, 1);
     XmlDocument::SaveOptions options;
     options.privateFile = true;
     const bool saved = !target.isEmpty() && doc.saveToFile(target, options);
+    if (progress)
+        progress(caption, 1, 1);
     if (!saved && error)
         *error = target.isEmpty() ? QStringLiteral("The project has no file name") : doc.errorString();
     return saved;
@@ -454,6 +461,7 @@ void TSProject::loadDownloads(const XmlElement *element)
         Downloads.append(download);
         // Set up as the scheduling pass does; its notifier comes with it.
         download->Project = this;
+        download->Priority = Priority;
         download->KeepInMemory = SaveFiles ? 0 : 1;
         download->SetSavePath(SavePath);
         download->LoadState(elementText(child));

@@ -12,7 +12,6 @@
 #include <vector>
 
 class TPluginDownload;
-class TProgressWindow;
 class TSHandler;
 class TSHistory;
 class TSQueue;
@@ -134,7 +133,6 @@ private:
     bool loadHandlers(const XmlElement *element);
     void loadDownloads(const XmlElement *element);
     void saveDownloads(XmlElement *element) const;
-    std::unique_ptr<TProgressWindow> openProgress(const QString &suffix) const;
 
     std::vector<std::unique_ptr<TSHandler>> m_handlers;
 };

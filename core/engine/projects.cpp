@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -98,20 +99,27 @@ void TSProjects::LoadFromXml(const XmlElement *Element)
 
 TSProject *TSProjects::LoadProject(const QString &FileName)
 {
+    // The progress window of the load: open from the first step to the last.
+    const auto progress = ProjectServices().SaveProgress;
+    const QString caption = QFileInfo(FileName).fileName() + QStringLiteral(" - 1/1");
+    const auto closeProgress = [&] {
+        if (progress)
+            progress(caption, 1, 1);
+    };
     try {
         XmlDocument doc;
-        if (ProjectServices().OpenProgress)
-            ProgressForm = ProjectServices().OpenProgress(QFileInfo(FileName).fileName() + QStringLiteral(" - 1/1"));
+        if (progress)
+            progress(caption, 0, 1);
         int calls = 0;
         const bool read = doc.loadFromFile(FileName, [&](qint64 done, qint64 total) {
-            if (!ProgressForm)
+            if (!progress || total <= 0)
                 return;
-            ProgressForm->SetMax(total);
-            ProgressForm->SetPosition(done);
+            // Scaled to per mille, so that the window never closes early.
+            progress(caption, int(std::min<qint64>(done * 1000 / total, 999)), 1000);
             if (++calls % ProgressEventsEvery == 0)
                 QCoreApplication::processEvents();
         });
-        ProgressForm.reset();
+        closeProgress();
         if (!read) {
             showLoadError(FileName, doc.errorString());
             return nullptr;
@@ -132,7 +140,7 @@ TSProject *TSProjects::LoadProject(const QString &FileName)
             Sucker->DoProjectAdded(added);
         return added;
     } catch (const std::exception &e) {
-        ProgressForm.reset();
+        closeProgress();
         showLoadError(FileName, QString::fromUtf8(e.what()));
         return nullptr;
     }

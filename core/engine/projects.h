@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class TProgressWindow;
 class TSProject;
 class XmlElement;
 struct TReopenChoice;
@@ -63,8 +62,6 @@ public:
     // Sets the re-queue mode and the status the user chose.
     static void ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choice);
 
-    // The progress window of a single project load, present only during it.
-    std::unique_ptr<TProgressWindow> ProgressForm;
     // The stored index, kept until LoadAll uses it.
     std::unique_ptr<XmlElement> IndexElement;
     // Index entries whose file exists but did not open at start-up.

@@ -3,19 +3,9 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class TPluginDownload;
 class TSProject;
-
-// A progress window shown while a large project file is written or read.
-class TProgressWindow
-{
-public:
-    virtual ~TProgressWindow() = default;
-    virtual void SetMax(qint64 max) = 0;
-    virtual void SetPosition(qint64 position) = 0;
-};
 
 // What projects and start points ask of the controller and of the windows.
 // The controller fills these in at start-up; an empty entry gives the
@@ -29,8 +19,8 @@ struct TProjectServices
     std::function<void(TSProject *project)> ProjectChanged;
     // Makes a download of the project for url, or returns null.
     std::function<TPluginDownload *(const QString &url, TSProject *owner)> AddDownload;
-    // A progress window with that caption, shown until it is destroyed.
-    std::function<std::unique_ptr<TProgressWindow>(const QString &caption)> OpenProgress;
+    // The progress window of a long save: step done of total.
+    std::function<void(const QString &caption, int done, int total)> SaveProgress;
 
     qint32 newId();
     void log(const QString &text, bool detail = false) const;

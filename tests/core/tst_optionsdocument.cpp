@@ -58,9 +58,9 @@ const char StoredOptions[] =
     "  <Sounds><DownAdded>added.wav</DownAdded></Sounds>\n"
     "  <Skins><Skin>Blue</Skin></Skins>\n"
     "  <HistoryCats/>\n"
-    "  <Popups><Popup Caption=\"ads\"/></Popups>\n"
+    "  <Popups><Opera>-1</Opera></Popups>\n"
     "  <Plugins><DownHttp><Retries>4</Retries></DownHttp></Plugins>\n"
-    "  <Shortcuts><Shortcut Name=\"actNew\">16462</Shortcut></Shortcuts>\n"
+    "  <Shortcuts><DownAdd Active=\"0\"/></Shortcuts>\n"
     "  <DownloadDir>/data/downloads/</DownloadDir>\n"
     "  <Projects/>\n"
     "</Options>\n";
@@ -114,9 +114,9 @@ private slots:
         QCOMPARE(root->child(QStringLiteral("History"))->childCount(), 0);
 
         // Parts whose owners are not this controller's business survive.
-        QCOMPARE(root->child(QStringLiteral("Shortcuts"))->childValue(QStringLiteral("Shortcut")),
-                 QStringLiteral("16462"));
-        QCOMPARE(root->child(QStringLiteral("Popups"))->children().size(), 1);
+        QCOMPARE(root->child(QStringLiteral("Shortcuts"))->child(QStringLiteral("DownAdd"))->attribute(QStringLiteral("Active")),
+                 QStringLiteral("0"));
+        QCOMPARE(root->child(QStringLiteral("Popups"))->childValue(QStringLiteral("Opera")), QStringLiteral("-1"));
         QCOMPARE(root->child(QStringLiteral("Skins"))->childValue(QStringLiteral("Skin")), QStringLiteral("Blue"));
         QCOMPARE(root->child(QStringLiteral("Sounds"))->childValue(QStringLiteral("DownAdded")),
                  QStringLiteral("added.wav"));

@@ -1,4 +1,7 @@
+#include "core/commatext.h"
+#include "core/engine/historyhost.h"
 #include "core/engine/project.h"
+#include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
 #include "core/logfile.h"
 #include "core/options.h"
@@ -241,17 +244,60 @@ private slots:
             s->ProjectClosed(p.get());
         QCOMPARE(closed.size(), 11);
         QCOMPARE(s->Projects->Count(), 0);
-        QStringList recent = s->Options->GetStr(optProjectHistory).split(QLatin1Char(','));
+        QStringList recent = CommaText::split(s->Options->GetStr(optProjectHistory));
         QCOMPARE(recent.size(), 10);
         QCOMPARE(recent.first(), QStringLiteral("/p/11.spf"));
         QCOMPARE(recent.last(), QStringLiteral("/p/2.spf"));
 
         s->ProjectClosed(projects[4].get());
-        recent = s->Options->GetStr(optProjectHistory).split(QLatin1Char(','));
+        recent = CommaText::split(s->Options->GetStr(optProjectHistory));
         QCOMPARE(recent.size(), 10);
         QCOMPARE(recent.first(), QStringLiteral("/p/5.spf"));
         QCOMPARE(recent.count(QStringLiteral("/p/5.spf")), 1);
         QCOMPARE(recent.at(1), QStringLiteral("/p/11.spf"));
+
+        // Names with blanks and commas keep their shape in the stored list.
+        TSProject odd;
+        odd.Id = 99;
+        odd.File = QStringLiteral("/home/u/My Projects/a,b.spf");
+        s->Projects->Add(&odd);
+        s->ProjectClosed(&odd);
+        recent = CommaText::split(s->Options->GetStr(optProjectHistory));
+        QCOMPARE(recent.first(), odd.File);
+        QCOMPARE(recent.at(1), QStringLiteral("/p/5.spf"));
+    }
+
+    void projectsReachTheController()
+    {
+        std::unique_ptr<TSProject> project;
+        {
+            Fixture s;
+            s->NextId = 40;
+            project = std::make_unique<TSProject>();
+            QCOMPARE(project->Id, 40);
+            QList<TSProject *> changed;
+            s->OnProjectAdded = [&](TSucker *, TSProject *p) { changed.append(p); };
+            project->AddBytes(5);
+            QCOMPARE(changed, QList<TSProject *>({project.get()}));
+            project->Name = QStringLiteral("site");
+            QCOMPARE(HistoryHost().ProjectName(project.get()), QStringLiteral("site"));
+        }
+        // With the controller gone the project reaches nothing.
+        project->AddBytes(5);
+        QVERIFY(!ProjectServices().NewId);
+    }
+
+    void addFilter()
+    {
+        Fixture s;
+        s->AddFilter(QStringLiteral("*/ads/*"));
+        s->AddFilter(QStringLiteral("*/ads/*"));
+        s->AddFilter(QString());
+        s->AddFilter(QStringLiteral("*banner*"));
+        QCOMPARE(s->Options->Filters.items(), (QStringList{"*/ads/*", "*banner*"}));
+        const XmlElement *section = s->Options->GetSection(QStringLiteral("Filters"));
+        QCOMPARE(section->childCount(), 2);
+        QCOMPARE(section->childAt(1)->attribute(QStringLiteral("Value")), QStringLiteral("*banner*"));
     }
 
     void playSound()

@@ -53,12 +53,6 @@ QStringList indexFiles(const XmlElement &index)
     return files;
 }
 
-struct FakeProgress : TProgressWindow
-{
-    void SetMax(qint64) override {}
-    void SetPosition(qint64) override {}
-};
-
 } // namespace
 
 class TestProjects : public QObject
@@ -136,10 +130,14 @@ private slots:
         else
             writeBytes(file, content);
         QStringList captions;
+        int lastDone = -1;
+        int lastTotal = -1;
         const TProjectServices saved = ProjectServices();
-        ProjectServices().OpenProgress = [&](const QString &caption) {
-            captions.append(caption);
-            return std::make_unique<FakeProgress>();
+        ProjectServices().SaveProgress = [&](const QString &caption, int done, int total) {
+            if (!captions.contains(caption))
+                captions.append(caption);
+            lastDone = done;
+            lastTotal = total;
         };
 
         TSProject *project = s->Projects->LoadProject(file);
@@ -148,8 +146,9 @@ private slots:
         QCOMPARE(project != nullptr, loaded);
         QCOMPARE(s->Projects->Count(), loaded ? 1 : 0);
         QCOMPARE(announced, loaded ? 1 : 0);
-        QVERIFY(!s->Projects->ProgressForm);
         QCOMPARE(captions, QStringList{QStringLiteral("job.spf - 1/1")});
+        QVERIFY(lastTotal > 0);
+        QCOMPARE(lastDone, lastTotal);  // the window is closed again
         if (loaded)
             QCOMPARE(project->File, file);
         QCOMPARE(s.Windows->Messages.size(), message ? 1 : 0);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The 16-bit key combinations stored in the settings: the low byte is a
+// virtual-key code (the Windows numbering, which the stored files use), plus
+// 0x2000 for Shift, 0x4000 for Ctrl and 0x8000 for Alt. The text form is the
+// one the settings hold, "Shift+Ctrl+Alt+P".
+namespace VirtualKeys {
+
+constexpr quint16 ShiftFlag = 0x2000;
+constexpr quint16 CtrlFlag = 0x4000;
+constexpr quint16 AltFlag = 0x8000;
+
+constexpr int KeyShift = 0x10;
+constexpr int KeyControl = 0x11;
+constexpr int KeyAlt = 0x12;
+
+// Empty for 0 and for keys without a name.
+QString shortCutToText(quint16 shortCut);
+// Modifiers in any order and any letter case, then one key name; 0 when the
+// text names no key.
+quint16 textToShortCut(const QString &text);
+
+// The X keysyms that stand for a virtual key; empty for an unknown key.
+QList<quint32> keysyms(int virtualKey);
+
+} // namespace VirtualKeys
