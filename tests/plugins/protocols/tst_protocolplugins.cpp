@@ -39,6 +39,8 @@ private slots:
     void downloadListSurvivesRestart();
     void brokenState_data();
     void brokenState();
+    void projectStateStaysInFolder_data();
+    void projectStateStaysInFolder();
     void localNames_data();
     void localNames();
     void ftpListingValues();
@@ -330,6 +332,34 @@ void TestProtocolPlugins::brokenState()
     QCOMPARE(download->Url, QString("http://127.0.0.1/keep"));
     QCOMPARE(download->Size, qint64(0));
     QVERIFY(m_host.logLines.size() > before);
+    download->Free();
+}
+
+void TestProtocolPlugins::projectStateStaysInFolder_data()
+{
+    QTest::addColumn<QString>("fileName"); // relative to the project folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("inside") << "site/a.bin" << true;
+    QTest::newRow("dot dot") << "site/../../outside.bin" << false;
+    QTest::newRow("through a link") << "escape/x.bin" << false;
+    QTest::newRow("absolute elsewhere") << "/tmp/elsewhere.bin" << false;
+}
+
+void TestProtocolPlugins::projectStateStaysInFolder()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, accepted);
+    const QString folder = m_out.filePath("project");
+    QDir().mkpath(folder);
+    QDir().mkpath(m_out.filePath("elsewhere"));
+    QFile::link(m_out.filePath("elsewhere"), folder + "/escape");
+    const QString path = fileName.startsWith('/') ? fileName : folder + "/" + fileName;
+    TPluginDownload *download = m_httpPlugin->CreateDownload("http://site/a.bin");
+    download->Project = kSomeProject;
+    download->SetSavePath(folder);
+    download->LoadState("<Download Size=\"100\" Filename=\"" + path.toUtf8() + "\" Url=\"http://site/a.bin\"/>");
+    QCOMPARE(download->FileName.toString() == path, accepted);
+    download->Project = nullptr;
     download->Free();
 }
 
