@@ -151,7 +151,8 @@ void TestProtocolPlugins::queueKeepsConnectionLimit()
         RecordingNotifier *notifier = nullptr;
         TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/slow/a.bin?n=" + QString::number(i), &notifier);
         download->SetFileName(m_out.filePath(QString("queue/%1.bin").arg(i)));
-        download->Priority = quint8(i == 2 ? 5 : 1);
+        // 100 is no priority of the scale: it counts as Normal, below Top Most.
+        download->Priority = quint8(i == 2 ? 5 : i == 0 ? 100 : 1);
         downloads << download;
         notifiers << notifier;
     }
