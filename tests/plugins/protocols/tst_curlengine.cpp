@@ -59,6 +59,7 @@ private slots:
     void splitDownload_data();
     void splitDownload();
     void resumeAfterInterruption();
+    void resumeRefusedStartsOver();
     void notModifiedLeavesFile();
     void redirects_data();
     void redirects();
@@ -212,6 +213,20 @@ void TestCurlEngine::resumeAfterInterruption()
     ranges.sort();
     expected.sort();
     QCOMPARE(ranges, expected);
+}
+
+void TestCurlEngine::resumeRefusedStartsOver()
+{
+    // A server that no longer serves parts sends the whole file: it is
+    // written from its first byte, not appended at the resume point.
+    CurlRequest request = fileRequest("/norange/a.bin", "resume/norange.bin");
+    QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+    QVERIFY(writeFile(request.filePath, QByteArray(200000, 'z')));
+    request.knownSize = m_small.size();
+    request.missing = {{200000, 100000}};
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    QCOMPARE(readFile(request.filePath), m_small);
 }
 
 void TestCurlEngine::notModifiedLeavesFile()
@@ -368,10 +383,12 @@ void TestCurlEngine::ftpDownloadAndLogin_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("passive");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("anonymous") << "" << "" << 1 << true;
-    QTest::newRow("login, split") << "user" << "secret" << 3 << true;
-    QTest::newRow("wrong login") << "user" << "nope" << 1 << false;
+    QTest::newRow("anonymous") << "" << "" << 1 << true << true;
+    QTest::newRow("login, split") << "user" << "secret" << 3 << true << true;
+    QTest::newRow("active mode") << "" << "" << 1 << false << true;
+    QTest::newRow("wrong login") << "user" << "nope" << 1 << true << false;
 }
 
 void TestCurlEngine::ftpDownloadAndLogin()
@@ -379,8 +396,10 @@ void TestCurlEngine::ftpDownloadAndLogin()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(int, threads);
+    QFETCH(bool, passive);
     QFETCH(bool, ok);
     CurlRequest request;
+    request.ftpPassive = passive;
     request.url = m_ftp.baseUrl("ftp") + "/big.bin";
     request.filePath = m_out.filePath(QString("ftp/%1.bin").arg(QTest::currentDataTag()));
     request.user = user;

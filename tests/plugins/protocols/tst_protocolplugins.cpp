@@ -39,6 +39,8 @@ private slots:
     void downloadListSurvivesRestart();
     void brokenState_data();
     void brokenState();
+    void projectStateStaysInFolder_data();
+    void projectStateStaysInFolder();
     void localNames_data();
     void localNames();
     void ftpListingValues();
@@ -70,9 +72,9 @@ void TestProtocolPlugins::initTestCase()
     QVERIFY(m_http.start("http_server.py", {m_root.path()}));
     QVERIFY(m_ftp.start("ftp_server.py", {m_root.path()}));
     m_host.options["DownloadDir"] = m_out.path();
-    m_host.plugOptions["DownHttp/MaxRetry"] = "0";
-    m_host.plugOptions["DownHttp/UnlimitedRetry"] = "0";
-    m_host.plugOptions["DownHttp/MinSplitSize"] = "100000";
+    m_host.options["DownHttp/MaxRetry"] = "0";
+    m_host.options["DownHttp/UnlimitedRetry"] = "0";
+    m_host.options["DownHttp/MinSplitSize"] = "100000";
     m_httpPlugin = loadProtocolPlugin(m_httpLibrary, "HttpProtocol.so", &m_host);
     m_ftpPlugin = loadProtocolPlugin(m_ftpLibrary, "FtpProtocol.so", &m_host);
     QVERIFY(m_httpPlugin);
@@ -142,14 +144,15 @@ void TestProtocolPlugins::downloadThroughPlugin()
 
 void TestProtocolPlugins::queueKeepsConnectionLimit()
 {
-    m_host.plugOptions["DownHttp/MaxDownloads"] = "1";
+    m_host.options["DownHttp/MaxDownloads"] = "1";
     QList<TPluginDownload *> downloads;
     QList<RecordingNotifier *> notifiers;
     for (int i = 0; i < 3; ++i) {
         RecordingNotifier *notifier = nullptr;
         TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/slow/a.bin?n=" + QString::number(i), &notifier);
         download->SetFileName(m_out.filePath(QString("queue/%1.bin").arg(i)));
-        download->Priority = quint8(i == 2 ? 5 : 1);
+        // 100 is no priority of the scale: it counts as Normal, below Top Most.
+        download->Priority = quint8(i == 2 ? 5 : i == 0 ? 100 : 1);
         downloads << download;
         notifiers << notifier;
     }
@@ -161,7 +164,7 @@ void TestProtocolPlugins::queueKeepsConnectionLimit()
     QCOMPARE(downloads[2]->Status, quint8(dsRunning));
     m_httpPlugin->StopAll();
     QCOMPARE(m_httpPlugin->GetActiveCount(), 0);
-    m_host.plugOptions.remove("DownHttp/MaxDownloads");
+    m_host.options.remove("DownHttp/MaxDownloads");
     for (TPluginDownload *download : downloads)
         download->Free();
 }
@@ -220,7 +223,7 @@ void TestProtocolPlugins::failureIsReportedAndSecretsStayOutOfLog()
     QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
     QCOMPARE(notifier->statuses.last(), quint8(dsFailed));
     QVERIFY(!QFileInfo::exists(m_out.filePath("fail/a.bin")));
-    const QString everything = m_host.logLines.join('\n') + notifier->logs.join('\n');
+    const QString everything = m_host.log.join('\n') + notifier->logs.join('\n');
     QVERIFY(everything.contains("401"));
     QVERIFY(!everything.contains("hunter2"));
     QVERIFY(!everything.contains("topsecretcookie"));
@@ -301,10 +304,10 @@ void TestProtocolPlugins::downloadListSurvivesRestart()
     // A broken list is reported and changes nothing.
     QVERIFY(writeFile(list, "<Downloads><Download Url=\"http://x/y\" Size=\"oops"));
     m_host.added.clear();
-    const qsizetype logged = m_host.logLines.size();
+    const qsizetype logged = m_host.log.size();
     m_httpPlugin->LoadOptions();
     QVERIFY(m_host.added.isEmpty());
-    QVERIFY(m_host.logLines.size() > logged);
+    QVERIFY(m_host.log.size() > logged);
     QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
 }
 
@@ -325,11 +328,39 @@ void TestProtocolPlugins::brokenState()
 {
     QFETCH(QByteArray, state);
     TPluginDownload *download = m_httpPlugin->CreateDownload("http://127.0.0.1/keep");
-    const qsizetype before = m_host.logLines.size();
+    const qsizetype before = m_host.log.size();
     download->LoadState(state);
     QCOMPARE(download->Url, QString("http://127.0.0.1/keep"));
     QCOMPARE(download->Size, qint64(0));
-    QVERIFY(m_host.logLines.size() > before);
+    QVERIFY(m_host.log.size() > before);
+    download->Free();
+}
+
+void TestProtocolPlugins::projectStateStaysInFolder_data()
+{
+    QTest::addColumn<QString>("fileName"); // relative to the project folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("inside") << "site/a.bin" << true;
+    QTest::newRow("dot dot") << "site/../../outside.bin" << false;
+    QTest::newRow("through a link") << "escape/x.bin" << false;
+    QTest::newRow("absolute elsewhere") << "/tmp/elsewhere.bin" << false;
+}
+
+void TestProtocolPlugins::projectStateStaysInFolder()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, accepted);
+    const QString folder = m_out.filePath("project");
+    QDir().mkpath(folder);
+    QDir().mkpath(m_out.filePath("elsewhere"));
+    QFile::link(m_out.filePath("elsewhere"), folder + "/escape");
+    const QString path = fileName.startsWith('/') ? fileName : folder + "/" + fileName;
+    TPluginDownload *download = m_httpPlugin->CreateDownload("http://site/a.bin");
+    download->Project = kSomeProject;
+    download->SetSavePath(folder);
+    download->LoadState("<Download Size=\"100\" Filename=\"" + path.toUtf8() + "\" Url=\"http://site/a.bin\"/>");
+    QCOMPARE(download->FileName.toString() == path, accepted);
+    download->Project = nullptr;
     download->Free();
 }
 
