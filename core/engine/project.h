@@ -81,6 +81,9 @@ public:
     // Percent done, 0..100.
     virtual qint32 GetProgress() const;
     qint64 GetSpeed() const;
+    // The project's part of a scheduling pass: turns queued addresses into
+    // downloads. Nothing is queued until project execution lands.
+    virtual void Execute() {}
     virtual void SetPriority(quint8 priority);
     virtual bool CheckDate(TDateTime date) const;
     // ext with its dot.
