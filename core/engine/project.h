@@ -81,9 +81,6 @@ public:
     // Percent done, 0..100.
     virtual qint32 GetProgress() const;
     qint64 GetSpeed() const;
-    // The project's part of a scheduling pass: turns queued addresses into
-    // downloads. Nothing is queued until project execution lands.
-    virtual void Execute() {}
     virtual void SetPriority(quint8 priority);
     virtual bool CheckDate(TDateTime date) const;
     // ext with its dot.
@@ -94,6 +91,9 @@ public:
     virtual void DownloadAdded(TPluginDownload *download);
     // A named value reported by one of the project's downloads.
     virtual void SetValue(TPluginDownload *download, const QString &name, const QString &value);
+    // The project's part of a scheduling pass: turns queued addresses into
+    // downloads. Empty until project execution is built.
+    virtual void Execute() {}
 
     // Reads the project element; false when it is not a readable project.
     // Every required element is checked before any download is made.
