@@ -1,5 +1,6 @@
 #include "core/logfile.h"
 #include "core/options.h"
+#include "core/sivano.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "platform/exchangeblock.h"
@@ -102,6 +103,9 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);
     LogFile::open(LogFile::defaultFileName());
 
+    // The host interface comes first and goes last: plug-in objects keep it
+    // until the controller has deleted them.
+    CreateSivanoCore();
     {
         auto *controller = new TSucker();
         Sucker = controller;
@@ -146,6 +150,7 @@ int main(int argc, char *argv[])
         delete controller;
     }
     LogFile::close();
+    FreeSivanoCore();
 
     // The block goes before the lock, so a new instance never loses the
     // block it has just made.

@@ -305,11 +305,16 @@ void TOptions::SetNamedStr(const QString &name, const QString &value)
     writeNamed(name, value);
 }
 
-XmlElement *TOptions::GetSection(const QString &name)
+XmlElement *TOptions::FindSection(const QString &name) const
 {
     if (XmlElement *section = PluginsXml.root()->child(name))
         return section;
-    if (XmlElement *section = Xml.root()->child(name))
+    return Xml.root()->child(name);
+}
+
+XmlElement *TOptions::GetSection(const QString &name)
+{
+    if (XmlElement *section = FindSection(name))
         return section;
     return PluginsXml.root()->addChild(name);
 }

@@ -170,6 +170,9 @@ public:
     // option element of that name, else a new empty child of the plug-ins
     // area. Never null.
     XmlElement *GetSection(const QString &name);
+    // The same lookup without adding anything: null when neither area has
+    // an element of that name.
+    XmlElement *FindSection(const QString &name) const;
     XmlElement *GetNntpHosts() { return GetSection(QStringLiteral("NntpHosts")); }
     XmlElement *GetProxies() { return GetSection(QStringLiteral("Proxies")); }
     XmlElement *GetColumns() { return GetSection(QStringLiteral("Columns")); }

@@ -21,6 +21,7 @@
 #include "core/services/skins.h"
 #include "core/services/statistics.h"
 #include "core/services/threadmeter.h"
+#include "core/sivano.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "core/windowservices.h"
@@ -121,8 +122,13 @@ TSucker::TSucker()
         QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] { AppIdle(); });
         m_idleTimer->start();
     }
-    Plugins = std::make_unique<TPlugins>(nullptr, [this](const QString &text, bool detail) { Log(text, detail); });
+    // The libraries get the one host interface, made here when the program
+    // has not made it yet.
+    Plugins = std::make_unique<TPlugins>(CreateSivanoCore(),
+                                         [this](const QString &text, bool detail) { Log(text, detail); });
     Options = std::make_unique<TOptions>();
+    // Settings a plug-in sets by name are re-read by the windows.
+    Options->OnNamedOptionChanged = [this] { Windows->updateFromOptions(); };
     Popup->SetOptions(Options.get());
     connectHistoryHost();
     connectProjectServices();

@@ -2,6 +2,8 @@
 
 #include "core/adddownloaddialog.h"
 #include "core/downloadtrayicon.h"
+#include "core/engine/projects.h"
+#include "core/sucker.h"
 
 WindowServices::~WindowServices() = default;
 
@@ -31,3 +33,18 @@ std::unique_ptr<DownloadTrayIcon> WindowServices::createDownloadTrayIcon(TPlugin
 void WindowServices::playAgentScript(const QString &, const QString &, QObject *) {}
 void WindowServices::openDocument(const QString &) {}
 TReopenChoice WindowServices::askProjectReopen(const QString &, const QString &) { return TReopenChoice(); }
+
+void WindowServices::selectViewForUrl(const QString &) {}
+void WindowServices::showOptions(int) {}
+void WindowServices::updateFromOptions() {}
+
+void WindowServices::openProject(const QString &fileName)
+{
+    if (!Sucker)
+        return;
+    if (Sucker->Projects->Reopen(fileName, true))
+        Sucker->StartDownloads();
+}
+
+void WindowServices::addForm(QWidget *) {}
+void WindowServices::removeForm(QWidget *) {}

@@ -9,6 +9,7 @@
 class AddDownloadDialog;
 class DownloadTrayIcon;
 class QObject;
+class QWidget;
 class TPluginDownload;
 
 enum class TBalloonIcon { None, Info, Warning, Error };
@@ -64,4 +65,21 @@ public:
     // empty is shown with the choices, so the user sees it before the
     // project fetches anything.
     virtual TReopenChoice askProjectReopen(const QString &fileName, const QString &warning);
+
+    // The main window's side of the host interface. Until the main window
+    // lands these do nothing, except openProject, which opens the file
+    // through the projects list as the main window will.
+    // Switches the main list to the kind of download the address makes.
+    virtual void selectViewForUrl(const QString &url);
+    // Opens the options dialog on that page.
+    virtual void showOptions(int page);
+    // Settings changed from outside the options dialog: windows re-read them.
+    virtual void updateFromOptions();
+    // Opens a project file (reopen dialog, then the start pass). The file
+    // comes from outside the program, so a save folder outside the download
+    // folder is pointed out first.
+    virtual void openProject(const QString &fileName);
+    // The program-wide list of open windows, plug-in windows included.
+    virtual void addForm(QWidget *form);
+    virtual void removeForm(QWidget *form);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/pluginfixtures.h"
 #include "common/testsupport.h"
 #include "core/logfile.h"
 #include "core/sucker.h"
@@ -33,8 +34,12 @@ struct RecordingWindowServices : WindowServices
 class ControllerScope
 {
 public:
-    ControllerScope()
+    // The fixture plug-in libraries named are installed first, so the
+    // controller loads them through the program's own host interface.
+    explicit ControllerScope(const QStringList &plugins = {})
     {
+        for (const QString &plugin : plugins)
+            installFixturePlugin(Folder.path(), plugin);
         m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         m_previousConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", ConfigHome.path().toUtf8());

@@ -1,4 +1,3 @@
-#include "common/fakesivanocore.h"
 #include "common/pluginfixtures.h"
 #include "common/testsupport.h"
 #include "contract/plugindownload.h"
@@ -108,7 +107,7 @@ struct RecordingProject : TSProject
 
 // A controller in a temporary program folder with the fake protocol
 // plug-in (schemes "fake" and "fakes") and, on request, its second build
-// that serves "ftp".
+// that serves "ftp", loaded by the controller through the real host.
 class Fixture
 {
 public:
@@ -120,7 +119,6 @@ public:
         LogFile::open(folder.filePath(QStringLiteral("test.log")));
         controller = std::make_unique<TSucker>();
         Sucker = controller.get();
-        controller->Plugins = std::make_unique<TPlugins>(&core);
         auto w = std::make_unique<TestWindows>();
         windows = w.get();
         controller->SetWindowServices(std::move(w));
@@ -155,7 +153,6 @@ public:
     QString inDownloads(const QString &name) const { return downloads + QLatin1Char('/') + name; }
 
     TempProgramFolder folder;
-    FakeSivanoCore core;
     std::unique_ptr<TSucker> controller;
     TestWindows *windows = nullptr;
     QString downloads;

@@ -1,4 +1,3 @@
-#include "common/fakesivanocore.h"
 #include "common/testfiles.h"
 #include "common/testserver.h"
 #include "common/testsupport.h"
@@ -7,7 +6,6 @@
 #include "core/engine/history.h"
 #include "core/logfile.h"
 #include "core/options.h"
-#include "core/plugins.h"
 #include "core/sucker.h"
 
 #include <QDir>
@@ -41,11 +39,13 @@ private slots:
             QVERIFY(QFile::copy(QStringLiteral(SIVANO_PLUGIN_DIR "/") + QLatin1String(name), target));
             QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
-        m_core.options.insert(QStringLiteral("DownHttp/MaxRetry"), QStringLiteral("0"));
-        m_core.options.insert(QStringLiteral("DownHttp/UnlimitedRetry"), QStringLiteral("0"));
+        // The controller loads the plug-ins through the program's host
+        // interface, which reads their settings from the controller's.
         m_controller = std::make_unique<TSucker>();
         Sucker = m_controller.get();
-        m_controller->Plugins = std::make_unique<TPlugins>(&m_core);
+        m_controller->Options->SetSectionStr(QStringLiteral("DownHttp"), QStringLiteral("MaxRetry"), QStringLiteral("0"));
+        m_controller->Options->SetSectionStr(QStringLiteral("DownHttp"), QStringLiteral("UnlimitedRetry"),
+                                             QStringLiteral("0"));
         m_controller->Options->SetStr(optDownloadDir, m_folder->filePath(QStringLiteral("downloads/")));
         QDir().mkpath(m_folder->filePath(QStringLiteral("downloads")));
     }
@@ -96,7 +96,6 @@ private:
     TestServer m_http;
     TestServer m_ftp;
     QByteArray m_data;
-    FakeSivanoCore m_core;
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<TSucker> m_controller;
 };

@@ -1,0 +1,8 @@
+#include "contract/widgetobject.h"
+
+#include <QWidget>
+
+QObject *widgetObject(QWidget *widget)
+{
+    return widget;
+}
