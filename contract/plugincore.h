@@ -31,7 +31,7 @@ public:
     quint8 Flags = 0;
 
     explicit TPluginCore(TSivanoCore *core) : Core(core) {}
-    virtual ~TPluginCore() = default;
+    virtual ~TPluginCore();
 
     TPluginCore(const TPluginCore &) = delete;
     TPluginCore &operator=(const TPluginCore &) = delete;

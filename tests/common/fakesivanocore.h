@@ -1,0 +1,76 @@
+#pragma once
+
+#include "contract/sivanocore.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+// A host interface for tests: answers the identity question like the
+// program, keeps settings in memory and records log lines and added
+// downloads. Operations the tests have no use for answer empty.
+class FakeSivanoCore : public TSivanoCore
+{
+public:
+    FakeSivanoCore();
+
+    // What GetOption("version") answers; the scrambled identity by default.
+    QString versionAnswer;
+    QHash<QString, QString> options;  // by name, and "Section/Name" for plug-in sections
+    QStringList log;                  // every AddToLog line, in order
+    QList<TPluginDownload *> added;   // AddedDownload calls
+    int startDownloadsCalls = 0;
+    QList<QWidget *> forms;
+
+    TPluginDownload *AddDownload(const TShortText &) override { return nullptr; }
+    TPluginDownload *AddDownloadFreezed(const TShortText &) override { return nullptr; }
+    TPluginDownload *AddDownloadValues(const TShortText &, const QStringList &) override { return nullptr; }
+    void AddDownloads(const QStringList &) override {}
+    TPluginDownload *AddDirectDownload(const TShortText &, TNotifier *) override { return nullptr; }
+    TPluginDownload *AddDirectDownloadFreezed(const TShortText &, TNotifier *) override { return nullptr; }
+    void AddToLog(const TShortText &Text, qint32 Level) override;
+    void AddedDownload(TPluginDownload *Download) override { added.append(Download); }
+    void StartDownloads() override { ++startDownloadsCalls; }
+    void AddForm(QWidget *Form) override { forms.append(Form); }
+    void RemoveForm(QWidget *Form) override { forms.removeAll(Form); }
+    TShortText GetOption(const TShortText &Name, const TShortText &Default) override;
+    qint64 GetOptionInt(const TShortText &Name, qint64 Default) override;
+    bool GetOptionBool(const TShortText &Name, bool Default) override;
+    QByteArray GetOptionXml(const TShortText &) override { return QByteArray(); }
+    TShortText GetOptionPlug(const TShortText &Section, const TShortText &Name, const TShortText &Default) override;
+    qint64 GetOptionPlugInt(const TShortText &Section, const TShortText &Name, qint64 Default) override;
+    bool GetOptionPlugBool(const TShortText &Section, const TShortText &Name, bool Default) override;
+    void SetOption(const TShortText &Name, const TShortText &Value) override;
+    void SetOptionInt(const TShortText &Name, qint64 Value) override;
+    void SetOptionBool(const TShortText &Name, bool Value) override;
+    void SetOptionPlug(const TShortText &Section, const TShortText &Name, const TShortText &Value) override;
+    void SetOptionPlugInt(const TShortText &Section, const TShortText &Name, qint64 Value) override;
+    void SetOptionPlugBool(const TShortText &Section, const TShortText &Name, bool Value) override;
+    void SetOptionXml(const TShortText &, const QByteArray &) override {}
+    void ShowOptions(qint32) override {}
+    TShortText FormatSpeed(qint64 Speed) override { return QString::number(qMax<qint64>(Speed, 0)); }
+    TShortText FormatLength(qint32 Seconds) override { return QString::number(qMax(Seconds, 0)); }
+    TShortText FormatSize(qint64 Size) override { return QString::number(qMax<qint64>(Size, 0)); }
+    TShortText UrlExtractFileName(const TShortText &Url) override;
+    TShortText UrlExtractHost(const TShortText &Url) override;
+    TShortText UrlReconstruct(const TShortText &, const TShortText &Link) override { return Link; }
+    void ToStatus(const TShortText &) override {}
+    void ExecAgent(const TShortText &, QWidget *) override {}
+    void AddToHistory(const TShortText &, const TShortText &) override {}
+    qint32 GetSpeed() override { return 0; }
+    qint32 GetPluginCount() override { return 0; }
+    TPluginCore *GetPlugin(qint32) override { return nullptr; }
+    qint32 GetProjectsCount() override { return 0; }
+    void GetProject(qint32, TProjectInfo &Info) override { Info.Name.clear(); }
+    void GetProjectInfos(qint32, TProjectInfo &Info) override { Info.Name.clear(); }
+    qint64 GetCounter() override { return 0; }
+    qint32 GetHistoryCount() override { return 0; }
+    void GetHistory(qint32, THistoryInfo &Info) override { Info.FileName.clear(); }
+    void SetProjectStatus(qint32, quint8) override {}
+    void LoadProject(const TShortText &) override {}
+    void AddStat(quint8, qint32) override {}
+    void UrlReconstructInPlace(const QString &, QString &) override {}
+
+private:
+    static QString key(const TShortText &section, const TShortText &name);
+};
