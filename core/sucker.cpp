@@ -16,9 +16,14 @@
 #include "core/services/skins.h"
 #include "core/services/statistics.h"
 #include "core/services/threadmeter.h"
+#include "core/services/updatecheck.h"
+#include "core/settingeffects.h"
 #include "core/utils.h"
 #include "core/windowservices.h"
 #include "core/xmldocument.h"
+#include "contract/pluginprotocol.h"
+#include "contract/plugindownload.h"
+#include "contract/records.h"
 #include "platform/browserdde.h"
 #include "platform/soundplayer.h"
 #include "platform/xcbdesktop.h"
@@ -114,6 +119,7 @@ TSucker::TSucker()
     Options = std::make_unique<TOptions>();
     Popup->SetOptions(Options.get());
     connectHistoryHost();
+    connectServices();
     RegisterFileType();
 }
 
@@ -133,9 +139,101 @@ void TSucker::connectHistoryHost()
     };
 }
 
+// Skins, scheduler, update check and the settings with side effects reach
+// the rest of the program through their hooks.
+void TSucker::connectServices()
+{
+    TSkinsHooks skinHooks;
+    skinHooks.PluginsSkin = [this](const QString &folder) {
+        if (Plugins)
+            Plugins->SetSkin(folder);
+    };
+    Skins->setHooks(skinHooks);
+
+    // Until the controller's add step lands, a download is made directly by
+    // the protocol plug-in of its scheme.
+    auto addDownload = [this](const QString &url, const TDownloadOptions &options) {
+        TPluginProtocol *protocol = Plugins->protocolForScheme(urlScheme(url));
+        TPluginDownload *download = protocol ? protocol->CreateDownload(url) : nullptr;
+        if (!download)
+            return;
+        download->Priority = options.Priority;
+        if (!options.FileName.isEmpty())
+            download->SetFileName(options.FileName);
+    };
+    auto startDownloads = [this] { Plugins->ProcessQueues(); };
+
+    TSchedulerHost scheduler;
+    scheduler.AddDownload = addDownload;
+    scheduler.StartDownloads = startDownloads;
+    scheduler.Protocols = [this] {
+        QList<TPluginProtocol *> protocols;
+        for (int i = 0; i < Plugins->Count(); ++i) {
+            if (TPluginProtocol *protocol = Plugins->protocolAt(i))
+                protocols.append(protocol);
+        }
+        return protocols;
+    };
+    // The project model brings names and status changes; until then there
+    // is no project to act on.
+    scheduler.ProjectNames = [] { return QStringList(); };
+    scheduler.SetProjectStatus = [](int, int) {};
+    scheduler.Exit = [this] { requestExit(); };
+    Scheduler->setOptions(Options.get());
+    Scheduler->setHost(scheduler);
+
+    TUpdateHost &update = UpdateHost();
+    update = TUpdateHost();
+    update.Options = Options.get();
+    update.StartDirectDownload = [this](const QString &url, TNotifier *notifier) {
+        return StartInMemoryDownload(Plugins.get(), url, notifier);
+    };
+    update.Ask = [this](const QString &question) { return Windows->ask(question); };
+    update.ShowMessage = [this](const QString &text) { Windows->showMessage(text); };
+    update.AddDownloadPrompt = addDownload;
+    update.StartDownloads = startDownloads;
+    update.SaveOptions = [this] { Save(); };
+    update.Log = [this](const QString &text) { Log(text); };
+
+    TSettingEffectsHost effects;
+    effects.SetTrayActive = [this](bool active) { Windows->traySetActive(active); };
+    effects.IsSupportedUrl = [this](const QString &url) { return Plugins->protocolForScheme(urlScheme(url)) != nullptr; };
+    effects.IsMonitoredExtension = [this](const QString &extension) {
+        return ExtensionInList(extension, Options->GetStr(optMonitorExt));
+    };
+    effects.LastUrl = [this] { return LastUrl; };
+    effects.SetLastUrl = [this](const QString &url) {
+        LastUrl = url;
+        LastUrlTime = QDateTime::currentDateTime();
+    };
+    effects.Log = [this](const QString &text, bool detail) { Log(text, detail); };
+    effects.AddDownloadPrompt = addDownload;
+    effects.StartDownloads = startDownloads;
+    effects.ProgramPath = [] {
+        return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    };
+    SettingEffects = std::make_unique<TSettingEffects>(Options.get(), effects);
+    Options->OnApplySetting = [this](int index, bool value) {
+        if (SettingEffects)
+            SettingEffects->Apply(index, value);
+    };
+}
+
+void TSucker::requestExit()
+{
+    if (OnExitRequest) {
+        OnExitRequest(this);
+        return;
+    }
+    runExitSteps();
+    QCoreApplication::quit();
+}
+
 TSucker::~TSucker()
 {
     Closing = true;
+    // Nothing may reach the controller through the update check once it goes.
+    UpdateHost() = TUpdateHost();
     m_idleTimer.reset();
     // The meter draws on SpeedBitmap and calls into the controller: it must
     // have ended before anything it uses goes.
@@ -158,6 +256,7 @@ TSucker::~TSucker()
     Dde.reset();
     HotKeys.reset();
     Desktop.reset();
+    SettingEffects.reset();
     Options.reset();
     Scheduler.reset();
     Plugins.reset();
@@ -507,6 +606,7 @@ void TSucker::LoadFromFile(const QString &FileName)
         if (const XmlElement *e = doc.root()->child(QString::fromLatin1(option.name)))
             Options->SetBool(option.index, e->boolValue());
     }
+    Skins->LoadFromXml(doc.root()->child(QStringLiteral("Skins")));
     Log(QStringLiteral("MAIN Load Options "), true);
     Loaded = true;
     UpdateTrayIcon();
