@@ -137,7 +137,8 @@ void TSkins::SaveToXml(XmlElement *element) const
 {
     if (!element)
         return;
-    element->setAttribute(QStringLiteral("Tray"), Tray);
+    // The line feed only forces the first load; stored, it would stop it.
+    element->setAttribute(QStringLiteral("Tray"), Tray == QLatin1String("\n") ? QString() : Tray);
     element->setAttribute(QStringLiteral("Bars"), Bars);
     element->setAttribute(QStringLiteral("Drop"), Drop);
     element->setAttribute(QStringLiteral("Down"), Down);
