@@ -101,6 +101,10 @@ void TSkins::SetTray(const QString &name)
         loadBuiltInTray();
         return;
     }
+    // A skin replaces only the icons it has; the others keep what they
+    // were, and at start that is the built-in look rather than no icon.
+    if (TrayOn.isNull() || TrayOff.isNull() || TrayPopup.isNull())
+        loadBuiltInTray();
     LoadIcon(FindFile(folder, QStringLiteral("On.ico")), TrayOn);
     LoadIcon(FindFile(folder, QStringLiteral("Off.ico")), TrayOff);
     LoadIcon(FindFile(folder, QStringLiteral("Popup.ico")), TrayPopup);
