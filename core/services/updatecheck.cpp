@@ -79,6 +79,16 @@ void TAutoUpdaterNotifier::OnComplete(const QByteArray &Data)
 {
     if (current == this)
         current = nullptr;
+    // Called by a plug-in: nothing may escape, and a failure changes nothing.
+    try {
+        readAnswer(Data);
+    } catch (...) {
+        log(QStringLiteral("Update check: answer not handled"));
+    }
+}
+
+void TAutoUpdaterNotifier::readAnswer(const QByteArray &Data)
+{
     TUpdateHost &host = UpdateHost();
     // A broken answer changes nothing and shows nothing.
     if (Data.size() > UpdateAnswerCap) {

@@ -64,6 +64,9 @@ public:
     void OnStatus(quint8 Status) override;
     void OnSetValue(const TShortText &, const TShortText &) override {}
     void OnLog(const TShortText &) override {}
+
+private:
+    void readAnswer(const QByteArray &Data);
 };
 
 // The build this program is; the service announces a higher one when a
