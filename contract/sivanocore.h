@@ -41,7 +41,8 @@ public:
     // Lines beginning with "!" are control lines ("!user=", "!login=",
     // "!password=", "!referer=", or a value for the addresses that follow).
     virtual void AddDownloads(const QStringList &List) = 0;                                            // 3
-    // The notifier passes to the download, which frees it (see TPluginDownload).
+    // The notifier passes to the download, which frees it (see
+    // TPluginDownload); when no download results it stays the caller's.
     virtual TPluginDownload *AddDirectDownload(const TShortText &Url, TNotifier *Notifier) = 0;         // 4
     virtual TPluginDownload *AddDirectDownloadFreezed(const TShortText &Url, TNotifier *Notifier) = 0;  // 5
     // Level 0: normal line; 1: detail line.

@@ -66,10 +66,13 @@ void TPlugins::log(const QString &text, bool detail) const
         qWarning().noquote() << text;
 }
 
-QString TPlugins::refusalReason(const QString &path)
+namespace {
+
+// Judges the file itself (never what a link points to) and reports its
+// identity, so the loader can tell whether it loaded the file it checked.
+QString checkLibraryFile(const QString &path, struct stat *checked)
 {
     const QByteArray name = QFile::encodeName(path);
-    // A link could point anywhere; only the file itself is judged.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return QStringLiteral("cannot be opened (or is a link)");
@@ -84,7 +87,16 @@ QString TPlugins::refusalReason(const QString &path)
         return QStringLiteral("owned by another user");
     if (info.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("writable by group or others");
+    if (checked)
+        *checked = info;
     return QString();
+}
+
+} // namespace
+
+QString TPlugins::refusalReason(const QString &path)
+{
+    return checkLibraryFile(path, nullptr);
 }
 
 void TPlugins::loadFolder(const QString &folder)
@@ -101,16 +113,14 @@ void TPlugins::loadFolder(const QString &folder)
 
 void TPlugins::loadLibrary(const QString &path)
 {
-    const QString refusal = refusalReason(path);
+    struct stat checked {};
+    const QString refusal = checkLibraryFile(path, &checked);
     if (!refusal.isEmpty()) {
         log(QStringLiteral("Plugin refused: %1: %2").arg(path, refusal));
         return;
     }
 
     const QByteArray name = QFile::encodeName(path);
-    struct stat checked {};
-    if (::stat(name.constData(), &checked) != 0)
-        return;
     void *handle = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *error = dlerror();

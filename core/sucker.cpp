@@ -5,6 +5,7 @@
 #include "core/engine/historycats.h"
 #include "core/engine/historyhost.h"
 #include "core/engine/project.h"
+#include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
 #include "core/logfile.h"
 #include "core/options.h"
@@ -18,6 +19,7 @@
 #include "core/services/threadmeter.h"
 #include "core/services/updatecheck.h"
 #include "core/settingeffects.h"
+#include "core/strings.h"
 #include "core/utils.h"
 #include "core/windowservices.h"
 #include "core/xmldocument.h"
@@ -26,12 +28,14 @@
 #include "contract/records.h"
 #include "platform/browserdde.h"
 #include "platform/soundplayer.h"
+#include "platform/userregistry.h"
 #include "platform/xcbdesktop.h"
 #include "platform/xcbhotkeys.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
@@ -115,11 +119,12 @@ TSucker::TSucker()
         QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] { AppIdle(); });
         m_idleTimer->start();
     }
-    Plugins = std::make_unique<TPlugins>(nullptr);
+    Plugins = std::make_unique<TPlugins>(nullptr, [this](const QString &text, bool detail) { Log(text, detail); });
     Options = std::make_unique<TOptions>();
     Popup->SetOptions(Options.get());
     connectHistoryHost();
     connectServices();
+    connectProjectServices();
     RegisterFileType();
 }
 
@@ -174,9 +179,14 @@ void TSucker::connectServices()
         }
         return protocols;
     };
-    // The project model brings names and status changes; until then there
-    // is no project to act on.
-    scheduler.ProjectNames = [] { return QStringList(); };
+    scheduler.ProjectNames = [this] {
+        QStringList names;
+        for (int i = 0; i < Projects->Count(); ++i)
+            names.append(Projects->Items(i)->Name);
+        return names;
+    };
+    // Starting and pausing a project belong to its status machine; until
+    // that lands the scheduler's project tasks change nothing.
     scheduler.SetProjectStatus = [](int, int) {};
     scheduler.Exit = [this] { requestExit(); };
     Scheduler->setOptions(Options.get());
@@ -229,6 +239,17 @@ void TSucker::requestExit()
     QCoreApplication::quit();
 }
 
+// Projects and start points take their identifiers, log lines and change
+// events from the controller.
+void TSucker::connectProjectServices()
+{
+    TProjectServices &services = ProjectServices();
+    services.NewId = [this] { return NewId(); };
+    services.Log = [this](const QString &text, bool detail) { Log(text, detail); };
+    services.ProjectChanged = [this](TSProject *project) { DoProjectAdded(project); };
+    HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
+}
+
 TSucker::~TSucker()
 {
     Closing = true;
@@ -242,6 +263,7 @@ TSucker::~TSucker()
     ThreadMeter.reset();
     SpeedBitmap = QImage();
     HistoryHost().Reset();
+    ProjectServices() = TProjectServices();
     Skins.reset();
     Statistics.reset();
     Windows.reset();
@@ -479,8 +501,8 @@ void TSucker::ProjectClosed(TSProject *Project)
     Projects->Remove(Project->Id);
     QStringList recent = CommaText::split(Options->GetStr(optProjectHistory));
     recent.removeAll(QString());
-    recent.removeAll(Project->FileName);
-    recent.prepend(Project->FileName);
+    recent.removeAll(Project->File);
+    recent.prepend(Project->File);
     while (recent.size() > ProjectHistoryLimit)
         recent.removeLast();
     Options->SetStr(optProjectHistory, CommaText::join(recent));
@@ -597,25 +619,130 @@ void TSucker::LoadFromFile(const QString &FileName)
 {
     OptionsFile = FileName;
     XmlDocument doc;
-    if (QFileInfo::exists(FileName) && !doc.loadFromFile(FileName))
-        Log(QStringLiteral("Options file not read: ") + doc.errorString());
-    // Until the settings document lands, only the log switches are taken.
-    static const struct { int index; const char *name; } switches[] = {
-        {optUseLog, "UseLog"}, {optDetailLog, "DetailLog"}};
-    for (const auto &option : switches) {
-        if (const XmlElement *e = doc.root()->child(QString::fromLatin1(option.name)))
-            Options->SetBool(option.index, e->boolValue());
+    if (QFileInfo::exists(FileName)) {
+        QString error;
+        if (!doc.loadFromFile(FileName))
+            error = doc.errorString();
+        else if (doc.root()->name().compare(QLatin1String("Options"), Qt::CaseInsensitive) != 0)
+            error = QStringLiteral("the document is not a settings document");
+        if (!error.isEmpty()) {
+            doc.clear();
+            setBrokenOptionsAside(FileName, error);
+        }
     }
-    Skins->LoadFromXml(doc.root()->child(QStringLiteral("Skins")));
+    LoadOptions(doc.root());
+}
+
+QString TSucker::BrokenOptionsName(const QString &FileName)
+{
+    const QString base = FileName + QStringLiteral(".broken");
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = base + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+// The user's file is never written over unseen: it moves aside, and the
+// user is told where it went.
+void TSucker::setBrokenOptionsAside(const QString &fileName, const QString &error)
+{
+    const QString backup = BrokenOptionsName(fileName);
+    QString text = QStringLiteral("The settings file %1 could not be read (%2). ").arg(fileName, error);
+    if (QFile::rename(fileName, backup) || QFile::copy(fileName, backup))
+        text += QStringLiteral("It was kept as %1; the program starts with default settings.").arg(backup);
+    else
+        text += QStringLiteral("It could not be kept aside; the program starts with default settings, "
+                               "which replace it when they are saved.");
+    Log(text);
+    Windows->showMessage(text);
+}
+
+void TSucker::LoadOptions(const XmlElement *Root)
+{
     Log(QStringLiteral("MAIN Load Options "), true);
+    const auto part = [Root](const char *name) {
+        return Root ? Root->child(QString::fromLatin1(name)) : nullptr;
+    };
+    // Owners load in this order; a missing element loads nothing.
+    // Without a stored element the skins still apply the built-in look.
+    Skins->LoadFromXml(part("Skins"));
+    if (const XmlElement *e = part("Shortcuts"))
+        ShortCuts->LoadFromXml(e);
+    if (const XmlElement *e = part("History"))
+        History->LoadFromXml(e);
+    if (const XmlElement *e = part("Sounds")) {
+        Sounds->assign(*e);
+        Sounds->setName(QStringLiteral("Sounds"));
+    }
+    if (const XmlElement *e = part("HistoryCats"))
+        HistoryCats->LoadFromXml(e);
+    if (const XmlElement *e = part("Popups"))
+        Popup->LoadFromXml(e);
+    if (const XmlElement *e = part("Statistics"))
+        Statistics->LoadFromXml(e);
+
+    // The language is decided before the settings load, which keeps it.
+    Options->FirstLaunch = false;
+    const XmlElement *language = part("Language");
+    Options->SetStr(optLanguage, language ? language->value() : QStringLiteral("English"));
+    applyFirstLaunch();
+
+    Projects->LoadFromXml(part("Projects"));
     Loaded = true;
     UpdateTrayIcon();
+    Options->LoadFromXml(Root);
+    // Stands for a received-bytes report of no bytes: the tick runs once.
+    Refresh();
+    Log(TSUtils::GetVersionString() + QLatin1Char(' ') + Strings::LogStart);
+}
+
+void TSucker::applyFirstLaunch()
+{
+    UserRegistry key;
+    if (key.hasValue(QStringLiteral("FirstLaunch")))
+        return;
+    key.setValue(QStringLiteral("FirstLaunch"), qint32(0));
+    if (QLocale().language() == QLocale::French)
+        Options->SetStr(optLanguage, QStringLiteral("French"));
+    Options->FirstLaunch = true;
+}
+
+void TSucker::SaveOptions(XmlElement *Root, bool SaveProjects)
+{
+    if (OnSaveBounds)
+        OnSaveBounds(this);
+    Root->setName(QStringLiteral("Options"));
+    Root->setAttribute(QStringLiteral("Version"), QStringLiteral("1.1"));
+    ShortCuts->SaveToXml(Root->addChild(QStringLiteral("Shortcuts")));
+    Projects->SaveToXml(Root->addChild(QStringLiteral("Projects")), SaveProjects);
+    History->SaveToOptions(Root->addChild(QStringLiteral("History")));
+    Root->addChild(QStringLiteral("Sounds"))->assign(*Sounds);
+    Popup->SaveToXml(Root->addChild(QStringLiteral("Popups")));
+    Statistics->SaveToXml(Root->addChild(QStringLiteral("Statistics")));
+    Skins->SaveToXml(Root->addChild(QStringLiteral("Skins")));
+    HistoryCats->SaveToXml(Root->addChild(QStringLiteral("HistoryCats")));
+    Options->SaveToXml(Root);
+}
+
+bool TSucker::SaveToFile(const QString &FileName, bool SaveProjects)
+{
+    XmlDocument doc(QStringLiteral("Options"));
+    SaveOptions(doc.root(), SaveProjects);
+    XmlDocument::SaveOptions how;
+    how.privateFile = true;  // proxy passwords and logins are stored as typed
+    if (doc.saveToFile(FileName, how))
+        return true;
+    Log(QStringLiteral("Options not saved: ") + doc.errorString());
+    return false;
 }
 
 void TSucker::Save()
 {
-    if (OnSaveBounds)
-        OnSaveBounds(this);
+    if (!Loaded) {
+        Log(QStringLiteral("Options not saved: they were never loaded"), true);
+        return;
+    }
+    SaveToFile(ProgramFolder::filePath(QStringLiteral("Options.xml")), true);
 }
 
 void TSucker::runExitSteps()

@@ -17,3 +17,4 @@ void WindowServices::traySetOnDblClick(std::function<void()>) {}
 void WindowServices::hideApplication() {}
 void WindowServices::playAgentScript(const QString &, const QString &, QObject *) {}
 void WindowServices::openDocument(const QString &) {}
+TReopenChoice WindowServices::askProjectReopen(const QString &, const QString &) { return TReopenChoice(); }

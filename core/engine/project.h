@@ -1,19 +1,138 @@
 #pragma once
 
+#include "contract/records.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-// Stand-in until the project model lands: the fields the controller reads.
+#include <memory>
+#include <vector>
+
+class TPluginDownload;
+class TSHandler;
+class TSHistory;
+class TSQueue;
+class TStartPoints;
+class XmlElement;
+
+// Project states.
+enum TProjectStatus : quint8 {
+    psWaiting = 1,
+    psRunning = 2,
+    psPaused = 4,
+    psCompleted = 5,
+    psStopped = 6,
+    psUnknown = 255,  // a file without a status: the project waits to be told
+};
+
+// A unit of unattended work: a web site to grab, FTP folders to walk or news
+// groups to fetch. Holds the limits and filters, the counters and status, the
+// start points, the queue, the project's own history, the content handlers
+// and the live downloads, and keeps all of it in a project file of its own.
+// The kinds (TPWeb, TPFtp, TPNntp) add their own fields.
 class TSProject : public QObject
 {
     Q_OBJECT
 
 public:
-    TSProject() = default;
-    ~TSProject() override = default;
+    TSProject();
+    ~TSProject() override;
 
+    qint32 MaxSize = 0;       // bytes received by the whole project; 0: none
+    qint32 MaxFileSize = 0;   // files of this many bytes or more are refused; 0: none
+    qint32 MaxFiles = 0;      // finished files; 0: none
+    qint64 CurrentSize = 0;
+    qint32 MinFileSize = 0;   // files of at most this many bytes are refused; 0: none
+    QString SavePath;
+    QString Name;
+    // The login is kept as typed: the project file format stores it so.
+    QString Username;
+    QString Password;
+    // Remote date limits as day counts; below day 1000 counts as unset.
+    TDateTime MinDate = 0;
+    TDateTime MaxDate = 0;
+    QStringList DenyFormats;    // extensions with their dot
+    QStringList AcceptFormats;
+    qint32 CurrentFiles = 0;    // done, refused or failed
+    quint8 Priority = 0;
+    // Live downloads, owned: freed with the project, or taken out when done.
+    QList<TPluginDownload *> Downloads;
+    QString File;               // full path of the project file
+    qint32 ActiveCount = 0;
+    qint32 TotalFiles = 0;      // addresses queued so far
+    std::unique_ptr<TStartPoints> StartPoints;
+    quint8 Status = psWaiting;
+    // Off: a file is analysed and deleted, and only pages are fetched.
+    bool SaveFiles = false;
+    std::unique_ptr<TSHistory> History;
     qint32 Id = 0;
-    QString FileName;
-    qint32 TotalFiles = 0;
-    qint32 CurrentFiles = 0;
+    std::unique_ptr<TSQueue> Queue;
+    quint8 Requeue = 0;         // 1: search for updates, 2: retry broken links
+    bool ChangeGuard = false;
+    QDateTime LastSave;
+
+    // "Web", "Ftp" or "Nntp"; empty for the base.
+    virtual QString TypeName() const { return QString(); }
+
+    qint32 GetWaitingCount() const;
+    // Percent done, 0..100.
+    virtual qint32 GetProgress() const;
+    qint64 GetSpeed() const;
+    virtual void SetPriority(quint8 priority);
+    virtual bool CheckDate(TDateTime date) const;
+    // ext with its dot.
+    virtual bool AcceptExtension(const QString &ext) const;
+    virtual bool CheckSize(qint64 size) const;
+    virtual void AddBytes(qint64 count);
+    // Called after a download was made for the project.
+    virtual void DownloadAdded(TPluginDownload *download);
+    // A named value reported by one of the project's downloads.
+    virtual void SetValue(TPluginDownload *download, const QString &name, const QString &value);
+
+    // Reads the project element; false when it is not a readable project.
+    // Every required element is checked before any download is made.
+    virtual bool LoadFromXml(const XmlElement *element);
+    virtual void SaveToXml(XmlElement *element) const;
+    // Writes the project file (mode 0600: it holds the login); an empty
+    // name means File. False with error set when the file cannot be written.
+    bool SaveToFile(const QString &fileName = QString(), QString *error = nullptr);
+
+    // Handlers, kept by class name in the order they were added.
+    TSHandler *AddLinksHandler();
+    TSHandler *AddEmailHandler();
+    TSHandler *AddNewsLinksHandler();
+    TSHandler *AddFilesHandler();
+    TSHandler *FindHandler(const QString &className) const;
+    int HandlerCount() const { return int(m_handlers.size()); }
+    TSHandler *HandlerAt(int index) const;
+
+    // Tells the controller the project changed, unless ChangeGuard is set.
+    void Changed();
+    // Removes the empty folders below and including folder. Symbolic links
+    // are never followed nor removed; nothing outside SavePath, and neither
+    // the home folder nor "/", is ever removed. Errors are ignored.
+    void RemoveEmptyFolders(const QString &folder);
+
+    // A project of that kind ("Web", "Ftp", "Nntp", any case); null for
+    // another type.
+    static std::unique_ptr<TSProject> Create(const QString &type);
+    // Opens a project file: the kind its root's "Type" names, read whole.
+    // Null with error set when the file is not a readable project.
+    static std::unique_ptr<TSProject> LoadFromFile(const QString &fileName, QString *error = nullptr);
+
+protected:
+    // The kinds read their own elements here, after the base succeeded and
+    // before any download is made.
+    virtual bool LoadKindFromXml(const XmlElement *element);
+
+private:
+    TSHandler *addHandler(const QString &className);
+    bool loadHandlers(const XmlElement *element);
+    void loadDownloads(const XmlElement *element);
+    void saveDownloads(XmlElement *element) const;
+
+    std::vector<std::unique_ptr<TSHandler>> m_handlers;
 };

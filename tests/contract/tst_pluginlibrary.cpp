@@ -1,6 +1,7 @@
 #include "common/fakesivanocore.h"
 #include "contract/messages.h"
 #include "contract/plugincore.h"
+#include "contract/pluginlibrary.h"
 #include "contract/shellinfo.h"
 #include "contract/synchelper.h"
 #include "core/utils.h"
@@ -80,6 +81,29 @@ private slots:
         QVERIFY(second);
         QCOMPARE(core.log.count(QStringLiteral("tool:created")), 2);
         delete second;
+    }
+
+    void createClassNeverThrows()
+    {
+        // A host that fails while answering, and a plug-in whose
+        // constructor fails: the library answers null, and nothing escapes.
+        class FailingHost : public FakeSivanoCore
+        {
+        public:
+            bool failIdentity = true;
+            TShortText GetOption(const TShortText &Name, const TShortText &Default) override
+            {
+                if (failIdentity)
+                    throw std::runtime_error("host failure");
+                return FakeSivanoCore::GetOption(Name, Default);
+            }
+        };
+        FailingHost host;
+        const auto factory = [](TSivanoCore *) -> TPluginCore * { throw std::runtime_error("constructor failure"); };
+        QCOMPARE(PluginLibrary::createClass(&host, 1.0, factory), nullptr);
+        host.failIdentity = false;
+        QCOMPARE(PluginLibrary::createClass(&host, 1.0, factory), nullptr);
+        QCOMPARE(host.log.filter(QStringLiteral("constructor failure")).size(), 1);
     }
 
     void syncHelperRunsWorkerCallsOnTheMainThread()
@@ -167,6 +191,16 @@ private slots:
         auto *lone = new TPluginForm;
         lone->RegisterForm();
         delete lone;
+    }
+
+    void shellTypeNames()
+    {
+        const QString text = ShellInfo::GetShellTypeName(QStringLiteral("notes.txt"));
+        QVERIFY(!text.isEmpty());
+        QVERIFY(text.size() <= 80);
+        // Nothing is read from the disk: the name alone decides.
+        QCOMPARE(ShellInfo::GetShellTypeName(QStringLiteral("/no/such/file/without-extension")), QString());
+        QCOMPARE(ShellInfo::GetShellTypeName(QString()), QString());
     }
 
     void imageListCutsTheBitmap()

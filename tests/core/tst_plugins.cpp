@@ -178,10 +178,13 @@ private slots:
     {
         TempProgramFolder home;
         const QString path = installFixturePlugin(home.path(), QStringLiteral("fixture_tool"));
+        const QString fakePath = installFixturePlugin(home.path(), QStringLiteral("fakeprotocol"));
         auto host = makeHost();
-        QCOMPARE(host->Count(), 1);
+        QCOMPARE(host->Count(), 2);
         QVERIFY(isLoaded(path));
+        QVERIFY(isLoaded(fakePath));
         host.reset();
+        QVERIFY(!isLoaded(fakePath));
         QCOMPARE(core.log.filter(QStringLiteral("tool:")),
                  (QStringList{QStringLiteral("tool:created"), QStringLiteral("tool:destroyed"), QStringLiteral("tool:unloaded")}));
         QVERIFY(!isLoaded(path));

@@ -1,5 +1,7 @@
 #include "core/commatext.h"
+#include "core/engine/historyhost.h"
 #include "core/engine/project.h"
+#include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
 #include "core/logfile.h"
 #include "core/options.h"
@@ -235,7 +237,7 @@ private slots:
         for (int i = 1; i <= 11; ++i) {
             projects.push_back(std::make_unique<TSProject>());
             projects.back()->Id = i;
-            projects.back()->FileName = QStringLiteral("/p/%1.spf").arg(i);
+            projects.back()->File = QStringLiteral("/p/%1.spf").arg(i);
             s->Projects->Add(projects.back().get());
         }
         for (auto &p : projects)
@@ -257,12 +259,32 @@ private slots:
         // Names with blanks and commas keep their shape in the stored list.
         TSProject odd;
         odd.Id = 99;
-        odd.FileName = QStringLiteral("/home/u/My Projects/a,b.spf");
+        odd.File = QStringLiteral("/home/u/My Projects/a,b.spf");
         s->Projects->Add(&odd);
         s->ProjectClosed(&odd);
         recent = CommaText::split(s->Options->GetStr(optProjectHistory));
-        QCOMPARE(recent.first(), odd.FileName);
+        QCOMPARE(recent.first(), odd.File);
         QCOMPARE(recent.at(1), QStringLiteral("/p/5.spf"));
+    }
+
+    void projectsReachTheController()
+    {
+        std::unique_ptr<TSProject> project;
+        {
+            Fixture s;
+            s->NextId = 40;
+            project = std::make_unique<TSProject>();
+            QCOMPARE(project->Id, 40);
+            QList<TSProject *> changed;
+            s->OnProjectAdded = [&](TSucker *, TSProject *p) { changed.append(p); };
+            project->AddBytes(5);
+            QCOMPARE(changed, QList<TSProject *>({project.get()}));
+            project->Name = QStringLiteral("site");
+            QCOMPARE(HistoryHost().ProjectName(project.get()), QStringLiteral("site"));
+        }
+        // With the controller gone the project reaches nothing.
+        project->AddBytes(5);
+        QVERIFY(!ProjectServices().NewId);
     }
 
     void addFilter()
@@ -438,6 +460,7 @@ private slots:
         Fixture s;
         int saves = 0;
         s->OnSaveBounds = [&](TSucker *) { ++saves; };
+        s->Loaded = true;  // settings are written only once they were read
         s->runExitSteps();
         s->runExitSteps();
         QVERIFY(s->Closing);

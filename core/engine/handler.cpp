@@ -1,0 +1,143 @@
+#include "core/engine/handler.h"
+
+#include "core/engine/hemail.h"
+#include "core/engine/keptelement.h"
+#include "core/engine/projectservices.h"
+#include "core/xmldocument.h"
+
+#include <QFile>
+
+#include <array>
+#include <exception>
+#include <utility>
+
+namespace {
+
+// Handler classes and the element names of their stored forms.
+constexpr std::array<std::pair<const char *, const char *>, 4> HandlerNames = {{
+    {"TSHLinks", "Links"},
+    {"TSHEmail", "Emails"},
+    {"TSHNewsLinks", "NewsLinks"},
+    {"TSHFiles", "Files"},
+}};
+
+// Stand-in for the handler kinds that are not built yet: keeps the stored
+// element as read, so what they harvested survives a load and a save.
+class StoredHandler : public TSHandler
+{
+public:
+    using TSHandler::TSHandler;
+
+    void Process() override {}
+
+    bool LoadFromXml(const XmlElement *element) override
+    {
+        m_saved.load(element);
+        return true;
+    }
+
+    void SaveToXml(XmlElement *element) const override { m_saved.save(element, ElementName(ClassName())); }
+
+private:
+    KeptElement m_saved;
+};
+
+} // namespace
+
+TSHandler::TSHandler(TSProject *project, const QString &className) : Project(project), m_className(className)
+{
+}
+
+TSHandler::~TSHandler() = default;
+
+void TSHandler::readContent(QIODevice *device)
+{
+    QByteArray data = device->read(MaxContentSize);
+    if (!device->atEnd())
+        log(QStringLiteral("Content longer than %1 bytes: only its start is examined").arg(MaxContentSize));
+    Content = std::make_unique<QBuffer>();
+    Content->setData(std::move(data));
+    Content->open(QIODevice::ReadOnly);
+}
+
+void TSHandler::processSafely()
+{
+    try {
+        Process();
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Handler error: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        log(QStringLiteral("Handler error"));
+    }
+    Download = nullptr;
+}
+
+void TSHandler::log(const QString &text) const
+{
+    ProjectServices().log(m_className + QStringLiteral(": ") + text, true);
+}
+
+void TSHandler::ProcessStream(QIODevice *stream)
+{
+    Content.reset();
+    if (!stream || !stream->isReadable()) {
+        Download = nullptr;
+        return;
+    }
+    if (!stream->isSequential())
+        stream->seek(0);
+    readContent(stream);
+    if (Content->size() > 0)
+        processSafely();
+    Download = nullptr;
+}
+
+void TSHandler::ProcessFile(const QString &fileName)
+{
+    if (fileName.endsWith(QLatin1Char('/')))
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Download = nullptr;
+        return;
+    }
+    readContent(&file);
+    processSafely();
+    Content.reset();
+}
+
+bool TSHandler::LoadFromXml(const XmlElement *)
+{
+    return true;
+}
+
+void TSHandler::SaveToXml(XmlElement *) const
+{
+}
+
+QString TSHandler::ElementName(const QString &className)
+{
+    for (const auto &[cls, element] : HandlerNames) {
+        if (className == QLatin1String(cls))
+            return QLatin1String(element);
+    }
+    return QString();
+}
+
+QString TSHandler::ClassNameOf(const QString &elementName)
+{
+    for (const auto &[cls, element] : HandlerNames) {
+        if (elementName.compare(QLatin1String(element), Qt::CaseInsensitive) == 0)
+            return QLatin1String(cls);
+    }
+    return QString();
+}
+
+std::unique_ptr<TSHandler> TSHandler::Create(const QString &className, TSProject *project)
+{
+    if (className == QLatin1String("TSHEmail"))
+        return std::make_unique<TSHEmail>(project);
+    if (ElementName(className).isEmpty())
+        return nullptr;
+    return std::make_unique<StoredHandler>(project, className);
+}

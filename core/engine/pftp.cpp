@@ -1,0 +1,14 @@
+#include "core/engine/pftp.h"
+
+#include "core/xmldocument.h"
+
+QString TPFtp::TypeName() const
+{
+    return QStringLiteral("Ftp");
+}
+
+void TPFtp::SaveToXml(XmlElement *element) const
+{
+    TSProject::SaveToXml(element);
+    element->setAttribute(QStringLiteral("Type"), TypeName());
+}

@@ -1,0 +1,503 @@
+#include "core/engine/project.h"
+
+#include "contract/notifier.h"
+#include "contract/plugindownload.h"
+#include "core/commatext.h"
+#include "core/datecodec.h"
+#include "core/engine/handler.h"
+#include "core/engine/history.h"
+#include "core/engine/pftp.h"
+#include "core/engine/pnntp.h"
+#include "core/engine/projectservices.h"
+#include "core/engine/pweb.h"
+#include "core/engine/queue.h"
+#include "core/engine/startpoint.h"
+#include "core/strings.h"
+#include "core/sucker.h"
+#include "core/xmldocument.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Day counts below this are no date.
+constexpr double FirstDay = 1000;
+
+bool isDate(TDateTime date)
+{
+    return std::isfinite(date) && std::round(date) >= FirstDay;
+}
+
+qint32 toInt32(qint64 value)
+{
+    return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+// A byte field stored as a number; anything else is unknownValue.
+quint8 toByte(qint64 value, quint8 unknownValue)
+{
+    return value >= 0 && value <= 255 ? quint8(value) : unknownValue;
+}
+
+QString dateText(TDateTime date)
+{
+    return DateCodec::toText(isDate(date) ? DateCodec::fromDays(date) : QDateTime());
+}
+
+// An empty text is an unset date (0); other text that is no date fails.
+bool readDate(const XmlElement *element, const QString &name, TDateTime &date)
+{
+    const QString text = element->childValue(name).trimmed();
+    if (text.isEmpty()) {
+        date = 0;
+        return true;
+    }
+    const QDateTime value = DateCodec::fromText(text);
+    if (!value.isValid())
+        return false;
+    date = DateCodec::toDays(value);
+    return true;
+}
+
+void addIfSet(XmlElement *element, const QString &name, qint64 value)
+{
+    if (value != 0)
+        element->addChild(name, QString::number(value));
+}
+
+void addIfSet(XmlElement *element, const QString &name, const QString &value)
+{
+    if (!value.isEmpty())
+        element->addChild(name, value);
+}
+
+bool inList(const QString &ext, const QStringList &list)
+{
+    return TSucker::ExtensionInList(ext, list.join(QLatin1Char(',')));
+}
+
+bool isPage(const QString &ext)
+{
+    return TSucker::ExtensionInList(ext, Strings::PageExtensions);
+}
+
+// One element as the text a download restores its state from.
+QByteArray elementText(const XmlElement *element)
+{
+    XmlDocument doc;
+    doc.root()->assign(*element);
+    XmlDocument::SaveOptions options;
+    options.declaration = false;
+    options.indent = false;
+    return doc.saveToData(options);
+}
+
+} // namespace
+
+TSProject::TSProject()
+    : StartPoints(std::make_unique<TStartPoints>()),
+      History(std::make_unique<TSHistory>()),
+      Id(ProjectServices().newId()),
+      Queue(std::make_unique<TSQueue>()),
+      LastSave(QDateTime::currentDateTime())
+{
+    // The project's own history is never trimmed and tells no view.
+    History->Limited = false;
+    History->Notify = false;
+}
+
+TSProject::~TSProject()
+{
+    Queue.reset();
+    m_handlers.clear();
+    const QList<TPluginDownload *> downloads = std::exchange(Downloads, {});
+    for (TPluginDownload *download : downloads)
+        download->Free();
+    StartPoints.reset();
+    History.reset();
+}
+
+// --- Small operations --------------------------------------------------------
+
+qint32 TSProject::GetWaitingCount() const
+{
+    return qint32(std::count_if(Downloads.cbegin(), Downloads.cend(),
+                                [](const TPluginDownload *d) { return d->Status == dsWaiting; }));
+}
+
+qint32 TSProject::GetProgress() const
+{
+    qint64 progress = 0;
+    const auto percent = [](qint64 part, qint64 whole) { return qint64(std::llround(100.0 * double(part) / double(whole))); };
+    if (MaxFiles > 0)
+        progress = std::max(progress, percent(CurrentFiles, MaxFiles));
+    if (MaxSize > 0)
+        progress = std::max(progress, percent(CurrentSize, MaxSize));
+    if (TotalFiles > 0)
+        progress = std::max(progress, percent(CurrentFiles, TotalFiles));
+    return qint32(std::min<qint64>(progress, 100));
+}
+
+qint64 TSProject::GetSpeed() const
+{
+    qint64 speed = 0;
+    for (TPluginDownload *download : Downloads)
+        speed += download->GetSpeed();
+    return speed;
+}
+
+void TSProject::SetPriority(quint8 priority)
+{
+    Priority = priority;
+    for (TPluginDownload *download : Downloads)
+        download->Priority = priority;
+}
+
+bool TSProject::CheckDate(TDateTime date) const
+{
+    // A download that reports no usable date is never refused by date.
+    if (!isDate(date))
+        return true;
+    if (isDate(MinDate) && !(date > MinDate))
+        return false;
+    if (isDate(MaxDate) && !(date < MaxDate))
+        return false;
+    return true;
+}
+
+bool TSProject::CheckSize(qint64 size) const
+{
+    if (size > 0 && size <= MinFileSize)
+        return false;
+    if (MaxFileSize != 0 && size >= MaxFileSize)
+        return false;
+    return true;
+}
+
+bool TSProject::AcceptExtension(const QString &ext) const
+{
+    if (!SaveFiles)
+        return isPage(ext);
+    bool accepted = AcceptFormats.isEmpty() || inList(ext, AcceptFormats);
+    // Pages are always fetched, whatever the accepted formats say...
+    if (!accepted)
+        accepted = isPage(ext);
+    // ...unless they are denied by name.
+    if (accepted && !DenyFormats.isEmpty())
+        accepted = !inList(ext, DenyFormats);
+    return accepted;
+}
+
+void TSProject::AddBytes(qint64 count)
+{
+    CurrentSize += count;
+    Changed();
+}
+
+void TSProject::DownloadAdded(TPluginDownload *)
+{
+}
+
+void TSProject::SetValue(TPluginDownload *, const QString &name, const QString &value)
+{
+    if (name == QLatin1String("history"))
+        History->Add()->SetFromFile(value);
+}
+
+void TSProject::Changed()
+{
+    if (ChangeGuard)
+        return;
+    ChangeGuard = true;
+    if (ProjectServices().ProjectChanged)
+        ProjectServices().ProjectChanged(this);
+    // A project completed or stopped meanwhile stays silent for good.
+    if (Status != psCompleted && Status != psStopped)
+        ChangeGuard = false;
+}
+
+// --- Handlers ----------------------------------------------------------------
+
+TSHandler *TSProject::addHandler(const QString &className)
+{
+    auto handler = TSHandler::Create(className, this);
+    if (!handler)
+        return nullptr;
+    TSHandler *raw = handler.get();
+    const auto same = std::find_if(m_handlers.begin(), m_handlers.end(),
+                                   [&](const auto &h) { return h->ClassName() == className; });
+    if (same != m_handlers.end())
+        *same = std::move(handler);
+    else
+        m_handlers.push_back(std::move(handler));
+    return raw;
+}
+
+TSHandler *TSProject::AddLinksHandler()
+{
+    return addHandler(QStringLiteral("TSHLinks"));
+}
+
+TSHandler *TSProject::AddEmailHandler()
+{
+    return addHandler(QStringLiteral("TSHEmail"));
+}
+
+TSHandler *TSProject::AddNewsLinksHandler()
+{
+    return addHandler(QStringLiteral("TSHNewsLinks"));
+}
+
+TSHandler *TSProject::AddFilesHandler()
+{
+    return addHandler(QStringLiteral("TSHFiles"));
+}
+
+TSHandler *TSProject::FindHandler(const QString &className) const
+{
+    for (const auto &handler : m_handlers) {
+        if (handler->ClassName() == className)
+            return handler.get();
+    }
+    return nullptr;
+}
+
+TSHandler *TSProject::HandlerAt(int index) const
+{
+    return index >= 0 && index < HandlerCount() ? m_handlers[size_t(index)].get() : nullptr;
+}
+
+bool TSProject::loadHandlers(const XmlElement *element)
+{
+    for (const XmlElement *child : element->children()) {
+        const QString className = TSHandler::ClassNameOf(child->name());
+        if (className.isEmpty())
+            continue;
+        TSHandler *handler = addHandler(className);
+        if (!handler || !handler->LoadFromXml(child))
+            return false;
+    }
+    return true;
+}
+
+// --- Folders -----------------------------------------------------------------
+
+namespace {
+
+// True when folder was removed. Symbolic links count as files: they are
+// neither followed nor removed. keep lists folders that always stay.
+bool removeEmptyTree(const QString &folder, const QStringList &keep)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    bool hasFile = false;
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isSymLink() && entry.isDir())
+            hasFile |= !removeEmptyTree(entry.filePath(), keep);
+        else
+            hasFile = true;
+    }
+    if (hasFile || keep.contains(folder))
+        return false;
+    return QDir().rmdir(folder);
+}
+
+} // namespace
+
+void TSProject::RemoveEmptyFolders(const QString &folder)
+{
+    const QString savePath = QDir::cleanPath(SavePath);
+    const QString root = QFileInfo(savePath).canonicalFilePath();
+    const QFileInfo start(QDir::cleanPath(QDir(savePath).absoluteFilePath(folder)));
+    if (root.isEmpty() || !start.isDir())
+        return;
+    // Only the save folder itself may be reached through a link (the user
+    // chose it so); the link's target then stays.
+    const bool linkedRoot = start.isSymLink() && start.filePath() == QDir(savePath).absolutePath();
+    if (start.isSymLink() && !linkedRoot)
+        return;
+    const QString path = start.canonicalFilePath();
+    if (path != root && !path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/')))
+        return;
+    QStringList keep = {QFileInfo(QDir::homePath()).canonicalFilePath(), QStringLiteral("/")};
+    if (linkedRoot)
+        keep << path;
+    removeEmptyTree(path, keep);
+}
+
+// --- Project file ------------------------------------------------------------
+
+void TSProject::saveDownloads(XmlElement *element) const
+{
+    for (TPluginDownload *download : Downloads) {
+        XmlDocument state;
+        if (state.loadFromData(download->SaveState()))
+            element->addChild(state.root()->clone());
+        else
+            ProjectServices().log(QStringLiteral("Project ") + Name + QStringLiteral(": the state of ")
+                                  + download->Url + QStringLiteral(" could not be kept: ") + state.errorString());
+    }
+}
+
+void TSProject::SaveToXml(XmlElement *element) const
+{
+    element->setName(QStringLiteral("Project"));
+    addIfSet(element, QStringLiteral("Name"), Name);
+    addIfSet(element, QStringLiteral("MaxSize"), MaxSize);
+    addIfSet(element, QStringLiteral("MaxFiles"), MaxFiles);
+    addIfSet(element, QStringLiteral("CurrentSize"), CurrentSize);
+    addIfSet(element, QStringLiteral("CurrentFiles"), CurrentFiles);
+    addIfSet(element, QStringLiteral("MinFileSize"), MinFileSize);
+    addIfSet(element, QStringLiteral("MaxFileSize"), MaxFileSize);
+    element->addChild(QStringLiteral("MinDate"), dateText(MinDate));
+    element->addChild(QStringLiteral("MaxDate"), dateText(MaxDate));
+    element->addChild(QStringLiteral("AcceptFormats"), CommaText::join(AcceptFormats));
+    element->addChild(QStringLiteral("DenyFormats"), CommaText::join(DenyFormats));
+    addIfSet(element, QStringLiteral("Username"), Username);
+    addIfSet(element, QStringLiteral("Password"), Password);
+    element->addChild(QStringLiteral("SavePath"), SavePath);
+    addIfSet(element, QStringLiteral("TotalFiles"), TotalFiles);
+    element->addChild(QStringLiteral("Status"), QString::number(Status));
+    element->addChild(QStringLiteral("Priority"), QString::number(Priority));
+    element->addChild(QStringLiteral("SaveFiles"), XmlElement::boolText(SaveFiles));
+    History->Caption = Name + QStringLiteral(" - 1/3");
+    History->SaveToXml(element->addChild(QStringLiteral("History")));
+    saveDownloads(element->addChild(QStringLiteral("Downloads")));
+    StartPoints->SaveToXml(element->addChild(QStringLiteral("StartPoints")));
+    Queue->Caption = Name + QStringLiteral(" - 2/3");
+    Queue->SaveToXml(element->addChild(QStringLiteral("Queue")));
+    XmlElement *handlers = element->addChild(QStringLiteral("Handlers"));
+    for (const auto &handler : m_handlers)
+        handler->SaveToXml(handlers->addChild(QStringLiteral("Handler")));
+}
+
+bool TSProject::SaveToFile(const QString &fileName, QString *error)
+{
+    const QString target = fileName.isEmpty() ? File : fileName;
+    XmlDocument doc(QStringLiteral("Project"));
+    SaveToXml(doc.root());
+    doc.setRootName(QStringLiteral("Project"));
+    const QString caption = Name + QStringLiteral(" - 3/3");
+    const auto progress = ProjectServices().SaveProgress;
+    if (progress)
+        progress(caption, 0, 1);
+    XmlDocument::SaveOptions options;
+    options.privateFile = true;
+    const bool saved = !target.isEmpty() && doc.saveToFile(target, options);
+    if (progress)
+        progress(caption, 1, 1);
+    if (!saved && error)
+        *error = target.isEmpty() ? QStringLiteral("The project has no file name") : doc.errorString();
+    return saved;
+}
+
+bool TSProject::LoadFromXml(const XmlElement *element)
+{
+    if (!element)
+        return false;
+    // Everything required, checked before anything is read.
+    const XmlElement *saveFiles = element->child(QStringLiteral("SaveFiles"));
+    const XmlElement *queue = element->child(QStringLiteral("Queue"));
+    const XmlElement *startPoints = element->child(QStringLiteral("StartPoints"));
+    const XmlElement *handlers = element->child(QStringLiteral("Handlers"));
+    if (!saveFiles || !queue || !startPoints || !handlers)
+        return false;
+    bool ok = false;
+    SaveFiles = XmlElement::parseBool(saveFiles->value(), &ok);
+    if (!ok || !readDate(element, QStringLiteral("MinDate"), MinDate)
+        || !readDate(element, QStringLiteral("MaxDate"), MaxDate))
+        return false;
+
+    Name = element->childValue(QStringLiteral("Name"));
+    MaxSize = toInt32(element->childInt(QStringLiteral("MaxSize")));
+    MaxFiles = toInt32(element->childInt(QStringLiteral("MaxFiles")));
+    CurrentSize = element->childInt(QStringLiteral("CurrentSize"));
+    CurrentFiles = toInt32(element->childInt(QStringLiteral("CurrentFiles")));
+    MinFileSize = toInt32(element->childInt(QStringLiteral("MinFileSize")));
+    MaxFileSize = toInt32(element->childInt(QStringLiteral("MaxFileSize")));
+    AcceptFormats = CommaText::split(element->childValue(QStringLiteral("AcceptFormats")));
+    DenyFormats = CommaText::split(element->childValue(QStringLiteral("DenyFormats")));
+    Username = element->childValue(QStringLiteral("Username"));
+    Password = element->childValue(QStringLiteral("Password"));
+    SavePath = element->childValue(QStringLiteral("SavePath"));
+    TotalFiles = toInt32(element->childInt(QStringLiteral("TotalFiles")));
+    Status = toByte(element->childInt(QStringLiteral("Status"), psUnknown), psUnknown);
+    // A stopped project is reopened as waiting.
+    if (Status == psStopped)
+        Status = psWaiting;
+    Priority = toByte(element->childInt(QStringLiteral("Priority"), 255), 255);
+
+    if (!Queue->LoadFromXml(queue) || !StartPoints->LoadFromXml(startPoints))
+        return false;
+    const XmlElement *history = element->child(QStringLiteral("History"));
+    if (history && !History->LoadFromXml(history))
+        return false;
+    if (!loadHandlers(handlers) || !LoadKindFromXml(element))
+        return false;
+    // Downloads last: a file that fails above has made none.
+    if (const XmlElement *downloads = element->child(QStringLiteral("Downloads")))
+        loadDownloads(downloads);
+    return true;
+}
+
+bool TSProject::LoadKindFromXml(const XmlElement *)
+{
+    return true;
+}
+
+void TSProject::loadDownloads(const XmlElement *element)
+{
+    if (!ProjectServices().AddDownload)
+        return;
+    for (const XmlElement *child : element->children()) {
+        TPluginDownload *download = ProjectServices().AddDownload(child->attribute(QStringLiteral("Url")), this);
+        if (!download)
+            continue;
+        Downloads.append(download);
+        // Set up as the scheduling pass does; its notifier comes with it.
+        download->Project = this;
+        download->Priority = Priority;
+        download->KeepInMemory = SaveFiles ? 0 : 1;
+        download->SetSavePath(SavePath);
+        download->LoadState(elementText(child));
+    }
+}
+
+std::unique_ptr<TSProject> TSProject::Create(const QString &type)
+{
+    if (type.compare(QLatin1String("Web"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<TPWeb>();
+    if (type.compare(QLatin1String("Ftp"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<TPFtp>();
+    if (type.compare(QLatin1String("Nntp"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<TPNntp>();
+    return nullptr;
+}
+
+std::unique_ptr<TSProject> TSProject::LoadFromFile(const QString &fileName, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = fileName + QStringLiteral(": ") + why;
+        return nullptr;
+    };
+    XmlDocument doc;
+    if (!doc.loadFromFile(fileName))
+        return fail(doc.errorString());
+    const XmlElement *root = doc.root();
+    if (root->name().compare(QLatin1String("Project"), Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("not a project file"));
+    std::unique_ptr<TSProject> project = Create(root->attribute(QStringLiteral("Type")));
+    if (!project)
+        return fail(QStringLiteral("unknown project type \"") + root->attribute(QStringLiteral("Type"))
+                    + QLatin1Char('"'));
+    project->File = fileName;
+    if (!project->LoadFromXml(root))
+        return fail(QStringLiteral("a required element is missing or unreadable"));
+    return project;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class TPluginDownload;
+class TSProject;
+
+// What projects and start points ask of the controller and of the windows.
+// The controller fills these in at start-up; an empty entry gives the
+// answer of a program without controller or windows (ids from a local
+// counter, no log, no download, no progress window).
+struct TProjectServices
+{
+    std::function<qint32()> NewId;
+    std::function<void(const QString &text, bool detail)> Log;
+    // The project changed: the views refresh it.
+    std::function<void(TSProject *project)> ProjectChanged;
+    // Makes a download of the project for url, or returns null.
+    std::function<TPluginDownload *(const QString &url, TSProject *owner)> AddDownload;
+    // The progress window of a long save: step done of total.
+    std::function<void(const QString &caption, int done, int total)> SaveProgress;
+
+    qint32 newId();
+    void log(const QString &text, bool detail = false) const;
+};
+
+// The one set of services every project uses.
+TProjectServices &ProjectServices();

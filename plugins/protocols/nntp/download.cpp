@@ -1,0 +1,431 @@
+#include "download.h"
+
+#include "poststore.h"
+#include "protocol.h"
+#include "serverlist.h"
+#include "transfer.h"
+
+#include "contract/notifier.h"
+#include "contract/sivanocore.h"
+#include "core/utils.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <algorithm>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const TShortText Section("DownNntp");
+
+// Values the download reports to its notifier; the rest are only kept.
+bool isReported(const QString &name)
+{
+    return name == QLatin1String("minid") || name == QLatin1String("maxid")
+           || name == QLatin1String("groupscount");
+}
+
+// "news://Server/group/article" taken apart.
+struct NewsAddress
+{
+    QString server;
+    QString group;
+    QString article;
+
+    static bool parse(const QString &url, NewsAddress *address)
+    {
+        if (!url.startsWith(QLatin1String("news://"), Qt::CaseInsensitive))
+            return false;
+        const QStringList parts = url.mid(7).split(QLatin1Char('/'));
+        address->server = parts.value(0).trimmed();
+        address->group = parts.value(1).trimmed();
+        address->article = parts.mid(2).join(QLatin1Char('/')).trimmed();
+        return !address->server.isEmpty();
+    }
+};
+
+} // namespace
+
+TNntpDownload::TNntpDownload(TNntpProtocol *protocol, const QString &url)
+    : m_protocol(protocol)
+{
+    Kind = dkNews;
+    Url = url;
+    Status = dsWaiting;
+}
+
+TNntpDownload::~TNntpDownload()
+{
+    if (m_protocol)
+        m_protocol->forget(this);
+    delete m_notifier;
+}
+
+void TNntpDownload::detach()
+{
+    stopTransfer();
+    m_protocol = nullptr;
+}
+
+QString TNntpDownload::GetTimeLeft()
+{
+    const qint32 seconds = GetSecondsLeft();
+    return seconds < 0 ? QString() : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TNntpDownload::GetName()
+{
+    if (!FileName.isEmpty())
+        return QFileInfo(FileName.toString()).fileName();
+    const QString name = m_values.value(QStringLiteral("name"));
+    return name.isEmpty() ? Url.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty) : name;
+}
+
+qint32 TNntpDownload::GetProgress()
+{
+    if (Status == dsDone)
+        return 100;
+    return Size > 0 ? qint32(std::clamp<qint64>(Received * 100 / Size, 0, 100)) : 0;
+}
+
+qint64 TNntpDownload::GetSpeed()
+{
+    if (!isActive())
+        return 0;
+    // The bytes of the last whole second; a silent second counts as 0.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return now - m_windowStart >= 2000 ? 0 : m_speed;
+}
+
+qint32 TNntpDownload::GetThreadCount()
+{
+    return isActive() ? 1 : 0;
+}
+
+qint32 TNntpDownload::GetDuration()
+{
+    return m_duration + (isActive() && m_clock.isValid() ? qint32(m_clock.elapsed() / 1000) : 0);
+}
+
+qint32 TNntpDownload::GetSecondsLeft()
+{
+    const qint64 speed = GetSpeed();
+    if (speed <= 0 || Size <= Received)
+        return -1;
+    return qint32(qMin<qint64>((Size - Received) / speed, INT32_MAX));
+}
+
+void TNntpDownload::SetSavePath(const QString &Path)
+{
+    m_savePath = Path;
+}
+
+void TNntpDownload::SetUser(const QString &user)
+{
+    User = TShortText(user);
+}
+
+void TNntpDownload::SetPassword(const QString &password)
+{
+    Password = TShortText(password);
+}
+
+void TNntpDownload::SetFileName(const QString &fileName)
+{
+    m_chosenFile = fileName;
+    FileName = TShortText(fileName);
+}
+
+void TNntpDownload::SetStatus(quint8 command)
+{
+    if (m_protocol)
+        m_protocol->guarded("SetStatus", 0, [this, command] { changeCommand(command); return 0; });
+    else
+        changeCommand(command);
+}
+
+void TNntpDownload::changeCommand(quint8 command)
+{
+    switch (command) {
+    case dcQueue:
+        if (!isActive())
+            changeStatus(dsWaiting);
+        break;
+    case dcStart:
+        if (!isActive())
+            begin();
+        break;
+    case dcPause:
+        stopTransfer();
+        changeStatus(dsPaused);
+        break;
+    case dcStop:
+        stopTransfer();
+        changeStatus(dsStopped);
+        break;
+    default:
+        break;
+    }
+}
+
+void TNntpDownload::SetUrl(const QString &url)
+{
+    Url = url.trimmed();
+}
+
+void TNntpDownload::ShowProperties()
+{
+}
+
+void TNntpDownload::SetNotifier(TNotifier *notifier)
+{
+    if (notifier == m_notifier)
+        return;
+    delete m_notifier;
+    m_notifier = notifier;
+    if (m_notifier)
+        m_notifier->Job = this;
+}
+
+void TNntpDownload::SetValue(const QString &name, const QString &value)
+{
+    m_values.insert(name.toLower(), value);
+}
+
+QString TNntpDownload::GetValue(const QString &name)
+{
+    return m_values.value(name.toLower());
+}
+
+void TNntpDownload::LoadState(const QByteArray &state)
+{
+    QXmlStreamReader xml(state);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QLatin1String("Download")) {
+            Url = a.value(QLatin1String("Url")).toString();
+            m_savePath = a.value(QLatin1String("SavePath")).toString();
+            SetFileName(a.value(QLatin1String("FileName")).toString());
+            User = TShortText(a.value(QLatin1String("User")).toString());
+            Password = TShortText(TSUtils::Unscramble(a.value(QLatin1String("Pass")).toString()));
+            Size = a.value(QLatin1String("Size")).toLongLong();
+            const int status = a.value(QLatin1String("Status")).toInt();
+            // A transfer that was running when the state was saved waits again.
+            Status = quint8(status == dsRunning ? dsWaiting : qBound(0, status, int(dsFailed)));
+        } else if (xml.name() == QLatin1String("Value")) {
+            SetValue(a.value(QLatin1String("Name")).toString(), a.value(QLatin1String("Value")).toString());
+        }
+    }
+}
+
+QByteArray TNntpDownload::SaveState()
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.writeStartElement(QStringLiteral("Download"));
+    xml.writeAttribute(QStringLiteral("Url"), Url);
+    xml.writeAttribute(QStringLiteral("SavePath"), m_savePath);
+    xml.writeAttribute(QStringLiteral("FileName"), FileName.toString());
+    xml.writeAttribute(QStringLiteral("User"), User.toString());
+    xml.writeAttribute(QStringLiteral("Pass"), TSUtils::Scramble(Password.toString()));
+    xml.writeAttribute(QStringLiteral("Size"), QString::number(Size));
+    xml.writeAttribute(QStringLiteral("Status"), QString::number(Status));
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        xml.writeStartElement(QStringLiteral("Value"));
+        xml.writeAttribute(QStringLiteral("Name"), it.key());
+        xml.writeAttribute(QStringLiteral("Value"), it.value());
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    return out;
+}
+
+QString TNntpDownload::GetLocalName(const QString &url)
+{
+    QString name = m_values.value(QStringLiteral("name"));
+    if (name.isEmpty())
+        name = url.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    return QDir(saveFolder()).filePath(NntpPostStore::safeFileName(name));
+}
+
+QString TNntpDownload::saveFolder()
+{
+    if (!m_savePath.isEmpty())
+        return m_savePath;
+    if (!m_chosenFile.isEmpty())
+        return QFileInfo(m_chosenFile).absolutePath();
+    if (!m_protocol)
+        return {};
+    return m_protocol->Core->GetOption(TShortText("DownloadDir"), TShortText("")).toString();
+}
+
+bool TNntpDownload::buildRequest(NntpRequest *request, QString *error)
+{
+    NewsAddress address;
+    if (!NewsAddress::parse(Url, &address)) {
+        *error = QStringLiteral("Not a news address: %1").arg(Url);
+        return false;
+    }
+    TSivanoCore *core = m_protocol->Core;
+    const QByteArray hosts = core->GetOptionXml(TShortText("NntpHosts"));
+    NntpServerEntry server;
+    if (!NntpServerList::find(hosts, address.server, &server) || server.address.isEmpty()) {
+        *error = QStringLiteral("Unknown news server %1").arg(address.server);
+        return false;
+    }
+    request->server.host = server.address;
+    request->server.port = server.port;
+    request->server.user = User.isEmpty() ? server.user : User.toString();
+    request->server.password = User.isEmpty() ? server.password : Password.toString();
+    request->server.timeoutMs = int(std::clamp<qint64>(core->GetOptionPlugInt(Section, TShortText("TimeOut"), 20000), 0, 3600000));
+    if (core->GetOptionPlugBool(Section, TShortText("LimitSpeed"), false)) {
+        // The limit is shared by the transfers that run at once.
+        const qint64 total = qMax<qint64>(1, core->GetOptionPlugInt(Section, TShortText("MaxSpeed"), 0)) * 1024;
+        request->server.maxSpeed = qMax<qint64>(1024, total / qMax(1, m_protocol->GetActiveCount() + 1));
+    }
+    request->maxRetry = int(std::clamp<qint64>(core->GetOptionPlugInt(Section, TShortText("MaxRetry"), 100), 0, 1000000));
+    request->unlimitedRetry = core->GetOptionPlugBool(Section, TShortText("UnlimitedRetry"), true);
+    request->retryWaitMs = int(std::clamp<qint64>(core->GetOptionInt(TShortText("ErrorWait"), 5), 0, 3600)) * 1000;
+    request->group = address.group;
+
+    if (address.group.isEmpty()) {
+        request->kind = NntpRequest::GroupList;
+        request->update = GetValue(QStringLiteral("action")).compare(QLatin1String("list_update"), Qt::CaseInsensitive) == 0;
+        QString file = server.file.trimmed();
+        if (file.isEmpty()) {
+            // A server without a list file gets one in the spool folder,
+            // remembered in its entry so that the readers of the list find it.
+            file = NntpPostStore::safeFileName(server.name) + QStringLiteral(".grp");
+            const QByteArray changed = NntpServerList::withFile(hosts, server.name, file);
+            if (!changed.isEmpty())
+                core->SetOptionXml(TShortText("NntpHosts"), changed);
+        }
+        file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        request->listFile = QFileInfo(file).isAbsolute() ? file : QDir(m_protocol->spoolFolder()).filePath(file);
+        return true;
+    }
+    if (address.article.isEmpty()) {
+        request->kind = NntpRequest::Headers;
+        bool ok = false;
+        const qint64 startAt = GetValue(QStringLiteral("startat")).toLongLong(&ok);
+        if (ok) {
+            request->startAt = qMax<qint64>(0, startAt);
+        } else {
+            // A news project hands the last number it already has.
+            const qint64 last = GetValue(QStringLiteral("levelin")).toLongLong(&ok);
+            if (ok && last >= 0)
+                request->startAt = last + 1;
+        }
+        request->lastHeaders = qMax<qint64>(0, GetValue(QStringLiteral("lastheaders")).toLongLong());
+        return true;
+    }
+    request->kind = NntpRequest::Article;
+    request->article = address.article.toUtf8();
+    request->keepInMemory = KeepInMemory != 0;
+    request->saveFolder = saveFolder();
+    request->targetFile = m_chosenFile;
+    request->postName = GetValue(QStringLiteral("name"));
+    request->part = int(std::clamp<qint64>(GetValue(QStringLiteral("part")).toLongLong(), 0, 100000));
+    request->partsCount = int(std::clamp<qint64>(GetValue(QStringLiteral("partscount")).toLongLong(), 0, 100000));
+    return true;
+}
+
+void TNntpDownload::begin()
+{
+    if (!m_protocol)
+        return;
+    stopTransfer();
+    NntpRequest request;
+    QString error;
+    Received = 0;
+    m_clock.start();
+    if (!buildRequest(&request, &error)) {
+        onLog(QLatin1Char('=') + error);
+        changeStatus(dsFailed);
+        return;
+    }
+    changeStatus(dsRunning);
+    m_transfer = m_protocol->startTransfer(this, request);
+}
+
+void TNntpDownload::stopTransfer()
+{
+    if (m_transfer && m_protocol)
+        m_protocol->stopTransfer(m_transfer);
+    m_transfer = 0;
+    if (m_clock.isValid() && isActive())
+        m_duration += qint32(m_clock.elapsed() / 1000);
+}
+
+void TNntpDownload::changeStatus(quint8 status)
+{
+    Status = status;
+    if (m_notifier)
+        m_notifier->OnStatus(status);
+}
+
+void TNntpDownload::onLog(const QString &text)
+{
+    if (m_notifier)
+        m_notifier->OnLog(TShortText(text));
+}
+
+void TNntpDownload::onReceived(qint64 bytes)
+{
+    Received += bytes;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_windowStart >= 1000) {
+        m_speed = now - m_windowStart < 2000 ? m_windowBytes : 0;
+        m_windowStart = now;
+        m_windowBytes = 0;
+    }
+    m_windowBytes += bytes;
+    if (m_notifier)
+        m_notifier->OnData(bytes);
+}
+
+void TNntpDownload::onProgress(qint64 position, qint64 max)
+{
+    if (m_notifier)
+        m_notifier->OnProgress(position, max);
+}
+
+void TNntpDownload::onSize(qint64 size)
+{
+    Size = size;
+    if (m_notifier)
+        m_notifier->OnSize(size);
+}
+
+void TNntpDownload::onValue(const QString &name, const QString &value)
+{
+    SetValue(name, value);
+    if (isReported(name) && m_notifier)
+        m_notifier->OnSetValue(TShortText(name), TShortText(value));
+}
+
+void TNntpDownload::onHeader(const QStringList &values)
+{
+    static const char *const names[] = {"date", "index", "size", "linecount", "reference", "id", "author", "subject"};
+    for (int i = 0; i < 8; ++i)
+        SetValue(QLatin1String(names[i]), values.value(i));
+    if (m_notifier)
+        m_notifier->OnSetValue(TShortText("newsmessage"), TShortText(values.value(1)));
+}
+
+void TNntpDownload::onFinished(bool ok, const QString &fileName, const QByteArray &content)
+{
+    m_transfer = 0;
+    m_duration += qint32(m_clock.elapsed() / 1000);
+    m_clock.invalidate();
+    if (!fileName.isEmpty())
+        FileName = TShortText(fileName);
+    if (ok && KeepInMemory && m_notifier)
+        m_notifier->OnComplete(content);
+    changeStatus(ok ? dsDone : dsFailed);
+}

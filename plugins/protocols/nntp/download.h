@@ -1,0 +1,77 @@
+#pragma once
+
+#include "contract/notifier.h"
+#include "contract/plugindownload.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QString>
+
+class TNntpProtocol;
+struct NntpRequest;
+
+// One news transfer: a server's group list ("news://Server"), the headers of
+// a group ("news://Server/group/") or one article ("news://Server/group/123").
+class TNntpDownload : public TPluginDownload
+{
+public:
+    TNntpDownload(TNntpProtocol *protocol, const QString &url);
+
+    QString GetTimeLeft() override;
+    QString GetName() override;
+    qint32 GetProgress() override;
+    qint64 GetSpeed() override;
+    qint32 GetThreadCount() override;
+    qint32 GetDuration() override;
+    qint32 GetSecondsLeft() override;
+    void SetSavePath(const QString &Path) override;
+    void SetUser(const QString &User) override;
+    void SetPassword(const QString &Password) override;
+    void SetFileName(const QString &FileName) override;
+    void SetStatus(quint8 Status) override;
+    void SetUrl(const QString &Url) override;
+    void ShowProperties() override;
+    void SetNotifier(TNotifier *Notifier) override;
+    void SetValue(const QString &Name, const QString &Value) override;
+    QString GetValue(const QString &Name) override;
+    void LoadState(const QByteArray &State) override;
+    QByteArray SaveState() override;
+    QString GetLocalName(const QString &Url) override;
+
+    bool isActive() const { return Status == dsRunning; }
+    bool isWaiting() const { return Status == dsWaiting; }
+    void begin();
+    // The plug-in is going away before this download.
+    void detach();
+
+    // Reports of the running transfer.
+    void onLog(const QString &text);
+    void onReceived(qint64 bytes);
+    void onProgress(qint64 position, qint64 max);
+    void onSize(qint64 size);
+    void onValue(const QString &name, const QString &value);
+    void onHeader(const QStringList &values);
+    void onFinished(bool ok, const QString &fileName, const QByteArray &content);
+
+protected:
+    ~TNntpDownload() override;
+
+private:
+    bool buildRequest(NntpRequest *request, QString *error);
+    void changeStatus(quint8 status);
+    void changeCommand(quint8 command);
+    void stopTransfer();
+    QString saveFolder();
+
+    TNntpProtocol *m_protocol;
+    TNotifier *m_notifier = nullptr;
+    QMap<QString, QString> m_values;   // names in lower case
+    QString m_savePath;
+    QString m_chosenFile;              // set through SetFileName
+    quint64 m_transfer = 0;
+    QElapsedTimer m_clock;
+    qint32 m_duration = 0;
+    qint64 m_windowStart = 0;
+    qint64 m_windowBytes = 0;
+    qint64 m_speed = 0;
+};

@@ -1,0 +1,277 @@
+#include "protocol.h"
+
+#include "download.h"
+#include "worker.h"
+
+#include "contract/pluginlibrary.h"
+#include "contract/sivanocore.h"
+#include "core/utils.h"
+
+
+#include <algorithm>
+
+namespace {
+
+const TShortText Section("DownNntp");
+
+} // namespace
+
+TNntpProtocol::TNntpProtocol(TSivanoCore *core)
+    : TPluginProtocol(core)
+{
+    EntryCount = 1;
+    Title = TShortText("NNTP 1.0");
+    m_thread.setObjectName(QStringLiteral("NntpWorker"));
+    m_worker = new NntpWorker;
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+TNntpProtocol::~TNntpProtocol()
+{
+    // Downloads of projects are freed by their projects; they only lose us.
+    const QList<TNntpDownload *> downloads = m_downloads;
+    for (TNntpDownload *download : downloads) {
+        if (download->Project)
+            download->detach();
+        else
+            download->Free();
+    }
+    m_downloads.clear();
+    m_byTransfer.clear();
+    NntpWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+qint32 TNntpProtocol::GetImageIndex(qint32)
+{
+    return -1;
+}
+
+QKeySequence TNntpProtocol::GetShortCut(qint32)
+{
+    return {};
+}
+
+TShortText TNntpProtocol::GetName(qint32)
+{
+    return TShortText("NNTP");
+}
+
+TShortText TNntpProtocol::GetCaption(qint32)
+{
+    return TShortText("NNTP");
+}
+
+TShortText TNntpProtocol::GetHint(qint32)
+{
+    return TShortText("News servers");
+}
+
+void TNntpProtocol::LoadOptions()
+{
+    m_maxDownloads = int(std::clamp<qint64>(Core->GetOptionPlugInt(Section, TShortText("MaxDownloads"), 3), 1, 100));
+}
+
+void TNntpProtocol::SaveOptions()
+{
+}
+
+void TNntpProtocol::SetLanguage(const TShortText &)
+{
+}
+
+void TNntpProtocol::OptionsChanged()
+{
+    LoadOptions();
+}
+
+void TNntpProtocol::Idle()
+{
+}
+
+void TNntpProtocol::ShowAbout()
+{
+}
+
+void TNntpProtocol::ShowOptions()
+{
+}
+
+void TNntpProtocol::SetSkin(const TShortText &)
+{
+}
+
+TShortText TNntpProtocol::SendMessage(const TShortText &, const TShortText &)
+{
+    return {};
+}
+
+QObject *TNntpProtocol::GetObject()
+{
+    return nullptr;
+}
+
+qint32 TNntpProtocol::GetMaxConnections()
+{
+    return m_maxDownloads;
+}
+
+QString TNntpProtocol::GetProtocol(qint32 Index)
+{
+    return Index == 0 ? QStringLiteral("news") : QString();
+}
+
+qint32 TNntpProtocol::GetActiveCount()
+{
+    return qint32(std::count_if(m_downloads.cbegin(), m_downloads.cend(), [](TNntpDownload *d) { return d->isActive(); }));
+}
+
+qint32 TNntpProtocol::GetPendingCount()
+{
+    return qint32(std::count_if(m_downloads.cbegin(), m_downloads.cend(),
+                                [](TNntpDownload *d) { return d->isActive() || d->isWaiting(); }));
+}
+
+qint64 TNntpProtocol::GetTotalSpeed()
+{
+    qint64 total = 0;
+    for (TNntpDownload *download : std::as_const(m_downloads))
+        total += download->GetSpeed();
+    return total;
+}
+
+TPluginDownload *TNntpProtocol::GetDownload(qint32 Index)
+{
+    return Index >= 0 && Index < m_downloads.size() ? m_downloads[Index] : nullptr;
+}
+
+void TNntpProtocol::ProcessQueue()
+{
+    guarded("ProcessQueue", 0, [this] {
+        int active = GetActiveCount();
+        const QList<TNntpDownload *> downloads = m_downloads;
+        for (TNntpDownload *download : downloads) {
+            if (active >= m_maxDownloads)
+                break;
+            if (m_downloads.contains(download) && download->isWaiting()) {
+                download->begin();
+                ++active;
+            }
+        }
+        return 0;
+    });
+}
+
+void TNntpProtocol::StopAll()
+{
+    const QList<TNntpDownload *> downloads = m_downloads;
+    for (TNntpDownload *download : downloads) {
+        if (m_downloads.contains(download) && download->isActive())
+            download->SetStatus(dcPause);
+    }
+}
+
+TPluginDownload *TNntpProtocol::CreateDownload(const QString &Url)
+{
+    return guarded<TPluginDownload *>("CreateDownload", nullptr, [this, &Url] {
+        auto *download = new TNntpDownload(this, Url.trimmed());
+        m_downloads.append(download);
+        return download;
+    });
+}
+
+TPluginDownload *TNntpProtocol::FindDownload(const QString &Url)
+{
+    for (TNntpDownload *download : std::as_const(m_downloads)) {
+        if (download->Url == Url)
+            return download;
+    }
+    return nullptr;
+}
+
+quint64 TNntpProtocol::startTransfer(TNntpDownload *download, const NntpRequest &request)
+{
+    const quint64 id = ++m_lastTransfer;
+    m_byTransfer.insert(id, download);
+    m_worker->startTransfer(id, request, [this, id](NntpTransfer *transfer) { connectTransfer(transfer, id); });
+    return id;
+}
+
+void TNntpProtocol::stopTransfer(quint64 id)
+{
+    if (m_byTransfer.remove(id))
+        m_worker->stopTransfer(id);
+}
+
+void TNntpProtocol::forget(TNntpDownload *download)
+{
+    m_downloads.removeAll(download);
+    for (auto it = m_byTransfer.begin(); it != m_byTransfer.end();) {
+        if (it.value() == download) {
+            m_worker->stopTransfer(it.key());
+            it = m_byTransfer.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+TNntpDownload *TNntpProtocol::downloadOf(quint64 transferId) const
+{
+    return m_byTransfer.value(transferId);
+}
+
+// Runs in the worker thread: the reports cross to this thread as queued
+// calls, where the download (if it still wants them) takes them.
+void TNntpProtocol::connectTransfer(NntpTransfer *transfer, quint64 id)
+{
+    QObject *context = &m_context;
+    QObject::connect(transfer, &NntpTransfer::logLine, context, [this, id](const QString &text) {
+        if (TNntpDownload *d = downloadOf(id))
+            d->onLog(text);
+    });
+    QObject::connect(transfer, &NntpTransfer::received, context, [this, id](qint64 bytes) {
+        if (TNntpDownload *d = downloadOf(id))
+            d->onReceived(bytes);
+    });
+    QObject::connect(transfer, &NntpTransfer::progress, context, [this, id](qint64 position, qint64 max) {
+        if (TNntpDownload *d = downloadOf(id))
+            d->onProgress(position, max);
+    });
+    QObject::connect(transfer, &NntpTransfer::sizeKnown, context, [this, id](qint64 size) {
+        if (TNntpDownload *d = downloadOf(id))
+            d->onSize(size);
+    });
+    QObject::connect(transfer, &NntpTransfer::valueFound, context, [this, id](const QString &name, const QString &value) {
+        if (TNntpDownload *d = downloadOf(id))
+            d->onValue(name, value);
+    });
+    QObject::connect(transfer, &NntpTransfer::headerFound, context, [this, id](const QStringList &values) {
+        if (TNntpDownload *d = downloadOf(id))
+            d->onHeader(values);
+    });
+    QObject::connect(transfer, &NntpTransfer::finished, context,
+                     [this, id](bool ok, const QString &fileName, const QByteArray &content) {
+                         TNntpDownload *d = m_byTransfer.take(id);
+                         if (d)
+                             d->onFinished(ok, fileName, content);
+                         // A connection came free.
+                         ProcessQueue();
+                     });
+}
+
+void TNntpProtocol::logFailure(const char *what, const QString &error)
+{
+    PluginLibrary::logFailure(Core, QStringLiteral("NNTP %1 failed: %2").arg(QLatin1String(what), error));
+}
+
+QString TNntpProtocol::spoolFolder() const
+{
+    // The program folder: SIVANO_HOME when set, else the folder above Plugins/.
+    const QString home = qEnvironmentVariable("SIVANO_HOME");
+    const QString configured = Core->GetOption(TShortText("NntpSpool"), TShortText("")).toString().trimmed();
+    return TSUtils::GetSpoolDir(configured, home.isEmpty() ? PluginLibrary::GetHostFolder() : home);
+}

@@ -1,0 +1,511 @@
+#include "common/fakesivanocore.h"
+#include "common/nntptestserver.h"
+#include "common/testsupport.h"
+#include "plugins/protocols/nntp/download.h"
+#include "plugins/protocols/nntp/grouplist.h"
+#include "plugins/protocols/nntp/protocol.h"
+
+#include "contract/notifier.h"
+#include "contract/sivanocore.h"
+#include "core/utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The test host with the news servers' section, which the plug-in reads and
+// may update.
+class FakeCore : public FakeSivanoCore
+{
+public:
+    QByteArray hosts;
+
+    QByteArray GetOptionXml(const TShortText &Name) override
+    {
+        return Name.toString() == QLatin1String("NntpHosts") ? hosts : QByteArray();
+    }
+    void SetOptionXml(const TShortText &Name, const QByteArray &Xml) override
+    {
+        if (Name.toString() == QLatin1String("NntpHosts"))
+            hosts = Xml;
+    }
+    void setPlug(const QString &name, const QString &value) { options.insert(QStringLiteral("DownNntp/") + name, value); }
+};
+
+// Records what a download reports; "newsmessage" also records the values
+// that had to be set on the download before it.
+class RecordingNotifier : public TNotifier
+{
+public:
+    QStringList log;
+    QList<QPair<QString, QString>> values;
+    QStringList messages;        // "index|subject|author|id|date|size|linecount|reference"
+    QList<quint8> statuses;
+    QByteArray content;
+    bool completed = false;
+    qint64 size = -1;
+    RecordingNotifier **alive = nullptr;
+
+    ~RecordingNotifier() override
+    {
+        if (alive)
+            *alive = nullptr;
+    }
+    void OnDate(TDateTime) override {}
+    void OnSize(qint64 Size) override { size = Size; }
+    void OnProgress(qint64, qint64) override {}
+    void OnData(qint64) override {}
+    void OnComplete(const QByteArray &Data) override
+    {
+        completed = true;
+        content = Data;
+    }
+    void OnStatus(quint8 Status) override { statuses.append(Status); }
+    void OnSetValue(const TShortText &Name, const TShortText &Value) override
+    {
+        values.append({Name.toString(), Value.toString()});
+        if (Name.toString() == QLatin1String("newsmessage")) {
+            QStringList fields{Value.toString()};
+            for (const char *name : {"subject", "author", "id", "date", "size", "linecount", "reference", "index"})
+                fields << Job->GetValue(QLatin1String(name));
+            messages << fields.join(QLatin1Char('|'));
+        }
+    }
+    void OnLog(const TShortText &Text) override { log << Text.toString(); }
+
+    quint8 last() const { return statuses.isEmpty() ? 255 : statuses.last(); }
+    bool ended() const { return last() == dsDone || last() == dsFailed; }
+    QString value(const QString &name) const
+    {
+        for (const auto &v : values) {
+            if (v.first == name)
+                return v.second;
+        }
+        return QStringLiteral("<none>");
+    }
+};
+
+} // namespace
+
+class TestNntpPlugin : public QObject
+{
+    Q_OBJECT
+
+private:
+    TempProgramFolder m_home;
+    NntpTestServer m_server;
+    FakeCore m_core;
+    TNntpProtocol *m_plugin = nullptr;
+
+    void setHosts(quint16 port, const QString &extra = {}, const QString &file = QStringLiteral("test.grp"))
+    {
+        m_core.hosts = QStringLiteral("<NntpHosts MaxId=\"2\"><Host Name=\"Other\" Address=\"192.0.2.1\" Port=\"119\"/>"
+                                      "<Host Name=\"Test\" Address=\"127.0.0.1\" Port=\"%1\" File=\"%2\" %3/></NntpHosts>")
+                           .arg(port)
+                           .arg(file, extra)
+                           .toUtf8();
+    }
+
+    // Starts a download of url with these values and follows it to its end.
+    TPluginDownload *run(const QString &url, const QStringList &values, RecordingNotifier **notifier,
+                         const QString &savePath = {}, bool inMemory = false)
+    {
+        TPluginDownload *download = m_plugin->CreateDownload(url);
+        auto *n = new RecordingNotifier;
+        download->SetNotifier(n);
+        download->KeepInMemory = inMemory ? 1 : 0;
+        if (!savePath.isEmpty())
+            download->SetSavePath(savePath);
+        for (const QString &v : values)
+            download->SetValue(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+        download->SetStatus(dcStart);
+        *notifier = n;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(n->ended(), 30000); }();
+        return download;
+    }
+
+    QByteArray fileContent(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        setHosts(m_server.port());
+        m_core.options.insert(QStringLiteral("ErrorWait"), QStringLiteral("0"));
+        m_core.setPlug(QStringLiteral("MaxRetry"), QStringLiteral("1"));
+        m_core.setPlug(QStringLiteral("TimeOut"), QStringLiteral("10000"));
+        m_plugin = new TNntpProtocol(&m_core);
+        m_plugin->LoadOptions();
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_plugin;
+    }
+
+    void libraryRecognisesItsHost()
+    {
+        QLibrary library(QStringLiteral(SIVANO_PLUGIN_DIR "/nntp.so"));
+        QVERIFY2(library.load(), qPrintable(library.errorString()));
+        using Create = TPluginCore *(*)(TSivanoCore *, double);
+        auto create = reinterpret_cast<Create>(library.resolve("CreateClass"));
+        QVERIFY(create);
+        FakeCore stranger;
+        stranger.versionAnswer = TSUtils::Scramble(QStringLiteral("Someone else"));
+        QCOMPARE(create(&stranger, 1.0), nullptr);
+        FakeCore core;
+        QCOMPARE(create(&core, 2.0), nullptr);
+        TPluginCore *plugin = create(&core, 1.0);
+        QVERIFY(plugin);
+        QCOMPARE(create(&core, 1.0), plugin);
+        QCOMPARE(plugin->Kind, quint8(pkProtocol));
+        auto *protocol = static_cast<TPluginProtocol *>(plugin);
+        QCOMPARE(protocol->EntryCount, 1);
+        QCOMPARE(protocol->GetProtocol(0), QStringLiteral("news"));
+        delete plugin;
+    }
+
+    void listRefreshAndUpdate()
+    {
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *d = run(QStringLiteral("news://Test"), {QStringLiteral("action=list_refresh")}, &n);
+        QCOMPARE(n->last(), quint8(dsDone));
+        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("7"));
+        const QString file = QDir(m_home.path()).filePath(QStringLiteral("Spool/test.grp"));
+        QList<NntpGroupEntry> groups = NntpGroupList::read(file);
+        QCOMPARE(groups.size(), 7);
+        QCOMPARE(groups[0].name, QByteArray("alt.test"));
+        QCOMPARE(groups[0].posts, 50);
+        d->Free();
+
+        d = run(QStringLiteral("news://test"), {QStringLiteral("action=list_update")}, &n);
+        QCOMPARE(n->last(), quint8(dsDone));
+        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("1"));
+        groups = NntpGroupList::read(file);
+        QCOMPARE(groups.size(), 8);
+        QCOMPARE(groups.last().name, QByteArray("alt.announced"));
+        d->Free();
+    }
+
+    void listFileNamedWhenMissing()
+    {
+        setHosts(m_server.port(), {}, {});
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *d = run(QStringLiteral("news://Test"), {QStringLiteral("action=list_refresh")}, &n);
+        QCOMPARE(n->last(), quint8(dsDone));
+        // The server entry remembers the file so that the readers find it.
+        QVERIFY(m_core.hosts.contains("File=\"Test.grp\""));
+        QVERIFY(m_core.hosts.contains("Name=\"Other\""));
+        QVERIFY(QFile::exists(QDir(m_home.path()).filePath(QStringLiteral("Spool/Test.grp"))));
+        d->Free();
+        setHosts(m_server.port());
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::newRow("all") << QStringList() << 100 << 50;
+        QTest::newRow("startat") << QStringList{QStringLiteral("startat=140")} << 140 << 10;
+        QTest::newRow("startat with limit") << QStringList{QStringLiteral("startat=101"), QStringLiteral("lastheaders=5")} << 145 << 5;
+        QTest::newRow("limit above startat") << QStringList{QStringLiteral("startat=148"), QStringLiteral("lastheaders=10")} << 148 << 2;
+        QTest::newRow("project's last header") << QStringList{QStringLiteral("levelin=146")} << 147 << 3;
+        QTest::newRow("nothing new") << QStringList{QStringLiteral("startat=150")} << 0 << 0;
+        QTest::newRow("below the group") << QStringList{QStringLiteral("startat=1")} << 100 << 50;
+    }
+    void headers()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *d = run(QStringLiteral("news://Test/alt.test/"), values, &n, {}, true);
+        QCOMPARE(n->last(), quint8(dsDone));
+        QCOMPARE(n->messages.size(), count);
+        QCOMPARE(n->value(QStringLiteral("minid")), QStringLiteral("100"));
+        QCOMPARE(n->value(QStringLiteral("maxid")), count ? QStringLiteral("149") : QString::number(values.first().section('=', 1).toInt() - 1));
+        QVERIFY(n->completed);
+        if (count) {
+            const QStringList f = n->messages.first().split(QLatin1Char('|'));
+            QCOMPARE(f[0], QString::number(first));
+            QCOMPARE(f[1], QStringLiteral("Message number %1").arg(first));
+            QCOMPARE(f[2], QStringLiteral("Tester <tester@example.com>"));
+            QCOMPARE(f[3], QStringLiteral("<%1.alt.test@test.invalid>").arg(first));
+            QCOMPARE(QDateTime::fromString(f[4], Qt::ISODate).toUTC(), QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC));
+            QVERIFY(f[5].toInt() > 0);
+            QCOMPARE(f[6], QStringLiteral("3"));
+            QCOMPARE(f[8], f[0]);
+            QCOMPARE(n->messages.last().section(QLatin1Char('|'), 0, 0), QStringLiteral("149"));
+            // minid comes first, so a window can purge before it adds.
+            QCOMPARE(n->values.first().first, QStringLiteral("minid"));
+        }
+        d->Free();
+    }
+
+    void headersResumeAfterDrop()
+    {
+        // The first overview breaks off after ten headers; the second attempt
+        // goes on from the eleventh, so every header comes exactly once.
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *d = run(QStringLiteral("news://Test/alt.shaky/"), {}, &n);
+        QCOMPARE(n->last(), quint8(dsDone));
+        QVERIFY(n->log.join(QLatin1Char('\n')).contains(QLatin1String("Retrying")));
+        QStringList indexes;
+        for (const QString &m : std::as_const(n->messages))
+            indexes << m.section(QLatin1Char('|'), 0, 0);
+        QStringList expected;
+        for (int i = 1; i <= 30; ++i)
+            expected << QString::number(i);
+        QCOMPARE(indexes, expected);
+        QCOMPARE(n->value(QStringLiteral("maxid")), QStringLiteral("30"));
+        d->Free();
+    }
+
+    void articleInMemory()
+    {
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *d = run(QStringLiteral("news://Test/alt.test/101"), {}, &n, {}, true);
+        QCOMPARE(n->last(), quint8(dsDone));
+        QVERIFY(n->completed);
+        QCOMPARE(n->content, QByteArray("Line one of 101.\r\n.A line that starts with a dot\r\nLast line.\r\n"));
+        QCOMPARE(d->GetValue(QStringLiteral("subject")), QStringLiteral("Message number 101"));
+        QCOMPARE(d->GetValue(QStringLiteral("author")), QStringLiteral("Tester <tester@example.com>"));
+        QVERIFY(n->size > 0);
+        d->Free();
+
+        // A binary article shows its file between //FILE= and //END.
+        d = run(QStringLiteral("news://Test/alt.binaries.test/11"), {}, &n, {}, true);
+        QCOMPARE(n->last(), quint8(dsDone));
+        const QByteArray original = m_server.originalFile(QStringLiteral("hostile.bin"));
+        QVERIFY(n->content.contains("//FILE=../../hostile/../x.sh\r\n" + original + "\r\n//END\r\n"));
+        d->Free();
+    }
+
+    // Downloads the parts of a post as the news explorer queues them.
+    void downloadPost(const QString &name, const QList<int> &articles, const QString &folder,
+                      QList<RecordingNotifier *> *notifiers, QList<TPluginDownload *> *downloads)
+    {
+        for (int i = 0; i < articles.size(); ++i) {
+            TPluginDownload *d = m_plugin->CreateDownload(QStringLiteral("news://Test/alt.binaries.test/%1").arg(articles[i]));
+            auto *n = new RecordingNotifier;
+            d->SetNotifier(n);
+            d->SetSavePath(folder);
+            d->SetValue(QStringLiteral("name"), name);
+            d->SetValue(QStringLiteral("part"), QString::number(i + 1));
+            d->SetValue(QStringLiteral("partscount"), QString::number(articles.size()));
+            d->SetStatus(dcQueue);
+            notifiers->append(n);
+            downloads->append(d);
+        }
+        m_plugin->ProcessQueue();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(notifiers->cbegin(), notifiers->cend(), [](RecordingNotifier *n) { return n->ended(); }), 30000);
+    }
+
+    void multiPartPosts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("articles");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("three-part yEnc") << "three \"three.bin\" yEnc" << QList<int>{1, 2, 3} << "three.bin" << false;
+        QTest::newRow("uuencoded") << "uu post uu.bin" << QList<int>{4, 5} << "uu.bin" << false;
+        QTest::newRow("bad CRC") << "crc \"crc.bin\" yEnc" << QList<int>{9, 10} << "crc.bin" << true;
+    }
+    void multiPartPosts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, articles);
+        QFETCH(QString, file);
+        QFETCH(bool, damaged);
+        QTemporaryDir folder;
+        QList<RecordingNotifier *> notifiers;
+        QList<TPluginDownload *> downloads;
+        downloadPost(name, articles, folder.path(), &notifiers, &downloads);
+        QStringList log;
+        for (RecordingNotifier *n : notifiers) {
+            QCOMPARE(n->last(), quint8(dsDone));
+            log += n->log;
+        }
+        const QString path = QDir(folder.path()).filePath(file);
+        QCOMPARE(fileContent(path), m_server.originalFile(file));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
+        // The download that completed the post names the file.
+        QVERIFY(std::any_of(downloads.cbegin(), downloads.cend(), [&](TPluginDownload *d) { return d->FileName.toString() == path; }));
+        const QString text = log.join(QLatin1Char('\n'));
+        QCOMPARE(text.contains(QLatin1String("is damaged")), damaged);
+        if (damaged)
+            QVERIFY(text.contains(QLatin1String("CRC mismatch")));
+        for (TPluginDownload *d : downloads)
+            d->Free();
+    }
+
+    void missingPart()
+    {
+        QTemporaryDir folder;
+        QList<RecordingNotifier *> notifiers;
+        QList<TPluginDownload *> downloads;
+        downloadPost(QStringLiteral("gap \"gap.bin\" yEnc"), {6, 7, 8}, folder.path(), &notifiers, &downloads);
+        QCOMPARE(notifiers[0]->last(), quint8(dsDone));
+        QCOMPARE(notifiers[1]->last(), quint8(dsFailed));
+        QCOMPARE(notifiers[2]->last(), quint8(dsDone));
+        QStringList log;
+        for (RecordingNotifier *n : notifiers)
+            log += n->log;
+        QVERIFY(log.join(QLatin1Char('\n')).contains(QLatin1String("part 2 missing")));
+        const QByteArray data = fileContent(QDir(folder.path()).filePath(QStringLiteral("gap.bin")));
+        const QByteArray original = m_server.originalFile(QStringLiteral("gap.bin"));
+        QCOMPARE(data.size(), original.size());
+        QCOMPARE(data.left(2000), original.left(2000));
+        QCOMPARE(data.mid(4000), original.mid(4000));
+        for (TPluginDownload *d : downloads)
+            d->Free();
+    }
+
+    void hostileSubject()
+    {
+        QTemporaryDir folder;
+        const QString save = QDir(folder.path()).filePath(QStringLiteral("a/b"));
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *d = run(QStringLiteral("news://Test/alt.binaries.test/11"),
+                                 {QStringLiteral("name=../../../etc/\"passwd\" /dev/null yEnc")}, &n, save);
+        QCOMPARE(n->last(), quint8(dsDone));
+        QCOMPARE(d->FileName.toString(), QDir(save).filePath(QStringLiteral("x.sh")));
+        QCOMPARE(fileContent(d->FileName.toString()), m_server.originalFile(QStringLiteral("hostile.bin")));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("a")});
+        d->Free();
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("dropped connection") << "news://Test/alt.binaries.test/12" << "Giving up after 2 attempt" << true;
+        QTest::newRow("unknown server") << "news://Nowhere/alt.test/" << "Unknown news server Nowhere" << false;
+        QTest::newRow("unknown group") << "news://Test/alt.missing/" << "411" << false;
+        QTest::newRow("broken reply") << "news://Test/alt.broken/" << "no valid reply" << false;
+        QTest::newRow("no such article") << "news://Test/alt.test/99" << "423" << false;
+        // A server past a cap would be past it again: no second attempt.
+        QTest::newRow("more headers than asked") << "news://Test/alt.flood/?lastheaders=5" << "more headers than asked" << false;
+    }
+    void failures()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        QFETCH(bool, retried);
+        QTemporaryDir folder;
+        RecordingNotifier *n = nullptr;
+        QStringList values;
+        if (url.contains(QLatin1Char('?')))
+            values << url.section(QLatin1Char('?'), 1);
+        TPluginDownload *d = run(url.section(QLatin1Char('?'), 0, 0), values, &n, folder.path());
+        QCOMPARE(n->last(), quint8(dsFailed));
+        const QString text = n->log.join(QLatin1Char('\n'));
+        QVERIFY2(text.contains(logged), qPrintable(text));
+        QCOMPARE(text.contains(QLatin1String("Retrying")), retried);
+        // Failures are the lines a window collects for its error report.
+        QVERIFY(std::any_of(n->log.cbegin(), n->log.cend(), [](const QString &l) { return l.startsWith(QLatin1Char('=')); }));
+        QVERIFY(QDir(folder.path()).isEmpty());
+        d->Free();
+    }
+
+    void login()
+    {
+        NntpTestServer secured;
+        QVERIFY(secured.start({QStringLiteral("--auth"), QStringLiteral("joe:s3cret")}));
+        setHosts(secured.port(), QStringLiteral("User=\"joe\" Pass=\"%1\"").arg(TSUtils::Scramble(QStringLiteral("s3cret"))));
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *d = run(QStringLiteral("news://Test/alt.test/"), {QStringLiteral("lastheaders=2")}, &n);
+        QCOMPARE(n->last(), quint8(dsDone));
+        QCOMPARE(n->messages.size(), 2);
+        QVERIFY(!n->log.join(QLatin1Char('\n')).contains(QLatin1String("s3cret")));
+        QVERIFY(!n->log.join(QLatin1Char('\n')).contains(QLatin1String("joe")));
+        d->Free();
+
+        setHosts(secured.port());
+        d = run(QStringLiteral("news://Test/alt.test/"), {}, &n);
+        QCOMPARE(n->last(), quint8(dsFailed));
+        QVERIFY(n->log.join(QLatin1Char('\n')).contains(QLatin1String("480")));
+        d->Free();
+        setHosts(m_server.port());
+    }
+
+    void queueHonoursMaxDownloads()
+    {
+        m_core.setPlug(QStringLiteral("MaxDownloads"), QStringLiteral("1"));
+        m_plugin->OptionsChanged();
+        QCOMPARE(m_plugin->GetMaxConnections(), 1);
+        QList<TPluginDownload *> downloads;
+        QList<RecordingNotifier *> notifiers;
+        for (int i = 0; i < 3; ++i) {
+            TPluginDownload *d = m_plugin->CreateDownload(QStringLiteral("news://Test/alt.test/%1").arg(110 + i));
+            auto *n = new RecordingNotifier;
+            d->SetNotifier(n);
+            d->KeepInMemory = 1;
+            downloads << d;
+            notifiers << n;
+        }
+        QCOMPARE(m_plugin->GetPendingCount(), 3);
+        m_plugin->ProcessQueue();
+        QCOMPARE(m_plugin->GetActiveCount(), 1);
+        QCOMPARE(m_plugin->FindDownload(QStringLiteral("news://Test/alt.test/111")), downloads[1]);
+        // Each finished transfer lets the next one start.
+        QTRY_VERIFY_WITH_TIMEOUT(notifiers[2]->ended(), 30000);
+        for (RecordingNotifier *n : notifiers)
+            QCOMPARE(n->last(), quint8(dsDone));
+        QCOMPARE(m_plugin->GetPendingCount(), 0);
+        for (TPluginDownload *d : downloads)
+            d->Free();
+        QCOMPARE(m_plugin->GetDownload(0), nullptr);
+        m_core.setPlug(QStringLiteral("MaxDownloads"), QStringLiteral("3"));
+        m_plugin->OptionsChanged();
+    }
+
+    void stopLeavesNoReport()
+    {
+        TPluginDownload *d = m_plugin->CreateDownload(QStringLiteral("news://Test/alt.test/"));
+        auto *n = new RecordingNotifier;
+        d->SetNotifier(n);
+        d->SetStatus(dcStart);
+        d->SetStatus(dcStop);
+        QCOMPARE(n->last(), quint8(dsStopped));
+        QTest::qWait(300);
+        QCOMPARE(n->last(), quint8(dsStopped));
+        QVERIFY(n->messages.isEmpty());
+        // Freeing a running download is safe too.
+        d->SetStatus(dcStart);
+        d->Free();
+        QTest::qWait(300);
+    }
+
+    void stateRoundTrip()
+    {
+        TPluginDownload *d = m_plugin->CreateDownload(QStringLiteral("news://Test/alt.test/101"));
+        d->SetValue(QStringLiteral("name"), QStringLiteral("a <b> & c"));
+        d->SetSavePath(QStringLiteral("/tmp/x"));
+        d->SetUser(QStringLiteral("joe"));
+        d->SetPassword(QStringLiteral("pw"));
+        const QByteArray state = d->SaveState();
+        QVERIFY(!state.contains("\"pw\""));
+        TPluginDownload *back = m_plugin->CreateDownload(QString());
+        back->LoadState(state);
+        QCOMPARE(back->Url, d->Url);
+        QCOMPARE(back->GetValue(QStringLiteral("NAME")), QStringLiteral("a <b> & c"));
+        QCOMPARE(back->Password.toString(), QStringLiteral("pw"));
+        QCOMPARE(back->GetLocalName(back->Url), QStringLiteral("/tmp/x/a <b> & c"));
+        d->Free();
+        back->Free();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNntpPlugin)
+#include "tst_nntpplugin.moc"
