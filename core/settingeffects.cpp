@@ -7,7 +7,7 @@
 #include "core/utils.h"
 #include "platform/autostart.h"
 #include "platform/clipboardwatcher.h"
-#include "platform/registrystore.h"
+#include "platform/userregistry.h"
 
 #include <QFileInfo>
 
@@ -63,13 +63,14 @@ void TSettingEffects::ApplyMonitorExplorer(bool on)
     const QString classId = QString::fromLatin1(ExplorerClassId);
     if (on)
         TSUtils::RegisterComServer(classId, ProgramFolder::filePath(QStringLiteral("SivanoIE.Dll")));
+    UserRegistry registry;
     for (const QString &scheme : Schemes) {
-        const QString key = NameSpaceHandlerKey(scheme) + QStringLiteral("/Sivano");
+        const QString key = NameSpaceHandlerKey(scheme) + QStringLiteral("/Sivano/");
         if (on) {
-            RegistryStore::setValue(key, QStringLiteral("CLSID"), classId);
-            RegistryStore::setValue(key, QStringLiteral("Pattern1"), QStringLiteral("*"));
-        } else if (RegistryStore::hasKey(key)) {
-            RegistryStore::removeKey(key);
+            registry.setValue(key + QStringLiteral("CLSID"), classId);
+            registry.setValue(key + QStringLiteral("Pattern1"), QStringLiteral("*"));
+        } else {
+            registry.remove(key.chopped(1));
         }
     }
 }
@@ -77,19 +78,20 @@ void TSettingEffects::ApplyMonitorExplorer(bool on)
 void TSettingEffects::ApplyMonitorNetscape(bool on)
 {
     const QString automation = QString::fromLatin1(NetscapeAutomation);
-    const QString key = AutomationProtocolsKey();
+    const QString key = AutomationProtocolsKey() + QLatin1Char('/');
+    UserRegistry registry;
     if (on) {
         TSUtils::RegisterComServer(QString::fromLatin1(NetscapeClassId),
                                    ProgramFolder::filePath(QStringLiteral("SivanoNS.Dll")));
-        RegistryStore::setValue(key, QStringLiteral("ftp"), automation);
-        RegistryStore::setValue(key, QStringLiteral("http"), automation);
+        registry.setValue(key + QStringLiteral("ftp"), automation);
+        registry.setValue(key + QStringLiteral("http"), automation);
         return;
     }
     // Only values that still name this program are emptied; another
     // program's claim stays.
     for (const QString &name : {QStringLiteral("http"), QStringLiteral("ftp")}) {
-        if (RegistryStore::hasValue(key, name) && RegistryStore::value(key, name) == automation)
-            RegistryStore::setValue(key, name, QString());
+        if (registry.hasValue(key + name) && registry.value(key + name).toString() == automation)
+            registry.setValue(key + name, QString());
     }
 }
 

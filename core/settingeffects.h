@@ -56,7 +56,8 @@ public:
     // One new clipboard text, as the watcher reports it.
     void ClipboardChanged(const QString &text);
 
-    // The browser hooks' registry keys and values.
+    // The browser hooks' registry keys and values, kept in the user
+    // registry under the names of the keys they stand for.
     static constexpr const char *ExplorerClassId = "{7DA25306-8523-4ADD-BC5B-8FBB8FF6B396}";
     static constexpr const char *NetscapeClassId = "{E1DF1D2C-CB76-459A-BFEA-69F0719F2575}";
     static constexpr const char *NetscapeAutomation = "Sivano.SivanoNetscape";

@@ -3,7 +3,7 @@
 #include "core/options.h"
 #include "core/settingeffects.h"
 #include "platform/autostart.h"
-#include "platform/registrystore.h"
+#include "platform/userregistry.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -116,38 +116,44 @@ private slots:
         Rig rig;
         const QString http = TSettingEffects::NameSpaceHandlerKey(QStringLiteral("http"));
         const QString ftp = TSettingEffects::NameSpaceHandlerKey(QStringLiteral("ftp"));
-        RegistryStore::setValue(http + QStringLiteral("/Other"), QStringLiteral("CLSID"), QStringLiteral("{other}"));
+        UserRegistry().setValue(http + QStringLiteral("/Other/CLSID"), QStringLiteral("{other}"));
         rig.options.SetMonitorExplorer(true);
-        for (const QString &key : {http, ftp}) {
-            QCOMPARE(RegistryStore::value(key + QStringLiteral("/Sivano"), QStringLiteral("CLSID")),
-                     QString::fromLatin1(TSettingEffects::ExplorerClassId));
-            QCOMPARE(RegistryStore::value(key + QStringLiteral("/Sivano"), QStringLiteral("Pattern1")), QStringLiteral("*"));
-        }
         rig.options.SetMonitorExplorer(true);  // again: the same state
-        QCOMPARE(RegistryStore::value(http + QStringLiteral("/Sivano"), QStringLiteral("Pattern1")), QStringLiteral("*"));
+        for (const QString &key : {http, ftp}) {
+            UserRegistry registry;
+            QCOMPARE(registry.value(key + QStringLiteral("/Sivano/CLSID")).toString(),
+                     QString::fromLatin1(TSettingEffects::ExplorerClassId));
+            QCOMPARE(registry.value(key + QStringLiteral("/Sivano/Pattern1")).toString(), QStringLiteral("*"));
+        }
 
         rig.options.SetMonitorExplorer(false);
-        QVERIFY(!RegistryStore::hasKey(http + QStringLiteral("/Sivano")));
-        QVERIFY(!RegistryStore::hasKey(ftp + QStringLiteral("/Sivano")));
-        QCOMPARE(RegistryStore::value(http + QStringLiteral("/Other"), QStringLiteral("CLSID")), QStringLiteral("{other}"));
-        QVERIFY(RegistryStore::fileName().startsWith(rig.config.path()));
+        UserRegistry registry;
+        for (const QString &key : {http, ftp}) {
+            QVERIFY(!registry.hasValue(key + QStringLiteral("/Sivano/CLSID")));
+            QVERIFY(!registry.hasValue(key + QStringLiteral("/Sivano/Pattern1")));
+        }
+        QCOMPARE(registry.value(http + QStringLiteral("/Other/CLSID")).toString(), QStringLiteral("{other}"));
+        QVERIFY(UserRegistry::fileName().startsWith(rig.config.path()));
     }
 
     void netscapeHook()
     {
         Rig rig;
         const QString key = TSettingEffects::AutomationProtocolsKey();
+        const QString http = key + QStringLiteral("/http");
+        const QString ftp = key + QStringLiteral("/ftp");
         const QString ours = QString::fromLatin1(TSettingEffects::NetscapeAutomation);
         rig.options.SetMonitorNetscape(true);
-        QCOMPARE(RegistryStore::value(key, QStringLiteral("http")), ours);
-        QCOMPARE(RegistryStore::value(key, QStringLiteral("ftp")), ours);
+        QCOMPARE(UserRegistry().value(http).toString(), ours);
+        QCOMPARE(UserRegistry().value(ftp).toString(), ours);
 
         // Another program took "http" meanwhile: switching off leaves it.
-        RegistryStore::setValue(key, QStringLiteral("http"), QStringLiteral("Other.Handler"));
+        UserRegistry().setValue(http, QStringLiteral("Other.Handler"));
         rig.options.SetMonitorNetscape(false);
-        QCOMPARE(RegistryStore::value(key, QStringLiteral("http")), QStringLiteral("Other.Handler"));
-        QVERIFY(RegistryStore::hasValue(key, QStringLiteral("ftp")));
-        QCOMPARE(RegistryStore::value(key, QStringLiteral("ftp")), QString());
+        UserRegistry registry;
+        QCOMPARE(registry.value(http).toString(), QStringLiteral("Other.Handler"));
+        QVERIFY(registry.hasValue(ftp));
+        QCOMPARE(registry.value(ftp).toString(), QString());
     }
 
     void trayIcon()
