@@ -43,6 +43,8 @@ public:
     QIcon TrayPopup;
     QIcon TrayOff;
     QString Drop;
+    // Per-download tray icon skin: a folder under "Skins/Downloads/"; empty
+    // means the built-in images.
     QString Down;
 
     void ListBars(QStringList &list) const { ListFolders(list, QStringLiteral("ToolBars")); }

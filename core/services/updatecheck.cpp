@@ -112,6 +112,7 @@ void TAutoUpdaterNotifier::readAnswer(const QByteArray &Data)
             // The setup is only downloaded: the user runs it.
             TDownloadOptions options;
             options.Count = 1;
+            options.AutoStart = host.Options ? host.Options->GetBool(optDownAutoStart) : true;
             options.AutoExecute = false;
             if (host.AddDownloadPrompt)
                 host.AddDownloadPrompt(url, options);
