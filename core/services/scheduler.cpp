@@ -10,6 +10,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -83,20 +85,27 @@ void TScheduler::Tick()
     // Start from a clamped copy so a long sleep fires each task once, not
     // once per day missed.
     const QDateTime from = std::max(LastCheck, now.addSecs(-LookBackSecs));
+    // The due tasks are copied and the tick is recorded before any action
+    // runs: an action may turn the event loop (a dialog, the exit steps),
+    // during which the tasks can be rewritten or another tick can come.
+    std::vector<std::unique_ptr<XmlElement>> due;
     try {
         XmlElement *section = m_options ? m_options->GetScheduler() : nullptr;
         const QList<XmlElement *> tasks = section ? section->children() : QList<XmlElement *>();
         for (const XmlElement *task : tasks) {
-            try {
-                if (isDue(task, from, now) && task->boolAttribute(QStringLiteral("Active"), false))
-                    run(task);
-            } catch (...) {
-                // A task that fails leaves the others to run.
-            }
+            if (isDue(task, from, now) && task->boolAttribute(QStringLiteral("Active"), false))
+                due.push_back(task->clone());
         }
     } catch (...) {
     }
     LastCheck = now;
+    for (const auto &task : due) {
+        try {
+            run(task.get());
+        } catch (...) {
+            // A task that fails leaves the others to run.
+        }
+    }
 }
 
 bool TScheduler::isDue(const XmlElement *task, const QDateTime &from, const QDateTime &now) const

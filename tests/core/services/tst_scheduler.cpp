@@ -189,6 +189,28 @@ private slots:
         QCOMPARE(rig.exits, 0);
     }
 
+    // An action that turns the event loop may meet another tick and a
+    // rewritten task list: nothing runs twice and nothing dangles.
+    void actionsMeetingAnotherTick()
+    {
+        Rig rig(at(QStringLiteral("2026-12-14T07:00:00")));
+        rig.addTask(QStringLiteral("08:00:00"), 0, TScheduler::FetchUrlAction);
+        rig.addTask(QStringLiteral("08:00:00"), 0, TScheduler::CloseAction);
+        rig.scheduler->setHost([&] {
+            TSchedulerHost host;
+            host.AddDownload = [&](const QString &url, const TDownloadOptions &) {
+                rig.added << url;
+                rig.options.GetScheduler()->clearChildren();
+                rig.scheduler->Tick();
+            };
+            host.Exit = [&] { ++rig.exits; };
+            return host;
+        }());
+        rig.tick(at(QStringLiteral("2026-12-14T09:00:00")));
+        QCOMPARE(rig.added.size(), 1);
+        QCOMPARE(rig.exits, 1);
+    }
+
     void timeText_data()
     {
         QTest::addColumn<QString>("text");
