@@ -69,6 +69,29 @@ TAutoUpdaterNotifier *TAutoUpdaterNotifier::Current()
     return current;
 }
 
+void TAutoUpdaterNotifier::OnSize(qint64 Size)
+{
+    refuseIfTooLarge(Size);
+}
+
+void TAutoUpdaterNotifier::OnData(qint64 Count)
+{
+    m_received += qMax<qint64>(Count, 0);
+    refuseIfTooLarge(m_received);
+}
+
+void TAutoUpdaterNotifier::refuseIfTooLarge(qint64 size)
+{
+    if (m_refused || size <= UpdateAnswerCap)
+        return;
+    m_refused = true;
+    log(QStringLiteral("Update check: answer too large (%1 bytes)").arg(size));
+    if (current == this)
+        current = nullptr;
+    if (Job)
+        Job->SetStatus(dcStop);
+}
+
 void TAutoUpdaterNotifier::OnStatus(quint8 Status)
 {
     if (Status >= dsDone && current == this)
@@ -79,6 +102,8 @@ void TAutoUpdaterNotifier::OnComplete(const QByteArray &Data)
 {
     if (current == this)
         current = nullptr;
+    if (m_refused)
+        return;
     // Called by a plug-in: nothing may escape, and a failure changes nothing.
     try {
         readAnswer(Data);

@@ -55,9 +55,10 @@ public:
     static TAutoUpdaterNotifier *Current();
 
     void OnDate(TDateTime) override {}
-    void OnSize(qint64) override {}
+    // An answer that grows past the cap is stopped rather than kept.
+    void OnSize(qint64 Size) override;
     void OnProgress(qint64, qint64) override {}
-    void OnData(qint64) override {}
+    void OnData(qint64 Count) override;
     void OnComplete(const QByteArray &Data) override;
     // A finished, stopped or failed download ends the check, so the next
     // one may start even while the plug-in keeps the download.
@@ -67,6 +68,10 @@ public:
 
 private:
     void readAnswer(const QByteArray &Data);
+    void refuseIfTooLarge(qint64 size);
+
+    qint64 m_received = 0;
+    bool m_refused = false;
 };
 
 // The build this program is; the service announces a higher one when a

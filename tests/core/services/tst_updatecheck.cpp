@@ -158,18 +158,36 @@ private slots:
         QCOMPARE(rig.shown, QStringList());
     }
 
+    // No size announced: the bytes as they arrive decide.
+    void growingAnswerIsRefused()
+    {
+        Rig rig;
+        CheckForUpdate(true);
+        rig.held->OnData(UpdateAnswerCap);
+        QVERIFY(TAutoUpdaterNotifier::Current());
+        rig.held->OnData(1);
+        QCOMPARE(TAutoUpdaterNotifier::Current(), nullptr);
+        rig.held->OnComplete(answer("<Version>10</Version>"));
+        QCOMPARE(rig.asked, QStringList());
+        QCOMPARE(rig.options.GetInt(optLastUpdateCheck), NeverChecked);
+    }
+
     // Through the fake protocol plug-in, whose content is never XML: a
     // broken and an oversized answer leave everything as it was.
     void throughProtocolPlugin_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::newRow("broken") << "fake://update.test/latest.xml?size=40";
-        QTest::newRow("oversized") << QStringLiteral("fake://update.test/latest.xml?size=%1").arg(UpdateAnswerCap + 1);
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("broken") << "fake://update.test/latest.xml?size=40" << false;
+        // Stopped as soon as its size is known.
+        QTest::newRow("announced oversized")
+            << QStringLiteral("fake://update.test/latest.xml?size=%1").arg(UpdateAnswerCap + 1) << true;
     }
 
     void throughProtocolPlugin()
     {
         QFETCH(QString, url);
+        QFETCH(bool, stopped);
         TempProgramFolder home;
         QVERIFY(!installFixturePlugin(home.path(), QStringLiteral("fakeprotocol")).isEmpty());
         FakeSivanoCore core;
@@ -183,7 +201,8 @@ private slots:
         QVERIFY(TAutoUpdaterNotifier::Current());
         TPluginDownload *download = plugins.FindDownload(url);
         QVERIFY(download);
-        QTRY_COMPARE(int(download->Status), int(dsDone));
+        QTRY_VERIFY(download->Status == dsDone || download->Status == dsStopped);
+        QCOMPARE(int(download->Status), stopped ? int(dsStopped) : int(dsDone));
         QCOMPARE(TAutoUpdaterNotifier::Current(), nullptr);
         QCOMPARE(rig.asked, QStringList());
         QCOMPARE(rig.shown, QStringList());
