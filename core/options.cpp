@@ -1,5 +1,9 @@
 #include "core/options.h"
 
+#include "core/programfolder.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -121,6 +125,7 @@ const QString FilterItemName = QStringLiteral("Item");
 const QString FilterValueName = QStringLiteral("Value");
 const QString MaxDownloadsName = QStringLiteral("MaxDownloads");
 constexpr qint64 DefaultMaxDownloads = 3;
+constexpr const char *RelaunchFile = "relaunch.dat";
 
 bool validIndex(int index)
 {
@@ -267,6 +272,25 @@ void TOptions::SetMonitorNetscape(bool value) { setSideEffect(optMonitorNetscape
 void TOptions::SetMonitorClipboard(bool value) { setSideEffect(optMonitorClipboard, value); }
 void TOptions::SetMinimizeTray(bool value) { setSideEffect(optMinimizeTray, value); }
 void TOptions::SetLaunchWindows(bool value) { setSideEffect(optLaunchWindows, value); }
+
+bool TOptions::GetRelaunch() const
+{
+    return QFileInfo::exists(ProgramFolder::filePath(QString::fromLatin1(RelaunchFile)));
+}
+
+void TOptions::SetRelaunch(bool value)
+{
+    const QString file = ProgramFolder::filePath(QString::fromLatin1(RelaunchFile));
+    if (!value) {
+        QFile::remove(file);
+        return;
+    }
+    if (QFileInfo::exists(file))
+        return;
+    QFile marker(file);
+    if (marker.open(QIODevice::WriteOnly))
+        marker.close();
+}
 
 bool TOptions::GetNamedBool(const QString &name, bool defaultValue) const
 {

@@ -155,6 +155,10 @@ public:
     void SetMonitorClipboard(bool value);
     void SetMinimizeTray(bool value);
     void SetLaunchWindows(bool value);
+    // The relaunch marker: the file "relaunch.dat" in the program folder,
+    // whose presence is the setting.
+    bool GetRelaunch() const;
+    void SetRelaunch(bool value);
 
     // By element name, for the host interface: any name, also one outside
     // the table, with the caller's default. The setters then report

@@ -2,6 +2,7 @@
 
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
+#include "contract/records.h"
 #include "core/adddownloaddialog.h"
 #include "core/commatext.h"
 #include "core/engine/history.h"
@@ -21,6 +22,8 @@
 #include "core/services/skins.h"
 #include "core/services/statistics.h"
 #include "core/services/threadmeter.h"
+#include "core/services/updatecheck.h"
+#include "core/settingeffects.h"
 #include "core/sivano.h"
 #include "core/strings.h"
 #include "core/utils.h"
@@ -131,6 +134,7 @@ TSucker::TSucker()
     Options->OnNamedOptionChanged = [this] { Windows->updateFromOptions(); };
     Popup->SetOptions(Options.get());
     connectHistoryHost();
+    connectServices();
     connectProjectServices();
     RegisterFileType();
 }
@@ -151,6 +155,97 @@ void TSucker::connectHistoryHost()
     };
 }
 
+// Skins, scheduler, update check and the settings with side effects reach
+// the rest of the program through their hooks.
+void TSucker::connectServices()
+{
+    TSkinsHooks skinHooks;
+    skinHooks.PluginsSkin = [this](const QString &folder) {
+        if (Plugins)
+            Plugins->SetSkin(folder);
+    };
+    Skins->setHooks(skinHooks);
+
+    auto addDownload = [this](const QString &url, const TDownloadOptions &options) {
+        AddDownload(url, QString(), &options, QStringList(), nullptr);
+    };
+    auto addDownloadPrompt = [this](const QString &url, const TDownloadOptions &options) {
+        TDownloadOptions record = options;
+        AddDownloadPrompt(url, QString(), &record, QStringList());
+    };
+    auto startDownloads = [this] { StartDownloads(); };
+
+    TSchedulerHost scheduler;
+    scheduler.AddDownload = addDownload;
+    scheduler.StartDownloads = startDownloads;
+    scheduler.Protocols = [this] {
+        QList<TPluginProtocol *> protocols;
+        for (int i = 0; i < Plugins->Count(); ++i) {
+            if (TPluginProtocol *protocol = Plugins->protocolAt(i))
+                protocols.append(protocol);
+        }
+        return protocols;
+    };
+    scheduler.ProjectNames = [this] {
+        QStringList names;
+        for (int i = 0; i < Projects->Count(); ++i)
+            names.append(Projects->Items(i)->Name);
+        return names;
+    };
+    // Starting and pausing a project belong to its status machine; until
+    // that lands the scheduler's project tasks change nothing.
+    scheduler.SetProjectStatus = [](int, int) {};
+    scheduler.Exit = [this] { requestExit(); };
+    Scheduler->setOptions(Options.get());
+    Scheduler->setHost(scheduler);
+
+    TUpdateHost &update = UpdateHost();
+    update = TUpdateHost();
+    update.Options = Options.get();
+    update.StartDirectDownload = [this](const QString &url, TNotifier *notifier) {
+        return StartInMemoryDownload(Plugins.get(), url, notifier);
+    };
+    update.Ask = [this](const QString &question) { return Windows->ask(question); };
+    update.ShowMessage = [this](const QString &text) { Windows->showMessage(text); };
+    update.AddDownloadPrompt = addDownloadPrompt;
+    update.StartDownloads = startDownloads;
+    update.SaveOptions = [this] { Save(); };
+    update.Log = [this](const QString &text) { Log(text); };
+
+    TSettingEffectsHost effects;
+    effects.SetTrayActive = [this](bool active) { Windows->traySetActive(active); };
+    effects.IsSupportedUrl = [this](const QString &url) { return Plugins->protocolForScheme(urlScheme(url)) != nullptr; };
+    effects.IsMonitoredExtension = [this](const QString &extension) {
+        return ExtensionInList(extension, Options->GetStr(optMonitorExt));
+    };
+    effects.LastUrl = [this] { return LastUrl; };
+    effects.SetLastUrl = [this](const QString &url) {
+        LastUrl = url;
+        LastUrlTime = QDateTime::currentDateTime();
+    };
+    effects.Log = [this](const QString &text, bool detail) { Log(text, detail); };
+    effects.AddDownloadPrompt = addDownloadPrompt;
+    effects.StartDownloads = startDownloads;
+    effects.ProgramPath = [] {
+        return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    };
+    SettingEffects = std::make_unique<TSettingEffects>(Options.get(), effects);
+    Options->OnApplySetting = [this](int index, bool value) {
+        if (SettingEffects)
+            SettingEffects->Apply(index, value);
+    };
+}
+
+void TSucker::requestExit()
+{
+    if (OnExitRequest) {
+        OnExitRequest(this);
+        return;
+    }
+    runExitSteps();
+    QCoreApplication::quit();
+}
+
 // Projects and start points take their identifiers, log lines and change
 // events from the controller.
 void TSucker::connectProjectServices()
@@ -165,6 +260,8 @@ void TSucker::connectProjectServices()
 TSucker::~TSucker()
 {
     Closing = true;
+    // Nothing may reach the controller through the update check once it goes.
+    UpdateHost() = TUpdateHost();
     m_idleTimer.reset();
     // The meter draws on SpeedBitmap and calls into the controller: it must
     // have ended before anything it uses goes.
@@ -189,6 +286,7 @@ TSucker::~TSucker()
     Dde.reset();
     HotKeys.reset();
     Desktop.reset();
+    SettingEffects.reset();
     Options.reset();
     Scheduler.reset();
     Plugins.reset();
@@ -574,8 +672,8 @@ void TSucker::LoadOptions(const XmlElement *Root)
         return Root ? Root->child(QString::fromLatin1(name)) : nullptr;
     };
     // Owners load in this order; a missing element loads nothing.
-    if (const XmlElement *e = part("Skins"))
-        Skins->LoadFromXml(e);
+    // Without a stored element the skins still apply the built-in look.
+    Skins->LoadFromXml(part("Skins"));
     if (const XmlElement *e = part("Shortcuts"))
         ShortCuts->LoadFromXml(e);
     if (const XmlElement *e = part("History"))

@@ -18,6 +18,7 @@ class TOptions;
 class TPluginDownload;
 class TPlugins;
 class TScheduler;
+class TSettingEffects;
 class TSHistory;
 class TSHistoryCats;
 class TSHistoryItem;
@@ -87,6 +88,12 @@ public:
     std::unique_ptr<TStatistics> Statistics;
     std::unique_ptr<TSkins> Skins;
     std::unique_ptr<TScheduler> Scheduler;
+    // Applies the settings that act on the system (browser hooks, clipboard
+    // watcher, tray, start with the session).
+    std::unique_ptr<TSettingEffects> SettingEffects;
+    // The main window's exit action; the scheduler's "close" task runs it.
+    // Unset, the exit steps run and the event loop ends.
+    std::function<void(TSucker *)> OnExitRequest;
 
     // The desktop the pop-up killer and the hot keys work on; they outlive
     // both.
@@ -194,6 +201,8 @@ public:
 
 private:
     void connectHistoryHost();
+    void connectServices();
+    void requestExit();
     void setBrokenOptionsAside(const QString &fileName, const QString &error);
     void applyFirstLaunch();
     void connectProjectServices();

@@ -11,6 +11,7 @@ void WindowServices::showMessage(const QString &) {}
 bool WindowServices::ask(const QString &) { return true; }
 void WindowServices::showHint(const QString &, const QString &, int) {}
 bool WindowServices::trayActive() const { return false; }
+void WindowServices::traySetActive(bool) {}
 bool WindowServices::trayCanShowBalloons() const { return false; }
 void WindowServices::trayShowBalloon(const QString &, const QString &, int, TBalloonIcon) {}
 void WindowServices::traySetIcon(const QIcon &) {}

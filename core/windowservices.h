@@ -39,6 +39,8 @@ public:
     virtual void showHint(const QString &title, const QString &text, int autoCloseMs);
 
     virtual bool trayActive() const;
+    // Shows or hides the tray icon.
+    virtual void traySetActive(bool active);
     virtual bool trayCanShowBalloons() const;
     virtual void trayShowBalloon(const QString &title, const QString &text, int timeoutMs, TBalloonIcon icon);
     virtual void traySetIcon(const QIcon &icon);

@@ -34,6 +34,11 @@ void UserRegistry::setValue(const QString &name, const QVariant &value)
     m_settings->setValue(name, value);
 }
 
+void UserRegistry::remove(const QString &name)
+{
+    m_settings->remove(name);
+}
+
 void UserRegistry::close()
 {
     m_settings->sync();

@@ -24,6 +24,9 @@ public:
     bool hasValue(const QString &name) const;
     QVariant value(const QString &name, const QVariant &defaultValue = QVariant()) const;
     void setValue(const QString &name, const QVariant &value);
+    // Removes a value, or a key with everything below it ("a/b" names value
+    // or key b under key a).
+    void remove(const QString &name);
     // Writes pending changes now; closing the key does it too.
     void close();
 

@@ -56,7 +56,7 @@ const char StoredOptions[] =
     "  <Language>German</Language>\n"
     "  <Statistics><Downloads><Total Value=\"12\"/></Downloads></Statistics>\n"
     "  <Sounds><DownAdded>added.wav</DownAdded></Sounds>\n"
-    "  <Skins><Skin>Blue</Skin></Skins>\n"
+    "  <Skins Down=\"Blue\"/>\n"
     "  <HistoryCats/>\n"
     "  <Popups><Opera>-1</Opera></Popups>\n"
     "  <Plugins><DownHttp><Retries>4</Retries></DownHttp></Plugins>\n"
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(root->child(QStringLiteral("Shortcuts"))->child(QStringLiteral("DownAdd"))->attribute(QStringLiteral("Active")),
                  QStringLiteral("0"));
         QCOMPARE(root->child(QStringLiteral("Popups"))->childValue(QStringLiteral("Opera")), QStringLiteral("-1"));
-        QCOMPARE(root->child(QStringLiteral("Skins"))->childValue(QStringLiteral("Skin")), QStringLiteral("Blue"));
+        QCOMPARE(root->child(QStringLiteral("Skins"))->attribute(QStringLiteral("Down")), QStringLiteral("Blue"));
         QCOMPARE(root->child(QStringLiteral("Sounds"))->childValue(QStringLiteral("DownAdded")),
                  QStringLiteral("added.wav"));
         QVERIFY(root->child(QStringLiteral("Statistics"))->child(QStringLiteral("Downloads")));

@@ -1,0 +1,168 @@
+#include "core/services/updatecheck.h"
+
+#include "contract/plugindownload.h"
+#include "contract/pluginprotocol.h"
+#include "contract/records.h"
+#include "core/datecodec.h"
+#include "core/options.h"
+#include "core/plugins.h"
+#include "core/strings.h"
+#include "core/xmldocument.h"
+
+#include <cmath>
+
+namespace {
+
+TAutoUpdaterNotifier *current = nullptr;
+
+void log(const QString &text)
+{
+    if (UpdateHost().Log)
+        UpdateHost().Log(text);
+}
+
+} // namespace
+
+TUpdateHost &UpdateHost()
+{
+    static TUpdateHost host;
+    return host;
+}
+
+QString UpdateAddress(const TOptions *options)
+{
+    const QString fallback = QString(Strings::UpdateUrl);
+    if (!options)
+        return fallback;
+    const QString url = options->GetSectionStr(QString::fromLatin1(UpdateSection),
+                                               QString::fromLatin1(UpdateUrlValue), fallback).trimmed();
+    return url.isEmpty() ? fallback : url;
+}
+
+void CheckForUpdate(bool Manual)
+{
+    TUpdateHost &host = UpdateHost();
+    if (current || !host.StartDirectDownload)
+        return;
+    auto *notifier = new TAutoUpdaterNotifier(Manual);
+    if (!host.StartDirectDownload(UpdateAddress(host.Options), notifier)) {
+        // No download took it: the check ends here, silently.
+        delete notifier;
+        log(QStringLiteral("Update check: no download could be made"));
+    }
+}
+
+TAutoUpdaterNotifier::TAutoUpdaterNotifier(bool manual) : Manual(manual)
+{
+    Events = NotifierEvents::AutoUpdater;
+    current = this;
+}
+
+TAutoUpdaterNotifier::~TAutoUpdaterNotifier()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+TAutoUpdaterNotifier *TAutoUpdaterNotifier::Current()
+{
+    return current;
+}
+
+void TAutoUpdaterNotifier::OnSize(qint64 Size)
+{
+    refuseIfTooLarge(Size);
+}
+
+void TAutoUpdaterNotifier::OnData(qint64 Count)
+{
+    m_received += qMax<qint64>(Count, 0);
+    refuseIfTooLarge(m_received);
+}
+
+void TAutoUpdaterNotifier::refuseIfTooLarge(qint64 size)
+{
+    if (m_refused || size <= UpdateAnswerCap)
+        return;
+    m_refused = true;
+    log(QStringLiteral("Update check: answer too large (%1 bytes)").arg(size));
+    if (current == this)
+        current = nullptr;
+    if (Job)
+        Job->SetStatus(dcStop);
+}
+
+void TAutoUpdaterNotifier::OnStatus(quint8 Status)
+{
+    if (Status >= dsDone && current == this)
+        current = nullptr;
+}
+
+void TAutoUpdaterNotifier::OnComplete(const QByteArray &Data)
+{
+    if (current == this)
+        current = nullptr;
+    if (m_refused)
+        return;
+    // Called by a plug-in: nothing may escape, and a failure changes nothing.
+    try {
+        readAnswer(Data);
+    } catch (...) {
+        log(QStringLiteral("Update check: answer not handled"));
+    }
+}
+
+void TAutoUpdaterNotifier::readAnswer(const QByteArray &Data)
+{
+    TUpdateHost &host = UpdateHost();
+    // A broken answer changes nothing and shows nothing.
+    if (Data.size() > UpdateAnswerCap) {
+        log(QStringLiteral("Update check: answer too large (%1 bytes)").arg(Data.size()));
+        return;
+    }
+    XmlDocument doc;
+    if (!doc.loadFromData(Data)) {
+        log(QStringLiteral("Update check: answer not read: ") + doc.errorString());
+        return;
+    }
+    const XmlElement *versionElement = doc.root()->child(QStringLiteral("Version"));
+    const qint64 version = versionElement ? versionElement->intValue(-1) : 0;
+    if (version > ProgramBuild) {
+        const QString url = doc.root()->childValue(QStringLiteral("Url")).trimmed();
+        if (url.isEmpty()) {
+            log(QStringLiteral("Update check: answer names no address"));
+            return;
+        }
+        if (host.Ask && host.Ask(Strings::UpdateConfirm)) {
+            // The setup is only downloaded: the user runs it.
+            TDownloadOptions options;
+            options.Count = 1;
+            options.AutoStart = host.Options ? host.Options->GetBool(optDownAutoStart) : true;
+            options.AutoExecute = false;
+            if (host.AddDownloadPrompt)
+                host.AddDownloadPrompt(url, options);
+            if (host.StartDownloads)
+                host.StartDownloads();
+        }
+    } else if (Manual && host.ShowMessage) {
+        host.ShowMessage(Strings::UpdateNoNew);
+    }
+    const QDateTime now = host.Now ? host.Now() : QDateTime::currentDateTime();
+    if (host.Options) {
+        host.Options->SetInt(optLastUpdateCheck, qint64(std::llround(DateCodec::toDays(now))));
+        if (host.SaveOptions)
+            host.SaveOptions();
+    }
+}
+
+TPluginDownload *StartInMemoryDownload(TPlugins *plugins, const QString &url, TNotifier *notifier)
+{
+    TPluginProtocol *protocol = plugins ? plugins->protocolForScheme(urlScheme(url)) : nullptr;
+    TPluginDownload *download = protocol ? protocol->CreateDownload(url) : nullptr;
+    if (!download)
+        return nullptr;
+    download->KeepInMemory = 1;
+    download->SetNotifier(notifier);
+    download->SetStatus(dcStart);
+    return download;
+}

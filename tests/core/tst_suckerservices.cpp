@@ -1,0 +1,92 @@
+#include "common/testsupport.h"
+#include "core/options.h"
+#include "core/services/scheduler.h"
+#include "core/services/skins.h"
+#include "core/services/updatecheck.h"
+#include "core/sucker.h"
+#include "core/windowservices.h"
+#include "core/xmldocument.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+struct TrayWindows : WindowServices
+{
+    QList<bool> *tray;
+    explicit TrayWindows(QList<bool> *t) : tray(t) {}
+    void traySetActive(bool active) override { tray->append(active); }
+};
+
+} // namespace
+
+// The controller's own objects reach each other: the scheduler on its tick,
+// the settings' side effects, the skins from the settings file.
+class TestSuckerServices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scheduledCloseRunsTheExitAction()
+    {
+        TempProgramFolder home;
+        TSucker controller;
+        int exits = 0;
+        controller.OnExitRequest = [&](TSucker *) { ++exits; };
+        XmlElement *task = controller.Options->GetScheduler()->addChild(QStringLiteral("Task"));
+        task->setAttribute(QStringLiteral("Active"), QStringLiteral("-1"));
+        task->setIntAttribute(QStringLiteral("Day"), 0);
+        task->setIntAttribute(QStringLiteral("Action"), TScheduler::CloseAction);
+        const QDateTime now = QDateTime::currentDateTime();
+        task->setAttribute(QStringLiteral("Time"), TScheduler::TimeToText(now.time().addSecs(-1)));
+        controller.Scheduler->LastCheck = now.addSecs(-3);  // the stored time drops milliseconds
+        controller.Refresh();
+        QCOMPARE(exits, 1);
+        controller.Refresh();
+        QCOMPARE(exits, 1);
+    }
+
+    void sideEffectsAndSkinsAreConnected()
+    {
+        TempProgramFolder home;
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("Skins/Tray/Blue"))));
+        XmlDocument doc(QStringLiteral("Options"));
+        XmlElement *skins = doc.root()->addChild(QStringLiteral("Skins"));
+        skins->setAttribute(QStringLiteral("Tray"), QStringLiteral("Blue"));
+        skins->setAttribute(QStringLiteral("Down"), QStringLiteral("Tiny"));
+        const QString file = home.filePath(QStringLiteral("Options.xml"));
+        QVERIFY(doc.saveToFile(file));
+
+        TSucker controller;
+        QList<bool> tray;
+        controller.SetWindowServices(std::make_unique<TrayWindows>(&tray));
+        controller.Options->SetMinimizeTray(true);
+        QCOMPARE(tray, QList<bool>{true});
+
+        controller.LoadFromFile(file);
+        QCOMPARE(controller.Skins->Tray, QStringLiteral("Blue"));
+        QCOMPARE(controller.Skins->Down, QStringLiteral("Tiny"));
+        // The skin has no icons: the built-in ones stay.
+        QVERIFY(!controller.Skins->TrayOn.isNull());
+
+        // The update check is connected while the controller lives, and
+        // only then.
+        QVERIFY(UpdateHost().StartDirectDownload);
+        QCOMPARE(UpdateHost().Options, controller.Options.get());
+    }
+
+    void updateHooksGoWithTheController()
+    {
+        TempProgramFolder home;
+        {
+            TSucker controller;
+        }
+        QVERIFY(!UpdateHost().StartDirectDownload);
+        CheckForUpdate(true);  // no controller: nothing starts, nothing breaks
+        QCOMPARE(TAutoUpdaterNotifier::Current(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestSuckerServices)
+#include "tst_suckerservices.moc"
