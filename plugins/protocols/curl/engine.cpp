@@ -515,9 +515,9 @@ size_t CurlWorker::onHeader(char *data, size_t size, size_t count, void *user)
         segment->acceptRanges = value.toLower() == "bytes";
     } else if (name == "content-range") {
         // "bytes START-END/TOTAL"
-        const QByteArray spec = value.mid(value.indexOf(' ') + 1);
+        const QByteArray rangeText = value.mid(value.indexOf(' ') + 1);
         bool ok = false;
-        const qint64 start = spec.left(spec.indexOf('-')).toLongLong(&ok);
+        const qint64 start = rangeText.left(rangeText.indexOf('-')).toLongLong(&ok);
         segment->answeredStart = ok ? start : -2;
     } else if (name == "set-cookie") {
         CurlTransferState *state = segment->owner;
