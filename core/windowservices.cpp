@@ -1,5 +1,7 @@
 #include "core/windowservices.h"
 
+#include "core/commatext.h"
+
 WindowServices::~WindowServices() = default;
 
 void WindowServices::showMessage(const QString &) {}
@@ -16,3 +18,10 @@ void WindowServices::traySetOnDblClick(std::function<void()>) {}
 void WindowServices::hideApplication() {}
 void WindowServices::playAgentScript(const QString &, const QString &, QObject *) {}
 void WindowServices::openDocument(const QString &) {}
+
+bool WindowServices::confirmUrls(const QString &urls, const QString &, QStringList *ticked)
+{
+    if (ticked)
+        *ticked = CommaText::split(urls.mid(1)).mid(1);
+    return true;
+}

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -39,4 +40,9 @@ public:
     virtual void playAgentScript(const QString &fileName, const QString &language, QObject *form);
     // Opens a file the user picked with its associated program.
     virtual void openDocument(const QString &fileName);
+    // The add-URLs dialog in its confirmation use, modal: urls is its input
+    // text (a marker character, then the comma text of the referring page and
+    // the addresses), captioned with the project's name. True on OK, with the
+    // addresses the user left ticked. The base ticks every address.
+    virtual bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked);
 };
