@@ -44,8 +44,9 @@ void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool, const QStrin
         return;
     if (!handler->AddLink(address))
         return;
-    TSQueueItem *item = Queue->AddNew();
+    auto item = std::make_unique<TSQueueItem>();
     item->SetUrl(address);
     item->Referer = page->Url;
-    ++TotalFiles;
+    if (Queue->Add(std::move(item)))
+        ++TotalFiles;
 }

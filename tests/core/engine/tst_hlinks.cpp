@@ -63,11 +63,13 @@ struct WebProject
     std::unique_ptr<TPWeb> project;
     TSHLinks *links = nullptr;
 
+    // Sorted: the queue puts binaries first.
     QStringList queued() const
     {
         QStringList list;
         for (int i = 0; i < project->Queue->Count(); ++i)
             list << project->Queue->GetItem(i)->Url;
+        list.sort();
         return list;
     }
     QString refererOf(const QString &url) const
@@ -323,8 +325,10 @@ private slots:
 
         QVERIFY(nestedRan);
         // The nested pass finished first, inside the wait of the first one.
-        QCOMPARE(web.queued(), QStringList({"http://second.org/three.html", "http://first.org/dir/one.html",
-                                            "http://first.org/two.js"}));
+        QCOMPARE(services.LogLines.filter(QStringLiteral("PWEB Link: ")),
+                 QStringList({"PWEB Link: three.html", "PWEB Link: one.html", "PWEB Link: /two.js"}));
+        QCOMPARE(web.queued(), QStringList({"http://first.org/dir/one.html", "http://first.org/two.js",
+                                            "http://second.org/three.html"}));
         QCOMPARE(web.refererOf(QStringLiteral("http://first.org/two.js")), first->Url);
         QVERIFY(!web.links->Download);
     }
