@@ -14,7 +14,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 
