@@ -4,6 +4,7 @@
 #include "core/downloadtrayicon.h"
 #include "core/engine/projects.h"
 #include "core/sucker.h"
+#include "core/commatext.h"
 
 WindowServices::~WindowServices() = default;
 
@@ -49,3 +50,10 @@ void WindowServices::openProject(const QString &fileName)
 
 void WindowServices::addForm(QWidget *) {}
 void WindowServices::removeForm(QWidget *) {}
+
+bool WindowServices::confirmUrls(const QString &urls, const QString &, QStringList *ticked)
+{
+    if (ticked)
+        *ticked = CommaText::split(urls.mid(1)).mid(1);
+    return true;
+}

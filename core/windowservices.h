@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -84,4 +85,9 @@ public:
     // The program-wide list of open windows, plug-in windows included.
     virtual void addForm(QWidget *form);
     virtual void removeForm(QWidget *form);
+    // The add-URLs dialog in its confirmation use, modal: urls is its input
+    // text (a marker character, then the comma text of the referring page and
+    // the addresses), captioned with the project's name. True on OK, with the
+    // addresses the user left ticked. The base ticks every address.
+    virtual bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked);
 };

@@ -1,5 +1,7 @@
 #include "core/engine/projectservices.h"
 
+#include "core/windowservices.h"
+
 #include <limits>
 
 qint32 TProjectServices::newId()
@@ -15,6 +17,13 @@ void TProjectServices::log(const QString &text, bool detail) const
 {
     if (Log)
         Log(text, detail);
+}
+
+bool TProjectServices::confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) const
+{
+    if (ConfirmUrls)
+        return ConfirmUrls(urls, projectName, ticked);
+    return WindowServices().confirmUrls(urls, projectName, ticked);
 }
 
 TProjectServices &ProjectServices()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -21,9 +22,13 @@ struct TProjectServices
     std::function<TPluginDownload *(const QString &url, TSProject *owner)> AddDownload;
     // The progress window of a long save: step done of total.
     std::function<void(const QString &caption, int done, int total)> SaveProgress;
+    // Lets the user confirm found addresses (WindowServices::confirmUrls).
+    std::function<bool(const QString &urls, const QString &projectName, QStringList *ticked)> ConfirmUrls;
 
     qint32 newId();
     void log(const QString &text, bool detail = false) const;
+    // Unset, the answer is OK with every address ticked.
+    bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) const;
 };
 
 // The one set of services every project uses.
