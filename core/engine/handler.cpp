@@ -1,6 +1,13 @@
 #include "core/engine/handler.h"
 
+#include "core/engine/hemail.h"
+#include "core/sucker.h"
+#include "core/xmldocument.h"
+
+#include <QFile>
+
 #include <array>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -13,7 +20,105 @@ constexpr std::array<std::pair<const char *, const char *>, 4> HandlerNames = {{
     {"TSHFiles", "Files"},
 }};
 
+// Stand-in for the handler kinds that are not built yet: keeps the stored
+// element as read, so what they harvested survives a load and a save.
+class StoredHandler : public TSHandler
+{
+public:
+    using TSHandler::TSHandler;
+
+    void Process() override {}
+
+    bool LoadFromXml(const XmlElement *element) override
+    {
+        m_saved = element ? element->clone() : nullptr;
+        return true;
+    }
+
+    void SaveToXml(XmlElement *element) const override
+    {
+        if (m_saved)
+            element->assign(*m_saved);
+        element->setName(ElementName(ClassName()));
+    }
+
+private:
+    std::unique_ptr<XmlElement> m_saved;
+};
+
 } // namespace
+
+TSHandler::TSHandler(TSProject *project, const QString &className) : Project(project), m_className(className)
+{
+}
+
+TSHandler::~TSHandler() = default;
+
+void TSHandler::readContent(QIODevice *device)
+{
+    QByteArray data = device->read(MaxContentSize);
+    if (!device->atEnd())
+        log(QStringLiteral("Content longer than %1 bytes: only its start is examined").arg(MaxContentSize));
+    Content = std::make_unique<QBuffer>();
+    Content->setData(std::move(data));
+    Content->open(QIODevice::ReadOnly);
+}
+
+void TSHandler::processSafely()
+{
+    try {
+        Process();
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Handler error: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        log(QStringLiteral("Handler error"));
+    }
+    Download = nullptr;
+}
+
+void TSHandler::log(const QString &text) const
+{
+    if (Sucker)
+        Sucker->Log(m_className + QStringLiteral(": ") + text, true);
+}
+
+void TSHandler::ProcessStream(QIODevice *stream)
+{
+    Content.reset();
+    if (!stream || !stream->isReadable()) {
+        Download = nullptr;
+        return;
+    }
+    if (!stream->isSequential())
+        stream->seek(0);
+    readContent(stream);
+    if (Content->size() > 0)
+        processSafely();
+    Download = nullptr;
+}
+
+void TSHandler::ProcessFile(const QString &fileName)
+{
+    if (fileName.endsWith(QLatin1Char('/')))
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Download = nullptr;
+        return;
+    }
+    readContent(&file);
+    processSafely();
+    Content.reset();
+}
+
+bool TSHandler::LoadFromXml(const XmlElement *)
+{
+    return true;
+}
+
+void TSHandler::SaveToXml(XmlElement *) const
+{
+}
 
 QString TSHandler::ElementName(const QString &className)
 {
@@ -35,7 +140,9 @@ QString TSHandler::ClassNameOf(const QString &elementName)
 
 std::unique_ptr<TSHandler> TSHandler::Create(const QString &className, TSProject *project)
 {
+    if (className == QLatin1String("TSHEmail"))
+        return std::make_unique<TSHEmail>(project);
     if (ElementName(className).isEmpty())
         return nullptr;
-    return std::make_unique<TSHandler>(project, className);
+    return std::make_unique<StoredHandler>(project, className);
 }

@@ -1,33 +1,50 @@
 #pragma once
 
-#include "core/engine/keptelement.h"
-
+#include <QBuffer>
 #include <QString>
 
 #include <memory>
 
+class QIODevice;
+class TPluginDownload;
 class TSProject;
+class XmlElement;
 
-// Stand-in until the content handlers land: a handler known by its class
-// name ("TSHLinks", "TSHEmail", "TSHNewsLinks", "TSHFiles") that keeps its
-// stored element as read, so harvested data survives a load and a save.
+// Examines what a project fetches. The project hands every finished
+// download's content to each of its handlers; the kinds (links, e-mail
+// addresses, news links, FTP listings) keep what they harvest in the
+// project file.
 class TSHandler
 {
 public:
-    TSHandler(TSProject *project, const QString &className) : Project(project), m_className(className) {}
-    virtual ~TSHandler() = default;
+    TSHandler(TSProject *project, const QString &className);
+    virtual ~TSHandler();
 
+    TSHandler(const TSHandler &) = delete;
+    TSHandler &operator=(const TSHandler &) = delete;
+
+    // The download whose content is examined; set by the project before
+    // each content and cleared when that content is done, so it never
+    // outlives the download.
+    TPluginDownload *Download = nullptr;
     TSProject *Project = nullptr;
+    // The content under examination, read from its start.
+    std::unique_ptr<QBuffer> Content;
+
+    // Content examined per call; the rest of a larger stream or file is left out.
+    static constexpr qint64 MaxContentSize = qint64(64) * 1024 * 1024;
 
     QString ClassName() const { return m_className; }
 
-    virtual bool LoadFromXml(const XmlElement *element)
-    {
-        m_saved.load(element);
-        return true;
-    }
-    // The element is named after the handler's stored form.
-    virtual void SaveToXml(XmlElement *element) const { m_saved.save(element, ElementName(m_className)); }
+    // Examines Content.
+    virtual void Process() = 0;
+    // Examines a whole file; errors are ignored.
+    virtual void ProcessFile(const QString &fileName);
+    // Copies the stream from its start into Content and examines it unless
+    // it is empty; errors are ignored. Content stays until the next one.
+    virtual void ProcessStream(QIODevice *stream);
+    virtual bool LoadFromXml(const XmlElement *element);
+    virtual void SaveToXml(XmlElement *element) const;
 
     // The stored element name of a handler class, and back; empty for
     // unknown names.
@@ -36,7 +53,13 @@ public:
     // A handler of that class for the project; null for an unknown class.
     static std::unique_ptr<TSHandler> Create(const QString &className, TSProject *project);
 
+protected:
+    // Content := up to MaxContentSize bytes of device, rewound.
+    void readContent(QIODevice *device);
+    // Process with every error swallowed, then the download is forgotten.
+    void processSafely();
+    void log(const QString &text) const;
+
 private:
     QString m_className;
-    KeptElement m_saved;
 };
