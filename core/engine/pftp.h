@@ -4,8 +4,7 @@
 
 // An FTP project: walks FTP folders from its start addresses.
 // So far it adds the protocols it fetches and its end of project; the
-// project file names this
-// kind "Ftp".
+// project file names this kind "Ftp".
 class TPFtp : public TSProject
 {
     Q_OBJECT

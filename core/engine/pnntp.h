@@ -4,8 +4,7 @@
 
 // A news project: fetches the messages and multi-part posts of news groups.
 // So far it adds the protocols it fetches and its end of project; the
-// project file names this
-// kind "Nntp".
+// project file names this kind "Nntp".
 class TPNntp : public TSProject
 {
     Q_OBJECT

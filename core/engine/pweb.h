@@ -4,8 +4,7 @@
 
 // A web project: walks a site from its start addresses by link levels and filters.
 // So far it adds the protocols it fetches and its end of project; the
-// project file names this
-// kind "Web".
+// project file names this kind "Web".
 class TPWeb : public TSProject
 {
     Q_OBJECT
