@@ -154,6 +154,7 @@ void TSucker::connectProjectServices()
     services.AddDownload = [this](const QString &url, TSProject *owner) {
         return AddDownload(url, QString(), nullptr, {}, owner);
     };
+    services.Dispose = [this](TSProject *project) { AddToDeleteSpool(project); };
     HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
 }
 

@@ -850,9 +850,8 @@ void TSProject::saveReporting()
 
 void TSProject::close()
 {
-    // Destroyed once the event loop is idle, after every caller returned.
-    if (Sucker)
-        Sucker->AddToDeleteSpool(this);
+    if (ProjectServices().Dispose)
+        ProjectServices().Dispose(this);
 }
 
 void TSProject::announceCompletion()
