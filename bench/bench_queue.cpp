@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     int read = 0;
     for (int i = 0; i < queue.Count(); ++i)
         read += queue.GetItem(i) ? 1 : 0;
-    report("read every item in order", read, timer);
+    report("read in order (one squeeze first)", read, timer);
 
     timer.restart();
     const int left = queue.Count();

@@ -1,7 +1,8 @@
 #include "core/engine/handler.h"
 
 #include "core/engine/hemail.h"
-#include "core/sucker.h"
+#include "core/engine/keptelement.h"
+#include "core/engine/projectservices.h"
 #include "core/xmldocument.h"
 
 #include <QFile>
@@ -31,19 +32,14 @@ public:
 
     bool LoadFromXml(const XmlElement *element) override
     {
-        m_saved = element ? element->clone() : nullptr;
+        m_saved.load(element);
         return true;
     }
 
-    void SaveToXml(XmlElement *element) const override
-    {
-        if (m_saved)
-            element->assign(*m_saved);
-        element->setName(ElementName(ClassName()));
-    }
+    void SaveToXml(XmlElement *element) const override { m_saved.save(element, ElementName(ClassName())); }
 
 private:
-    std::unique_ptr<XmlElement> m_saved;
+    KeptElement m_saved;
 };
 
 } // namespace
@@ -78,8 +74,7 @@ void TSHandler::processSafely()
 
 void TSHandler::log(const QString &text) const
 {
-    if (Sucker)
-        Sucker->Log(m_className + QStringLiteral(": ") + text, true);
+    ProjectServices().log(m_className + QStringLiteral(": ") + text, true);
 }
 
 void TSHandler::ProcessStream(QIODevice *stream)

@@ -49,7 +49,7 @@ void TSHEmail::Process()
 void TSHEmail::ProcessFile(const QString &fileName)
 {
     CurrentPage.clear();
-    const bool news = Project && Project->inherits("TPNntp");
+    const bool news = Project && Project->TypeName() == QLatin1String("Nntp");
     if (!news) {
         const QString ext = QFileInfo(fileName).suffix().toLower();
         if (ext.isEmpty() || !QString(Strings::PageExtensions).contains(QLatin1Char('.') + ext))

@@ -1,5 +1,8 @@
 #include "core/engine/queue.h"
 
+#include "core/datecodec.h"
+#include "core/engine/history.h"
+#include "core/engine/projectservices.h"
 #include "core/options.h"
 #include "core/strings.h"
 #include "core/sucker.h"
@@ -135,9 +138,18 @@ void TSQueueItem::SaveToXml(XmlElement *element) const
     writeInt(element, QStringLiteral("Index"), Index);
 }
 
-// --- TSQueue -----------------------------------------------------------------
+void TSQueueItem::Assign(const TSHistoryItem *source)
+{
+    if (!source)
+        return;
+    SetUrl(source->Url);
+    LevelIn = source->LevelIn;
+    LevelOut = source->LevelOut;
+    Referer = source->Referer;
+    MinDate = DateCodec::toDays(source->Date);
+}
 
-std::function<TSQueue::ProgressStep(const QString &, qint64)> TSQueue::OpenSaveProgress;
+// --- TSQueue -----------------------------------------------------------------
 
 TSQueue::TSQueue() = default;
 
@@ -149,7 +161,7 @@ bool TSQueue::LoadFromXml(const XmlElement *element)
         return false;
     for (const XmlElement *child : element->children()) {
         auto item = std::make_unique<TSQueueItem>();
-        if (item->LoadFromXml(child))
+        if (item->LoadFromXml(child) && admit(item.get()))
             append(item.release());
     }
     return true;
@@ -158,16 +170,15 @@ bool TSQueue::LoadFromXml(const XmlElement *element)
 void TSQueue::SaveToXml(XmlElement *element) const
 {
     element->setName(QStringLiteral("Queue"));
-    ProgressStep step;
-    if (OpenSaveProgress && !Caption.isEmpty() && Count() > ProgressThreshold)
-        step = OpenSaveProgress(Caption, Count());
-    qint64 done = 0;
+    const auto progress = ProjectServices().SaveProgress;
+    const bool showProgress = progress && !Caption.isEmpty() && Count() > ProgressThreshold;
+    int done = 0;
     for (const auto &slot : m_slots) {
         if (!slot)
             continue;
         slot->SaveToXml(element->addChild(QStringLiteral("Item")));
-        if (step)
-            step(++done);
+        if (showProgress)
+            progress(Caption, ++done, Count());
     }
 }
 
@@ -178,20 +189,39 @@ TSQueueItem *TSQueue::AddNew()
     return item;
 }
 
-void TSQueue::Add(TSQueueItem *item)
+bool TSQueue::Add(TSQueueItem *item)
 {
-    if (!item)
-        return;
+    if (!item || !admit(item)) {
+        delete item;
+        return false;
+    }
     if (item->IsBinary() && binaryFirst())
         prepend(item);
     else
         append(item);
+    return true;
 }
 
-void TSQueue::AddFirst(TSQueueItem *item)
+bool TSQueue::AddFirst(TSQueueItem *item)
 {
-    if (item)
-        prepend(item);
+    if (!item || !admit(item)) {
+        delete item;
+        return false;
+    }
+    prepend(item);
+    return true;
+}
+
+bool TSQueue::admit(TSQueueItem *item)
+{
+    if (m_count < Limit)
+        return true;
+    if (!m_fullLogged)
+        ProjectServices().log(QStringLiteral("Queue full at %1 items: %2 and later addresses are not queued")
+                                  .arg(Limit)
+                                  .arg(item->Url));
+    m_fullLogged = true;
+    return false;
 }
 
 void TSQueue::append(TSQueueItem *item)
@@ -290,6 +320,7 @@ bool TSQueue::Remove(const QString &url)
 
 void TSQueue::Clear()
 {
+    m_fullLogged = false;
     m_slots.clear();
     m_firstKey = 0;
     m_byProtocol.clear();

@@ -6,10 +6,10 @@
 #include <QString>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <set>
 
+class TSHistoryItem;
 class TSQueue;
 class XmlElement;
 
@@ -36,6 +36,10 @@ public:
     // Reads one "Item" element; false when a value cannot be read.
     virtual bool LoadFromXml(const XmlElement *element);
     virtual void SaveToXml(XmlElement *element) const;
+    // Queues a finished address again: its address, levels and referer, and
+    // its date as the minimum, so only a newer file is fetched. Null changes
+    // nothing.
+    virtual void Assign(const TSHistoryItem *source);
 
     // Sets Url and Protocol; use it rather than the fields, so that a queued
     // item is found by its new address.
@@ -80,18 +84,16 @@ public:
     TSQueue(const TSQueue &) = delete;
     TSQueue &operator=(const TSQueue &) = delete;
 
-    // Caption of the progress window shown while a long queue is saved.
+    // Caption of the progress window shown while a long queue is saved,
+    // through the projects' save-progress service.
     QString Caption;
 
     // Only a queue longer than this shows progress while it is saved.
     static constexpr int ProgressThreshold = 100;
-
-    // Opens the progress window of a long save, captioned and with a bar of
-    // total steps, and returns the step that moves its bar to a position;
-    // the window closes when that step is destroyed. The controller sets it;
-    // unset, or returning an empty step, nothing is shown.
-    using ProgressStep = std::function<void(qint64 position)>;
-    static std::function<ProgressStep(const QString &caption, qint64 total)> OpenSaveProgress;
+    // Addresses found on pages stop being queued beyond this many items.
+    static constexpr int MaxItems = 1000000;
+    // The limit in force; tests lower it.
+    int Limit = MaxItems;
 
     // Appends the items of a "Queue" element in file order; items that cannot
     // be read are dropped. False when the element is missing.
@@ -100,10 +102,11 @@ public:
 
     TSQueueItem *AddNew();
     // Appends, or puts first when the item is binary and BinaryFirst is on.
-    void Add(TSQueueItem *item);
-    void Add(std::unique_ptr<TSQueueItem> item) { Add(item.release()); }
-    void AddFirst(TSQueueItem *item);
-    void AddFirst(std::unique_ptr<TSQueueItem> item) { AddFirst(item.release()); }
+    // A full queue destroys the item and answers false.
+    bool Add(TSQueueItem *item);
+    bool Add(std::unique_ptr<TSQueueItem> item) { return Add(item.release()); }
+    bool AddFirst(TSQueueItem *item);
+    bool AddFirst(std::unique_ptr<TSQueueItem> item) { return AddFirst(item.release()); }
     // The first item of that exact protocol, taken out; null when none.
     std::unique_ptr<TSQueueItem> Take(const QString &protocol);
     // Destroys the first item with exactly that address; false when none.
@@ -115,6 +118,8 @@ public:
 private:
     using Keys = std::set<qint64>;
 
+    // False, with the item destroyed and the first refusal logged, when full.
+    bool admit(TSQueueItem *item);
     void append(TSQueueItem *item);
     void prepend(TSQueueItem *item);
     friend class TSQueueItem;
@@ -133,4 +138,5 @@ private:
     mutable QHash<QString, Keys> m_byProtocol;
     mutable QHash<QString, Keys> m_byUrl;
     int m_count = 0;
+    bool m_fullLogged = false;
 };

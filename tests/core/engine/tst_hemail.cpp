@@ -1,4 +1,5 @@
-#include "contract/plugindownload.h"
+#include "common/fakedownload.h"
+#include "common/servicesscope.h"
 #include "core/engine/handler.h"
 #include "core/engine/hemail.h"
 #include "core/engine/project.h"
@@ -10,34 +11,6 @@
 #include <QTest>
 
 namespace {
-
-// A download that only carries its address.
-class FakeDownload : public TPluginDownload
-{
-public:
-    explicit FakeDownload(const QString &url) { Url = url; }
-    ~FakeDownload() override = default;
-    QString GetTimeLeft() override { return {}; }
-    QString GetName() override { return {}; }
-    qint32 GetProgress() override { return 0; }
-    qint64 GetSpeed() override { return 0; }
-    qint32 GetThreadCount() override { return 0; }
-    qint32 GetDuration() override { return 0; }
-    qint32 GetSecondsLeft() override { return 0; }
-    void SetSavePath(const QString &) override {}
-    void SetUser(const QString &) override {}
-    void SetPassword(const QString &) override {}
-    void SetFileName(const QString &) override {}
-    void SetStatus(quint8) override {}
-    void SetUrl(const QString &) override {}
-    void ShowProperties() override {}
-    void SetNotifier(TNotifier *) override {}
-    void SetValue(const QString &, const QString &) override {}
-    QString GetValue(const QString &) override { return {}; }
-    void LoadState(const QByteArray &) override {}
-    QByteArray SaveState() override { return {}; }
-    QString GetLocalName(const QString &) override { return {}; }
-};
 
 QStringList values(const TSHEmail &handler)
 {
@@ -149,21 +122,26 @@ private slots:
     void processFile_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("projectType");
         QTest::addColumn<bool>("scanned");
-        QTest::newRow("page") << "page.html" << true;
-        QTest::newRow("page in capitals") << "PAGE.HTM" << true;
-        QTest::newRow("script page") << "list.php" << true;
-        QTest::newRow("archive") << "file.zip" << false;
-        QTest::newRow("no extension") << "README" << false;
+        QTest::newRow("page") << "page.html" << "Web" << true;
+        QTest::newRow("page in capitals") << "PAGE.HTM" << "Web" << true;
+        QTest::newRow("script page") << "list.php" << "Ftp" << true;
+        QTest::newRow("archive") << "file.zip" << "Web" << false;
+        QTest::newRow("no extension") << "README" << "" << false;
+        QTest::newRow("news: every file") << "post.zip" << "Nntp" << true;
+        QTest::newRow("news: no extension") << "README" << "Nntp" << true;
     }
 
     void processFile()
     {
         QFETCH(QString, name);
+        QFETCH(QString, projectType);
         QFETCH(bool, scanned);
         QTemporaryDir dir;
         writeFile(dir.filePath(name), "contact: a@b.org");
-        TSHEmail handler(nullptr);
+        std::unique_ptr<TSProject> project = TSProject::Create(projectType);
+        TSHEmail handler(project.get());
         handler.CurrentPage = QStringLiteral("stale");
         handler.ProcessFile(dir.filePath(name));
         QCOMPARE(handler.Count(), scanned ? 1 : 0);
@@ -194,46 +172,45 @@ private slots:
         QCOMPARE(values(handler), QStringList{"first@h.org"});
     }
 
-    // What the project file keeps of the queue and the handlers survives a
-    // save and a load through a file, handlers made by their stored names.
+    // The queue and the handlers survive a save and a load of a project file;
+    // the handlers are made again from their stored names.
     void projectFileRoundTrip()
     {
-        TSQueue queue;
-        queue.AddNew()->SetUrl(QStringLiteral("http://h/next.html"));
-        TSHEmail emails(nullptr);
-        emails.AddAddress(QStringLiteral("A@h.org"), QStringLiteral("http://h/?a=1&b=\"<2>\""));
-        emails.AddAddress(QStringLiteral("b@h.org"), QString());
-        std::unique_ptr<TSHandler> links = TSHandler::Create(QStringLiteral("TSHLinks"), nullptr);
+        ServicesScope services;
+        std::unique_ptr<TSProject> project = TSProject::Create(QStringLiteral("Web"));
+        auto first = std::make_unique<TSQueueItem>();
+        first->SetUrl(QStringLiteral("http://h/next.html"));
+        first->Referer = QStringLiteral("http://h/");
+        first->LevelIn = 1;
+        project->Queue->Add(std::move(first));
+        project->Queue->AddNew()->SetUrl(QStringLiteral("ftp://h/file.zip"));
+        auto *emails = dynamic_cast<TSHEmail *>(project->AddEmailHandler());
+        QVERIFY(emails);
+        emails->AddAddress(QStringLiteral("A@h.org"), QStringLiteral("http://h/?a=1&b=\"<2>\""));
+        emails->AddAddress(QStringLiteral("b@h.org"), QString());
+        TSHandler *links = project->AddLinksHandler();
         XmlDocument linksData;
         QVERIFY(linksData.loadFromData("<Links><Link Value='http://h/a.html'/></Links>"));
         QVERIFY(links->LoadFromXml(linksData.root()));
 
-        XmlDocument doc(QStringLiteral("Project"));
-        queue.SaveToXml(doc.root()->addChild(QStringLiteral("Queue")));
-        XmlElement *handlers = doc.root()->addChild(QStringLiteral("Handlers"));
-        emails.SaveToXml(handlers->addChild(QStringLiteral("Handler")));
-        links->SaveToXml(handlers->addChild(QStringLiteral("Handler")));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("site.spf"));
-        QVERIFY(doc.saveToFile(file));
+        QString error;
+        QVERIFY2(project->SaveToFile(file, &error), qPrintable(error));
+        std::unique_ptr<TSProject> loaded = TSProject::LoadFromFile(file, &error);
+        QVERIFY2(loaded, qPrintable(error));
 
-        XmlDocument reread;
-        QVERIFY(reread.loadFromFile(file));
-        TSQueue loadedQueue;
-        QVERIFY(loadedQueue.LoadFromXml(reread.root()->child(QStringLiteral("Queue"))));
-        QCOMPARE(loadedQueue.GetItem(0)->Url, QStringLiteral("http://h/next.html"));
-        QStringList classes;
-        std::vector<std::unique_ptr<TSHandler>> loaded;
-        for (const XmlElement *child : reread.root()->child(QStringLiteral("Handlers"))->children()) {
-            const QString className = TSHandler::ClassNameOf(child->name());
-            classes << className;
-            loaded.push_back(TSHandler::Create(className, nullptr));
-            QVERIFY(loaded.back()->LoadFromXml(child));
-        }
-        QCOMPARE(classes, (QStringList{"TSHEmail", "TSHLinks"}));
-        auto *loadedEmails = dynamic_cast<TSHEmail *>(loaded[0].get());
+        QCOMPARE(loaded->Queue->Count(), 2);
+        QCOMPARE(loaded->Queue->GetItem(0)->Url, QStringLiteral("http://h/next.html"));
+        QCOMPARE(loaded->Queue->GetItem(0)->Referer, QStringLiteral("http://h/"));
+        QCOMPARE(loaded->Queue->GetItem(0)->LevelIn, 1);
+        QCOMPARE(loaded->Queue->Take(QStringLiteral("ftp"))->Url, QStringLiteral("ftp://h/file.zip"));
+
+        QCOMPARE(loaded->HandlerCount(), 2);
+        auto *loadedEmails = dynamic_cast<TSHEmail *>(loaded->FindHandler(QStringLiteral("TSHEmail")));
         QVERIFY(loadedEmails);
-        QCOMPARE(values(*loadedEmails), values(emails));
+        QCOMPARE(loadedEmails->Project, loaded.get());
+        QCOMPARE(values(*loadedEmails), values(*emails));
         QCOMPARE(loadedEmails->GetItem(0).Page, QStringLiteral("http://h/?a=1&b=\"<2>\""));
         QCOMPARE(loadedEmails->GetItem(0).Address, QStringLiteral("a@h.org"));
         // Duplicates are recognised after a load as well.
@@ -241,12 +218,17 @@ private slots:
         QCOMPARE(loadedEmails->Count(), 2);
 
         XmlElement saved;
-        loaded[1]->SaveToXml(&saved);
+        loaded->FindHandler(QStringLiteral("TSHLinks"))->SaveToXml(&saved);
         QCOMPARE(saved.name(), QStringLiteral("Links"));
         QCOMPARE(saved.childAt(0)->attribute(QStringLiteral("Value")), QStringLiteral("http://h/a.html"));
 
-        QVERIFY(!TSHandler::Create(QStringLiteral("TSHOther"), nullptr));
-        QCOMPARE(TSHandler::ClassNameOf(QStringLiteral("emails")), QStringLiteral("TSHEmail"));
+        // An address without its page makes the whole project unreadable.
+        XmlDocument broken;
+        QVERIFY(broken.loadFromFile(file));
+        broken.root()->child(QStringLiteral("Handlers"))->child(QStringLiteral("Emails"))->childAt(0)->removeAttribute(
+            QStringLiteral("Page"));
+        QVERIFY(broken.saveToFile(file));
+        QVERIFY(!TSProject::LoadFromFile(file, &error));
     }
 
     void loadNeedsValueAndPage_data()

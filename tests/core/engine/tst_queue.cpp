@@ -1,8 +1,12 @@
+#include "core/datecodec.h"
+#include "core/engine/history.h"
+#include "core/engine/projectservices.h"
 #include "core/engine/queue.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/sucker.h"
 #include "core/xmldocument.h"
+#include "common/servicesscope.h"
 #include "common/testsupport.h"
 
 #include <QTest>
@@ -81,6 +85,34 @@ private slots:
         queued->SetUrl(QStringLiteral("http://h/a.zip"));
         QCOMPARE(queued->GetExtension(), QStringLiteral(".zip"));
         QVERIFY(queued->IsBinary());
+    }
+
+    // A finished address queued again asks for a newer file than it got.
+    void assignFromHistory()
+    {
+        TSHistoryItem done;
+        done.Url = QStringLiteral("FTP://h/file.zip");
+        done.LevelIn = 2;
+        done.LevelOut = 1;
+        done.Referer = QStringLiteral("ftp://h/");
+        done.Date = QDateTime(QDate(2026, 12, 1), QTime(12, 0));
+        TSQueue queue;
+        TSQueueItem *again = queue.AddNew();
+        again->Subject = QStringLiteral("kept");
+        again->Assign(&done);
+        QCOMPARE(again->Protocol, QStringLiteral("ftp"));
+        QCOMPARE(again->LevelIn, 2);
+        QCOMPARE(again->LevelOut, 1);
+        QCOMPARE(again->Referer, QStringLiteral("ftp://h/"));
+        QCOMPARE(again->MinDate, DateCodec::toDays(done.Date));
+        QCOMPARE(again->Subject, QStringLiteral("kept"));
+        // The queue finds it by its new address.
+        QVERIFY(queue.Take(QStringLiteral("ftp")));
+
+        TSQueueItem untouched;
+        untouched.SetUrl(QStringLiteral("http://h/"));
+        untouched.Assign(nullptr);
+        QCOMPARE(untouched.Url, QStringLiteral("http://h/"));
     }
 
     void addOrder_data()
@@ -190,6 +222,31 @@ private slots:
         QVERIFY(!queue.Take(QStringLiteral("http")));
     }
 
+    // Past its limit the queue refuses addresses from pages and from a file,
+    // and says so once.
+    void fullQueueRefuses()
+    {
+        ServicesScope services;
+        TSQueue queue;
+        queue.Limit = 2;
+        QVERIFY(queue.Add(item(QStringLiteral("http://h/a.html"))));
+        QVERIFY(queue.AddFirst(item(QStringLiteral("http://h/robots.txt"))));
+        QVERIFY(!queue.Add(item(QStringLiteral("http://h/b.html"))));
+        QVERIFY(!queue.AddFirst(item(QStringLiteral("http://h/c.html"))));
+        QCOMPARE(urls(queue), (QStringList{"http://h/robots.txt", "http://h/a.html"}));
+        QCOMPARE(services.LogLines.size(), 1);
+        QVERIFY(services.LogLines.first().contains(QStringLiteral("http://h/b.html")));
+
+        XmlDocument doc;
+        QVERIFY(doc.loadFromData("<Queue><Item Url='http://h/1'/><Item Url='http://h/2'/><Item Url='http://h/3'/></Queue>"));
+        TSQueue loaded;
+        loaded.Limit = 2;
+        QVERIFY(loaded.LoadFromXml(doc.root()));
+        QCOMPARE(urls(loaded), (QStringList{"http://h/1", "http://h/2"}));
+        QVERIFY(queue.Take(QStringLiteral("http")));
+        QVERIFY(queue.Add(item(QStringLiteral("http://h/d.html"))));
+    }
+
     void xmlRoundTrip()
     {
         TSQueue queue;
@@ -252,15 +309,11 @@ private slots:
 
     void progressOnlyForLongQueues()
     {
-        QStringList events;
-        TSQueue::OpenSaveProgress = [&](const QString &caption, qint64 total) -> TSQueue::ProgressStep {
-            events << QStringLiteral("open %1 %2").arg(caption).arg(total);
-            // The window lives as long as the step does.
-            std::shared_ptr<QStringList> window(&events, [](QStringList *e) { e->append(QStringLiteral("close")); });
-            return [window](qint64 position) {
-                if (position % 50 == 0 || position == 101)
-                    window->append(QString::number(position));
-            };
+        QList<int> steps;
+        ProjectServices().SaveProgress = [&](const QString &caption, int done, int total) {
+            QCOMPARE(caption, QStringLiteral("Site - 2/3"));
+            QCOMPARE(total, 101);
+            steps << done;
         };
         TSQueue queue;
         queue.Caption = QStringLiteral("Site - 2/3");
@@ -268,19 +321,22 @@ private slots:
             queue.AddNew()->SetUrl(QStringLiteral("http://h/%1.html").arg(i));
         XmlElement small;
         queue.SaveToXml(&small);
-        QVERIFY(events.isEmpty());
+        QVERIFY(steps.isEmpty());
 
         queue.AddNew()->SetUrl(QStringLiteral("http://h/last.html"));
         XmlElement large;
         queue.SaveToXml(&large);
         QCOMPARE(large.childCount(), 101);
-        QCOMPARE(events, (QStringList{"open Site - 2/3 101", "50", "100", "101", "close"}));
+        QCOMPARE(steps.size(), 101);
+        QCOMPARE(steps.first(), 1);
+        QCOMPARE(steps.last(), 101);
 
-        events.clear();
+        steps.clear();
         queue.Caption.clear();
-        queue.SaveToXml(&large);
-        QVERIFY(events.isEmpty());
-        TSQueue::OpenSaveProgress = nullptr;
+        XmlElement unnamed;
+        queue.SaveToXml(&unnamed);
+        QVERIFY(steps.isEmpty());
+        ProjectServices().SaveProgress = nullptr;
     }
 };
 
