@@ -1,5 +1,6 @@
 #include "core/filesafety.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -57,6 +58,44 @@ bool isExecutableOrScript(const QString &fileName)
     if (info.isFile() && (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)))
         return true;
     return isRunnableType(mime.mimeTypeForFile(info, QMimeDatabase::MatchContent));
+}
+
+namespace {
+
+// The path with links resolved as far as it exists; the rest is kept as
+// written (already cleaned, so it holds no "..").
+QString resolved(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(QDir(path).absolutePath());
+        rest.prepend(existing.mid(slash));
+        existing.truncate(slash);
+    }
+    QString base = QFileInfo(existing).canonicalFilePath();
+    if (rest.isEmpty())
+        return base;
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + rest;
+}
+
+} // namespace
+
+bool liesInside(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString inner = resolved(path);
+    QString outer = resolved(folder);
+    if (inner == outer)
+        return true;
+    if (!outer.endsWith(QLatin1Char('/')))
+        outer += QLatin1Char('/');
+    return inner.startsWith(outer);
 }
 
 } // namespace FileSafety

@@ -26,7 +26,10 @@ TSHostNotifier::TSHostNotifier(TSucker *controller)
     Events = NotifierEvents::HostDownload;
 }
 
-TSHostNotifier::~TSHostNotifier() = default;
+TSHostNotifier::~TSHostNotifier()
+{
+    *m_alive = false;
+}
 
 void TSHostNotifier::OnDate(TDateTime) {}
 void TSHostNotifier::OnSize(qint64) {}
@@ -50,10 +53,16 @@ void TSHostNotifier::OnStatus(quint8 Status)
     TPluginDownload *download = Job;
     if (!download)
         return;
-    const TOptions &options = *m_controller->Options;
+    TSucker *controller = m_controller;
+    const TOptions &options = *controller->Options;
     const bool quietNews = download->Kind == dkNews && options.GetBool(optNoHintsNNTP);
     if (Status == dsDone) {
+        const std::shared_ptr<bool> alive = m_alive;
         downloadDone();
+        if (!*alive) {
+            controller->StartDownloads();
+            return;
+        }
     } else if (Status == dsFailed && !download->Project && options.GetBool(optHintDownError) && !quietNews) {
         const QString name = QFileInfo(download->FileName.toString()).fileName();
         m_controller->Notify(Strings::HintFailedTitle, Strings::fillPlaceholder(Strings::HintFailed2, u"%url%", name));

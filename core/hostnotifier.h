@@ -53,4 +53,7 @@ private:
     void followRedirect(const QString &url);
 
     TSucker *m_controller;
+    // Cleared when the notifier goes: a question asked while a download
+    // finishes runs the event loop, and the user may delete the download.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

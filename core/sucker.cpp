@@ -28,12 +28,14 @@
 #include "platform/browserdde.h"
 #include "platform/scrolllockkey.h"
 #include "platform/soundplayer.h"
+#include "platform/userregistry.h"
 #include "platform/xcbdesktop.h"
 #include "platform/xcbhotkeys.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
@@ -79,6 +81,7 @@ TSucker::TSucker()
     Sounds = std::make_unique<XmlElement>(QStringLiteral("Sounds"));
     Windows = std::make_unique<WindowServices>();
     WavePlayer = SoundPlayer::createDefault();
+    ScrollLock = ScrollLockKey::createDefault();
     Desktop = std::make_unique<XcbDesktop>();
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         HotKeys = std::make_unique<XcbHotKeys>();
@@ -90,7 +93,6 @@ TSucker::TSucker()
     };
     ShortCuts = std::make_unique<TShortCuts>(HotKeys && HotKeys->isAvailable() ? HotKeys.get() : nullptr,
                                              Desktop.get(), actions);
-    ScrollLock = ScrollLockKey::createDefault();
     NextId = 1;
     SpeedBitmap = QImage(80, 20, QImage::Format_ARGB32_Premultiplied);
     SpeedBitmap.fill(Qt::black);
@@ -525,24 +527,130 @@ void TSucker::LoadFromFile(const QString &FileName)
 {
     OptionsFile = FileName;
     XmlDocument doc;
-    if (QFileInfo::exists(FileName) && !doc.loadFromFile(FileName))
-        Log(QStringLiteral("Options file not read: ") + doc.errorString());
-    // Until the settings document lands, only the log switches are taken.
-    static const struct { int index; const char *name; } switches[] = {
-        {optUseLog, "UseLog"}, {optDetailLog, "DetailLog"}};
-    for (const auto &option : switches) {
-        if (const XmlElement *e = doc.root()->child(QString::fromLatin1(option.name)))
-            Options->SetBool(option.index, e->boolValue());
+    if (QFileInfo::exists(FileName)) {
+        QString error;
+        if (!doc.loadFromFile(FileName))
+            error = doc.errorString();
+        else if (doc.root()->name().compare(QLatin1String("Options"), Qt::CaseInsensitive) != 0)
+            error = QStringLiteral("the document is not a settings document");
+        if (!error.isEmpty()) {
+            doc.clear();
+            setBrokenOptionsAside(FileName, error);
+        }
     }
+    LoadOptions(doc.root());
+}
+
+QString TSucker::BrokenOptionsName(const QString &FileName)
+{
+    const QString base = FileName + QStringLiteral(".broken");
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = base + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+// The user's file is never written over unseen: it moves aside, and the
+// user is told where it went.
+void TSucker::setBrokenOptionsAside(const QString &fileName, const QString &error)
+{
+    const QString backup = BrokenOptionsName(fileName);
+    QString text = QStringLiteral("The settings file %1 could not be read (%2). ").arg(fileName, error);
+    if (QFile::rename(fileName, backup) || QFile::copy(fileName, backup))
+        text += QStringLiteral("It was kept as %1; the program starts with default settings.").arg(backup);
+    else
+        text += QStringLiteral("It could not be kept aside; the program starts with default settings, "
+                               "which replace it when they are saved.");
+    Log(text);
+    Windows->showMessage(text);
+}
+
+void TSucker::LoadOptions(const XmlElement *Root)
+{
     Log(QStringLiteral("MAIN Load Options "), true);
+    const auto part = [Root](const char *name) {
+        return Root ? Root->child(QString::fromLatin1(name)) : nullptr;
+    };
+    // Owners load in this order; a missing element loads nothing.
+    if (const XmlElement *e = part("Skins"))
+        Skins->LoadFromXml(e);
+    if (const XmlElement *e = part("Shortcuts"))
+        ShortCuts->LoadFromXml(e);
+    if (const XmlElement *e = part("History"))
+        History->LoadFromXml(e);
+    if (const XmlElement *e = part("Sounds")) {
+        Sounds->assign(*e);
+        Sounds->setName(QStringLiteral("Sounds"));
+    }
+    if (const XmlElement *e = part("HistoryCats"))
+        HistoryCats->LoadFromXml(e);
+    if (const XmlElement *e = part("Popups"))
+        Popup->LoadFromXml(e);
+    if (const XmlElement *e = part("Statistics"))
+        Statistics->LoadFromXml(e);
+
+    // The language is decided before the settings load, which keeps it.
+    Options->FirstLaunch = false;
+    const XmlElement *language = part("Language");
+    Options->SetStr(optLanguage, language ? language->value() : QStringLiteral("English"));
+    applyFirstLaunch();
+
+    Projects->LoadFromXml(part("Projects"));
     Loaded = true;
     UpdateTrayIcon();
+    Options->LoadFromXml(Root);
+    // Stands for a received-bytes report of no bytes: the tick runs once.
+    Refresh();
+    Log(TSUtils::GetVersionString() + QLatin1Char(' ') + Strings::LogStart);
+}
+
+void TSucker::applyFirstLaunch()
+{
+    UserRegistry key;
+    if (key.hasValue(QStringLiteral("FirstLaunch")))
+        return;
+    key.setValue(QStringLiteral("FirstLaunch"), qint32(0));
+    if (QLocale().language() == QLocale::French)
+        Options->SetStr(optLanguage, QStringLiteral("French"));
+    Options->FirstLaunch = true;
+}
+
+void TSucker::SaveOptions(XmlElement *Root, bool SaveProjects)
+{
+    if (OnSaveBounds)
+        OnSaveBounds(this);
+    Root->setName(QStringLiteral("Options"));
+    Root->setAttribute(QStringLiteral("Version"), QStringLiteral("1.1"));
+    ShortCuts->SaveToXml(Root->addChild(QStringLiteral("Shortcuts")));
+    Projects->SaveToXml(Root->addChild(QStringLiteral("Projects")), SaveProjects);
+    History->SaveToOptions(Root->addChild(QStringLiteral("History")));
+    Root->addChild(QStringLiteral("Sounds"))->assign(*Sounds);
+    Popup->SaveToXml(Root->addChild(QStringLiteral("Popups")));
+    Statistics->SaveToXml(Root->addChild(QStringLiteral("Statistics")));
+    Skins->SaveToXml(Root->addChild(QStringLiteral("Skins")));
+    HistoryCats->SaveToXml(Root->addChild(QStringLiteral("HistoryCats")));
+    Options->SaveToXml(Root);
+}
+
+bool TSucker::SaveToFile(const QString &FileName, bool SaveProjects)
+{
+    XmlDocument doc(QStringLiteral("Options"));
+    SaveOptions(doc.root(), SaveProjects);
+    XmlDocument::SaveOptions how;
+    how.privateFile = true;  // proxy passwords and logins are stored as typed
+    if (doc.saveToFile(FileName, how))
+        return true;
+    Log(QStringLiteral("Options not saved: ") + doc.errorString());
+    return false;
 }
 
 void TSucker::Save()
 {
-    if (OnSaveBounds)
-        OnSaveBounds(this);
+    if (!Loaded) {
+        Log(QStringLiteral("Options not saved: they were never loaded"), true);
+        return;
+    }
+    SaveToFile(ProgramFolder::filePath(QStringLiteral("Options.xml")), true);
 }
 
 void TSucker::runExitSteps()
@@ -666,7 +774,11 @@ TPluginDownload *TSucker::AddDownloadPrompt(const QString &Url, const QString &R
     int answer = AddDownloadDialog::Ok;
     QString dialogReferer;
     if (Options->Remember) {
-        Options->FileName = localFileFor(QFileInfo(Options->FileName).path(), Url);
+        // An answer without a file keeps to the download folder, never the
+        // working folder.
+        const QString folder = Options->FileName.isEmpty() ? this->Options->GetStr(optDownloadDir)
+                                                           : QFileInfo(Options->FileName).path();
+        Options->FileName = localFileFor(folder, Url);
     } else {
         std::unique_ptr<AddDownloadDialog> dialog = Windows->createAddDownloadDialog();
         dialog->SetParams(*Options);

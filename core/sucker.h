@@ -138,10 +138,21 @@ public:
     void TrayBalloonClick();
     void TrayBalloonClose();
 
-    // Settings document. Stand-ins until the document reader and writer
-    // land: loading only takes the log switches, saving writes nothing.
+    // The settings document "Options.xml". Loading happens once, at
+    // start-up; a file that does not read is set aside beside it and the
+    // program starts with defaults. Every write replaces the whole file,
+    // private to the user; SaveProjects also writes every open project's
+    // own file.
     void LoadFromFile(const QString &FileName);
+    void LoadOptions(const XmlElement *Root);
+    void SaveOptions(XmlElement *Root, bool SaveProjects);
+    bool SaveToFile(const QString &FileName, bool SaveProjects);
+    // Writes program folder + "Options.xml" with the projects; does nothing
+    // before the settings were loaded, so that an early exit never puts
+    // defaults over the user's settings.
     void Save();
+    // The name a settings document that does not read is kept under.
+    static QString BrokenOptionsName(const QString &FileName);
 
     // The exit steps every road out of the program takes, once: closing
     // flag, transfers stopped, settings written.
@@ -183,6 +194,8 @@ public:
 
 private:
     void connectHistoryHost();
+    void setBrokenOptionsAside(const QString &fileName, const QString &error);
+    void applyFirstLaunch();
     void connectProjectServices();
     void writeLogLine(const QString &safeText, bool detail);
     bool eventsAllowed() const;

@@ -34,3 +34,4 @@ std::unique_ptr<DownloadTrayIcon> WindowServices::createDownloadTrayIcon(TPlugin
 }
 void WindowServices::playAgentScript(const QString &, const QString &, QObject *) {}
 void WindowServices::openDocument(const QString &) {}
+TReopenChoice WindowServices::askProjectReopen(const QString &, const QString &) { return TReopenChoice(); }

@@ -14,6 +14,15 @@ class TSProject;
 
 enum class TBalloonIcon { None, Info, Warning, Error };
 
+// The user's answer in the "Project Reopen" dialog; the defaults are the
+// dialog's own.
+struct TReopenChoice
+{
+    bool Accepted = true;   // OK rather than Cancel
+    quint8 Requeue = 0;     // 0 terminate capture, 1 search for updates, 2 retry broken links
+    bool AutoStart = true;  // "Automatically start action"
+};
+
 // What the core asks of windows: message boxes, the hint window, the tray
 // icon, the assistant and the shell. The user interface installs its own
 // implementation; this base answers as a user pressing OK would and shows
@@ -56,4 +65,9 @@ public:
     virtual void playAgentScript(const QString &fileName, const QString &language, QObject *form);
     // Opens a file the user picked with its associated program.
     virtual void openDocument(const QString &fileName);
+
+    // The "Project Reopen" dialog for a project file. A warning that is not
+    // empty is shown with the choices, so the user sees it before the
+    // project fetches anything.
+    virtual TReopenChoice askProjectReopen(const QString &fileName, const QString &warning);
 };

@@ -1,8 +1,232 @@
 #include "core/engine/projects.h"
 
+#include "core/engine/pftp.h"
+#include "core/engine/pnntp.h"
 #include "core/engine/project.h"
+#include "core/engine/projectservices.h"
+#include "core/engine/pweb.h"
+#include "core/engine/queue.h"
+#include "core/engine/startpoint.h"
+#include "core/filesafety.h"
+#include "core/options.h"
+#include "core/strings.h"
+#include "core/sucker.h"
+#include "core/windowservices.h"
+#include "core/xmldocument.h"
 
-void TSProjects::Remove(qint32 id)
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The load progress window runs the event loop on one call in this many.
+constexpr int ProgressEventsEvery = 10;
+
+void log(const QString &text)
 {
-    m_items.removeIf([id](const TSProject *p) { return p->Id == id; });
+    if (Sucker)
+        Sucker->Log(text);
+}
+
+void showLoadError(const QString &fileName, const QString &why)
+{
+    if (Sucker)
+        Sucker->Windows->showMessage(Strings::formatText(Strings::ErrorProject, {fileName, why}));
+}
+
+// Until the status machine lands the status is set as it stands and the
+// views are told.
+void setStatus(TSProject *project, quint8 status)
+{
+    project->Status = status;
+    project->Changed();
+}
+
+} // namespace
+
+TSProjects::TSProjects() = default;
+
+TSProjects::~TSProjects()
+{
+    qDeleteAll(m_items);
+}
+
+TSProject *TSProjects::append(std::unique_ptr<TSProject> project)
+{
+    TSProject *raw = project.release();
+    m_items.append(raw);
+    return raw;
+}
+
+TSProject *TSProjects::AddWeb()
+{
+    return append(std::make_unique<TPWeb>());
+}
+
+TSProject *TSProjects::AddFtp()
+{
+    return append(std::make_unique<TPFtp>());
+}
+
+TSProject *TSProjects::AddNntp()
+{
+    return append(std::make_unique<TPNntp>());
+}
+
+void TSProjects::Add(TSProject *project)
+{
+    if (project)
+        m_items.append(project);
+}
+
+void TSProjects::Remove(qint32 Id)
+{
+    m_items.removeIf([Id](const TSProject *p) { return p->Id == Id; });
+}
+
+bool TSProjects::isOpen(const QString &fileName) const
+{
+    return std::any_of(m_items.begin(), m_items.end(), [&](const TSProject *p) { return p->File == fileName; });
+}
+
+void TSProjects::LoadFromXml(const XmlElement *Element)
+{
+    IndexElement = Element ? Element->clone() : std::make_unique<XmlElement>(QStringLiteral("Projects"));
+}
+
+TSProject *TSProjects::LoadProject(const QString &FileName)
+{
+    // The progress window of the load: open from the first step to the last.
+    const auto progress = ProjectServices().SaveProgress;
+    const QString caption = QFileInfo(FileName).fileName() + QStringLiteral(" - 1/1");
+    const auto closeProgress = [&] {
+        if (progress)
+            progress(caption, 1, 1);
+    };
+    try {
+        XmlDocument doc;
+        if (progress)
+            progress(caption, 0, 1);
+        int calls = 0;
+        const bool read = doc.loadFromFile(FileName, [&](qint64 done, qint64 total) {
+            if (!progress || total <= 0)
+                return;
+            // Scaled to per mille, so that the window never closes early.
+            progress(caption, int(std::min<qint64>(done * 1000 / total, 999)), 1000);
+            if (++calls % ProgressEventsEvery == 0)
+                QCoreApplication::processEvents();
+        });
+        closeProgress();
+        if (!read) {
+            showLoadError(FileName, doc.errorString());
+            return nullptr;
+        }
+        const XmlElement *root = doc.root();
+        if (!root->hasAttribute(QStringLiteral("Type"))) {
+            showLoadError(FileName, QStringLiteral("the file names no project type"));
+            return nullptr;
+        }
+        std::unique_ptr<TSProject> project = TSProject::Create(root->attribute(QStringLiteral("Type")));
+        if (!project)
+            return nullptr;
+        project->File = FileName;
+        if (!project->LoadFromXml(root))
+            return nullptr;
+        TSProject *added = append(std::move(project));
+        if (Sucker)
+            Sucker->DoProjectAdded(added);
+        return added;
+    } catch (const std::exception &e) {
+        closeProgress();
+        showLoadError(FileName, QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+}
+
+void TSProjects::LoadAll()
+{
+    if (!IndexElement)
+        return;
+    const std::unique_ptr<XmlElement> index = std::move(IndexElement);
+    for (const XmlElement *entry : index->children()) {
+        const QString file = entry->attribute(QStringLiteral("File"));
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            continue;
+        try {
+            QString why;
+            std::unique_ptr<TSProject> project = TSProject::LoadFromFile(file, &why);
+            if (!project) {
+                // Kept in the index: the file may be readable again later.
+                UnreadFiles.append(file);
+                log(QStringLiteral("Project not opened: ") + why);
+                continue;
+            }
+            TSProject *added = append(std::move(project));
+            if (Sucker)
+                Sucker->DoProjectAdded(added);
+        } catch (const std::exception &e) {
+            UnreadFiles.append(file);
+            log(QStringLiteral("Project not opened: ") + file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TSProjects::SaveToXml(XmlElement *Element, bool SaveFiles) const
+{
+    if (!Element)
+        return;
+    Element->setName(QStringLiteral("Projects"));
+    for (TSProject *project : m_items) {
+        Element->addChild(QStringLiteral("Project"))->setAttribute(QStringLiteral("File"), project->File);
+        QString why;
+        if (SaveFiles && !project->SaveToFile(QString(), &why))
+            log(QStringLiteral("Project not saved: ") + project->Name + QStringLiteral(": ") + why);
+    }
+    for (const QString &file : UnreadFiles) {
+        if (!isOpen(file))
+            Element->addChild(QStringLiteral("Project"))->setAttribute(QStringLiteral("File"), file);
+    }
+}
+
+QString TSProjects::OutsideWarning(const QString &FileName, const QString &DownloadDir)
+{
+    XmlDocument doc;
+    if (!doc.loadFromFile(FileName))
+        return QString();  // the load that follows reports the error
+    QString savePath = doc.root()->childValue(QStringLiteral("SavePath"));
+    savePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (FileSafety::liesInside(savePath, DownloadDir))
+        return QString();
+    return QStringLiteral("This project saves its files in \"%1\", outside the download folder \"%2\".")
+        .arg(savePath, DownloadDir);
+}
+
+TSProject *TSProjects::Reopen(const QString &FileName, bool FromOutside)
+{
+    if (isOpen(FileName))
+        return nullptr;
+    QString warning;
+    if (FromOutside)
+        warning = OutsideWarning(FileName, Sucker ? Sucker->Options->GetStr(optDownloadDir) : QString());
+    const TReopenChoice choice = Sucker ? Sucker->Windows->askProjectReopen(FileName, warning) : TReopenChoice();
+    if (!choice.Accepted)
+        return nullptr;
+    TSProject *project = LoadProject(FileName);
+    if (project)
+        ApplyReopenChoice(project, choice);
+    return project;
+}
+
+void TSProjects::ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choice)
+{
+    Project->Requeue = Choice.Requeue;
+    if (Choice.Requeue == 0
+        && Project->Queue->Count() + Project->Downloads.size() + Project->StartPoints->CountNew() == 0) {
+        setStatus(Project, psCompleted);
+        return;
+    }
+    setStatus(Project, Choice.AutoStart ? psWaiting : psPaused);
 }

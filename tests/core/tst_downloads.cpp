@@ -70,7 +70,13 @@ struct TestWindows : WindowServices
     {
         return std::make_unique<RecordingTrayIcon>(&tray);
     }
-    void showHint(const QString &title, const QString &text, int) override { hints << title + QLatin1Char('/') + text; }
+    std::function<void()> onHint;
+    void showHint(const QString &title, const QString &text, int) override
+    {
+        hints << title + QLatin1Char('/') + text;
+        if (onHint)
+            onHint();
+    }
     void minimizeApplication() override { ++minimized; }
 };
 
@@ -351,6 +357,14 @@ private slots:
         // A name from the address never leaves the chosen folder.
         const QString third = got[2]->FileName.toString();
         QVERIFY2(QFileInfo(third).path() == chosen, qPrintable(third));
+
+        // A remembered answer without a file uses the download folder.
+        TDownloadOptions unnamed;
+        unnamed.Count = 2;
+        unnamed.Remember = 1;
+        TPluginDownload *d = s->AddDownloadPrompt(QStringLiteral("fake://h/four.bin"), QString(), &unnamed, {});
+        QCOMPARE(d->FileName.toString(), s.inDownloads(QStringLiteral("four.bin")));
+        QCOMPARE(s.windows->dialogs, 1);
     }
 
     void prompt_unservedSchemeDoesNothing()
@@ -432,6 +446,7 @@ private slots:
         s->Options->SetBool(optProjectSound, projectSound);
         s->Options->SetBool(optHistoryNoProject, historyNoProject);
         s->Options->SetBool(optHintDownEnd, true);
+        s->Options->SetBool(optMinimizeDone, true);
         s->Options->SetBool(optNoHintsNNTP, false);
         s->Options->SetBool(optHintsMinimized, true);
         s->TrayIconTag = 1;
@@ -465,10 +480,43 @@ private slots:
             QCOMPARE(s->History->Count(), 0);
         }
         QCOMPARE(s->LastFile.isEmpty(), !hint);
+        QCOMPARE(s.windows->minimized, 1);  // nothing left to download
         const QStringList expectedHints = {QStringLiteral("Download Terminated/Sivano has finished downloading report.bin")};
         QCOMPARE(s.windows->hints, hint ? expectedHints : QStringList());
         if (inProject)
             d->Free();  // a project frees its own downloads
+    }
+
+    void addedDownload_isFollowed()
+    {
+        // A download a plug-in made for itself joins the controller's.
+        Fixture s;
+        TPluginDownload *d = s.protocol()->CreateDownload(QStringLiteral("fake://host/own.bin?size=10"));
+        s->AddedDownload(d);
+        QCOMPARE(s.added, QList<TPluginDownload *>({d}));
+        s->StartDownloads();
+        QTRY_COMPARE(s->History->Count(), 1);
+        QCOMPARE(s->History->GetItem(0)->Url, d->Url);
+    }
+
+    void completion_downloadDeletedMeanwhile()
+    {
+        // The user may delete a download while its completion waits on a
+        // window; the rest of the step must not touch it.
+        Fixture s;
+        s->Options->SetBool(optHintDownEnd, true);
+        s->Options->SetBool(optHintsMinimized, true);
+        s->Options->SetBool(optShowDownloadsTray, true);
+        s->TrayIconTag = 1;
+        TDownloadOptions options;
+        options.AutoStart = true;
+        TPluginDownload *d = s->AddDownload(QStringLiteral("fake://host/gone.bin"), QString(), &options, {}, nullptr);
+        s.windows->onHint = [&] { d->Free(); };
+        s->StartDownloads();
+        const int before = s.calls(QStringLiteral("ProcessQueue"));
+        QTRY_COMPARE(s.windows->hints.size(), 1);
+        QCOMPARE(s.calls(QStringLiteral("ProcessQueue")), before + 1);  // the next pass still runs
+        QCOMPARE(s.protocol()->SendMessage(QStringLiteral("downloads"), QString()).toString(), QStringLiteral("0"));
     }
 
     void failure_hintAndValues()

@@ -460,6 +460,7 @@ private slots:
         Fixture s;
         int saves = 0;
         s->OnSaveBounds = [&](TSucker *) { ++saves; };
+        s->Loaded = true;  // settings are written only once they were read
         s->runExitSteps();
         s->runExitSteps();
         QVERIFY(s->Closing);

@@ -1,5 +1,6 @@
 #include "ui/forms/main.h"
 
+#include "core/engine/projects.h"
 #include "core/programfolder.h"
 #include "core/sucker.h"
 
@@ -18,8 +19,10 @@ TfoMain::TfoMain(QWidget *parent)
     QAction *exit = file->addAction(tr("E&xit"));
     exit->setObjectName(QStringLiteral("actExit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    if (Sucker)
+    if (Sucker) {
         Sucker->LoadFromFile(ProgramFolder::filePath(QStringLiteral("Options.xml")));
+        Sucker->Projects->LoadAll();
+    }
 }
 
 TfoMain::~TfoMain() = default;

@@ -70,8 +70,9 @@ protected:
 // A controller in a temporary program folder with the fake protocol plug-in
 // serving "http" (downloads of kind 0) and, on request, its build serving
 // "ftp"; or, for a run against a real server, one of the program's own
-// protocol plug-ins. Projects made through it are the fixture's; those that
-// complete or stop are only marked closed.
+// protocol plug-ins. Projects made through it belong to the controller's
+// list; those that complete or stop are only marked closed and freed by the
+// fixture.
 class Fixture
 {
 public:
@@ -107,7 +108,11 @@ public:
     }
     ~Fixture()
     {
-        qDeleteAll(projects);
+        // The list frees the projects still listed; closed ones are ours.
+        for (TSProject *project : projects) {
+            if (!listed(project))
+                delete project;
+        }
         Sucker = nullptr;
         controller.reset();
         LogFile::close();

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "common/testsupport.h"
+#include "core/logfile.h"
+#include "core/sucker.h"
+#include "core/windowservices.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Windows that record the messages and reopen dialogs asked of them; the
+// reopen dialog answers with Choice.
+struct RecordingWindowServices : WindowServices
+{
+    QStringList Messages;
+    QStringList ReopenWarnings;
+    TReopenChoice Choice;
+
+    void showMessage(const QString &text) override { Messages.append(text); }
+    TReopenChoice askProjectReopen(const QString &, const QString &warning) override
+    {
+        ReopenWarnings.append(warning);
+        return Choice;
+    }
+};
+
+// A controller in a temporary program folder, with a temporary user
+// configuration folder (the registry) and its own log; the global
+// controller points at it while the object lives.
+class ControllerScope
+{
+public:
+    ControllerScope()
+    {
+        m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        m_previousConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", ConfigHome.path().toUtf8());
+        LogFile::open(Folder.filePath(QStringLiteral("test.log")));
+        Controller = std::make_unique<TSucker>();
+        Sucker = Controller.get();
+        auto windows = std::make_unique<RecordingWindowServices>();
+        Windows = windows.get();
+        Controller->SetWindowServices(std::move(windows));
+    }
+    ~ControllerScope()
+    {
+        Sucker = nullptr;
+        Controller.reset();
+        LogFile::close();
+        if (m_hadConfig)
+            qputenv("XDG_CONFIG_HOME", m_previousConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+    ControllerScope(const ControllerScope &) = delete;
+    ControllerScope &operator=(const ControllerScope &) = delete;
+
+    QString log() const
+    {
+        QFile f(Folder.filePath(QStringLiteral("test.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    TSucker *operator->() const { return Controller.get(); }
+
+    TempProgramFolder Folder;
+    QTemporaryDir ConfigHome;
+    std::unique_ptr<TSucker> Controller;
+    RecordingWindowServices *Windows = nullptr;
+
+private:
+    QByteArray m_previousConfig;
+    bool m_hadConfig = false;
+};
