@@ -379,6 +379,26 @@ private slots:
         QCOMPARE(first->MinDate, DateCodec::toDays(fetched));
     }
 
+    void reopen_restoredDownloadsReportToTheProject()
+    {
+        Fixture s;
+        TPWeb *p = s.project();
+        s.queue(p, {QStringLiteral("http://host/a.bin?hold=1")});
+        s->StartDownloads();
+        QVERIFY(p->SaveToFile());
+        std::unique_ptr<TSProject> reopened = TSProject::LoadFromFile(p->File);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->Downloads.size(), 1);
+        TPluginDownload *d = reopened->Downloads.first();
+        QCOMPARE(d->Project, reopened.get());
+        // The fake restores its stored status as it was; start it over.
+        d->SetStatus(dcPause);
+        d->SetStatus(dcQueue);
+        d->SetStatus(dcStart);
+        QCOMPARE(reopened->ActiveCount, 1);
+        QCOMPARE(p->ActiveCount, 1);
+    }
+
     // --- Status machine ---------------------------------------------------
 
     void statusFollowsActiveDownloads_data()
