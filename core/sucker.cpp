@@ -257,6 +257,10 @@ void TSucker::connectProjectServices()
     services.ConfirmUrls = [this](const QString &urls, const QString &projectName, QStringList *ticked) {
         return Windows->confirmUrls(urls, projectName, ticked);
     };
+    services.AddDownload = [this](const QString &url, TSProject *owner) {
+        return AddDownload(url, QString(), nullptr, {}, owner);
+    };
+    services.Dispose = [this](TSProject *project) { AddToDeleteSpool(project); };
     HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
 }
 

@@ -26,6 +26,11 @@ bool TProjectServices::confirmUrls(const QString &urls, const QString &projectNa
     return WindowServices().confirmUrls(urls, projectName, ticked);
 }
 
+QDateTime TProjectServices::now() const
+{
+    return Now ? Now() : QDateTime::currentDateTime();
+}
+
 TProjectServices &ProjectServices()
 {
     static TProjectServices services;

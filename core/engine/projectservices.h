@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -24,8 +25,14 @@ struct TProjectServices
     std::function<void(const QString &caption, int done, int total)> SaveProgress;
     // Lets the user confirm found addresses (WindowServices::confirmUrls).
     std::function<bool(const QString &urls, const QString &projectName, QStringList *ticked)> ConfirmUrls;
+    // Destroys a completed or stopped project once every caller has
+    // returned (the controller's delete spool); unset, nobody does.
+    std::function<void(TSProject *project)> Dispose;
+    // The time of day; tests set a clock of their own.
+    std::function<QDateTime()> Now;
 
     qint32 newId();
+    QDateTime now() const;
     void log(const QString &text, bool detail = false) const;
     // Unset, the answer is OK with every address ticked.
     bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) const;

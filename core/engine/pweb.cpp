@@ -50,3 +50,15 @@ void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool, const QStrin
     if (Queue->Add(std::move(item)))
         ++TotalFiles;
 }
+
+QStringList TPWeb::ExecuteProtocols() const
+{
+    return {QStringLiteral("http"), QStringLiteral("ftp")};
+}
+
+bool TPWeb::Completing()
+{
+    RemoveEmptyFolders(SavePath);
+    announceCompletion();
+    return true;
+}

@@ -7,8 +7,8 @@ class TRewriteLinks;
 class TSHLinks;
 
 // A web project: walks a site from its start addresses by link levels and filters.
-// So far it holds what every project holds; the project file names this
-// kind "Web".
+// So far it adds the protocols it fetches and its end of project; the
+// project file names this kind "Web".
 class TPWeb : public TSProject
 {
     Q_OBJECT
@@ -46,4 +46,8 @@ public:
     // and queued when it is an http, https or ftp address the handler did
     // not know yet.
     void AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, const QString &link);
+
+protected:
+    QStringList ExecuteProtocols() const override;
+    bool Completing() override;
 };
