@@ -299,6 +299,11 @@ private slots:
         TShortCuts shortCuts(&hotKeys, nullptr, actions);
         hotKeys.setHandler([&](int id) { shortCuts.HandleHotKey(id); });
         shortCuts.LoadFromXml(nullptr); // grabs Ctrl+Shift+Alt+P among others
+        // Grabs go through Qt's own connection and the presses through the
+        // client's: a round trip makes sure the server has seen each change
+        // of grabs before the next press arrives.
+        auto sync = [&] { free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr)); };
+        sync();
 
         auto press = [&](QList<int> keys) {
             for (int k : keys)
@@ -312,8 +317,10 @@ private slots:
         // Without Alt it is not the hot key; once released it is no hot key at all.
         press({VirtualKeys::KeyControl, VirtualKeys::KeyShift, 'P'});
         shortCuts.SetPopupAddActive(false);
+        sync();
         press({VirtualKeys::KeyControl, VirtualKeys::KeyShift, VirtualKeys::KeyAlt, 'P'});
         shortCuts.SetPopupAddActive(true);
+        sync();
         press({VirtualKeys::KeyControl, VirtualKeys::KeyShift, VirtualKeys::KeyAlt, 'P'});
         // Presses arrive in order: once this last one is in, every earlier one is.
         press({VirtualKeys::KeyControl, VirtualKeys::KeyShift, VirtualKeys::KeyAlt, 0x2D});
