@@ -1,5 +1,8 @@
 #include "core/windowservices.h"
 
+#include "core/adddownloaddialog.h"
+#include "core/downloadtrayicon.h"
+
 WindowServices::~WindowServices() = default;
 
 void WindowServices::showMessage(const QString &) {}
@@ -14,6 +17,17 @@ void WindowServices::traySetHint(const QString &) {}
 void WindowServices::traySetOnClick(std::function<void()>) {}
 void WindowServices::traySetOnDblClick(std::function<void()>) {}
 void WindowServices::hideApplication() {}
+void WindowServices::minimizeApplication() {}
+
+std::unique_ptr<AddDownloadDialog> WindowServices::createAddDownloadDialog()
+{
+    return std::make_unique<AddDownloadDialog>();
+}
+
+std::unique_ptr<DownloadTrayIcon> WindowServices::createDownloadTrayIcon(TPluginDownload *)
+{
+    return std::make_unique<DownloadTrayIcon>();
+}
 void WindowServices::playAgentScript(const QString &, const QString &, QObject *) {}
 void WindowServices::openDocument(const QString &) {}
 TReopenChoice WindowServices::askProjectReopen(const QString &, const QString &) { return TReopenChoice(); }

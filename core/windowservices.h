@@ -4,8 +4,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class AddDownloadDialog;
+class DownloadTrayIcon;
 class QObject;
+class TPluginDownload;
 
 enum class TBalloonIcon { None, Info, Warning, Error };
 
@@ -44,6 +48,13 @@ public:
     virtual void traySetOnDblClick(std::function<void()> handler);
     // Hides the program's windows while it sits in the tray.
     virtual void hideApplication();
+    // Minimises the application window, as its system menu would.
+    virtual void minimizeApplication();
+
+    // A new "Add Download" prompt for one address.
+    virtual std::unique_ptr<AddDownloadDialog> createAddDownloadDialog();
+    // A tray icon for one running download; its menu acts on that download.
+    virtual std::unique_ptr<DownloadTrayIcon> createDownloadTrayIcon(TPluginDownload *download);
 
     virtual void playAgentScript(const QString &fileName, const QString &language, QObject *form);
     // Opens a file the user picked with its associated program.

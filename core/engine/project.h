@@ -91,6 +91,9 @@ public:
     virtual void DownloadAdded(TPluginDownload *download);
     // A named value reported by one of the project's downloads.
     virtual void SetValue(TPluginDownload *download, const QString &name, const QString &value);
+    // The project's part of a scheduling pass: turns queued addresses into
+    // downloads. Empty until project execution is built.
+    virtual void Execute() {}
 
     // Reads the project element; false when it is not a readable project.
     // Every required element is checked before any download is made.

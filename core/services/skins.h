@@ -17,6 +17,9 @@ public:
     QIcon TrayOn;
     QIcon TrayPopup;
     QIcon TrayOff;
+    // Per-download tray icon skin: a folder under "Skins/Downloads/"; empty
+    // means the built-in images.
+    QString Down;
 
     bool LoadFromXml(const XmlElement *element) { return m_saved.load(element); }
     void SaveToXml(XmlElement *element) const { m_saved.save(element, QStringLiteral("Skins")); }

@@ -1,0 +1,105 @@
+#include "common/fakesivanocore.h"
+#include "common/testfiles.h"
+#include "common/testserver.h"
+#include "common/testsupport.h"
+#include "contract/notifier.h"
+#include "contract/plugindownload.h"
+#include "core/engine/history.h"
+#include "core/logfile.h"
+#include "core/options.h"
+#include "core/plugins.h"
+#include "core/sucker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Downloads through the controller with the program's own HTTP and FTP
+// plug-ins against the local test servers.
+class TestDownloadsHttp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_data = randomBytes(700000, 11);
+        QVERIFY(writeFile(m_root.filePath(QStringLiteral("a.bin")), m_data));
+        QVERIFY(m_http.start(QStringLiteral("http_server.py"), {m_root.path()}));
+        QVERIFY(m_ftp.start(QStringLiteral("ftp_server.py"), {m_root.path()}));
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>();
+        QDir().mkpath(m_folder->filePath(QStringLiteral("Plugins")));
+        for (const char *name : {"HttpProtocol.so", "FtpProtocol.so"}) {
+            const QString target = m_folder->filePath(QStringLiteral("Plugins/")) + QLatin1String(name);
+            QVERIFY(QFile::copy(QStringLiteral(SIVANO_PLUGIN_DIR "/") + QLatin1String(name), target));
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        m_core.options.insert(QStringLiteral("DownHttp/MaxRetry"), QStringLiteral("0"));
+        m_core.options.insert(QStringLiteral("DownHttp/UnlimitedRetry"), QStringLiteral("0"));
+        m_controller = std::make_unique<TSucker>();
+        Sucker = m_controller.get();
+        m_controller->Plugins = std::make_unique<TPlugins>(&m_core);
+        m_controller->Options->SetStr(optDownloadDir, m_folder->filePath(QStringLiteral("downloads/")));
+        QDir().mkpath(m_folder->filePath(QStringLiteral("downloads")));
+    }
+
+    void cleanup()
+    {
+        Sucker = nullptr;
+        m_controller.reset();
+        m_folder.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_http.stop();
+        m_ftp.stop();
+    }
+
+    void fileArrivesWhole_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << QStringLiteral("/files/a.bin");
+        // The HTTP plug-in hands a redirect to FTP back; the controller
+        // follows it with the FTP plug-in into the same file.
+        QTest::newRow("redirected to ftp") << QStringLiteral("/redirect-to?url=%1/a.bin");
+    }
+    void fileArrivesWhole()
+    {
+        QFETCH(QString, path);
+        if (path.contains(QLatin1String("%1")))
+            path = path.arg(m_ftp.baseUrl(QStringLiteral("ftp")));
+        TDownloadOptions options;
+        options.AutoStart = true;
+        options.FileName = m_folder->filePath(QStringLiteral("downloads/got.bin"));
+        TPluginDownload *d = m_controller->AddDownload(m_http.baseUrl(QStringLiteral("http")) + path, QString(),
+                                                       &options, {}, nullptr);
+        QVERIFY(d);
+        m_controller->StartDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->History->Count() == 1, 30000);
+        const TSHistoryItem *item = m_controller->History->GetItem(0);
+        QCOMPARE(item->Filename, options.FileName);
+        QCOMPARE(item->Status, quint8(dsDone));
+        QCOMPARE(item->Url.startsWith(QLatin1String("ftp://")), path.startsWith(QLatin1String("/redirect")));
+        QCOMPARE(readFile(options.FileName), m_data);
+    }
+
+private:
+    QTemporaryDir m_root;
+    TestServer m_http;
+    TestServer m_ftp;
+    QByteArray m_data;
+    FakeSivanoCore m_core;
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<TSucker> m_controller;
+};
+
+QTEST_MAIN(TestDownloadsHttp)
+#include "tst_downloads_http.moc"
