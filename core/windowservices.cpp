@@ -2,6 +2,7 @@
 
 #include "core/adddownloaddialog.h"
 #include "core/downloadtrayicon.h"
+#include "core/sucker.h"
 
 WindowServices::~WindowServices() = default;
 
@@ -18,6 +19,7 @@ void WindowServices::traySetOnClick(std::function<void()>) {}
 void WindowServices::traySetOnDblClick(std::function<void()>) {}
 void WindowServices::hideApplication() {}
 void WindowServices::minimizeApplication() {}
+void WindowServices::restoreApplication() {}
 
 std::unique_ptr<AddDownloadDialog> WindowServices::createAddDownloadDialog()
 {
@@ -31,3 +33,13 @@ std::unique_ptr<DownloadTrayIcon> WindowServices::createDownloadTrayIcon(TPlugin
 void WindowServices::playAgentScript(const QString &, const QString &, QObject *) {}
 void WindowServices::openDocument(const QString &) {}
 TReopenChoice WindowServices::askProjectReopen(const QString &, const QString &) { return TReopenChoice(); }
+
+void WindowServices::showAddFilter(const QString &url)
+{
+    if (Sucker)
+        Sucker->AddFilter(url);
+}
+
+void WindowServices::showAddPopup() {}
+int WindowServices::askAddAgain(const QString &, bool) { return AddCancel; }
+void WindowServices::showAddUrls(const QString &) {}

@@ -13,6 +13,9 @@ class TPluginDownload;
 
 enum class TBalloonIcon { None, Info, Warning, Error };
 
+// The answers of the add-again question.
+enum TAddAgainAnswer { AddAgain = 1, AddCancel = 2, AddUpdate = 4, AddBrowser = 5, AddPriority = 8 };
+
 // The user's answer in the "Project Reopen" dialog; the defaults are the
 // dialog's own.
 struct TReopenChoice
@@ -50,6 +53,8 @@ public:
     virtual void hideApplication();
     // Minimises the application window, as its system menu would.
     virtual void minimizeApplication();
+    // Restores the application window, as its system menu would.
+    virtual void restoreApplication();
 
     // A new "Add Download" prompt for one address.
     virtual std::unique_ptr<AddDownloadDialog> createAddDownloadDialog();
@@ -64,4 +69,19 @@ public:
     // empty is shown with the choices, so the user sees it before the
     // project fetches anything.
     virtual TReopenChoice askProjectReopen(const QString &fileName, const QString &warning);
+
+    // The "add filter" dialog preset with an image address (may be empty);
+    // it is not modal. The stand-in takes the address as a user pressing OK
+    // would.
+    virtual void showAddFilter(const QString &url);
+    // The dialog that adds a pop-up title to the pop-up rules.
+    virtual void showAddPopup();
+    // The add-again question for an address that is known already, modal
+    // and brought to the front; inQueue when a download of it is still
+    // queued, else it was downloaded. One of TAddAgainAnswer; the stand-in
+    // answers "Do nothing".
+    virtual int askAddAgain(const QString &url, bool inQueue);
+    // The add-URLs dialog filled from a "$" list, shown without waiting and
+    // brought to the front.
+    virtual void showAddUrls(const QString &text);
 };
