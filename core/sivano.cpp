@@ -241,7 +241,7 @@ qint32 TfoSivano::ReadMap()
     {
         SharedBlock map(m_names.Map, MapViewSize);
         if (!map.attach(SharedBlock::Mode::ReadOnly)) {
-            Sucker->Log(QStringLiteral("Browser text unavailable: ") + map.errorString(), true);
+            Sucker->Log(QStringLiteral("Browser text unavailable: ") + map.errorString());
             return 0;
         }
         QString error;

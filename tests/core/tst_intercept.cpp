@@ -100,8 +100,9 @@ struct InterceptFixture
         item->Date = date;
     }
 
-    ControllerScope scope;
+    // The plug-ins talk to the host until the controller is gone.
     FakeSivanoCore core;
+    ControllerScope scope;
     FakeKeyboardState keyboard;
     InterceptWindows *windows = nullptr;
     RecordingMainWindow mainWindow;
