@@ -773,7 +773,11 @@ TPluginDownload *TSucker::AddDownloadPrompt(const QString &Url, const QString &R
     int answer = AddDownloadDialog::Ok;
     QString dialogReferer;
     if (Options->Remember) {
-        Options->FileName = localFileFor(QFileInfo(Options->FileName).path(), Url);
+        // An answer without a file keeps to the download folder, never the
+        // working folder.
+        const QString folder = Options->FileName.isEmpty() ? this->Options->GetStr(optDownloadDir)
+                                                           : QFileInfo(Options->FileName).path();
+        Options->FileName = localFileFor(folder, Url);
     } else {
         std::unique_ptr<AddDownloadDialog> dialog = Windows->createAddDownloadDialog();
         dialog->SetParams(*Options);

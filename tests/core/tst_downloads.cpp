@@ -357,6 +357,14 @@ private slots:
         // A name from the address never leaves the chosen folder.
         const QString third = got[2]->FileName.toString();
         QVERIFY2(QFileInfo(third).path() == chosen, qPrintable(third));
+
+        // A remembered answer without a file uses the download folder.
+        TDownloadOptions unnamed;
+        unnamed.Count = 2;
+        unnamed.Remember = 1;
+        TPluginDownload *d = s->AddDownloadPrompt(QStringLiteral("fake://h/four.bin"), QString(), &unnamed, {});
+        QCOMPARE(d->FileName.toString(), s.inDownloads(QStringLiteral("four.bin")));
+        QCOMPARE(s.windows->dialogs, 1);
     }
 
     void prompt_unservedSchemeDoesNothing()
