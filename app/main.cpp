@@ -1,5 +1,6 @@
 #include "core/logfile.h"
 #include "core/options.h"
+#include "core/fosivano.h"
 #include "core/sivano.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
@@ -20,14 +21,12 @@ namespace {
 
 const QString ProductName = QStringLiteral("Sivano");
 
-enum Command : qint32 { CmdShow = 1, CmdOpenFile = 18 };
-
 // A second instance: bring the running one to the front and hand it the
 // file named on the command line.
 int handOver(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (!InstanceClient::send(ProductName, CmdShow, 0))
+    if (!InstanceClient::send(ProductName, TfoSivano::CmdRestore, 0))
         return 0;
     if (argc < 2)
         return 0;
@@ -46,43 +45,7 @@ int handOver(int argc, char *argv[])
     }
     block.SetFilePath(path);
     block.close();
-    InstanceClient::send(ProductName, CmdOpenFile, 0);
-    return 0;
-}
-
-void runCommandUnchecked(TfoMain *main, ExchangeBlock &block, qint32 command)
-{
-    switch (command) {
-    case CmdShow:
-        main->RestoreToFront();
-        break;
-    case CmdOpenFile: {
-        const QString path = block.FilePath();
-        const QFileInfo info(path);
-        if (path.isEmpty() || !info.isAbsolute() || !info.isFile()) {
-            Sucker->Log(QStringLiteral("Refused file to open: ") + path);
-            break;
-        }
-        // Opening projects comes with the main window; until then it is logged.
-        Sucker->Log(QStringLiteral("Open file ") + path);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-qint32 runCommand(TfoMain *main, ExchangeBlock &block, qint32 command)
-{
-    // Nothing runs while the controller is being built or torn down.
-    if (!Sucker)
-        return 0;
-    try {
-        runCommandUnchecked(main, block, command);
-    } catch (const std::exception &e) {
-        // The sender still gets its answer.
-        Sucker->AppException(nullptr, e);
-    }
+    InstanceClient::send(ProductName, TfoSivano::CmdOpenFile, 0);
     return 0;
 }
 
@@ -121,14 +84,12 @@ int main(int argc, char *argv[])
     else
         foMain->showMinimized();
 
-    // The running instance's side of the exchange.
-    ExchangeBlock block;
-    if (!block.create())
-        Sucker->Log(QStringLiteral("Exchange block unavailable: ") + block.errorString());
-    InstanceServer server;
-    server.setHandler([&](qint32 command, qint32) { return runCommand(foMain.get(), block, command); });
-    if (locked == InstanceLock::Result::Locked && !server.listen(ProductName))
-        Sucker->Log(QStringLiteral("Instance channel unavailable: ") + server.errorString());
+    // The running instance's side of the exchange, after the main window.
+    Sucker->SetMainWindow(foMain.get());
+    auto foSivano = std::make_unique<TfoSivano>();
+    foSivano->RegisterBrowserMenu();
+    foSivano->CreateLoadedMutex();
+    foSivano->Create(locked == InstanceLock::Result::Locked);
 
     // Every road out (window closed, log-out, signal) takes the same exit steps.
     TerminationWatcher termination;
@@ -141,7 +102,11 @@ int main(int argc, char *argv[])
     const int rc = app.exec();
 
     // No command reaches the controller from here on.
-    server.setHandler({});
+    const bool ownBlock = locked == InstanceLock::Result::Locked && foSivano->Block.isOpen();
+    if (ownBlock)
+        foSivano->Block.unlink();
+    foSivano.reset();
+    Sucker->SetMainWindow(nullptr);
     Sucker->Closing = true;
     Sucker->Log(QString::fromLatin1(LogStop));
     {
@@ -152,11 +117,8 @@ int main(int argc, char *argv[])
     LogFile::close();
     FreeSivanoCore();
 
-    // The block goes before the lock, so a new instance never loses the
+    // The block went before the lock, so a new instance never loses the
     // block it has just made.
-    if (locked == InstanceLock::Result::Locked && block.isOpen())
-        block.unlink();
-    block.close();
     lock.unlock();
     return rc;
 }

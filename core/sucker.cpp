@@ -12,7 +12,9 @@
 #include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
 #include "core/hostnotifier.h"
+#include "core/datecodec.h"
 #include "core/logfile.h"
+#include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/programfolder.h"
@@ -33,6 +35,7 @@
 #include "platform/scrolllockkey.h"
 #include "platform/soundplayer.h"
 #include "platform/userregistry.h"
+#include "platform/virtualkeys.h"
 #include "platform/xcbdesktop.h"
 #include "platform/xcbhotkeys.h"
 
@@ -964,4 +967,218 @@ void TSucker::AutoSave()
         return;
     Plugins->SaveOptions();
     LastAutoSave = now;
+}
+
+// --- Interception of browser addresses ---------------------------------------
+
+MainWindowLink *TSucker::MainWindow() const
+{
+    if (m_mainWindow)
+        return m_mainWindow;
+    if (!m_mainWindowStandIn)
+        const_cast<TSucker *>(this)->m_mainWindowStandIn = std::make_unique<MainWindowLink>();
+    return m_mainWindowStandIn.get();
+}
+
+bool TSucker::IsSupportedUrl(const QString &Url) const
+{
+    const QString scheme = urlScheme(Url);
+    return !scheme.isEmpty() && Plugins && Plugins->protocolForScheme(scheme);
+}
+
+bool TSucker::IsMonitoredExtension(const QString &Ext) const
+{
+    if (Ext.isEmpty())
+        return false;
+    for (const QString &mask : Options->ExtList) {
+        if (TSUtils::MatchMask(Ext, mask))
+            return true;
+    }
+    return false;
+}
+
+void TSucker::AddUrls(const QString &Text)
+{
+    Windows->showAddUrls(Text);
+    MainWindow()->SelectViewForUrl(Text);
+}
+
+namespace {
+
+// Text up to and including its last "/" or "\".
+QString upToLastSeparator(const QString &text)
+{
+    const qsizetype last = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+    return text.left(last + 1);
+}
+
+// The extension of the file-name part of an address, with its dot; empty
+// when it has none.
+QString urlFileExtension(const QString &url)
+{
+    const QString name = TSUtils::UrlExtractFileName(url);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+} // namespace
+
+int TSucker::Intercept(const QString &Text)
+{
+    Log(QStringLiteral("Intercepted ") + Text, true);
+    const QDateTime now = InterceptClock ? InterceptClock() : QDateTime::currentDateTime();
+    if (Text.isEmpty()
+        || (Text == LastUrl && LastUrlTime.isValid() && LastUrlTime.msecsTo(now) < RepeatGuardMs))
+        return Blocked;
+
+    int result = NotTaken;
+    QString url = Text;
+    QString referer;
+    switch (Text.at(0).unicode()) {
+    case '!':
+        Windows->showAddFilter(Text.mid(1));
+        return NotTaken;
+    case '$':
+        AddUrls(Text);
+        return NotTaken;
+    case '#': {
+        const QStringList items = CommaText::split(Text.mid(1));
+        if (items.size() < 2) {
+            url = items.value(0);
+        } else {
+            referer = items.at(0);
+            url = items.at(1);
+        }
+        result = Taken;
+        break;
+    }
+    default: {
+        result = Taken;
+        if (Options->GetBool(optMonitorCtrl) && !ShortCuts->KeyHeld(VirtualKeys::KeyControl))
+            result = NotTaken;
+        if (Text == LastUrl)
+            result = NotTaken;
+        if (result == Taken) {
+            const QString lower = Text.toLower();
+            const bool monitored = IsSupportedUrl(lower) && !Options->GetBool(optMonitorDisabled)
+                                   && IsMonitoredExtension(urlFileExtension(Text).toUpper())
+                                   && !lower.contains(QLatin1Char('?'));
+            result = monitored ? Taken : NotTaken;
+        }
+        if (result == Taken) {
+            for (const QString &pattern : Options->IgnoreList) {
+                if (TSUtils::MatchWildcard(pattern, Text)) {
+                    result = NotTaken;
+                    break;
+                }
+            }
+        }
+        break;
+    }
+    }
+
+    // A known address: the user decides.
+    bool asked = false;
+    bool declined = false;
+    bool updateMode = false;
+    if (result == Taken) {
+        TSHistoryItem *item = History->FindByUrl(url);
+        TPluginDownload *queued = item ? nullptr : Plugins->FindDownload(url);
+        if (item || queued) {
+            asked = true;
+            switch (Windows->askAddAgain(url, queued != nullptr)) {
+            case AddUpdate:
+                updateMode = true;
+                break;
+            case AddAgain:
+                break;
+            case AddCancel:
+                declined = true;
+                break;
+            case AddPriority:
+                if (queued)
+                    queued->Priority = quint8(std::min(queued->Priority + 1, 5));
+                declined = true;
+                break;
+            default:
+                result = NotTaken;
+                break;
+            }
+        }
+    }
+
+    // Leech sites hand files out through one script; the user's own answer
+    // to the add-again question stands.
+    if (result == NotTaken && !asked && Options->GetBool(optMonitorLeech) && !Options->GetBool(optMonitorDisabled)
+        && TSUtils::UrlExtractFileName(url) == QLatin1String("download.cgi")) {
+        result = Taken;
+        referer = upToLastSeparator(url);
+    }
+    if (referer.isEmpty())
+        referer = upToLastSeparator(url);
+
+    TDownloadOptions record;
+    record.Referer = referer;
+    record.Priority = quint8(Options->GetInt(optDownloadPriority));
+    record.AutoStart = Options->GetBool(optDownAutoStart);
+    record.AutoExecute = Options->GetBool(optDownAutoExecute);
+
+    if (result == Taken && !declined) {
+        bool add = true;
+        if (Options->GetBool(optMonitorPrompt)) {
+            std::unique_ptr<AddDownloadDialog> dialog = Windows->createAddDownloadDialog();
+            dialog->SetParams(record);
+            dialog->setUrl(url);
+            dialog->SetFileName(localFileFor(Options->GetStr(optDownloadDir), url));
+            dialog->setReferer(referer);
+            dialog->SetPriority(record.Priority);
+            const int answer = dialog->exec();
+            if (answer == AddDownloadDialog::Ok) {
+                dialog->GetParams(record);
+                Options->SetBool(optDownAutoStart, record.AutoStart);
+                Options->SetBool(optDownAutoExecute, record.AutoExecute);
+            } else {
+                add = false;
+                if (answer != AddDownloadDialog::Ignore)
+                    result = NotTaken;
+            }
+        }
+        TPluginDownload *download = add ? AddDownload(url, referer, &record, {}, nullptr) : nullptr;
+        if (download) {
+            LastUrl = Text;
+            LastUrlTime = now;
+            if (updateMode) {
+                if (TSHistoryItem *item = History->FindByUrl(url)) {
+                    download->MinDate = DateCodec::toDays(item->Date);
+                    download->SetFileName(QString());
+                    download->SetFileName(download->GetLocalName(download->Url));
+                }
+            }
+            if (Options->GetBool(optHintNewDownload)) {
+                const QString name = QFileInfo(download->FileName.toString()).fileName();
+                Notify(Strings::HintAdded, Strings::fillPlaceholder(Strings::HintCaptured, u"%url%", name));
+            }
+            PlaySound(QStringLiteral("DownAdded"));
+            if (Options->GetBool(optAutoRestore))
+                QTimer::singleShot(0, [] {
+                    if (Sucker)
+                        Sucker->Windows->restoreApplication();
+                });
+            StartDownloads();
+        }
+    }
+
+    if (result == NotTaken && Options->GetBool(optFiltering)) {
+        const bool bypass = ShortCuts->BannersActive() && ShortCuts->ModifiersDown(ShortCuts->BannersKey());
+        if (!bypass) {
+            for (const QString &pattern : Options->Filters) {
+                if (TSUtils::MatchWildcard(pattern, Text)) {
+                    Statistics->AddAd();
+                    result = Blocked;
+                    break;
+                }
+            }
+        }
+    }
+    return result;
 }

@@ -13,6 +13,7 @@
 class QObject;
 class QTimer;
 class ScrollLockKey;
+class MainWindowLink;
 class SoundPlayer;
 class TOptions;
 class TPluginDownload;
@@ -194,6 +195,24 @@ public:
     // Data after this long without user activity makes the light blink.
     static constexpr qint64 QuietSeconds = 5;
 
+    // Interception of addresses the browser side hands over. Text is an
+    // address, or a context-menu text: "!" image to filter, "#" page and
+    // link, "$" link list of a page. Answers InterceptResult.
+    enum InterceptResult { NotTaken = 0, Taken = 1, Blocked = 2 };
+    int Intercept(const QString &Text);
+    void AddUrls(const QString &Text);
+    bool IsSupportedUrl(const QString &Url) const;
+    bool IsMonitoredExtension(const QString &Ext) const;
+    // The clock of the repeat guard; tests set it.
+    std::function<QDateTime()> InterceptClock;
+    // The same address again within this time is refused unasked.
+    static constexpr qint64 RepeatGuardMs = 5000;
+
+    // The main window as the exchange and interception reach it; a
+    // stand-in until one is set. The window clears it when it goes.
+    MainWindowLink *MainWindow() const;
+    void SetMainWindow(MainWindowLink *Window) { m_mainWindow = Window; }
+
     // Recent project files kept in the setting ProjectHistory.
     static constexpr int ProjectHistoryLimit = 10;
     // How often the idle step runs while the event loop turns.
@@ -210,6 +229,8 @@ private:
     bool eventsAllowed() const;
 
     std::unique_ptr<QTimer> m_idleTimer;
+    MainWindowLink *m_mainWindow = nullptr;
+    std::unique_ptr<MainWindowLink> m_mainWindowStandIn;
     bool m_exitStepsDone = false;
 };
 

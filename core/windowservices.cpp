@@ -5,6 +5,7 @@
 #include "core/engine/projects.h"
 #include "core/sucker.h"
 #include "core/commatext.h"
+#include "core/sucker.h"
 
 WindowServices::~WindowServices() = default;
 
@@ -22,6 +23,7 @@ void WindowServices::traySetOnClick(std::function<void()>) {}
 void WindowServices::traySetOnDblClick(std::function<void()>) {}
 void WindowServices::hideApplication() {}
 void WindowServices::minimizeApplication() {}
+void WindowServices::restoreApplication() {}
 
 void WindowServices::bringApplicationToFront() {}
 
@@ -61,3 +63,12 @@ bool WindowServices::confirmUrls(const QString &urls, const QString &, QStringLi
         *ticked = CommaText::split(urls.mid(1)).mid(1);
     return true;
 }
+void WindowServices::showAddFilter(const QString &url)
+{
+    if (Sucker)
+        Sucker->AddFilter(url);
+}
+
+void WindowServices::showAddPopup() {}
+int WindowServices::askAddAgain(const QString &, bool) { return AddCancel; }
+void WindowServices::showAddUrls(const QString &) {}

@@ -16,6 +16,9 @@ class TSProject;
 
 enum class TBalloonIcon { None, Info, Warning, Error };
 
+// The answers of the add-again question.
+enum TAddAgainAnswer { AddAgain = 1, AddCancel = 2, AddUpdate = 4, AddBrowser = 5, AddPriority = 8 };
+
 // The user's answer in the "Project Reopen" dialog; the defaults are the
 // dialog's own.
 struct TReopenChoice
@@ -60,6 +63,8 @@ public:
     // The modal end-of-project dialog of the project's kind (web, FTP or
     // news), shown once the project has done its work.
     virtual void showProjectTerminate(TSProject *project);
+    // Restores the application window, as its system menu would.
+    virtual void restoreApplication();
 
     // A new "Add Download" prompt for one address.
     virtual std::unique_ptr<AddDownloadDialog> createAddDownloadDialog();
@@ -96,4 +101,18 @@ public:
     // the addresses), captioned with the project's name. True on OK, with the
     // addresses the user left ticked. The base ticks every address.
     virtual bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked);
+    // The "add filter" dialog preset with an image address (may be empty);
+    // it is not modal. The stand-in takes the address as a user pressing OK
+    // would.
+    virtual void showAddFilter(const QString &url);
+    // The dialog that adds a pop-up title to the pop-up rules.
+    virtual void showAddPopup();
+    // The add-again question for an address that is known already, modal
+    // and brought to the front; inQueue when a download of it is still
+    // queued, else it was downloaded. One of TAddAgainAnswer; the stand-in
+    // answers "Do nothing".
+    virtual int askAddAgain(const QString &url, bool inQueue);
+    // The add-URLs dialog filled from a "$" list, shown without waiting and
+    // brought to the front.
+    virtual void showAddUrls(const QString &text);
 };

@@ -3,8 +3,9 @@
 #include "platform/sharedblock.h"
 
 // The "SIVANO_XCHANGE" block shared with a second instance and the browser
-// side. Only the fields the program reads or writes so far have accessors;
-// the offsets of the whole layout are fixed here.
+// side. Each field has one writer: the program writes Name, History,
+// ProgramDir and LanguagePrefix; the browser side (and a second instance,
+// for FilePath) writes the rest, and the program clears those after use.
 class ExchangeBlock
 {
 public:
@@ -23,7 +24,10 @@ public:
     static_assert(InterceptTextOffset + ShortText::FieldSize == 4097);
     static_assert(PendingCommandOffset + 4 == Size);
 
-    ExchangeBlock();
+    static constexpr int HistoryCount = 10;
+
+    // name is the block's name without the user id; tests give their own.
+    explicit ExchangeBlock(const QString &name = QStringLiteral("SIVANO_XCHANGE"));
 
     // The running instance creates the block (or takes over its own);
     // a second instance only opens it.
@@ -35,8 +39,26 @@ public:
     bool createdHere() const { return m_block.createdHere(); }
     QString errorString() const { return m_block.errorString(); }
 
+    QString Name() const { return text(NameOffset); }
+    void SetName(const QString &value) { setText(NameOffset, value); }
+    quint8 MapPending() const;
+    void SetMapPending(quint8 value);
+    QString Url() const { return text(UrlOffset); }
+    void SetUrl(const QString &value) { setText(UrlOffset, value); }
     QString FilePath() const { return text(FilePathOffset); }
     void SetFilePath(const QString &path) { setText(FilePathOffset, path); }
+    // index 0 to HistoryCount - 1; others read empty and write nothing.
+    QString History(int index) const;
+    void SetHistory(int index, const QString &value);
+    QString ProgramDir() const { return text(ProgramDirOffset); }
+    void SetProgramDir(const QString &value) { setText(ProgramDirOffset, value); }
+    QString LanguagePrefix() const { return text(LanguagePrefixOffset); }
+    void SetLanguagePrefix(const QString &value) { setText(LanguagePrefixOffset, value); }
+    QString InterceptText() const { return text(InterceptTextOffset); }
+    void SetInterceptText(const QString &value) { setText(InterceptTextOffset, value); }
+    // Little-endian signed 32-bit; 0 means none.
+    qint32 PendingCommand() const;
+    void SetPendingCommand(qint32 value);
 
 private:
     QString text(int offset) const;

@@ -39,8 +39,9 @@ bool SharedBlock::attach(Mode mode)
             return false;
         }
     }
+    const bool readOnly = mode == Mode::ReadOnly;
     if (fd < 0) {
-        fd = ::shm_open(m_systemName.constData(), O_RDWR, 0);
+        fd = ::shm_open(m_systemName.constData(), readOnly ? O_RDONLY : O_RDWR, 0);
         if (fd < 0) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
@@ -58,20 +59,22 @@ bool SharedBlock::attach(Mode mode)
         return false;
     }
     // A block smaller than its layout would let field access run off the end.
-    if (st.st_size < m_wanted) {
+    // A read-only view takes what there is: mapping past the end would fault.
+    const qint64 mapped = readOnly ? qMin<qint64>(st.st_size, m_wanted) : m_wanted;
+    if (readOnly ? mapped <= 0 : st.st_size < m_wanted) {
         m_error = QStringLiteral("shared block %1 has %2 bytes, %3 expected")
                       .arg(QString::fromUtf8(m_systemName)).arg(qint64(st.st_size)).arg(m_wanted);
         ::close(fd);
         return false;
     }
-    void *p = ::mmap(nullptr, size_t(m_wanted), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void *p = ::mmap(nullptr, size_t(mapped), readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     if (p == MAP_FAILED) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     m_data = static_cast<char *>(p);
-    m_size = m_wanted;
+    m_size = mapped;
     m_error.clear();
     return true;
 }

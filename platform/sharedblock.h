@@ -9,7 +9,9 @@
 class SharedBlock
 {
 public:
-    enum class Mode { CreateOrOpen, OpenExisting };
+    // ReadOnly opens a block another process made and maps what it holds,
+    // at most the size asked for; size() then tells how much that is.
+    enum class Mode { CreateOrOpen, OpenExisting, ReadOnly };
 
     SharedBlock(const QString &name, qint64 size);
     ~SharedBlock();

@@ -8,6 +8,11 @@ UserRegistry::UserRegistry()
 {
 }
 
+UserRegistry::UserRegistry(const QString &vendor, const QString &product)
+    : m_settings(std::make_unique<QSettings>(fileName(vendor, product), QSettings::IniFormat))
+{
+}
+
 UserRegistry::~UserRegistry()
 {
     close();
@@ -15,8 +20,29 @@ UserRegistry::~UserRegistry()
 
 QString UserRegistry::fileName()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Volmund/Sivano.ini");
+    return fileName(QStringLiteral("Volmund"), QStringLiteral("Sivano"));
+}
+
+QString UserRegistry::fileName(const QString &vendor, const QString &product)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + vendor
+           + QLatin1Char('/') + product + QStringLiteral(".ini");
+}
+
+QStringList UserRegistry::subKeys(const QString &key) const
+{
+    if (!key.isEmpty())
+        m_settings->beginGroup(key);
+    const QStringList groups = m_settings->childGroups();
+    if (!key.isEmpty())
+        m_settings->endGroup();
+    return groups;
+}
+
+void UserRegistry::removeKey(const QString &key)
+{
+    if (!key.isEmpty())
+        m_settings->remove(key);
 }
 
 bool UserRegistry::hasValue(const QString &name) const

@@ -156,6 +156,11 @@ bool TShortCuts::ModifiersDown(quint16 key) const
     return sum == key;
 }
 
+bool TShortCuts::KeyHeld(int virtualKey) const
+{
+    return m_keyboard && m_keyboard->isKeyDown(virtualKey);
+}
+
 void TShortCuts::HandleHotKey(int id)
 {
     const std::function<void()> *action = nullptr;

@@ -63,6 +63,8 @@ public:
     // True when the key codes of the modifiers held right now (Shift 16,
     // Ctrl 17, Alt 18) add up to key. Safe from any thread.
     bool ModifiersDown(quint16 key) const;
+    // True when that one key is held right now, whatever else is.
+    bool KeyHeld(int virtualKey) const;
 
     // Called with the id of a received hot key.
     void HandleHotKey(int id);

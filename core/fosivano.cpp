@@ -1,0 +1,321 @@
+#include "core/fosivano.h"
+
+#include "core/engine/history.h"
+#include "core/mainwindowlink.h"
+#include "core/options.h"
+#include "core/plugins.h"
+#include "core/programfolder.h"
+#include "core/strings.h"
+#include "core/sucker.h"
+#include "core/windowservices.h"
+#include "platform/instancelock.h"
+#include "platform/sharedblock.h"
+#include "platform/userregistry.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace {
+
+const QString LimitSpeed = QStringLiteral("LimitSpeed");
+
+// The settings section of commands 5 to 8 and 9 to 12.
+QString speedSection(qint32 index)
+{
+    static const QString sections[] = {QStringLiteral("DownHttp"), QStringLiteral("DownFtp"),
+                                       QStringLiteral("DownNntp"), QStringLiteral("DownMisc")};
+    return sections[index];
+}
+
+struct BrowserMenuEntry
+{
+    const QString *caption;
+    const char *page;
+    int contexts;
+};
+
+} // namespace
+
+TfoSivano::TfoSivano(const ExchangeNames &names, QObject *parent)
+    : QObject(parent)
+    , Block(names.Exchange)
+    , m_names(names)
+{
+    Q_INIT_RESOURCE(browsermenu);
+    m_channel.setHandler([this](qint32 command, qint32 argument) { return Execute(command, argument); });
+}
+
+TfoSivano::~TfoSivano()
+{
+    // No command may reach a half-destroyed object.
+    m_channel.setHandler({});
+    Block.close();
+}
+
+bool TfoSivano::Create(bool listen)
+{
+    if (listen && !m_channel.listen(m_names.Channel) && Sucker)
+        Sucker->Log(QStringLiteral("Instance channel unavailable: ") + m_channel.errorString());
+    if (!Block.create()) {
+        if (Sucker)
+            Sucker->Log(QStringLiteral("Exchange block unavailable: ") + Block.errorString());
+        return false;
+    }
+    if (!Sucker)
+        return true;
+    const QString url = Block.Url();
+    if (!url.isEmpty()) {
+        Sucker->AddDownloadPrompt(url, QString(), nullptr, {});
+        Block.SetUrl(QString());
+    }
+    if (Block.Name() != Strings::InstanceName)
+        Block.SetName(Strings::InstanceName);
+    // The browser side may have made the block itself and left a text.
+    if (Block.MapPending() != 0) {
+        ReadMap();
+        Block.SetMapPending(0);
+    }
+    const qint32 pending = Block.PendingCommand();
+    if (pending != 0) {
+        Execute(pending, 0);
+        Block.SetPendingCommand(0);
+    }
+    return true;
+}
+
+qint32 TfoSivano::Execute(qint32 command, qint32 argument)
+{
+    if (!Sucker)
+        return 0;
+    qint32 result = 0;
+    try {
+        run(command, argument, result);
+    } catch (const std::exception &e) {
+        // The sender still gets an answer: what was set before the failure.
+        if (Sucker)
+            Sucker->AppException(this, e);
+    }
+    if (Sucker)
+        writeFolders();
+    return result;
+}
+
+void TfoSivano::run(qint32 command, qint32 argument, qint32 &result)
+{
+    switch (command) {
+    case CmdRestore:
+        Sucker->MainWindow()->Restore();
+        break;
+    case CmdNewJob:
+        Sucker->MainWindow()->NewJob();
+        break;
+    case CmdOptions:
+        Sucker->MainWindow()->ShowOptions();
+        break;
+    case CmdGetSpeed:
+        result = Sucker->GetSpeed();
+        break;
+    case CmdLimitHttp:
+    case CmdLimitHttp + 1:
+    case CmdLimitHttp + 2:
+    case CmdLimitHttp + 3:
+        result = Sucker->Options->GetSectionBool(speedSection(command - CmdLimitHttp), LimitSpeed, false) ? 1 : 0;
+        break;
+    case CmdSetLimitHttp:
+    case CmdSetLimitHttp + 1:
+    case CmdSetLimitHttp + 2:
+    case CmdSetLimitHttp + 3:
+        Sucker->Options->SetSectionBool(speedSection(command - CmdSetLimitHttp), LimitSpeed, argument == 1);
+        Sucker->MainWindow()->UpdateFromOptions();
+        break;
+    case CmdAddFilter:
+        Sucker->Windows->showAddFilter(QString());
+        break;
+    case CmdAddPopup:
+        Sucker->Windows->showAddPopup();
+        break;
+    case CmdHistory:
+        fillHistory();
+        break;
+    case CmdAddUrl: {
+        const QString url = Block.Url();
+        Sucker->AddDownloadPrompt(url, QString(), nullptr, {});
+        Sucker->StartDownloads();
+        Block.SetUrl(QString());
+        break;
+    }
+    case CmdNewJobUrl: {
+        const QString url = Block.Url();
+        const QString lower = url.toLower();
+        if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://")))
+            Sucker->MainWindow()->DownloadWebsite(url);
+        else if (lower.startsWith(QLatin1String("ftp://")))
+            Sucker->MainWindow()->DownloadFtp(url);
+        break;
+    }
+    case CmdOpenFile:
+        OpenFile(Block.FilePath());
+        break;
+    case CmdReadMap:
+        result = ReadMap();
+        break;
+    case CmdIntercept: {
+        const QString text = Block.InterceptText();
+        result = Sucker->Intercept(text);
+        if (result == TSucker::Taken)
+            Sucker->MainWindow()->SelectViewForUrl(text);
+        Block.SetInterceptText(QString());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TfoSivano::fillHistory()
+{
+    for (int i = 0; i < ExchangeBlock::HistoryCount; ++i)
+        Block.SetHistory(i, QString());
+    int slot = 0;
+    for (int i = Sucker->History->Count() - 1; i >= 0 && slot < ExchangeBlock::HistoryCount; --i)
+        Block.SetHistory(slot++, Sucker->History->GetItem(i)->GetFileName());
+}
+
+void TfoSivano::writeFolders()
+{
+    QString folder = ProgramFolder::path();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    Block.SetProgramDir(folder);
+    Block.SetLanguagePrefix(folder + QStringLiteral("Languages/") + Sucker->Options->GetStr(optLanguage)
+                            + QLatin1Char('_'));
+}
+
+bool TfoSivano::InflateMap(const char *data, qint64 size, QString *text, QString *error)
+{
+    if (size < 4) {
+        *error = QStringLiteral("no length");
+        return false;
+    }
+    const qint32 length = qFromLittleEndian<qint32>(data);
+    if (length < 0 || length > MapTextLimit) {
+        *error = QStringLiteral("declared length %1 out of range").arg(length);
+        return false;
+    }
+    // One byte more than declared tells a stream that goes on past it.
+    QByteArray out(qsizetype(length) + 1, Qt::Uninitialized);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        *error = QStringLiteral("inflate unavailable");
+        return false;
+    }
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + 4));
+    stream.avail_in = uInt(size - 4);
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    int rc = Z_OK;
+    while (rc == Z_OK && stream.avail_out > 0 && stream.avail_in > 0)
+        rc = inflate(&stream, Z_NO_FLUSH);
+    const qint64 produced = qint64(stream.total_out);
+    inflateEnd(&stream);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+        *error = QStringLiteral("broken data");
+        return false;
+    }
+    if (produced != length) {
+        *error = produced < length ? QStringLiteral("data shorter than its declared length %1").arg(length)
+                                   : QStringLiteral("data longer than its declared length %1").arg(length);
+        return false;
+    }
+    *text = QString::fromUtf8(out.constData(), length);
+    return true;
+}
+
+qint32 TfoSivano::ReadMap()
+{
+    QString text;
+    {
+        SharedBlock map(m_names.Map, MapViewSize);
+        if (!map.attach(SharedBlock::Mode::ReadOnly)) {
+            Sucker->Log(QStringLiteral("Browser text unavailable: ") + map.errorString());
+            return 0;
+        }
+        QString error;
+        if (!InflateMap(map.data(), map.size(), &text, &error)) {
+            Sucker->Log(QStringLiteral("Browser text refused: ") + error);
+            return 0;
+        }
+    }
+    text = text.trimmed();
+    if (text.contains(QLatin1String("://"))) {
+        const int result = Sucker->Intercept(text);
+        if (result == TSucker::Taken)
+            Sucker->MainWindow()->SelectViewForUrl(text);
+        return result;
+    }
+    if (!text.isEmpty() && QFileInfo(text).isFile())
+        OpenFile(text);
+    return 0;
+}
+
+void TfoSivano::OpenFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    // The name comes from another process: only a whole path of an existing
+    // file is opened.
+    if (fileName.isEmpty() || !info.isAbsolute() || !info.isFile()) {
+        Sucker->Log(QStringLiteral("Refused file to open: ") + fileName);
+        return;
+    }
+    Sucker->Log(QStringLiteral("Open file ") + fileName);
+    if (info.suffix().toUpper() == QLatin1String("SPF"))
+        Sucker->MainWindow()->OpenProject(fileName);
+    else
+        Sucker->Plugins->OpenUrl(fileName);
+}
+
+void TfoSivano::RegisterBrowserMenu()
+{
+    const BrowserMenuEntry entries[] = {
+        {&Strings::PopupAll, "DOWNALL_HTML", 243},
+        {&Strings::PopupDownBy, "DOWNUSING_HTML", 34},
+        {&Strings::PopupBanner, "BANNER_HTML", 2},
+    };
+    UserRegistry registry(QStringLiteral("Microsoft"), QStringLiteral("Internet Explorer"));
+    const QString key = browserMenuKey();
+    const QString product = QString(Strings::BrowserMenuName).toLower();
+    for (const QString &sub : registry.subKeys(key)) {
+        if (sub.toLower().remove(QLatin1Char('&')).contains(product))
+            registry.removeKey(key + QLatin1Char('/') + sub);
+    }
+    const QString program = QCoreApplication::applicationFilePath();
+    for (const BrowserMenuEntry &entry : entries) {
+        const QString sub = key + QLatin1Char('/') + *entry.caption + QLatin1Char('/');
+        registry.setValue(sub + QStringLiteral("Default"),
+                          QStringLiteral("res://") + program + QStringLiteral("/RT_HTML/")
+                              + QLatin1String(entry.page));
+        registry.setValue(sub + QStringLiteral("Contexts"), entry.contexts);
+    }
+    registry.close();
+}
+
+bool TfoSivano::CreateLoadedMutex()
+{
+    auto lock = std::make_unique<InstanceLock>(m_names.Loaded);
+    InstanceLock::Result result = lock->tryLock();
+    for (int retry = 0; result == InstanceLock::Result::Busy && retry < 30; ++retry) {
+        QThread::msleep(20);
+        result = lock->tryLock();
+    }
+    if (result != InstanceLock::Result::Locked) {
+        if (Sucker)
+            Sucker->Log(QStringLiteral("Loaded lock unavailable: ") + lock->errorString(), true);
+        return false;
+    }
+    m_loaded = std::move(lock);
+    return true;
+}
