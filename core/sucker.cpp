@@ -1,5 +1,8 @@
 #include "core/sucker.h"
 
+#include "contract/plugindownload.h"
+#include "contract/pluginprotocol.h"
+#include "core/adddownloaddialog.h"
 #include "core/commatext.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
@@ -7,6 +10,7 @@
 #include "core/engine/project.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
+#include "core/hostnotifier.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/plugins.h"
@@ -17,10 +21,12 @@
 #include "core/services/skins.h"
 #include "core/services/statistics.h"
 #include "core/services/threadmeter.h"
+#include "core/strings.h"
 #include "core/utils.h"
 #include "core/windowservices.h"
 #include "core/xmldocument.h"
 #include "platform/browserdde.h"
+#include "platform/scrolllockkey.h"
 #include "platform/soundplayer.h"
 #include "platform/xcbdesktop.h"
 #include "platform/xcbhotkeys.h"
@@ -31,6 +37,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,6 +90,7 @@ TSucker::TSucker()
     };
     ShortCuts = std::make_unique<TShortCuts>(HotKeys && HotKeys->isAvailable() ? HotKeys.get() : nullptr,
                                              Desktop.get(), actions);
+    ScrollLock = ScrollLockKey::createDefault();
     NextId = 1;
     SpeedBitmap = QImage(80, 20, QImage::Format_ARGB32_Premultiplied);
     SpeedBitmap.fill(Qt::black);
@@ -143,6 +151,9 @@ void TSucker::connectProjectServices()
     services.NewId = [this] { return NewId(); };
     services.Log = [this](const QString &text, bool detail) { Log(text, detail); };
     services.ProjectChanged = [this](TSProject *project) { DoProjectAdded(project); };
+    services.AddDownload = [this](const QString &url, TSProject *owner) {
+        return AddDownload(url, QString(), nullptr, {}, owner);
+    };
     HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
 }
 
@@ -165,6 +176,7 @@ TSucker::~TSucker()
     History.reset();
     Sounds.reset();
     WavePlayer.reset();
+    ScrollLock.reset();
     Popup.reset();
     HistoryCats.reset();
     DeleteSpool.clear();
@@ -540,4 +552,189 @@ void TSucker::runExitSteps()
     Closing = true;
     StopPlugins();
     Save();
+}
+
+TPluginDownload *TSucker::CreateDownload(const QString &Url)
+{
+    const QString scheme = urlScheme(Url);
+    if (scheme.isEmpty())
+        return nullptr;
+    TPluginProtocol *protocol = Plugins->protocolForScheme(scheme);
+    return protocol ? protocol->CreateDownload(Url) : nullptr;
+}
+
+TPluginDownload *TSucker::AddDownload(const QString &Url, const QString &Referer, const TDownloadOptions *Options,
+                                      const QStringList &Values, TSProject *Project)
+{
+    Log(QStringLiteral("Add Download ") + Url, true);
+    TPluginDownload *download = CreateDownload(Url);
+    if (download) {
+        QString referer = Referer;
+        if (Options) {
+            if (!Options->Referer.isEmpty())
+                referer = Options->Referer;
+            download->Priority = Options->Priority;
+            if (!Options->FileName.isEmpty())
+                download->SetFileName(Options->FileName);
+            download->SetUser(Options->Login);
+            download->SetPassword(Options->Password);
+            if (!Options->Category.isEmpty())
+                download->SetValue(QStringLiteral("category"), Options->Category);
+            if (Options->AutoExecute)
+                download->SetValue(QStringLiteral("execute"), QStringLiteral("true"));
+            if (!Options->AutoStart)
+                download->SetStatus(dcPause);
+            const QString local = download->FileName.toString();
+            if (this->Options->GetBool(optRememberDir) && !local.isEmpty())
+                this->Options->SetStr(optDownloadDir, QFileInfo(local).path() + QLatin1Char('/'));
+            const QStringList mirrors = Options->Mirrors.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString &mirror : mirrors)
+                download->SetValue(QStringLiteral("mirror"), mirror.trimmed());
+        } else {
+            download->Priority = quint8(this->Options->GetInt(optDownloadPriority));
+        }
+        if (!referer.isEmpty())
+            download->SetValue(QStringLiteral("referer"), referer);
+        for (const QString &line : Values) {
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                download->SetValue(line.left(equals), line.mid(equals + 1));
+        }
+        download->SetNotifier(new TSHostNotifier(this));
+        download->Project = Project;
+    }
+    if (OnDownloadAdd && eventsAllowed())
+        OnDownloadAdd(this, download);
+    Log(Strings::LogDownAdd + Url);
+    return download;
+}
+
+namespace {
+
+// The local file for an address in folder; the name from the address is
+// one safe component that stays inside folder.
+QString localFileFor(const QString &folder, const QString &url)
+{
+    const QString name = TSUtils::UrlExtractFileName(url);
+    QString path = TSUtils::safeChildPath(folder, name);
+    if (path.isEmpty())
+        path = TSUtils::safeChildPath(folder, QStringLiteral("index.htm"));
+    return path;
+}
+
+} // namespace
+
+TPluginDownload *TSucker::AddDownloadPrompt(const QString &Url, const QString &Referer, TDownloadOptions *Options,
+                                            const QStringList &Values, const QString &FileName)
+{
+    Log(QStringLiteral("Add Prompt ") + Url, true);
+    const QString scheme = urlScheme(Url);
+    if (scheme.isEmpty() || !Plugins->protocolForScheme(scheme))
+        return nullptr;
+
+    QString referer = Referer;
+    if (this->Options->GetBool(optMonitorLeech) && referer.isEmpty()
+        && TSUtils::UrlExtractFileName(Url) == QLatin1String("download.cgi")) {
+        const qsizetype last = std::max(Url.lastIndexOf(QLatin1Char('/')), Url.lastIndexOf(QLatin1Char('\\')));
+        referer = Url.left(last + 1);
+    }
+
+    // The caller's list stays whole, so every address of a batch sees it.
+    QStringList values = Values;
+    const bool noPrompt = values.removeAll(QStringLiteral("noprompt")) > 0;
+
+    TPluginDownload *download = nullptr;
+    if (!this->Options->GetBool(optMonitorPrompt) || noPrompt) {
+        TDownloadOptions record;
+        record.Priority = quint8(this->Options->GetInt(optDownloadPriority));
+        record.AutoStart = this->Options->GetBool(optDownAutoStart);
+        record.AutoExecute = this->Options->GetBool(optDownAutoExecute);
+        download = AddDownload(Url, referer, &record, values, nullptr);
+        if (download && !FileName.isEmpty())
+            download->SetFileName(FileName);
+        return download;
+    }
+
+    TDownloadOptions single;
+    if (!Options) {
+        single.Count = 1;
+        single.AutoStart = this->Options->GetBool(optDownAutoStart);
+        single.AutoExecute = this->Options->GetBool(optDownAutoExecute);
+        Options = &single;
+    }
+    int answer = AddDownloadDialog::Ok;
+    QString dialogReferer;
+    if (Options->Remember) {
+        Options->FileName = localFileFor(QFileInfo(Options->FileName).path(), Url);
+    } else {
+        std::unique_ptr<AddDownloadDialog> dialog = Windows->createAddDownloadDialog();
+        dialog->SetParams(*Options);
+        dialog->setUrl(Url);
+        dialog->SetFileName(!FileName.isEmpty() ? FileName : localFileFor(this->Options->GetStr(optDownloadDir), Url));
+        if (!referer.isEmpty())
+            dialog->setReferer(referer);
+        dialog->SetPriority(int(this->Options->GetInt(optDownloadPriority)));
+        dialog->setUseSameParamsEnabled(Options->Count > 1);
+        answer = dialog->exec();
+        dialog->GetParams(*Options);
+        dialogReferer = dialog->referer();
+        this->Options->SetBool(optDownAutoStart, Options->AutoStart);
+        this->Options->SetBool(optDownAutoExecute, Options->AutoExecute);
+    }
+    if (answer == AddDownloadDialog::Ok)
+        download = AddDownload(Url, dialogReferer, Options, values, nullptr);
+    else if (answer == AddDownloadDialog::Cancel)
+        Options->Cancel = true;
+    return download;
+}
+
+void TSucker::AddedDownload(TPluginDownload *Download)
+{
+    if (Download)
+        Download->SetNotifier(new TSHostNotifier(this));
+    if (OnDownloadAdd && eventsAllowed())
+        OnDownloadAdd(this, Download);
+}
+
+void TSucker::StartDownloads()
+{
+    if (!eventsAllowed() || Closing)
+        return;
+    const bool enoughSpace = TSUtils::CheckDiskSpace(
+        Options->GetStr(optDownloadDir), [this] { ToStatus(Strings::ErrorSpace); }, FreeSpaceQuery);
+    if (!enoughSpace)
+        return;
+    // A project's step may close projects: the list is read afresh each time.
+    for (int i = 0; i < Projects->Count(); ++i)
+        Projects->Items(i)->Execute();
+    Plugins->ProcessQueues();
+}
+
+void TSucker::DataReceived(qint32 Count)
+{
+    if (!eventsAllowed() || Count < 0)
+        return;
+    const bool quiet = !LastActivity.isValid()
+                       || LastActivity.secsTo(QDateTime::currentDateTime()) > QuietSeconds;
+    const bool blink = Count > 0 && Options->GetBool(optSpeedIndicator) && quiet && ScrollLock;
+    if (blink)
+        ScrollLock->pressAndRelease();
+    Statistics->AddDownloaded(Count);
+    Refresh();
+    if (blink && ScrollLock) {
+        QThread::msleep(BlinkMs);
+        ScrollLock->pressAndRelease();
+    }
+}
+
+void TSucker::AutoSave()
+{
+    const qint64 minutes = Options->GetInt(optAutoDownloads);
+    if (minutes < 1)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (LastAutoSave.isValid() && LastAutoSave.secsTo(now) / 60 <= minutes)
+        return;
+    Plugins->SaveOptions();
+    LastAutoSave = now;
 }

@@ -12,6 +12,7 @@
 
 class QObject;
 class QTimer;
+class ScrollLockKey;
 class SoundPlayer;
 class TOptions;
 class TPluginDownload;
@@ -32,6 +33,7 @@ class TStatistics;
 class TSThreadMeter;
 class WindowServices;
 class XmlElement;
+struct TDownloadOptions;
 enum class TBalloonIcon;
 
 // The application controller: owns every long-lived object of the core,
@@ -144,6 +146,35 @@ public:
     // The exit steps every road out of the program takes, once: closing
     // flag, transfers stopped, settings written.
     void runExitSteps();
+
+    // Downloads. A download is made by the protocol plug-in of its scheme;
+    // those the controller makes or takes over are followed by a host
+    // notifier (TSHostNotifier).
+    TPluginDownload *CreateDownload(const QString &Url);
+    // Values: one "name=value" line per named value for the download.
+    TPluginDownload *AddDownload(const QString &Url, const QString &Referer, const TDownloadOptions *Options,
+                                 const QStringList &Values, TSProject *Project);
+    // Adds through the add-download dialog unless prompting is off or
+    // Values holds "noprompt". Options, when given, carries a batch's
+    // shared answer (Remember) and its end (Cancel) from one call to the
+    // next.
+    TPluginDownload *AddDownloadPrompt(const QString &Url, const QString &Referer, TDownloadOptions *Options,
+                                       const QStringList &Values, const QString &FileName = QString());
+    void AddedDownload(TPluginDownload *Download);
+    // One scheduling pass: projects, then every protocol plug-in's queue.
+    void StartDownloads();
+    void DataReceived(qint32 Count);
+    void AutoSave();
+
+    // Free bytes of the file system holding an existing folder, in place of
+    // the system's answer; tests set it.
+    std::function<qint64(const QString &)> FreeSpaceQuery;
+    // Blinks with arriving data when the setting SpeedIndicator is on.
+    std::unique_ptr<ScrollLockKey> ScrollLock;
+    // The pause between the two presses of the blink.
+    static constexpr int BlinkMs = 15;
+    // Data after this long without user activity makes the light blink.
+    static constexpr qint64 QuietSeconds = 5;
 
     // Recent project files kept in the setting ProjectHistory.
     static constexpr int ProjectHistoryLimit = 10;

@@ -605,7 +605,8 @@ bool OpenFolder(const QString &folder)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
-bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace)
+bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace,
+                    const std::function<qint64(const QString &)> &freeBytes)
 {
     if (folder.isEmpty())
         return true;
@@ -617,10 +618,15 @@ bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace
             return true;
         path = parent;
     }
-    const QStorageInfo storage(path);
-    if (!storage.isValid() || !storage.isReady())
-        return true;
-    const qint64 available = storage.bytesAvailable();
+    qint64 available = -1;
+    if (freeBytes) {
+        available = freeBytes(path);
+    } else {
+        const QStorageInfo storage(path);
+        if (!storage.isValid() || !storage.isReady())
+            return true;
+        available = storage.bytesAvailable();
+    }
     if (available < 0 || available >= MinFreeDiskSpace)
         return true;
     if (lowSpace)

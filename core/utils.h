@@ -101,7 +101,10 @@ constexpr qint64 MinFreeDiskSpace = 10485760;
 // False when the file system of folder has less than MinFreeDiskSpace free;
 // lowSpace (when given) is called then, so the caller can show its message.
 // An empty folder, an unreadable file system or any error gives true.
-bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace = {});
+// freeBytes, when given, answers in place of the file system for the
+// existing folder it is passed (negative: unknown).
+bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace = {},
+                    const std::function<qint64(const QString &)> &freeBytes = {});
 
 // Registers the file type: an XDG MIME type for "*." + extension and a
 // .desktop file that opens such files with the program, both under

@@ -1,5 +1,8 @@
 #include "core/windowservices.h"
 
+#include "core/adddownloaddialog.h"
+#include "core/downloadtrayicon.h"
+
 WindowServices::~WindowServices() = default;
 
 void WindowServices::showMessage(const QString &) {}
@@ -14,5 +17,20 @@ void WindowServices::traySetHint(const QString &) {}
 void WindowServices::traySetOnClick(std::function<void()>) {}
 void WindowServices::traySetOnDblClick(std::function<void()>) {}
 void WindowServices::hideApplication() {}
+void WindowServices::minimizeApplication() {}
+
+void WindowServices::bringApplicationToFront() {}
+
+void WindowServices::showProjectTerminate(TSProject *) {}
+
+std::unique_ptr<AddDownloadDialog> WindowServices::createAddDownloadDialog()
+{
+    return std::make_unique<AddDownloadDialog>();
+}
+
+std::unique_ptr<DownloadTrayIcon> WindowServices::createDownloadTrayIcon(TPluginDownload *)
+{
+    return std::make_unique<DownloadTrayIcon>();
+}
 void WindowServices::playAgentScript(const QString &, const QString &, QObject *) {}
 void WindowServices::openDocument(const QString &) {}

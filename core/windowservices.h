@@ -4,8 +4,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class AddDownloadDialog;
+class DownloadTrayIcon;
 class QObject;
+class TPluginDownload;
+class TSProject;
 
 enum class TBalloonIcon { None, Info, Warning, Error };
 
@@ -35,6 +40,18 @@ public:
     virtual void traySetOnDblClick(std::function<void()> handler);
     // Hides the program's windows while it sits in the tray.
     virtual void hideApplication();
+    // Minimises the application window, as its system menu would.
+    virtual void minimizeApplication();
+    // Brings the application's main window to the front.
+    virtual void bringApplicationToFront();
+    // The modal end-of-project dialog of the project's kind (web, FTP or
+    // news), shown once the project has done its work.
+    virtual void showProjectTerminate(TSProject *project);
+
+    // A new "Add Download" prompt for one address.
+    virtual std::unique_ptr<AddDownloadDialog> createAddDownloadDialog();
+    // A tray icon for one running download; its menu acts on that download.
+    virtual std::unique_ptr<DownloadTrayIcon> createDownloadTrayIcon(TPluginDownload *download);
 
     virtual void playAgentScript(const QString &fileName, const QString &language, QObject *form);
     // Opens a file the user picked with its associated program.

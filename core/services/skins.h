@@ -14,4 +14,7 @@ public:
     QIcon TrayOn;
     QIcon TrayPopup;
     QIcon TrayOff;
+    // Per-download tray icon skin: a folder under "Skins/Downloads/"; empty
+    // means the built-in images.
+    QString Down;
 };

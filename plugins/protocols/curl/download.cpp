@@ -1,0 +1,788 @@
+#include "download.h"
+
+#include "contract/notifier.h"
+#include "core/utils.h"
+#include "ftplisting.h"
+#include "protocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+const QDate kDayZero(1899, 12, 30);
+
+QDateTime fromDayCount(TDateTime days)
+{
+    if (days <= 0)
+        return {};
+    const qint64 whole = qint64(days);
+    const qint64 msecs = qint64((days - double(whole)) * 86400000.0);
+    return QDateTime(kDayZero.addDays(whole), QTime::fromMSecsSinceStartOfDay(int(std::clamp<qint64>(msecs, 0, 86399999))));
+}
+
+TDateTime toDayCount(const QDateTime &date)
+{
+    const QDateTime local = date.toLocalTime();
+    return double(kDayZero.daysTo(local.date())) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+// The address without its login part, for the log.
+QString withoutLogin(const QString &url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.userInfo().isEmpty())
+        return url;
+    return parsed.adjusted(QUrl::RemoveUserInfo).toString();
+}
+
+QString pathOf(const QString &url)
+{
+    QString path = url;
+    const qsizetype scheme = path.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        path = path.mid(scheme + 3);
+    for (const QChar cut : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = path.indexOf(cut);
+        if (at >= 0)
+            path.truncate(at);
+    }
+    return path;
+}
+
+// Attribute names of stored files are matched ignoring letter case.
+QString attributeOf(const QXmlStreamAttributes &attributes, const char *key)
+{
+    for (const QXmlStreamAttribute &a : attributes)
+        if (a.name().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return a.value().toString();
+    return QString();
+}
+
+// Whether path lies inside folder once links and ".." are resolved as far
+// as the disk allows.
+bool insideFolder(const QString &path, const QString &folder)
+{
+    auto resolved = [](const QString &name) {
+        QFileInfo info(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
+        QString tail;
+        // Resolve the deepest part that exists; the rest is taken as written.
+        while (!info.exists() && info.fileName() != info.filePath()) {
+            tail = QLatin1Char('/') + info.fileName() + tail;
+            info = QFileInfo(info.path());
+        }
+        const QString base = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+        return QDir::cleanPath(base + tail);
+    };
+    const QString root = resolved(folder);
+    const QString child = resolved(path);
+    return child.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+} // namespace
+
+TCurlDownload::TCurlDownload(TCurlProtocol *plugin, const QString &url)
+    : m_plugin(plugin)
+{
+    Url = url;
+    Kind = plugin->traits().kind;
+    Status = dsWaiting;
+}
+
+TCurlDownload::~TCurlDownload()
+{
+    *m_alive = false;
+    if (m_transfer) {
+        m_transfer->disconnect();
+        m_transfer->stop();
+        // Deleting it inside one of its own signals would pull the object
+        // from under Qt; let the event loop do it.
+        if (m_callDepth > 0)
+            m_transfer->deleteLater();
+        else
+            delete m_transfer;
+        m_transfer = nullptr;
+    }
+    delete m_notifier;
+    if (m_plugin)
+        m_plugin->downloadDestroyed(this);
+}
+
+bool TCurlDownload::notify(const std::function<void(TNotifier *)> &call)
+{
+    if (!m_notifier)
+        return true;
+    const std::shared_ptr<bool> alive = m_alive;
+    ++m_callDepth;
+    try {
+        call(m_notifier);
+    } catch (const std::exception &error) {
+        if (*alive && m_plugin)
+            m_plugin->logException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        if (*alive && m_plugin)
+            m_plugin->logException(QStringLiteral("unknown exception in a callback"));
+    }
+    if (!*alive)
+        return false;
+    --m_callDepth;
+    return true;
+}
+
+void TCurlDownload::log(const QString &text, bool detail)
+{
+    if (m_plugin)
+        m_plugin->log(text, detail);
+}
+
+bool TCurlDownload::isListing() const
+{
+    return Kind == dkFtp && pathOf(Url).endsWith(QLatin1Char('/'));
+}
+
+// --- figures -----------------------------------------------------------------
+
+QString TCurlDownload::GetTimeLeft()
+{
+    const qint32 seconds = GetSecondsLeft();
+    return seconds < 0 ? QString() : TSUtils::FormatLength(seconds);
+}
+
+QString TCurlDownload::GetName()
+{
+    const QString file = FileName.toString();
+    if (!file.isEmpty())
+        return QFileInfo(file).fileName();
+    return TSUtils::UrlExtractFileName(Url);
+}
+
+qint32 TCurlDownload::GetProgress()
+{
+    if (Status == dsDone)
+        return 100;
+    if (Size <= 0)
+        return 0;
+    return qint32(std::clamp<qint64>(Received * 100 / Size, 0, 100));
+}
+
+qint64 TCurlDownload::GetSpeed()
+{
+    return m_transfer ? m_transfer->speed() : 0;
+}
+
+qint32 TCurlDownload::GetThreadCount()
+{
+    return m_transfer ? m_transfer->connectionCount() : 0;
+}
+
+qint32 TCurlDownload::GetDuration()
+{
+    qint64 msecs = m_elapsedBefore;
+    if (m_transfer && m_clock.isValid())
+        msecs += m_clock.elapsed();
+    return qint32(msecs / 1000);
+}
+
+qint32 TCurlDownload::GetSecondsLeft()
+{
+    const qint64 speed = GetSpeed();
+    if (speed <= 0 || Size <= 0)
+        return -1;
+    return qint32(std::clamp<qint64>((Size - Received) / speed, 0, INT32_MAX));
+}
+
+// --- configuration -----------------------------------------------------------
+
+void TCurlDownload::SetSavePath(const QString &Path)
+{
+    m_savePath = Path;
+}
+
+void TCurlDownload::SetUser(const QString &user)
+{
+    User = user;
+}
+
+void TCurlDownload::SetPassword(const QString &password)
+{
+    Password = password;
+}
+
+void TCurlDownload::SetFileName(const QString &name)
+{
+    if (name != FileName.toString()) {
+        m_missing.clear();
+        m_knownSize = -1;
+    }
+    FileName = name;
+}
+
+void TCurlDownload::SetUrl(const QString &url)
+{
+    if (url == Url)
+        return;
+    Url = url;
+    m_missing.clear();
+    m_knownSize = -1;
+    Size = 0;
+    Received = 0;
+}
+
+void TCurlDownload::SetNotifier(TNotifier *notifier)
+{
+    if (notifier == m_notifier)
+        return;
+    delete m_notifier;
+    m_notifier = notifier;
+    if (m_notifier)
+        m_notifier->Job = this;
+}
+
+void TCurlDownload::SetValue(const QString &Name, const QString &Value)
+{
+    const QString name = Name.trimmed().toLower();
+    // Several cookies and mirrors come one call each.
+    if (name == QLatin1String("cookie")) {
+        if (!Value.trimmed().isEmpty() && !m_cookies.contains(Value.trimmed()))
+            m_cookies.append(Value.trimmed());
+        return;
+    }
+    if (name == QLatin1String("mirror")) {
+        m_mirrors.append(Value);
+        return;
+    }
+    m_values.insert(name, Value);
+}
+
+QString TCurlDownload::GetValue(const QString &Name)
+{
+    const QString name = Name.trimmed().toLower();
+    if (name == QLatin1String("cookie"))
+        return m_cookies.join(QStringLiteral("; "));
+    if (name == QLatin1String("mirror"))
+        return m_mirrors.join(QLatin1Char(','));
+    return m_values.value(name);
+}
+
+QString TCurlDownload::GetLocalName(const QString &url)
+{
+    QString folder = m_savePath;
+    if (folder.isEmpty() && m_plugin && m_plugin->Core)
+        folder = m_plugin->Core->GetOption(TShortText("DownloadDir"), TShortText("")).toString();
+    if (folder.isEmpty())
+        return QString();
+    const QStringList segments = pathOf(url).split(QLatin1Char('/'));
+    if (Project) {
+        // Project files keep the site's layout: host, then each folder.
+        QString host = segments.value(0);
+        host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);
+        folder = TSUtils::safeChildPath(folder, host.toLower());
+        for (qsizetype i = 1; i + 1 < segments.size() && !folder.isEmpty(); ++i) {
+            const QString part = QUrl::fromPercentEncoding(segments[i].toUtf8());
+            if (!part.isEmpty())
+                folder = TSUtils::safeChildPath(folder, part);
+        }
+        if (folder.isEmpty())
+            return QString();
+    }
+    return TSUtils::safeChildPath(folder, TSUtils::UrlExtractFileName(url));
+}
+
+// --- running -----------------------------------------------------------------
+
+void TCurlDownload::SetStatus(quint8 command)
+{
+    switch (command) {
+    case dcQueue:
+        halt();
+        changeStatus(dsWaiting);
+        break;
+    case dcStart:
+        if (!m_transfer)
+            begin();
+        break;
+    case dcPause:
+        halt();
+        changeStatus(dsPaused);
+        break;
+    case dcStop:
+        halt();
+        changeStatus(dsStopped);
+        break;
+    default:
+        break;
+    }
+}
+
+void TCurlDownload::changeStatus(quint8 status)
+{
+    if (Status == status)
+        return;
+    Status = status;
+    notify([status](TNotifier *n) { n->OnStatus(status); });
+}
+
+void TCurlDownload::begin()
+{
+    if (!m_plugin)
+        return;
+    const CurlRequest request = makeRequest();
+    if (!request.keepInMemory && request.filePath.isEmpty()) {
+        const QString error = QStringLiteral("No safe local file for ") + withoutLogin(Url);
+        log(error);
+        if (!notify([error](TNotifier *n) { n->OnLog(error); }))
+            return;
+        changeStatus(dsFailed);
+        return;
+    }
+    if (!request.keepInMemory && FileName.isEmpty())
+        FileName = request.filePath;
+    log(QStringLiteral("Start ") + withoutLogin(Url), true);
+    m_transfer = new CurlTransfer(&m_plugin->engine(), request);
+    connectTransfer();
+    m_clock.restart();
+    m_transfer->start();
+    changeStatus(dsRunning);
+}
+
+void TCurlDownload::halt()
+{
+    if (!m_transfer)
+        return;
+    CurlTransfer *transfer = m_transfer;
+    m_transfer = nullptr;
+    transfer->disconnect();
+    transfer->stop();
+    m_knownSize = transfer->size();
+    m_missing = transfer->resumable() ? transfer->missing() : QList<CurlRange>();
+    Received = transfer->received();
+    Resumable = transfer->resumable() ? 1 : 0;
+    m_elapsedBefore += m_clock.isValid() ? m_clock.elapsed() : 0;
+    if (m_callDepth > 0)
+        transfer->deleteLater();
+    else
+        delete transfer;
+}
+
+CurlRequest TCurlDownload::makeRequest()
+{
+    TCurlProtocol *plugin = m_plugin;
+    CurlRequest request;
+    request.url = Url;
+    request.keepInMemory = KeepInMemory != 0 || isListing();
+    if (!request.keepInMemory) {
+        const QString chosen = FileName.toString();
+        request.filePath = chosen.isEmpty() ? GetLocalName(Url) : chosen;
+    }
+    request.user = User.toString();
+    request.password = Password.toString();
+    request.referer = m_values.value(QStringLiteral("referer"));
+    request.cookies = m_cookies;
+    request.timeoutMs = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("TimeOut"), 20000), 0, 24 * 3600 * 1000));
+    request.maxRetry = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("MaxRetry"), 100), 0, 1000000));
+    request.unlimitedRetry = plugin->settingBool(QStringLiteral("UnlimitedRetry"), true);
+    request.threadsCount = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("ThreadsCount"), 3), 1, 16));
+    request.minSplitSize = std::max<qint64>(1, plugin->settingInt(QStringLiteral("MinSplitSize"), 500000));
+    request.minDate = fromDayCount(MinDate);
+    request.port = m_values.value(QStringLiteral("port")).toInt();
+    request.startDelayMs = int(std::clamp(m_values.value(QStringLiteral("wait")).toInt(), 0, 3600)) * 1000;
+    if (Kind == dkFtp) {
+        const QString name = TSUtils::UrlExtractFileName(Url).toLower();
+        const QStringList ascii = plugin->settingText(QStringLiteral("Ascii"), QStringLiteral(".txt,.htm,.html"))
+                                      .toLower()
+                                      .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString &extension : ascii)
+            if (!extension.trimmed().isEmpty() && name.endsWith(extension.trimmed()))
+                request.ftpAscii = true;
+        request.ftpPassive = plugin->settingBool(QStringLiteral("Passive"), true);
+        if (request.user.isEmpty()) {
+            request.user = QStringLiteral("anonymous");
+            request.password = plugin->Core->GetOption(TShortText("AnonEmail"), TShortText("")).toString();
+        }
+    } else {
+        request.enableCookies = plugin->settingBool(QStringLiteral("EnableCookie"), true);
+        request.userAgent = plugin->settingText(QStringLiteral("UserAgent"), QStringLiteral("Sivano"));
+    }
+    resolveProxy(request);
+    const bool limited = plugin->settingBool(QStringLiteral("LimitSpeed"), false);
+    plugin->engine().setSpeedLimit(limited ? std::max<qint64>(1, plugin->settingInt(QStringLiteral("MaxSpeed"), 0)) * 1024 : 0);
+
+    // Resume where a previous run stopped, when its file is still there.
+    if (!request.keepInMemory && m_knownSize > 0 && !m_missing.isEmpty() && QFileInfo::exists(request.filePath)) {
+        request.knownSize = m_knownSize;
+        request.missing = m_missing;
+    }
+    return request;
+}
+
+void TCurlDownload::resolveProxy(CurlRequest &request)
+{
+    TCurlProtocol *plugin = m_plugin;
+    const QByteArray xml = plugin->Core->GetOptionXml(TShortText("Proxies"));
+    if (xml.isEmpty())
+        return;
+    const bool named = m_values.contains(QStringLiteral("proxy"));
+    QString wanted = m_values.value(QStringLiteral("proxy"));
+    QXmlStreamReader reader(xml);
+    bool inList = false;
+    while (!reader.atEnd() && !reader.hasError()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const QString element = reader.name().toString();
+            const QXmlStreamAttributes attributes = reader.attributes();
+            auto attribute = [&attributes](const char *key) { return attributeOf(attributes, key); };
+            if (element.compare(plugin->traits().proxyList, Qt::CaseInsensitive) == 0) {
+                inList = true;
+                if (!named)
+                    wanted = attribute("Current");
+            } else if (inList && element.compare(QLatin1String("Proxy"), Qt::CaseInsensitive) == 0) {
+                if (wanted.isEmpty() || attribute("Name").compare(wanted, Qt::CaseInsensitive) != 0)
+                    continue;
+                const QString host = attribute("Host").trimmed();
+                const int port = attribute("Port").toInt();
+                if (host.isEmpty())
+                    return;
+                if (Kind == dkFtp) {
+                    // The proxy is an FTP server that relays the login
+                    // "user@host" ("USER user@hostname", login method 0).
+                    const QString type = attribute("Type");
+                    if (!type.isEmpty() && type != QLatin1String("0") && type != QLatin1String("-1")) {
+                        log(QStringLiteral("FTP proxy login method %1 is not supported; connecting directly").arg(type));
+                        return;
+                    }
+                    QUrl target(request.url);
+                    QString relayed = target.host();
+                    const int targetPort = request.port > 0 ? request.port : target.port(21);
+                    if (targetPort != 21)
+                        relayed += QLatin1Char(':') + QString::number(targetPort);
+                    request.user = (request.user.isEmpty() ? QStringLiteral("anonymous") : request.user)
+                                 + QLatin1Char('@') + relayed;
+                    target.setHost(host);
+                    target.setPort(port > 0 ? port : 21);
+                    target.setUserInfo(QString());
+                    request.url = target.toString();
+                    request.port = 0;
+                    return;
+                }
+                request.proxy = port > 0 ? host + QLatin1Char(':') + QString::number(port) : host;
+                request.proxyUser = attribute("User");
+                request.proxyPassword = attribute("Pass");
+                request.proxyNtlm = attribute("Authentication").compare(QLatin1String("NTLM"), Qt::CaseInsensitive) == 0;
+                return;
+            }
+        } else if (reader.isEndElement() && reader.name().compare(plugin->traits().proxyList, Qt::CaseInsensitive) == 0) {
+            inList = false;
+        }
+    }
+}
+
+void TCurlDownload::connectTransfer()
+{
+    CurlTransfer *t = m_transfer;
+    // Each slot runs on the user-interface thread; a notifier call may free
+    // this download, so nothing touches it after one that says so.
+    QObject::connect(t, &CurlTransfer::sizeKnown, t, [this](qint64 size) {
+        Size = size;
+        Resumable = m_transfer && m_transfer->resumable() ? 1 : 0;
+        notify([size](TNotifier *n) { n->OnSize(size); });
+    });
+    QObject::connect(t, &CurlTransfer::dateKnown, t, [this](const QDateTime &date) {
+        RemoteDate = toDayCount(date);
+        const TDateTime stamp = RemoteDate;
+        notify([stamp](TNotifier *n) { n->OnDate(stamp); });
+    });
+    QObject::connect(t, &CurlTransfer::dataReceived, t, [this](qint64 count) {
+        if (m_transfer)
+            Received = m_transfer->received();
+        if (!notify([count](TNotifier *n) { n->OnData(count); }))
+            return;
+        const qint64 position = Received;
+        const qint64 size = Size;
+        notify([position, size](TNotifier *n) { n->OnProgress(position, size); });
+    });
+    QObject::connect(t, &CurlTransfer::valueReported, t, [this](const QString &name, const QString &value) {
+        if (name == QLatin1String("redirect")) {
+            // What arrives through a redirect is never opened by itself.
+            m_values.remove(QStringLiteral("execute"));
+            log(QStringLiteral("Redirect ") + withoutLogin(Url) + QStringLiteral(" => ") + withoutLogin(value), true);
+        }
+        notify([name, value](TNotifier *n) { n->OnSetValue(TShortText(name), TShortText(value)); });
+    });
+    QObject::connect(t, &CurlTransfer::logLine, t, [this](const QString &text) {
+        log(text, true);
+        notify([text](TNotifier *n) { n->OnLog(TShortText(text)); });
+    });
+    QObject::connect(t, &CurlTransfer::finished, t,
+                     [this](CurlOutcome outcome, const QString &error, const QByteArray &content) {
+                         finish(outcome, error, content);
+                     });
+}
+
+void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByteArray &content)
+{
+    TCurlProtocol *plugin = m_plugin;
+    ++m_callDepth;
+    halt();
+    --m_callDepth;
+    switch (outcome) {
+    case CurlOutcome::Done: {
+        m_missing.clear();
+        m_knownSize = -1;
+        if (Size <= 0)
+            Size = Received;
+        Received = Size;
+        QByteArray data = content;
+        if (isListing()) {
+            const std::shared_ptr<bool> alive = m_alive;
+            reportListing(content);
+            if (!*alive)
+                return;
+        } else if (!KeepInMemory) {
+            // Projects read what they fetched; very large files are not read back.
+            QFile file(FileName.toString());
+            if (file.size() <= kCurlMaxMemoryContent && file.open(QIODevice::ReadOnly))
+                data = file.readAll();
+        }
+        log(QStringLiteral("Finished ") + withoutLogin(Url), true);
+        if (!notify([&data](TNotifier *n) { n->OnComplete(data); }))
+            break;
+        changeStatus(dsDone);
+        break;
+    }
+    case CurlOutcome::NotModified: {
+        const QString text = QStringLiteral("Not modified: ") + withoutLogin(Url);
+        log(text, true);
+        if (!notify([text](TNotifier *n) { n->OnLog(TShortText(text)); }))
+            break;
+        changeStatus(dsStopped);
+        break;
+    }
+    case CurlOutcome::HandedOver:
+        changeStatus(dsStopped);
+        break;
+    case CurlOutcome::Failed: {
+        const QString text = QStringLiteral("Failed ") + withoutLogin(Url) + QStringLiteral(": ") + error;
+        log(text);
+        if (!notify([text](TNotifier *n) { n->OnLog(TShortText(text)); }))
+            break;
+        changeStatus(dsFailed);
+        break;
+    }
+    }
+    if (plugin)
+        plugin->queueLater();
+}
+
+void TCurlDownload::reportListing(const QByteArray &listing)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QList<FtpEntry> entries = parseFtpListing(listing);
+    for (const FtpEntry &entry : entries) {
+        QString name;
+        switch (entry.kind) {
+        case FtpEntry::File:
+            m_values.insert(QStringLiteral("filesize"), QString::number(entry.size));
+            m_values.insert(QStringLiteral("filedate"),
+                            entry.date.isValid() ? entry.date.toLocalTime().date().toString(Qt::ISODate) : QString());
+            m_values.insert(QStringLiteral("fileperm"), entry.permissions);
+            name = QStringLiteral("ftpfile");
+            break;
+        case FtpEntry::Directory:
+            name = QStringLiteral("ftpdirectory");
+            break;
+        case FtpEntry::Link:
+            name = QStringLiteral("ftplink");
+            break;
+        }
+        const QString value = entry.name;
+        if (!notify([name, value](TNotifier *n) { n->OnSetValue(TShortText(name), TShortText(value)); }) || !*alive)
+            return;
+    }
+}
+
+// --- state -------------------------------------------------------------------
+
+void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings)
+{
+    QList<CurlRange> missing = m_missing;
+    qint64 size = m_knownSize;
+    if (m_transfer) {
+        size = m_transfer->size();
+        missing = m_transfer->resumable() ? m_transfer->missing() : QList<CurlRange>();
+    }
+    if (Status == dsDone)
+        missing.clear();
+    qint64 gap = 0;
+    for (const CurlRange &range : missing)
+        gap += range.length < 0 ? std::max<qint64>(0, size - range.start) : range.length;
+    writer.writeStartElement(QStringLiteral("Download"));
+    writer.writeAttribute(QStringLiteral("Size"), QString::number(std::max<qint64>(size, 0)));
+    writer.writeAttribute(QStringLiteral("Filename"), FileName.toString());
+    writer.writeAttribute(QStringLiteral("Status"), QString::number(Status));
+    writer.writeAttribute(QStringLiteral("Url"), Url);
+    writer.writeAttribute(QStringLiteral("Resumable"), !missing.isEmpty() || Resumable ? QStringLiteral("-1") : QStringLiteral("0"));
+    writer.writeAttribute(QStringLiteral("Progress"), QString::number(std::max<qint64>(0, size - gap)));
+    if (withSettings) {
+        writer.writeAttribute(QStringLiteral("Priority"), QString::number(Priority));
+        writer.writeAttribute(QStringLiteral("SavePath"), m_savePath);
+        writer.writeAttribute(QStringLiteral("User"), User.toString());
+        writer.writeAttribute(QStringLiteral("Password"), TSUtils::Scramble(Password.toString()));
+    }
+    writer.writeStartElement(QStringLiteral("Parts"));
+    for (const CurlRange &range : missing) {
+        writer.writeStartElement(QStringLiteral("Part"));
+        writer.writeAttribute(QStringLiteral("Start"), QString::number(range.start));
+        writer.writeAttribute(QStringLiteral("Length"),
+                              QString::number(range.length < 0 ? std::max<qint64>(0, size - range.start) : range.length));
+        writer.writeAttribute(QStringLiteral("Deleted"), QStringLiteral("0"));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    if (withSettings) {
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+            writer.writeStartElement(QStringLiteral("Value"));
+            writer.writeAttribute(QStringLiteral("Name"), it.key());
+            writer.writeAttribute(QStringLiteral("Value"), it.value());
+            writer.writeEndElement();
+        }
+        for (const QString &cookie : m_cookies) {
+            writer.writeStartElement(QStringLiteral("Value"));
+            writer.writeAttribute(QStringLiteral("Name"), QStringLiteral("cookie"));
+            writer.writeAttribute(QStringLiteral("Value"), cookie);
+            writer.writeEndElement();
+        }
+    }
+    writer.writeEndElement();
+}
+
+QByteArray TCurlDownload::SaveState()
+{
+    QByteArray text;
+    QXmlStreamWriter writer(&text);
+    writeState(writer, false);
+    return text;
+}
+
+void TCurlDownload::LoadState(const QByteArray &state)
+{
+    QXmlStreamReader reader(state);
+    while (reader.readNextStartElement()) {
+        if (reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) == 0) {
+            readState(reader);
+            return;
+        }
+        reader.skipCurrentElement();
+    }
+    log(QStringLiteral("Unreadable download state: ") + reader.errorString());
+}
+
+bool TCurlDownload::readState(QXmlStreamReader &reader)
+{
+    const QXmlStreamAttributes top = reader.attributes();
+    auto attribute = [&top](const char *key) { return attributeOf(top, key); };
+    bool ok = false;
+    qint64 size = attribute("Size").toLongLong(&ok);
+    if (!ok)
+        size = -1;
+    const QString fileName = attribute("Filename").replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString url = attribute("Url");
+    int status = attribute("Status").toInt(&ok);
+    if (!ok)
+        status = -1;
+    const QString savePath = attribute("SavePath");
+    const QString user = attribute("User");
+    const QString password = TSUtils::Unscramble(attribute("Password"));
+    const int priority = attribute("Priority").toInt();
+    QList<CurlRange> parts;
+    QMap<QString, QString> values;
+    QStringList cookies;
+    bool partsValid = true;
+
+    // Everything inside the element, whatever its depth.
+    int depth = 1;
+    while (depth > 0 && !reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement()) {
+            --depth;
+            continue;
+        }
+        if (!reader.isStartElement())
+            continue;
+        ++depth;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.name().compare(QLatin1String("Part"), Qt::CaseInsensitive) == 0) {
+            const QString deleted = attributeOf(attributes, "Deleted");
+            if (deleted == QLatin1String("-1") || deleted == QLatin1String("1"))
+                continue;
+            bool okStart = false;
+            bool okLength = false;
+            const qint64 start = attributeOf(attributes, "Start").toLongLong(&okStart);
+            const qint64 length = attributeOf(attributes, "Length").toLongLong(&okLength);
+            if (!okStart || !okLength || start < 0 || length <= 0 || size <= 0 || start > size - length)
+                partsValid = false;
+            else
+                parts.append({start, length});
+        } else if (reader.name().compare(QLatin1String("Value"), Qt::CaseInsensitive) == 0) {
+            const QString name = attributeOf(attributes, "Name").trimmed().toLower();
+            const QString value = attributeOf(attributes, "Value");
+            if (name == QLatin1String("cookie"))
+                cookies.append(value);
+            else if (!name.isEmpty())
+                values.insert(name, value);
+        }
+    }
+    if (reader.hasError()) {
+        log(QStringLiteral("Unreadable download state: ") + reader.errorString());
+        return false;
+    }
+    std::sort(parts.begin(), parts.end(), [](const CurlRange &a, const CurlRange &b) { return a.start < b.start; });
+    for (qsizetype i = 1; i < parts.size() && partsValid; ++i)
+        partsValid = parts[i].start >= parts[i - 1].start + parts[i - 1].length;
+    if (!partsValid) {
+        log(QStringLiteral("Download state with parts outside the file ignored"));
+        return false;
+    }
+    if (!savePath.isEmpty())
+        m_savePath = savePath;
+    // A project's files stay in the project's folder, whatever its file says.
+    if (!fileName.isEmpty() && Project && !m_savePath.isEmpty() && !insideFolder(fileName, m_savePath)) {
+        log(QStringLiteral("Download state names a file outside its folder; ignored: ") + fileName);
+        return false;
+    }
+    if (!url.isEmpty())
+        Url = url;
+    if (!fileName.isEmpty())
+        FileName = fileName;
+    if (!user.isEmpty())
+        User = user;
+    if (!password.isEmpty())
+        Password = password;
+    if (priority > 0)
+        Priority = quint8(std::clamp(priority, 0, 255));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_values.insert(it.key(), it.value());
+    for (const QString &cookie : cookies)
+        SetValue(QStringLiteral("cookie"), cookie);
+    m_knownSize = size;
+    m_missing = parts;
+    Size = std::max<qint64>(size, 0);
+    qint64 gap = 0;
+    for (const CurlRange &range : parts)
+        gap += range.length;
+    Received = std::max<qint64>(0, Size - gap);
+    Resumable = parts.isEmpty() ? 0 : 1;
+    // A download that was running or waiting goes back to the queue.
+    if (status == dsPaused || status == dsDone || status == dsStopped || status == dsFailed)
+        Status = quint8(status);
+    else
+        Status = dsWaiting;
+    if (Status == dsDone)
+        m_missing.clear();
+    return true;
+}

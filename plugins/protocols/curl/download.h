@@ -1,0 +1,89 @@
+#pragma once
+
+#include "contract/plugindownload.h"
+#include "engine.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
+class TCurlProtocol;
+
+// One download of a libcurl protocol plug-in. Its transfer runs in the
+// engine's worker; every callback reaches the notifier on the thread the
+// download was made on (the user-interface thread).
+class TCurlDownload : public TPluginDownload
+{
+public:
+    TCurlDownload(TCurlProtocol *plugin, const QString &url);
+
+    // TPluginDownload
+    QString GetTimeLeft() override;
+    QString GetName() override;
+    qint32 GetProgress() override;
+    qint64 GetSpeed() override;
+    qint32 GetThreadCount() override;
+    qint32 GetDuration() override;
+    qint32 GetSecondsLeft() override;
+    void SetSavePath(const QString &Path) override;
+    void SetUser(const QString &User) override;
+    void SetPassword(const QString &Password) override;
+    void SetFileName(const QString &FileName) override;
+    void SetStatus(quint8 Status) override;
+    void SetUrl(const QString &Url) override;
+    void ShowProperties() override {}
+    void SetNotifier(TNotifier *Notifier) override;
+    void SetValue(const QString &Name, const QString &Value) override;
+    QString GetValue(const QString &Name) override;
+    void LoadState(const QByteArray &State) override;
+    QByteArray SaveState() override;
+    QString GetLocalName(const QString &Url) override;
+
+    TNotifier *notifier() const { return m_notifier; }
+    // The "Download" element; withSettings adds what the plug-in's own list
+    // of downloads keeps across a restart (folder, login, priority, values).
+    void writeState(QXmlStreamWriter &writer, bool withSettings);
+    // Reads the element the reader stands on; false when it is refused.
+    bool readState(QXmlStreamReader &reader);
+    // The plug-in is going away: no call reaches it any more.
+    void detachPlugin() { m_plugin = nullptr; }
+    bool isListing() const;
+
+protected:
+    ~TCurlDownload() override;
+
+private:
+    void begin();
+    void halt();
+    void changeStatus(quint8 status);
+    CurlRequest makeRequest();
+    void resolveProxy(CurlRequest &request);
+    void connectTransfer();
+    void finish(CurlOutcome outcome, const QString &error, const QByteArray &content);
+    void reportListing(const QByteArray &listing);
+    // Runs a notifier call; false when the download was freed meanwhile.
+    bool notify(const std::function<void(TNotifier *)> &call);
+    void log(const QString &text, bool detail = false);
+
+    TCurlProtocol *m_plugin;
+    TNotifier *m_notifier = nullptr;
+    CurlTransfer *m_transfer = nullptr;
+    QString m_savePath;
+    QMap<QString, QString> m_values;   // names in lower case
+    QStringList m_cookies;
+    QStringList m_mirrors;
+    // Resume state: parts still missing from the local file.
+    QList<CurlRange> m_missing;
+    qint64 m_knownSize = -1;
+    QElapsedTimer m_clock;
+    qint64 m_elapsedBefore = 0;
+    int m_callDepth = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,1085 @@
+#include "engine.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <QUrl>
+#include <QWaitCondition>
+
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// libcurl's own read buffer per connection (its largest).
+constexpr long kReceiveBufferSize = 512 * 1024;
+// How often progress reaches the owner.
+constexpr qint64 kProgressIntervalMs = 250;
+// Descriptors kept back for everything else the program opens.
+constexpr int kReservedDescriptors = 128;
+
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString schemeOf(const QString &url)
+{
+    const int colon = url.indexOf(QLatin1Char(':'));
+    return colon > 0 ? url.left(colon).toLower() : QString();
+}
+
+QString hostOf(const QString &url)
+{
+    return QUrl(url).host().toLower();
+}
+
+bool retryableCode(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// One connection of a transfer: a byte range of the file.
+struct CurlSegment
+{
+    CurlTransferState *owner = nullptr;
+    CURL *easy = nullptr;
+    qint64 pos = 0;         // next byte to go to disk
+    qint64 end = -1;        // first byte not ours; -1 unknown
+    QByteArray buffer;      // received, not yet written
+    bool headersChecked = false;
+    bool discard = false;   // an error or redirect answer: its body is not content
+    bool reachedEnd = false;
+    bool rangeAsked = false;
+    bool paused = false;
+    qint64 answeredStart = -1; // start of the range the server sent
+    bool acceptRanges = false;
+    QString ownError;       // a reason to end found by our own callbacks
+    bool ownErrorRetryable = false;
+    qint64 startAt = 0;     // worker clock: not before
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+struct CurlTransferState
+{
+    CurlRequest request;
+    // Guarded by mutex: the figures the owner reads and the owner's pointer.
+    mutable QMutex mutex;
+    CurlTransfer *receiver = nullptr;
+    qint64 size = -1;
+    qint64 done = 0;
+    bool resumable = false;
+    std::vector<std::unique_ptr<CurlSegment>> segments;
+    bool running = false;
+    bool stopRequested = false;
+    QWaitCondition stopped;
+
+    // Worker-only.
+    QString url;
+    int hops = 0;
+    int retries = 0;
+    int fd = -1;
+    bool truncateOnOpen = true;
+    bool firstAnswerSeen = false;
+    QByteArray memory;
+    QStringList cookies;
+    qint64 pendingData = 0;
+    qint64 lastProgressAt = 0;
+    std::atomic<qint64> speed{0};
+    qint64 speedBytes = 0;
+    qint64 speedSince = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+class CurlWorker : public QThread
+{
+public:
+    CurlWorker();
+    ~CurlWorker() override;
+
+    void post(const std::shared_ptr<CurlTransferState> &state, bool start);
+    void setSpeedLimit(qint64 limit) { m_limit.store(limit); wake(); }
+    qint64 totalSpeed() const { return m_totalSpeed.load(); }
+    int budget() const { return m_budget; }
+
+protected:
+    void run() override;
+
+private:
+    struct Command {
+        std::shared_ptr<CurlTransferState> state;
+        bool start;
+    };
+
+    void wake();
+    void takeCommands();
+    void begin(const std::shared_ptr<CurlTransferState> &state);
+    void end(CurlTransferState *state);
+    void launch(CurlTransferState *state, CurlSegment *segment);
+    void detach(CurlSegment *segment);
+    void finished(CurlSegment *segment, CURLcode code);
+    void fail(CurlTransferState *state, const QString &error);
+    void complete(CurlTransferState *state, CurlOutcome outcome, const QString &error = {});
+    void retryOrFail(CurlSegment *segment, const QString &error, bool retryable);
+    void redirect(CurlSegment *segment, const QString &target);
+    bool flush(CurlSegment *segment);
+    bool openFile(CurlTransferState *state);
+    void closeFile(CurlTransferState *state);
+    void startDueSegments();
+    void refill();
+    void publish(bool force);
+    int activeSegments() const;
+
+    template <typename F> void send(CurlTransferState *state, F &&call);
+    void log(CurlTransferState *state, const QString &text);
+
+    static size_t onWrite(char *data, size_t size, size_t count, void *user);
+    static size_t onHeader(char *data, size_t size, size_t count, void *user);
+    size_t write(CurlSegment *segment, const char *data, size_t length);
+    bool checkAnswer(CurlSegment *segment);
+
+    CURLM *m_multi = nullptr;
+    QMutex m_commandMutex;
+    std::deque<Command> m_commands;
+    std::atomic<bool> m_quit{false};
+    std::vector<std::shared_ptr<CurlTransferState>> m_transfers;
+    QElapsedTimer m_clock;
+    std::atomic<qint64> m_limit{0};
+    double m_tokens = 0;
+    qint64 m_lastRefill = 0;
+    std::atomic<qint64> m_totalSpeed{0};
+    int m_budget = 64;
+};
+
+CurlWorker::CurlWorker()
+{
+    initCurl();
+    m_multi = curl_multi_init();
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        // Two descriptors per connection at most (FTP data and control).
+        m_budget = std::max<int>(8, (int(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - kReservedDescriptors) / 2);
+    } else {
+        m_budget = 4096;
+    }
+    curl_multi_setopt(m_multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, long(m_budget));
+    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, long(std::min(m_budget, 256)));
+    m_clock.start();
+}
+
+CurlWorker::~CurlWorker()
+{
+    m_quit.store(true);
+    wake();
+    wait();
+    curl_multi_cleanup(m_multi);
+}
+
+void CurlWorker::wake()
+{
+    curl_multi_wakeup(m_multi);
+}
+
+void CurlWorker::post(const std::shared_ptr<CurlTransferState> &state, bool start)
+{
+    {
+        QMutexLocker lock(&m_commandMutex);
+        m_commands.push_back({state, start});
+    }
+    if (!isRunning())
+        QThread::start();
+    wake();
+}
+
+void CurlWorker::run()
+{
+    while (!m_quit.load()) {
+        takeCommands();
+        refill();
+        startDueSegments();
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            CurlSegment *segment = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &segment);
+            if (segment)
+                finished(segment, message->data.result);
+        }
+        publish(false);
+        int timeout = 100;
+        if (m_limit.load() > 0)
+            timeout = 20;
+        curl_multi_poll(m_multi, nullptr, 0, timeout, nullptr);
+    }
+    // Shutting down: every transfer ends where it is, its data on disk.
+    takeCommands();
+    for (auto &state : std::vector<std::shared_ptr<CurlTransferState>>(m_transfers))
+        end(state.get());
+    m_transfers.clear();
+}
+
+void CurlWorker::takeCommands()
+{
+    std::deque<Command> commands;
+    {
+        QMutexLocker lock(&m_commandMutex);
+        commands.swap(m_commands);
+    }
+    for (Command &command : commands) {
+        if (command.start) {
+            begin(command.state);
+        } else {
+            end(command.state.get());
+            std::erase(m_transfers, command.state);
+        }
+    }
+}
+
+template <typename F>
+void CurlWorker::send(CurlTransferState *state, F &&call)
+{
+    QMutexLocker lock(&state->mutex);
+    if (!state->receiver || state->stopRequested)
+        return;
+    CurlTransfer *receiver = state->receiver;
+    // Delivered in the owner's thread; dropped if the owner has moved on to
+    // another run of the transfer.
+    QMetaObject::invokeMethod(
+        receiver,
+        [receiver, state, call = std::forward<F>(call)]() {
+            if (receiver->m_state.get() == state)
+                call(receiver);
+        },
+        Qt::QueuedConnection);
+}
+
+void CurlWorker::log(CurlTransferState *state, const QString &text)
+{
+    send(state, [text](CurlTransfer *t) { emit t->logLine(text); });
+}
+
+void CurlWorker::begin(const std::shared_ptr<CurlTransferState> &shared)
+{
+    CurlTransferState *state = shared.get();
+    m_transfers.push_back(shared);
+    const CurlRequest &request = state->request;
+    state->url = request.url;
+    state->cookies = request.cookies;
+    state->speedSince = m_clock.elapsed();
+    state->lastProgressAt = m_clock.elapsed();
+    const qint64 startAt = m_clock.elapsed() + std::max(0, request.startDelayMs);
+
+    QMutexLocker lock(&state->mutex);
+    qint64 missingTotal = 0;
+    bool resume = request.knownSize > 0 && !request.missing.isEmpty() && !request.keepInMemory;
+    if (resume) {
+        for (const CurlRange &range : request.missing) {
+            if (range.start < 0 || range.start >= request.knownSize) {
+                resume = false;
+                break;
+            }
+        }
+    }
+    if (resume) {
+        for (const CurlRange &range : request.missing) {
+            auto segment = std::make_unique<CurlSegment>();
+            segment->owner = state;
+            segment->pos = range.start;
+            segment->end = range.length < 0 ? request.knownSize
+                                            : std::min(request.knownSize, range.start + range.length);
+            if (segment->end <= segment->pos)
+                continue;
+            missingTotal += segment->end - segment->pos;
+            segment->startAt = startAt;
+            state->segments.push_back(std::move(segment));
+        }
+        state->size = request.knownSize;
+        state->done = request.knownSize - missingTotal;
+        state->resumable = true;
+        state->truncateOnOpen = false;
+    } else {
+        auto segment = std::make_unique<CurlSegment>();
+        segment->owner = state;
+        segment->startAt = startAt;
+        state->segments.push_back(std::move(segment));
+        state->truncateOnOpen = true;
+    }
+    state->running = true;
+    if (state->segments.empty()) {
+        lock.unlock();
+        complete(state, CurlOutcome::Done);
+    }
+}
+
+void CurlWorker::end(CurlTransferState *state)
+{
+    for (auto &segment : state->segments) {
+        detach(segment.get());
+        flush(segment.get());
+    }
+    closeFile(state);
+    QMutexLocker lock(&state->mutex);
+    state->running = false;
+    state->stopped.wakeAll();
+}
+
+int CurlWorker::activeSegments() const
+{
+    int count = 0;
+    for (const auto &state : m_transfers)
+        for (const auto &segment : state->segments)
+            if (segment->easy)
+                ++count;
+    return count;
+}
+
+void CurlWorker::startDueSegments()
+{
+    const qint64 now = m_clock.elapsed();
+    for (const auto &shared : std::vector<std::shared_ptr<CurlTransferState>>(m_transfers)) {
+        CurlTransferState *state = shared.get();
+        if (!state->running)
+            continue;
+        int active = 0;
+        for (const auto &segment : state->segments)
+            if (segment->easy)
+                ++active;
+        const int allowed = std::clamp(state->request.threadsCount, 1, 16);
+        // Until the first answer says what the server allows, one connection.
+        const int limit = state->firstAnswerSeen || state->resumable ? allowed : 1;
+        for (const auto &segment : state->segments) {
+            if (active >= limit)
+                break;
+            if (!segment->easy && segment->startAt <= now) {
+                launch(state, segment.get());
+                ++active;
+            }
+        }
+    }
+}
+
+void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
+{
+    const CurlRequest &request = state->request;
+    CURL *easy = curl_easy_init();
+    segment->easy = easy;
+    segment->headersChecked = false;
+    segment->discard = false;
+    segment->reachedEnd = false;
+    segment->paused = false;
+    segment->answeredStart = -1;
+    segment->acceptRanges = false;
+    segment->ownError.clear();
+    segment->errorBuffer[0] = 0;
+
+    const QString scheme = schemeOf(state->url);
+    const bool ftp = scheme == QLatin1String("ftp");
+    curl_easy_setopt(easy, CURLOPT_URL, state->url.toUtf8().constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, segment);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, segment->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlWorker::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, segment);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlWorker::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, segment);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
+    if (request.timeoutMs > 0) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeoutMs));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, request.timeoutMs / 1000)));
+        if (ftp)
+            curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max(1, request.timeoutMs / 1000)));
+    }
+    if (request.port > 0 && request.port < 65536)
+        curl_easy_setopt(easy, CURLOPT_PORT, long(request.port));
+    if (!request.userAgent.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.toUtf8().constData());
+
+    // The login goes only to the host it was given for.
+    const bool sameHost = hostOf(state->url) == hostOf(request.url);
+    if (sameHost && (!request.user.isEmpty() || !request.password.isEmpty())) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+        if (!ftp)
+            curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    }
+    // Only the program's own proxy settings count, not the environment's.
+    curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.toUtf8().constData());
+    if (!request.proxy.isEmpty()) {
+        if (!request.proxyUser.isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUser.toUtf8().constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.toUtf8().constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYAUTH, long(request.proxyNtlm ? CURLAUTH_NTLM : CURLAUTH_BASIC));
+        }
+    }
+
+    if (ftp) {
+        if (!request.ftpPassive)
+            curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+        if (request.ftpAscii)
+            curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 1L);
+    } else {
+        if (!request.referer.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_REFERER, request.referer.toUtf8().constData());
+        if (!state->cookies.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_COOKIE, state->cookies.join(QStringLiteral("; ")).toUtf8().constData());
+        // Pages kept in memory are read, not stored: let the server compress them.
+        if (request.keepInMemory)
+            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    }
+
+    const bool fresh = segment->pos == 0 && segment->end < 0;
+    if (fresh && request.minDate.isValid()) {
+        curl_easy_setopt(easy, CURLOPT_TIMECONDITION, long(CURL_TIMECOND_IFMODSINCE));
+        curl_easy_setopt(easy, CURLOPT_TIMEVALUE_LARGE, curl_off_t(request.minDate.toSecsSinceEpoch()));
+    }
+    segment->rangeAsked = !fresh;
+    if (segment->rangeAsked) {
+        const QByteArray range = segment->end >= 0
+            ? QByteArray::number(segment->pos) + '-' + QByteArray::number(segment->end - 1)
+            : QByteArray::number(segment->pos) + '-';
+        curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());
+    }
+    curl_multi_add_handle(m_multi, easy);
+}
+
+void CurlWorker::detach(CurlSegment *segment)
+{
+    if (!segment->easy)
+        return;
+    curl_multi_remove_handle(m_multi, segment->easy);
+    curl_easy_cleanup(segment->easy);
+    segment->easy = nullptr;
+}
+
+size_t CurlWorker::onHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *segment = static_cast<CurlSegment *>(user);
+    const size_t length = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+    const int colon = line.indexOf(':');
+    if (line.startsWith("HTTP/")) {
+        // A new answer (after a 100 Continue or an authentication round).
+        segment->headersChecked = false;
+        segment->discard = false;
+        segment->acceptRanges = false;
+        segment->answeredStart = -1;
+        return length;
+    }
+    if (colon <= 0)
+        return length;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "accept-ranges") {
+        segment->acceptRanges = value.toLower() == "bytes";
+    } else if (name == "content-range") {
+        // "bytes START-END/TOTAL"
+        const QByteArray spec = value.mid(value.indexOf(' ') + 1);
+        bool ok = false;
+        const qint64 start = spec.left(spec.indexOf('-')).toLongLong(&ok);
+        segment->answeredStart = ok ? start : -2;
+    } else if (name == "set-cookie") {
+        CurlTransferState *state = segment->owner;
+        const QString cookie = QString::fromUtf8(value.left(value.indexOf(';') < 0 ? value.size() : value.indexOf(';'))).trimmed();
+        if (!cookie.isEmpty() && state->request.enableCookies) {
+            if (!state->cookies.contains(cookie))
+                state->cookies.append(cookie);
+            CurlWorker *worker = static_cast<CurlWorker *>(QThread::currentThread());
+            worker->send(state, [cookie](CurlTransfer *t) {
+                emit t->valueReported(QStringLiteral("cookie"), cookie);
+            });
+        }
+    }
+    return length;
+}
+
+size_t CurlWorker::onWrite(char *data, size_t size, size_t count, void *user)
+{
+    auto *segment = static_cast<CurlSegment *>(user);
+    CurlWorker *worker = static_cast<CurlWorker *>(QThread::currentThread());
+    return worker->write(segment, data, size * count);
+}
+
+bool CurlWorker::checkAnswer(CurlSegment *segment)
+{
+    CurlTransferState *state = segment->owner;
+    const CurlRequest &request = state->request;
+    segment->headersChecked = true;
+    const bool ftp = schemeOf(state->url) == QLatin1String("ftp");
+    long code = 0;
+    curl_easy_getinfo(segment->easy, CURLINFO_RESPONSE_CODE, &code);
+    if (!ftp && code != 200 && code != 206) {
+        segment->discard = true;
+        return true;
+    }
+    if (segment->rangeAsked && !ftp) {
+        if (code == 200) {
+            // The server sends the whole file: start over from its beginning,
+            // unless other connections already hold parts of it.
+            if (state->segments.size() > 1 || (segment->end >= 0 && state->size >= 0 && segment->end != state->size)) {
+                segment->ownError = QStringLiteral("the server does not resume this file");
+                return false;
+            }
+            QMutexLocker lock(&state->mutex);
+            state->done = 0;
+            segment->pos = 0;
+            segment->buffer.clear();
+            state->resumable = false;
+            state->truncateOnOpen = true;
+            closeFile(state);
+        } else if (segment->answeredStart != segment->pos) {
+            segment->ownError = QStringLiteral("the server answered with another part of the file");
+            return false;
+        }
+    }
+
+    if (!state->firstAnswerSeen) {
+        state->firstAnswerSeen = true;
+        curl_off_t length = -1;
+        curl_easy_getinfo(segment->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        curl_off_t stamp = -1;
+        curl_easy_getinfo(segment->easy, CURLINFO_FILETIME_T, &stamp);
+        const bool ranges = ftp ? !request.ftpAscii : (segment->acceptRanges || code == 206);
+        qint64 size = state->size;
+        if (size < 0 && length >= 0)
+            size = segment->pos + length;
+        {
+            QMutexLocker lock(&state->mutex);
+            state->size = size;
+            state->resumable = ranges && size > 0;
+        }
+        if (size >= 0)
+            send(state, [size](CurlTransfer *t) { emit t->sizeKnown(size); });
+        if (stamp >= 0) {
+            const QDateTime date = QDateTime::fromSecsSinceEpoch(stamp, Qt::UTC);
+            send(state, [date](CurlTransfer *t) { emit t->dateKnown(date); });
+        }
+        // A large file from a server that serves parts is split now: this
+        // connection keeps the first part, new ones take the rest.
+        const int parts = std::clamp(request.threadsCount, 1, 16);
+        // Content kept in memory may come compressed: its length says nothing
+        // of what the decoded data holds.
+        if (segment->pos == 0 && segment->end < 0 && size > 0 && !request.keepInMemory) {
+            QMutexLocker lock(&state->mutex);
+            segment->end = size;
+            if (parts > 1 && state->resumable && size >= request.minSplitSize
+                && size >= parts) {
+                const qint64 chunk = size / parts;
+                segment->end = chunk;
+                for (int i = 1; i < parts; ++i) {
+                    auto extra = std::make_unique<CurlSegment>();
+                    extra->owner = state;
+                    extra->pos = chunk * i;
+                    extra->end = i == parts - 1 ? size : chunk * (i + 1);
+                    state->segments.push_back(std::move(extra));
+                }
+            }
+        }
+    }
+    if (!request.keepInMemory && state->fd < 0 && !openFile(state)) {
+        segment->ownError = QStringLiteral("cannot write %1").arg(request.filePath);
+        return false;
+    }
+    return true;
+}
+
+size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
+{
+    CurlTransferState *state = segment->owner;
+    if (!segment->headersChecked && !checkAnswer(segment))
+        return CURL_WRITEFUNC_ERROR;
+    if (segment->discard)
+        return length;
+    qint64 take = qint64(length);
+    if (segment->end >= 0)
+        take = std::clamp<qint64>(segment->end - segment->pos - segment->buffer.size(), 0, take);
+    if (take == 0 && length > 0) {
+        // Past the end of this connection's part: the rest belongs to another.
+        segment->reachedEnd = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    const qint64 limit = m_limit.load();
+    if (limit > 0) {
+        if (m_tokens <= 0) {
+            segment->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        m_tokens -= double(take);
+    }
+    if (state->request.keepInMemory) {
+        if (state->memory.size() + take > state->request.memoryCap) {
+            segment->ownError = QStringLiteral("the content is larger than %1 bytes").arg(state->request.memoryCap);
+            return CURL_WRITEFUNC_ERROR;
+        }
+        state->memory.append(data, qsizetype(take));
+        QMutexLocker lock(&state->mutex);
+        segment->pos += take;
+    } else {
+        segment->buffer.append(data, qsizetype(take));
+        if (segment->buffer.size() >= kCurlWriteBufferSize && !flush(segment))
+            return CURL_WRITEFUNC_ERROR;
+    }
+    {
+        QMutexLocker lock(&state->mutex);
+        state->done += take;
+    }
+    state->pendingData += take;
+    state->speedBytes += take;
+    if (segment->end >= 0 && segment->pos + segment->buffer.size() >= segment->end) {
+        segment->reachedEnd = true;
+        if (take < qint64(length))
+            return CURL_WRITEFUNC_ERROR;
+    }
+    return length;
+}
+
+bool CurlWorker::flush(CurlSegment *segment)
+{
+    CurlTransferState *state = segment->owner;
+    if (segment->buffer.isEmpty())
+        return true;
+    if (state->fd < 0 && !openFile(state)) {
+        segment->ownError = QStringLiteral("cannot write %1").arg(state->request.filePath);
+        return false;
+    }
+    const char *data = segment->buffer.constData();
+    qint64 left = segment->buffer.size();
+    qint64 at = segment->pos;
+    while (left > 0) {
+        const ssize_t written = ::pwrite(state->fd, data, size_t(left), off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            segment->ownError = QStringLiteral("cannot write %1: %2")
+                                    .arg(state->request.filePath, QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        data += written;
+        left -= written;
+        at += written;
+    }
+    QMutexLocker lock(&state->mutex);
+    segment->pos = at;
+    segment->buffer.clear();
+    return true;
+}
+
+bool CurlWorker::openFile(CurlTransferState *state)
+{
+    if (state->fd >= 0)
+        return true;
+    const QString path = state->request.filePath;
+    if (path.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    if (state->truncateOnOpen)
+        flags |= O_TRUNC;
+    state->fd = ::open(QFile::encodeName(path).constData(), flags, 0644);
+    if (state->fd < 0)
+        return false;
+    state->truncateOnOpen = false;
+    return true;
+}
+
+void CurlWorker::closeFile(CurlTransferState *state)
+{
+    if (state->fd >= 0) {
+        ::close(state->fd);
+        state->fd = -1;
+    }
+}
+
+void CurlWorker::finished(CurlSegment *segment, CURLcode code)
+{
+    CurlTransferState *state = segment->owner;
+    const bool ftp = schemeOf(state->url) == QLatin1String("ftp");
+    long httpCode = 0;
+    curl_easy_getinfo(segment->easy, CURLINFO_RESPONSE_CODE, &httpCode);
+    long unmet = 0;
+    curl_easy_getinfo(segment->easy, CURLINFO_CONDITION_UNMET, &unmet);
+    char *location = nullptr;
+    curl_easy_getinfo(segment->easy, CURLINFO_REDIRECT_URL, &location);
+    const QString target = location ? QString::fromUtf8(location) : QString();
+    const QString curlError = segment->errorBuffer[0] ? QString::fromUtf8(segment->errorBuffer)
+                                                      : QString::fromUtf8(curl_easy_strerror(code));
+    const bool flushed = flush(segment);
+    detach(segment);
+
+    if (!segment->ownError.isEmpty() || !flushed) {
+        retryOrFail(segment, segment->ownError, segment->ownErrorRetryable);
+        return;
+    }
+    const bool ended = code == CURLE_OK || (code == CURLE_WRITE_ERROR && segment->reachedEnd);
+    if (ended && (unmet || (!ftp && httpCode == 304))) {
+        complete(state, CurlOutcome::NotModified);
+        return;
+    }
+    if (ended && !ftp && httpCode >= 300 && httpCode < 400 && !target.isEmpty()) {
+        redirect(segment, target);
+        return;
+    }
+    if (ended && !ftp && httpCode >= 400) {
+        const bool retryable = httpCode >= 500 || httpCode == 408 || httpCode == 429;
+        retryOrFail(segment, QStringLiteral("the server answered %1").arg(httpCode), retryable);
+        return;
+    }
+    if (ended && !ftp && httpCode != 200 && httpCode != 206) {
+        retryOrFail(segment, QStringLiteral("unexpected answer %1").arg(httpCode), false);
+        return;
+    }
+    if (!ended) {
+        retryOrFail(segment, curlError, retryableCode(code));
+        return;
+    }
+    if (segment->end >= 0 && segment->pos < segment->end) {
+        retryOrFail(segment, QStringLiteral("the connection closed %1 bytes early").arg(segment->end - segment->pos), true);
+        return;
+    }
+    // This part is complete.
+    {
+        QMutexLocker lock(&state->mutex);
+        if (state->size < 0)
+            state->size = segment->pos;
+        std::erase_if(state->segments, [segment](const auto &s) { return s.get() == segment; });
+    }
+    if (state->segments.empty())
+        complete(state, CurlOutcome::Done);
+}
+
+void CurlWorker::redirect(CurlSegment *segment, const QString &target)
+{
+    CurlTransferState *state = segment->owner;
+    const QString absolute = QUrl(state->url).resolved(QUrl(target)).toString();
+    send(state, [absolute](CurlTransfer *t) { emit t->valueReported(QStringLiteral("redirect"), absolute); });
+    if (++state->hops > state->request.maxRedirects) {
+        fail(state, QStringLiteral("too many redirects"));
+        return;
+    }
+    const QString scheme = schemeOf(absolute);
+    if (scheme == QLatin1String("ftp")) {
+        complete(state, CurlOutcome::HandedOver);
+        return;
+    }
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        fail(state, QStringLiteral("redirect to a refused scheme: %1").arg(scheme));
+        return;
+    }
+    log(state, QStringLiteral("Redirected to ") + absolute);
+    state->url = absolute;
+    state->firstAnswerSeen = false;
+    segment->startAt = 0;
+    launch(state, segment);
+}
+
+void CurlWorker::retryOrFail(CurlSegment *segment, const QString &error, bool retryable)
+{
+    CurlTransferState *state = segment->owner;
+    const CurlRequest &request = state->request;
+    qint64 done = 0;
+    bool resumable = false;
+    {
+        QMutexLocker lock(&state->mutex);
+        done = state->done;
+        resumable = state->resumable;
+    }
+    ++state->retries;
+    const bool unlimited = request.unlimitedRetry && resumable && done > 0;
+    if (!retryable || (!unlimited && state->retries > request.maxRetry)) {
+        fail(state, error);
+        return;
+    }
+    log(state, QStringLiteral("%1, trying again (%2)").arg(error).arg(state->retries));
+    if (!resumable || request.keepInMemory) {
+        // Nothing can be kept: the next try starts from the first byte.
+        QMutexLocker lock(&state->mutex);
+        std::erase_if(state->segments, [segment](const auto &s) { return s.get() != segment; });
+        segment->pos = 0;
+        segment->end = -1;
+        segment->buffer.clear();
+        state->done = 0;
+        state->memory.clear();
+        state->firstAnswerSeen = false;
+        state->truncateOnOpen = true;
+        closeFile(state);
+    }
+    segment->startAt = m_clock.elapsed() + kCurlRetryDelayMs;
+}
+
+void CurlWorker::fail(CurlTransferState *state, const QString &error)
+{
+    complete(state, CurlOutcome::Failed, error);
+}
+
+void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const QString &error)
+{
+    for (auto &segment : state->segments) {
+        detach(segment.get());
+        flush(segment.get());
+    }
+    closeFile(state);
+    QString problem = error;
+    if (outcome == CurlOutcome::Done && !state->request.keepInMemory) {
+        const qint64 size = state->size;
+        const qint64 onDisk = QFileInfo(state->request.filePath).size();
+        if (size > 0 && onDisk != size) {
+            outcome = CurlOutcome::Failed;
+            problem = QStringLiteral("the file holds %1 bytes instead of %2").arg(onDisk).arg(size);
+        } else if (size == 0) {
+            // An empty file: no data came to create or truncate it.
+            openFile(state);
+            closeFile(state);
+        }
+    }
+    if (outcome == CurlOutcome::Done) {
+        QMutexLocker lock(&state->mutex);
+        state->segments.clear();
+    }
+    publish(true);
+    QByteArray content;
+    if (outcome == CurlOutcome::Done && state->request.keepInMemory)
+        content = state->memory;
+    state->memory.clear();
+    send(state, [outcome, problem, content](CurlTransfer *t) {
+        t->m_lastSize = t->size();
+        t->m_lastReceived = t->received();
+        t->m_lastResumable = t->resumable();
+        t->m_lastMissing = t->missing();
+        t->m_state.reset();
+        emit t->finished(outcome, problem, content);
+    });
+    {
+        QMutexLocker lock(&state->mutex);
+        state->running = false;
+        state->stopped.wakeAll();
+    }
+    for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
+        if (it->get() == state) {
+            m_transfers.erase(it);
+            break;
+        }
+    }
+}
+
+void CurlWorker::refill()
+{
+    const qint64 now = m_clock.elapsed();
+    const qint64 limit = m_limit.load();
+    const qint64 elapsed = now - m_lastRefill;
+    m_lastRefill = now;
+    if (limit <= 0) {
+        m_tokens = 0;
+    } else {
+        // A quarter of a second of burst at most keeps the rate even.
+        m_tokens = std::min(m_tokens + double(limit) * double(elapsed) / 1000.0, double(limit) / 4.0 + 1);
+    }
+    for (const auto &state : m_transfers) {
+        for (const auto &segment : state->segments) {
+            if (segment->paused && segment->easy && (limit <= 0 || m_tokens > 0)) {
+                segment->paused = false;
+                curl_easy_pause(segment->easy, CURLPAUSE_CONT);
+            }
+        }
+    }
+}
+
+void CurlWorker::publish(bool force)
+{
+    const qint64 now = m_clock.elapsed();
+    qint64 total = 0;
+    for (const auto &shared : m_transfers) {
+        CurlTransferState *state = shared.get();
+        if (now - state->speedSince >= 1000) {
+            state->speed.store(state->speedBytes * 1000 / (now - state->speedSince));
+            state->speedBytes = 0;
+            state->speedSince = now;
+        }
+        total += state->speed.load();
+        if (state->pendingData > 0 && (force || now - state->lastProgressAt >= kProgressIntervalMs)) {
+            const qint64 count = state->pendingData;
+            state->pendingData = 0;
+            state->lastProgressAt = now;
+            send(state, [count](CurlTransfer *t) { emit t->dataReceived(count); });
+        }
+    }
+    m_totalSpeed.store(total);
+}
+
+// ---------------------------------------------------------------------------
+
+CurlEngine::CurlEngine()
+    : m_worker(std::make_unique<CurlWorker>())
+{
+}
+
+CurlEngine::~CurlEngine() = default;
+
+void CurlEngine::setSpeedLimit(qint64 bytesPerSecond)
+{
+    m_worker->setSpeedLimit(std::max<qint64>(0, bytesPerSecond));
+}
+
+qint64 CurlEngine::totalSpeed() const
+{
+    return m_worker->totalSpeed();
+}
+
+int CurlEngine::connectionBudget() const
+{
+    return m_worker->budget();
+}
+
+void CurlEngine::start(const std::shared_ptr<CurlTransferState> &state)
+{
+    m_worker->post(state, true);
+}
+
+void CurlEngine::stop(const std::shared_ptr<CurlTransferState> &state)
+{
+    m_worker->post(state, false);
+    QMutexLocker lock(&state->mutex);
+    state->stopRequested = true;
+    while (state->running) {
+        if (!state->stopped.wait(&state->mutex, 10000))
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+CurlTransfer::CurlTransfer(CurlEngine *engine, const CurlRequest &request, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_request(request)
+{
+}
+
+CurlTransfer::~CurlTransfer()
+{
+    stop();
+}
+
+void CurlTransfer::start()
+{
+    stop();
+    m_state = std::make_shared<CurlTransferState>();
+    m_state->request = m_request;
+    m_state->receiver = this;
+    m_state->running = true;
+    m_state->size = m_request.knownSize;
+    m_engine->start(m_state);
+}
+
+void CurlTransfer::stop()
+{
+    if (!m_state)
+        return;
+    std::shared_ptr<CurlTransferState> state = m_state;
+    m_engine->stop(state);
+    m_lastSize = size();
+    m_lastReceived = received();
+    m_lastResumable = resumable();
+    m_lastMissing = missing();
+    {
+        QMutexLocker lock(&state->mutex);
+        state->receiver = nullptr;
+    }
+    m_state.reset();
+}
+
+bool CurlTransfer::isRunning() const
+{
+    return m_state != nullptr;
+}
+
+qint64 CurlTransfer::size() const
+{
+    if (!m_state)
+        return m_lastSize;
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->size;
+}
+
+qint64 CurlTransfer::received() const
+{
+    if (!m_state)
+        return m_lastReceived;
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->done;
+}
+
+qint64 CurlTransfer::speed() const
+{
+    return m_state ? m_state->speed.load() : 0;
+}
+
+bool CurlTransfer::resumable() const
+{
+    if (!m_state)
+        return m_lastResumable;
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->resumable;
+}
+
+int CurlTransfer::connectionCount() const
+{
+    if (!m_state)
+        return 0;
+    QMutexLocker lock(&m_state->mutex);
+    return int(m_state->segments.size());
+}
+
+QList<CurlRange> CurlTransfer::missing() const
+{
+    if (!m_state)
+        return m_lastMissing;
+    QMutexLocker lock(&m_state->mutex);
+    QList<CurlRange> parts;
+    for (const auto &segment : m_state->segments) {
+        const qint64 end = segment->end >= 0 ? segment->end : m_state->size;
+        parts.append({segment->pos, end >= 0 ? end - segment->pos : -1});
+    }
+    std::sort(parts.begin(), parts.end(), [](const CurlRange &a, const CurlRange &b) { return a.start < b.start; });
+    return parts;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A libcurl transfer engine: one worker thread drives every transfer of its
+// owner through one multi handle; results come back as signals of
+// CurlTransfer objects, in the thread those objects live in.
+
+struct CurlRange
+{
+    qint64 start = 0;
+    qint64 length = -1; // -1: up to the end of the file
+    bool operator==(const CurlRange &other) const = default;
+};
+
+// Redirects followed before a transfer gives up.
+inline constexpr int kCurlMaxRedirects = 10;
+// Content kept in memory (pages, listings) is cut off past this size.
+inline constexpr qint64 kCurlMaxMemoryContent = 64LL * 1024 * 1024;
+// Received data is written to disk in blocks of this size.
+inline constexpr qint64 kCurlWriteBufferSize = 1024 * 1024;
+// Pause before a failed connection is tried again.
+inline constexpr int kCurlRetryDelayMs = 1000;
+
+struct CurlRequest
+{
+    QString url;
+    QString filePath;            // where the content goes, unless kept in memory
+    bool keepInMemory = false;
+    qint64 memoryCap = kCurlMaxMemoryContent;
+    QString user;
+    QString password;
+    QString referer;
+    QString userAgent;
+    QStringList cookies;         // "name=value" texts sent with the request
+    bool enableCookies = true;   // report cookies the server sets
+    QString proxy;               // "host:port"; empty for none
+    QString proxyUser;
+    QString proxyPassword;
+    bool proxyNtlm = false;
+    int timeoutMs = 20000;       // connect and read time-out; 0 for none
+    int maxRetry = 0;
+    bool unlimitedRetry = false; // retry for ever once part of the file is here
+    int threadsCount = 1;
+    qint64 minSplitSize = 500000;
+    QDateTime minDate;           // only a newer file is fetched
+    bool ftpAscii = false;
+    bool ftpPassive = true;
+    int port = 0;                // 0: the address's own port
+    int startDelayMs = 0;
+    int maxRedirects = kCurlMaxRedirects;
+    // Resuming: the size of the whole file and the parts still missing.
+    qint64 knownSize = -1;
+    QList<CurlRange> missing;
+};
+
+enum class CurlOutcome {
+    Done,        // everything received and written
+    NotModified, // the file is not newer than the minimum date; nothing written
+    HandedOver,  // redirected to another protocol (the "redirect" value says where)
+    Failed,
+};
+
+class CurlEngine;
+struct CurlTransferState;
+
+class CurlTransfer : public QObject
+{
+    Q_OBJECT
+public:
+    CurlTransfer(CurlEngine *engine, const CurlRequest &request, QObject *parent = nullptr);
+    ~CurlTransfer() override;
+
+    const CurlRequest &request() const { return m_request; }
+    void setRequest(const CurlRequest &request) { m_request = request; }
+
+    void start();
+    // Ends the transfer and waits until its file is closed; no signal follows.
+    void stop();
+    bool isRunning() const;
+
+    qint64 size() const;
+    qint64 received() const;
+    qint64 speed() const;
+    bool resumable() const;
+    int connectionCount() const;
+    // The parts of the file not yet on disk; empty once done.
+    QList<CurlRange> missing() const;
+
+signals:
+    void sizeKnown(qint64 size);
+    void dateKnown(const QDateTime &date);
+    void dataReceived(qint64 count);
+    void valueReported(const QString &name, const QString &value);
+    void logLine(const QString &text);
+    void finished(CurlOutcome outcome, const QString &error, const QByteArray &content);
+
+private:
+    friend class CurlEngine;
+    friend class CurlWorker;
+    CurlEngine *m_engine;
+    CurlRequest m_request;
+    std::shared_ptr<CurlTransferState> m_state;
+    // Last figures of a stopped or finished transfer.
+    qint64 m_lastSize = -1;
+    qint64 m_lastReceived = 0;
+    bool m_lastResumable = false;
+    QList<CurlRange> m_lastMissing;
+};
+
+class CurlWorker;
+
+class CurlEngine
+{
+public:
+    CurlEngine();
+    ~CurlEngine();
+    CurlEngine(const CurlEngine &) = delete;
+    CurlEngine &operator=(const CurlEngine &) = delete;
+
+    // Bytes per second shared by every transfer; 0 for no limit.
+    void setSpeedLimit(qint64 bytesPerSecond);
+    qint64 totalSpeed() const;
+    // Connections the engine may hold open at once, from the descriptor limit.
+    int connectionBudget() const;
+
+private:
+    friend class CurlTransfer;
+    void start(const std::shared_ptr<CurlTransferState> &state);
+    void stop(const std::shared_ptr<CurlTransferState> &state);
+
+    std::unique_ptr<CurlWorker> m_worker;
+};

@@ -1,0 +1,262 @@
+#include "protocol.h"
+
+#include "contract/notifier.h"
+#include "core/utils.h"
+#include "download.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTimer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+// The library's one plug-in object.
+TPluginCore *g_plugin = nullptr;
+
+} // namespace
+
+TPluginCore *curlCreateClass(TSivanoCore *core, double version, TPluginCore *(*make)(TSivanoCore *))
+{
+    try {
+        if (!core || version != SivanoContractVersion)
+            return nullptr;
+        const QString answer = core->GetOption(TShortText("version"), TShortText("")).toString();
+        if (TSUtils::Unscramble(answer) != QLatin1String(SivanoIdentityText))
+            return nullptr;
+        if (!g_plugin)
+            g_plugin = make(core);
+        return g_plugin;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits)
+    : TPluginProtocol(core)
+    , m_traits(traits)
+{
+    EntryCount = qint32(traits.schemes.size());
+    Title = traits.title;
+}
+
+TCurlProtocol::~TCurlProtocol()
+{
+    // Downloads a project holds are the project's; the others go with us.
+    const QList<TCurlDownload *> downloads = m_downloads;
+    m_downloads.clear();
+    for (TCurlDownload *download : downloads) {
+        download->detachPlugin();
+        if (!download->Project)
+            download->Free();
+        else
+            download->SetStatus(dcStop);
+    }
+    if (g_plugin == this)
+        g_plugin = nullptr;
+}
+
+qint64 TCurlProtocol::settingInt(const QString &name, qint64 fallback)
+{
+    return Core ? Core->GetOptionPlugInt(TShortText(m_traits.section), TShortText(name), fallback) : fallback;
+}
+
+bool TCurlProtocol::settingBool(const QString &name, bool fallback)
+{
+    return Core ? Core->GetOptionPlugBool(TShortText(m_traits.section), TShortText(name), fallback) : fallback;
+}
+
+QString TCurlProtocol::settingText(const QString &name, const QString &fallback)
+{
+    return Core ? Core->GetOptionPlug(TShortText(m_traits.section), TShortText(name), TShortText(fallback)).toString()
+                : fallback;
+}
+
+void TCurlProtocol::log(const QString &text, bool detail)
+{
+    if (Core)
+        Core->AddToLog(TShortText(m_traits.logTag + text), detail ? 1 : 0);
+}
+
+void TCurlProtocol::logException(const QString &text)
+{
+    if (Core)
+        Core->AddToLog(TShortText(m_traits.exceptionTag + text), 0);
+}
+
+void TCurlProtocol::downloadDestroyed(TCurlDownload *download)
+{
+    m_downloads.removeOne(download);
+}
+
+void TCurlProtocol::queueLater()
+{
+    // Not from inside the callback that ended a transfer: the host may still
+    // be working on that download.
+    QTimer::singleShot(0, &m_timers, [this]() { ProcessQueue(); });
+}
+
+QString TCurlProtocol::listPath() const
+{
+    QString folder = qEnvironmentVariable("SIVANO_HOME");
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    return QDir(folder).filePath(m_traits.listFile);
+}
+
+void TCurlProtocol::SaveOptions()
+{
+    QByteArray text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("Downloads"));
+    for (TCurlDownload *download : m_downloads)
+        if (!download->Project && download->Mode != 5 && !download->KeepInMemory)
+            download->writeState(writer, true);
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    // The list holds logins: only its owner may read it.
+    QSaveFile file(listPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        log(QStringLiteral("Cannot save the download list: ") + file.errorString());
+        return;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(text);
+    if (!file.commit())
+        log(QStringLiteral("Cannot save the download list: ") + file.errorString());
+}
+
+void TCurlProtocol::LoadOptions()
+{
+    QFile file(listPath());
+    if (!file.exists())
+        return;
+    // A saved list is small; a huge one is not ours.
+    if (file.size() > kCurlMaxMemoryContent || !file.open(QIODevice::ReadOnly)) {
+        log(QStringLiteral("Cannot read the download list ") + file.fileName());
+        return;
+    }
+    QXmlStreamReader reader(&file);
+    if (!reader.readNextStartElement() || reader.name().compare(QLatin1String("Downloads"), Qt::CaseInsensitive) != 0) {
+        log(QStringLiteral("Unreadable download list ") + file.fileName());
+        return;
+    }
+    while (reader.readNextStartElement()) {
+        if (reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) != 0) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        const QString url = reader.attributes().value(QLatin1String("Url")).toString();
+        auto *download = static_cast<TCurlDownload *>(CreateDownload(url));
+        if (!download) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        if (!download->readState(reader)) {
+            download->Free();
+            continue;
+        }
+        if (Core)
+            Core->AddedDownload(download);
+    }
+    if (reader.hasError())
+        log(QStringLiteral("Download list ") + file.fileName() + QStringLiteral(" is broken: ") + reader.errorString());
+}
+
+qint32 TCurlProtocol::GetMaxConnections()
+{
+    return qint32(std::clamp<qint64>(settingInt(QStringLiteral("MaxDownloads"), 3), 1, 1000));
+}
+
+QString TCurlProtocol::GetProtocol(qint32 Index)
+{
+    return m_traits.schemes.value(Index);
+}
+
+qint32 TCurlProtocol::GetActiveCount()
+{
+    return qint32(std::count_if(m_downloads.begin(), m_downloads.end(),
+                                [](TCurlDownload *d) { return d->Status == dsRunning; }));
+}
+
+qint32 TCurlProtocol::GetPendingCount()
+{
+    return qint32(std::count_if(m_downloads.begin(), m_downloads.end(), [](TCurlDownload *d) {
+        return d->Status == dsWaiting || d->Status == dsRunning || d->Status == dsPaused;
+    }));
+}
+
+qint64 TCurlProtocol::GetTotalSpeed()
+{
+    return m_engine.totalSpeed();
+}
+
+TPluginDownload *TCurlProtocol::GetDownload(qint32 Index)
+{
+    return Index >= 0 && Index < m_downloads.size() ? m_downloads[Index] : nullptr;
+}
+
+void TCurlProtocol::ProcessQueue()
+{
+    if (m_processing)
+        return;
+    m_processing = true;
+    try {
+        const qint32 limit = GetMaxConnections();
+        qint32 active = GetActiveCount();
+        QList<TCurlDownload *> waiting;
+        for (TCurlDownload *download : m_downloads)
+            if (download->Status == dsWaiting)
+                waiting.append(download);
+        // 1 Idle to 5 Top Most; anything else (0 undefined) counts as Normal.
+        auto rank = [](const TCurlDownload *d) { return d->Priority >= 1 && d->Priority <= 5 ? d->Priority : 3; };
+        std::stable_sort(waiting.begin(), waiting.end(),
+                         [&rank](TCurlDownload *a, TCurlDownload *b) { return rank(a) > rank(b); });
+        for (TCurlDownload *download : waiting) {
+            if (active >= limit)
+                break;
+            // A notifier may have freed or started others meanwhile.
+            if (!m_downloads.contains(download) || download->Status != dsWaiting)
+                continue;
+            download->SetStatus(dcStart);
+            ++active;
+        }
+    } catch (...) {
+        logException(QStringLiteral("ProcessQueue"));
+    }
+    m_processing = false;
+}
+
+void TCurlProtocol::StopAll()
+{
+    for (TCurlDownload *download : QList<TCurlDownload *>(m_downloads)) {
+        if (m_downloads.contains(download) && download->Status == dsRunning)
+            download->SetStatus(dcQueue);
+    }
+}
+
+TPluginDownload *TCurlProtocol::CreateDownload(const QString &Url)
+{
+    const QString scheme = urlScheme(Url);
+    if (!m_traits.schemes.contains(scheme))
+        return nullptr;
+    auto *download = new TCurlDownload(this, Url.trimmed());
+    m_downloads.append(download);
+    return download;
+}
+
+TPluginDownload *TCurlProtocol::FindDownload(const QString &Url)
+{
+    const QString wanted = Url.trimmed();
+    for (TCurlDownload *download : m_downloads)
+        if (download->Url.compare(wanted, Qt::CaseInsensitive) == 0)
+            return download;
+    return nullptr;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "contract/pluginprotocol.h"
+#include "contract/sivanocore.h"
+#include "engine.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TCurlDownload;
+
+// What tells the HTTP plug-in from the FTP plug-in.
+struct CurlProtocolTraits
+{
+    QStringList schemes;     // lower case
+    quint8 kind = 0;         // TDownloadKind of its downloads
+    QString section;         // settings section: "DownHttp", "DownFtp"
+    QString proxyList;       // child of "Proxies": "Http", "Ftp"
+    QString logTag;          // "HTTP ", "FTP "
+    QString exceptionTag;    // "HTTPEX: ", "FTPEX: "
+    QString title;
+    QString listFile;        // the saved downloads, in the program folder
+};
+
+// A protocol plug-in on the libcurl engine: it owns its downloads (but those
+// a project holds), starts them within its connection limit and reads its
+// settings from the host each time a transfer starts.
+class TCurlProtocol : public TPluginProtocol
+{
+public:
+    TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits);
+    ~TCurlProtocol() override;
+
+    const CurlProtocolTraits &traits() const { return m_traits; }
+    CurlEngine &engine() { return m_engine; }
+
+    // Reads one setting of the plug-in's section.
+    qint64 settingInt(const QString &name, qint64 fallback);
+    bool settingBool(const QString &name, bool fallback);
+    QString settingText(const QString &name, const QString &fallback);
+    void log(const QString &text, bool detail = false);
+    void logException(const QString &text);
+
+    // Called by downloads.
+    void downloadDestroyed(TCurlDownload *download);
+    void queueLater();
+
+    // TPluginCore
+    qint32 GetImageIndex(qint32) override { return -1; }
+    QKeySequence GetShortCut(qint32) override { return {}; }
+    TShortText GetName(qint32) override { return {}; }
+    TShortText GetCaption(qint32) override { return {}; }
+    TShortText GetHint(qint32) override { return {}; }
+    // The plug-in's own downloads (not those of projects, nor the direct
+    // ones of other plug-ins) are kept across a restart.
+    void LoadOptions() override;
+    void SaveOptions() override;
+    void SetLanguage(const TShortText &) override {}
+    void OptionsChanged() override {}
+    void Idle() override {}
+    void ShowAbout() override {}
+    void ShowOptions() override {}
+    void SetSkin(const TShortText &) override {}
+    TShortText SendMessage(const TShortText &, const TShortText &) override { return {}; }
+    QObject *GetObject() override { return nullptr; }
+
+    // TPluginProtocol
+    qint32 GetMaxConnections() override;
+    QString GetProtocol(qint32 Index) override;
+    qint32 GetActiveCount() override;
+    qint32 GetPendingCount() override;
+    qint64 GetTotalSpeed() override;
+    TPluginDownload *GetDownload(qint32 Index) override;
+    void ProcessQueue() override;
+    void StopAll() override;
+    TPluginDownload *CreateDownload(const QString &Url) override;
+    TPluginDownload *FindDownload(const QString &Url) override;
+
+private:
+    QString listPath() const;
+
+    CurlProtocolTraits m_traits;
+    CurlEngine m_engine;
+    QList<TCurlDownload *> m_downloads;
+    bool m_processing = false;
+    // Timers of the plug-in die with it.
+    QObject m_timers;
+};
+
+// Checks the contract version and the host's identity answer, then makes
+// the library's one plug-in object. Stand-in for the shared plug-in runtime.
+TPluginCore *curlCreateClass(TSivanoCore *core, double version, TPluginCore *(*make)(TSivanoCore *));
+
+#define SIVANO_CURL_PLUGIN(PluginClass)                                                      \
+    extern "C" __attribute__((visibility("default"))) TPluginCore *CreateClass(             \
+        TSivanoCore *Core, double Version)                                                   \
+    {                                                                                        \
+        return curlCreateClass(Core, Version,                                                \
+                               [](TSivanoCore *core) -> TPluginCore * { return new PluginClass(core); }); \
+    }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// One of the Python servers of tests/servers/, run on 127.0.0.1 for the
+// life of the object. The server prints the port it picked on its first line.
+class TestServer
+{
+public:
+    TestServer() = default;
+    ~TestServer();
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    // script: a file name under tests/servers/; arguments follow it.
+    bool start(const QString &script, const QStringList &arguments = {});
+    void stop();
+
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:PORT" and the like.
+    QString baseUrl(const QString &scheme) const;
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,428 @@
+#include "common/testfiles.h"
+#include "common/testserver.h"
+#include "engine.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result
+{
+    CurlOutcome outcome = CurlOutcome::Failed;
+    QString error;
+    QByteArray content;
+    QStringList values; // "name=value"
+    bool ended = false;
+};
+
+Result run(CurlEngine &engine, const CurlRequest &request, int timeoutMs = 60000)
+{
+    CurlTransfer transfer(&engine, request);
+    Result result;
+    QObject::connect(&transfer, &CurlTransfer::valueReported, [&](const QString &name, const QString &value) {
+        result.values << name + QLatin1Char('=') + value;
+    });
+    QObject::connect(&transfer, &CurlTransfer::finished,
+                     [&](CurlOutcome outcome, const QString &error, const QByteArray &content) {
+                         result.outcome = outcome;
+                         result.error = error;
+                         result.content = content;
+                         result.ended = true;
+                     });
+    transfer.start();
+    QDeadlineTimer deadline(timeoutMs);
+    while (!result.ended && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (!result.ended)
+        result.error = QStringLiteral("timed out");
+    return result;
+}
+
+} // namespace
+
+class TestCurlEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void plainDownload();
+    void splitDownload_data();
+    void splitDownload();
+    void resumeAfterInterruption();
+    void notModifiedLeavesFile();
+    void redirects_data();
+    void redirects();
+    void cookieRoundTrip();
+    void authentication_data();
+    void authentication();
+    void gzipPageInMemory();
+    void memoryCap();
+    void brokenAnswers_data();
+    void brokenAnswers();
+    void wrongRangeOnResume();
+    void ftpDownloadAndLogin_data();
+    void ftpDownloadAndLogin();
+    void ftpListing();
+    void ftpResume();
+
+private:
+    QList<QJsonObject> serverLog();
+    CurlRequest fileRequest(const QString &path, const QString &target);
+
+    QTemporaryDir m_root;
+    QTemporaryDir m_out;
+    TestServer m_http;
+    TestServer m_ftp;
+    QByteArray m_small;
+    QByteArray m_big;
+    CurlEngine m_engine;
+};
+
+void TestCurlEngine::initTestCase()
+{
+    m_small = randomBytes(300000, 1);
+    m_big = randomBytes(2000000, 2);
+    QVERIFY(writeFile(m_root.filePath("a.bin"), m_small));
+    QVERIFY(writeFile(m_root.filePath("big.bin"), m_big));
+    QVERIFY(writeFile(m_root.filePath("page.html"), QByteArray("<html>") + QByteArray(5000, 'x') + "</html>"));
+    QDir(m_root.path()).mkdir("sub");
+    QVERIFY(writeFile(m_root.filePath("name with spaces.txt"), "spaces"));
+    QVERIFY(writeFile(m_root.filePath(QString::fromUtf8("ünïcödé.txt")), "unicode"));
+    QVERIFY(QFile::link("sub", m_root.filePath("link")));
+    QVERIFY(m_http.start("http_server.py", {m_root.path()}));
+    QVERIFY(m_ftp.start("ftp_server.py", {m_root.path()}));
+}
+
+QList<QJsonObject> TestCurlEngine::serverLog()
+{
+    CurlRequest request;
+    request.url = m_http.baseUrl("http") + "/log";
+    request.keepInMemory = true;
+    const Result result = run(m_engine, request);
+    QList<QJsonObject> entries;
+    for (const QByteArray &line : result.content.split('\n'))
+        if (!line.isEmpty())
+            entries << QJsonDocument::fromJson(line).object();
+    return entries;
+}
+
+CurlRequest TestCurlEngine::fileRequest(const QString &path, const QString &target)
+{
+    CurlRequest request;
+    request.url = m_http.baseUrl("http") + path;
+    request.filePath = m_out.filePath(target);
+    request.timeoutMs = 10000;
+    return request;
+}
+
+void TestCurlEngine::plainDownload()
+{
+    CurlRequest request = fileRequest("/files/a.bin", "plain/a.bin");
+    request.referer = "http://example.test/page";
+    request.userAgent = "Sivano test";
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    QCOMPARE(readFile(request.filePath), m_small);
+    QJsonObject last;
+    for (const QJsonObject &entry : serverLog())
+        if (entry["path"].toString() == "/files/a.bin")
+            last = entry;
+    QCOMPARE(last["referer"].toString(), QString("http://example.test/page"));
+    QCOMPARE(last["agent"].toString(), QString("Sivano test"));
+}
+
+void TestCurlEngine::splitDownload_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("rangedRequests");
+    QTest::newRow("ranges allowed: four parts") << "/files/big.bin" << 4 << 3;
+    QTest::newRow("ranges refused: one connection") << "/norange/big.bin" << 4 << 0;
+    QTest::newRow("one thread") << "/files/big.bin" << 1 << 0;
+}
+
+void TestCurlEngine::splitDownload()
+{
+    QFETCH(QString, route);
+    QFETCH(int, threads);
+    QFETCH(int, rangedRequests);
+    const qsizetype before = serverLog().size();
+    CurlRequest request = fileRequest(route, QString("split/%1-%2.bin").arg(QTest::currentDataTag()).arg(threads));
+    request.threadsCount = threads;
+    request.minSplitSize = 100000;
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    QCOMPARE(readFile(request.filePath), m_big);
+    int ranged = 0;
+    const QList<QJsonObject> log = serverLog();
+    for (qsizetype i = before; i < log.size(); ++i)
+        if (log[i]["path"].toString() == route && !log[i]["range"].toString().isEmpty())
+            ++ranged;
+    QCOMPARE(ranged, rangedRequests);
+}
+
+void TestCurlEngine::resumeAfterInterruption()
+{
+    CurlRequest request = fileRequest("/slow/big.bin", "resume/big.bin");
+    request.threadsCount = 2;
+    request.minSplitSize = 100000;
+    CurlTransfer transfer(&m_engine, request);
+    transfer.start();
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.received() > 200000, 30000);
+    transfer.stop();
+    const QList<CurlRange> missing = transfer.missing();
+    QCOMPARE(transfer.size(), qint64(m_big.size()));
+    QVERIFY(transfer.resumable());
+    QVERIFY(!missing.isEmpty());
+    // What is not missing is on disk already.
+    const QByteArray partial = readFile(request.filePath);
+    qint64 at = 0;
+    for (const CurlRange &range : missing) {
+        QCOMPARE(partial.mid(at, range.start - at), m_big.mid(at, range.start - at));
+        at = range.start + range.length;
+    }
+
+    request.url = m_http.baseUrl("http") + "/files/big.bin";
+    request.knownSize = transfer.size();
+    request.missing = missing;
+    const qsizetype before = serverLog().size();
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    QCOMPARE(readFile(request.filePath), m_big);
+    const QList<QJsonObject> log = serverLog();
+    QStringList ranges;
+    for (qsizetype i = before; i < log.size(); ++i)
+        if (log[i]["path"].toString() == "/files/big.bin")
+            ranges << log[i]["range"].toString();
+    // Only the missing parts were asked for (the requests run in parallel,
+    // so the log has them in any order).
+    QStringList expected;
+    for (const CurlRange &range : missing)
+        expected << QString("bytes=%1-%2").arg(range.start).arg(range.start + range.length - 1);
+    ranges.sort();
+    expected.sort();
+    QCOMPARE(ranges, expected);
+}
+
+void TestCurlEngine::notModifiedLeavesFile()
+{
+    CurlRequest request = fileRequest("/files/a.bin", "notmodified/a.bin");
+    QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+    writeFile(request.filePath, "keep me");
+    request.minDate = QFileInfo(m_root.filePath("a.bin")).lastModified().addSecs(3600);
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::NotModified);
+    QCOMPARE(readFile(request.filePath), QByteArray("keep me"));
+
+    // An older minimum date fetches the file.
+    request.minDate = QFileInfo(m_root.filePath("a.bin")).lastModified().addSecs(-3600);
+    QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Done);
+    QCOMPARE(readFile(request.filePath), m_small);
+}
+
+void TestCurlEngine::redirects_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("redirectValues");
+    QTest::addColumn<bool>("fileWritten");
+    QTest::newRow("three hops") << "/redirect/3/a.bin" << int(CurlOutcome::Done) << 3 << true;
+    QTest::newRow("loop") << "/loop" << int(CurlOutcome::Failed) << kCurlMaxRedirects + 1 << false;
+    QTest::newRow("to ftp") << "/redirect-to?url=ftp://127.0.0.1/a.bin" << int(CurlOutcome::HandedOver) << 1 << false;
+    QTest::newRow("to file") << "/redirect-to?url=file:///etc/passwd" << int(CurlOutcome::Failed) << 1 << false;
+}
+
+void TestCurlEngine::redirects()
+{
+    QFETCH(QString, route);
+    QFETCH(int, outcome);
+    QFETCH(int, redirectValues);
+    QFETCH(bool, fileWritten);
+    const CurlRequest request = fileRequest(route, QString("redirect/%1.bin").arg(QTest::currentDataTag()));
+    const Result result = run(m_engine, request);
+    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(result.values.filter(QRegularExpression("^redirect=")).size(), redirectValues);
+    QCOMPARE(QFileInfo::exists(request.filePath), fileWritten);
+    if (fileWritten)
+        QCOMPARE(readFile(request.filePath), m_small);
+}
+
+void TestCurlEngine::cookieRoundTrip()
+{
+    CurlRequest request = fileRequest("/setcookie/a.bin", "cookie/set.txt");
+    const Result set = run(m_engine, request);
+    QCOMPARE(set.outcome, CurlOutcome::Done);
+    QCOMPARE(set.values, QStringList({"cookie=session=abc123", "cookie=theme=dark"}));
+
+    request = fileRequest("/needcookie/a.bin", "cookie/a.bin");
+    QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Failed);
+    request.cookies = QStringList({"theme=dark", "session=abc123"});
+    QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Done);
+    QCOMPARE(readFile(request.filePath), m_small);
+
+    // With cookies off, none is reported.
+    request = fileRequest("/setcookie/a.bin", "cookie/off.txt");
+    request.enableCookies = false;
+    QVERIFY(run(m_engine, request).values.isEmpty());
+}
+
+void TestCurlEngine::authentication_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("right") << "secret" << true;
+    QTest::newRow("wrong") << "guess" << false;
+    QTest::newRow("none") << "" << false;
+}
+
+void TestCurlEngine::authentication()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, ok);
+    CurlRequest request = fileRequest("/auth/a.bin", QString("auth/%1.bin").arg(QTest::currentDataTag()));
+    request.user = password.isEmpty() ? QString() : QString("user");
+    request.password = password;
+    request.maxRetry = 3;
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, ok ? CurlOutcome::Done : CurlOutcome::Failed);
+    QCOMPARE(QFileInfo::exists(request.filePath), ok);
+    // The password is never part of what the transfer says.
+    QVERIFY(!result.error.contains(password.isEmpty() ? "\x01" : password));
+}
+
+void TestCurlEngine::gzipPageInMemory()
+{
+    CurlRequest request;
+    request.url = m_http.baseUrl("http") + "/gzip/page.html";
+    request.keepInMemory = true;
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    QCOMPARE(result.content, readFile(m_root.filePath("page.html")));
+}
+
+void TestCurlEngine::memoryCap()
+{
+    CurlRequest request;
+    request.url = m_http.baseUrl("http") + "/files/a.bin";
+    request.keepInMemory = true;
+    request.memoryCap = 1000;
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Failed);
+    QVERIFY(result.content.isEmpty());
+    QVERIFY(result.error.contains("1000"));
+}
+
+void TestCurlEngine::brokenAnswers_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("short body") << "/short/a.bin";
+    QTest::newRow("reset") << "/reset/a.bin";
+    QTest::newRow("server error") << "/status/500";
+    QTest::newRow("not found") << "/status/404";
+}
+
+void TestCurlEngine::brokenAnswers()
+{
+    QFETCH(QString, route);
+    CurlRequest request = fileRequest(route, QString("broken/%1.bin").arg(QTest::currentDataTag()));
+    request.maxRetry = 1;
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Failed);
+    QVERIFY(!result.error.isEmpty());
+
+    // A file the user already has is not damaged by an answer that is no file.
+    if (route.startsWith("/status/")) {
+        QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+        QVERIFY(writeFile(request.filePath, "kept"));
+        QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Failed);
+        QCOMPARE(readFile(request.filePath), QByteArray("kept"));
+    }
+}
+
+void TestCurlEngine::wrongRangeOnResume()
+{
+    // The server answers a resume with bytes from elsewhere in the file: the
+    // download fails instead of writing them at the wrong place.
+    CurlRequest request = fileRequest("/badrange/a.bin", "broken/badrange.bin");
+    QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+    QVERIFY(writeFile(request.filePath, m_small.left(150000) + QByteArray(150000, '\0')));
+    request.knownSize = m_small.size();
+    request.missing = {{150000, 150000}};
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Failed);
+    QCOMPARE(readFile(request.filePath), m_small.left(150000) + QByteArray(150000, '\0'));
+}
+
+void TestCurlEngine::ftpDownloadAndLogin_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("anonymous") << "" << "" << 1 << true << true;
+    QTest::newRow("login, split") << "user" << "secret" << 3 << true << true;
+    QTest::newRow("active mode") << "" << "" << 1 << false << true;
+    QTest::newRow("wrong login") << "user" << "nope" << 1 << true << false;
+}
+
+void TestCurlEngine::ftpDownloadAndLogin()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, threads);
+    QFETCH(bool, passive);
+    QFETCH(bool, ok);
+    CurlRequest request;
+    request.ftpPassive = passive;
+    request.url = m_ftp.baseUrl("ftp") + "/big.bin";
+    request.filePath = m_out.filePath(QString("ftp/%1.bin").arg(QTest::currentDataTag()));
+    request.user = user;
+    request.password = password;
+    request.threadsCount = threads;
+    request.minSplitSize = 100000;
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, ok ? CurlOutcome::Done : CurlOutcome::Failed);
+    if (ok)
+        QCOMPARE(readFile(request.filePath), m_big);
+    else
+        QVERIFY(!QFileInfo::exists(request.filePath));
+}
+
+void TestCurlEngine::ftpListing()
+{
+    CurlRequest request;
+    request.url = m_ftp.baseUrl("ftp") + "/";
+    request.keepInMemory = true;
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    QVERIFY(result.content.contains("name with spaces.txt"));
+    QVERIFY(result.content.contains("big.bin"));
+}
+
+void TestCurlEngine::ftpResume()
+{
+    CurlRequest request;
+    request.url = m_ftp.baseUrl("ftp") + "/big.bin";
+    request.filePath = m_out.filePath("ftp/resume.bin");
+    QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+    writeFile(request.filePath, m_big.left(1200000));
+    request.knownSize = m_big.size();
+    request.missing = {{1200000, -1}};
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    QCOMPARE(readFile(request.filePath), m_big);
+}
+
+QTEST_MAIN(TestCurlEngine)
+#include "tst_curlengine.moc"

@@ -1,0 +1,477 @@
+#include "common/testfiles.h"
+#include "common/testserver.h"
+#include "common/testsupport.h"
+#include "fakehost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool ended(const RecordingNotifier *notifier)
+{
+    return !notifier->statuses.isEmpty() && notifier->statuses.last() >= dsDone;
+}
+
+// Any non-null owner makes a download a project's.
+TSProject *const kSomeProject = reinterpret_cast<TSProject *>(quintptr(0x10));
+
+} // namespace
+
+class TestProtocolPlugins : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void identityAndSchemes();
+    void downloadThroughPlugin();
+    void queueKeepsConnectionLimit();
+    void redirectNeverAutoOpens();
+    void notModifiedEndsWithoutTouchingFile();
+    void failureIsReportedAndSecretsStayOutOfLog();
+    void stateSurvivesRestart();
+    void downloadListSurvivesRestart();
+    void brokenState_data();
+    void brokenState();
+    void projectStateStaysInFolder_data();
+    void projectStateStaysInFolder();
+    void localNames_data();
+    void localNames();
+    void ftpListingValues();
+    void freedInsideCallback();
+    void httpProxy();
+
+private:
+    TPluginDownload *make(TPluginProtocol *plugin, const QString &url, RecordingNotifier **notifier);
+
+    QTemporaryDir m_root;
+    QTemporaryDir m_out;
+    TestServer m_http;
+    TestServer m_ftp;
+    FakeHost m_host;
+    QLibrary m_httpLibrary;
+    QLibrary m_ftpLibrary;
+    TPluginProtocol *m_httpPlugin = nullptr;
+    TPluginProtocol *m_ftpPlugin = nullptr;
+    QByteArray m_data;
+};
+
+void TestProtocolPlugins::initTestCase()
+{
+    m_data = randomBytes(1500000, 7);
+    QVERIFY(writeFile(m_root.filePath("a.bin"), m_data));
+    QDir(m_root.path()).mkdir("sub");
+    QVERIFY(writeFile(m_root.filePath("name with spaces.txt"), "12345"));
+    QVERIFY(QFile::link("sub", m_root.filePath("link")));
+    QVERIFY(m_http.start("http_server.py", {m_root.path()}));
+    QVERIFY(m_ftp.start("ftp_server.py", {m_root.path()}));
+    m_host.options["DownloadDir"] = m_out.path();
+    m_host.plugOptions["DownHttp/MaxRetry"] = "0";
+    m_host.plugOptions["DownHttp/UnlimitedRetry"] = "0";
+    m_host.plugOptions["DownHttp/MinSplitSize"] = "100000";
+    m_httpPlugin = loadProtocolPlugin(m_httpLibrary, "HttpProtocol.so", &m_host);
+    m_ftpPlugin = loadProtocolPlugin(m_ftpLibrary, "FtpProtocol.so", &m_host);
+    QVERIFY(m_httpPlugin);
+    QVERIFY(m_ftpPlugin);
+}
+
+void TestProtocolPlugins::cleanupTestCase()
+{
+    delete m_httpPlugin;
+    delete m_ftpPlugin;
+}
+
+TPluginDownload *TestProtocolPlugins::make(TPluginProtocol *plugin, const QString &url, RecordingNotifier **notifier)
+{
+    TPluginDownload *download = plugin->CreateDownload(url);
+    if (!download)
+        return nullptr;
+    *notifier = new RecordingNotifier;
+    download->SetNotifier(*notifier);
+    return download;
+}
+
+void TestProtocolPlugins::identityAndSchemes()
+{
+    using Create = TPluginCore *(*)(TSivanoCore *, double);
+    auto create = reinterpret_cast<Create>(m_httpLibrary.resolve("CreateClass"));
+    QVERIFY(create);
+    QCOMPARE(create(&m_host, 2.0), nullptr);
+    QCOMPARE(create(&m_host, 1.0), static_cast<TPluginCore *>(m_httpPlugin));
+
+    QCOMPARE(m_httpPlugin->Kind, quint8(pkProtocol));
+    QCOMPARE(m_httpPlugin->EntryCount, 2);
+    QCOMPARE(m_httpPlugin->GetProtocol(0), QString("http"));
+    QCOMPARE(m_httpPlugin->GetProtocol(1), QString("https"));
+    QCOMPARE(m_ftpPlugin->GetProtocol(0), QString("ftp"));
+    QCOMPARE(m_httpPlugin->CreateDownload("ftp://host/file"), nullptr);
+    QCOMPARE(m_httpPlugin->CreateDownload("file:///etc/passwd"), nullptr);
+    TPluginDownload *ftp = m_ftpPlugin->CreateDownload("ftp://host/file");
+    QCOMPARE(ftp->Kind, quint8(dkFtp));
+    QCOMPARE(m_ftpPlugin->FindDownload("FTP://host/file"), ftp);
+    ftp->Free();
+    QCOMPARE(m_ftpPlugin->FindDownload("ftp://host/file"), nullptr);
+}
+
+void TestProtocolPlugins::downloadThroughPlugin()
+{
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/files/a.bin", &notifier);
+    QCOMPARE(download->Kind, quint8(dkHttp));
+    download->SetSavePath(m_out.filePath("plain"));
+    download->SetValue("referer", "http://example.test/");
+    m_httpPlugin->ProcessQueue();
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses, QList<quint8>({dsRunning, dsDone}));
+    const QString local = download->GetLocalName(download->Url);
+    QCOMPARE(local, QDir(m_out.filePath("plain")).filePath("a.bin"));
+    QCOMPARE(download->FileName.toString(), local);
+    QCOMPARE(readFile(local), m_data);
+    QCOMPARE(notifier->size, qint64(m_data.size()));
+    QCOMPARE(notifier->received, qint64(m_data.size()));
+    QVERIFY(notifier->date > 0);
+    QCOMPARE(notifier->content, m_data);
+    QCOMPARE(download->GetProgress(), 100);
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
+    download->Free();
+}
+
+void TestProtocolPlugins::queueKeepsConnectionLimit()
+{
+    m_host.plugOptions["DownHttp/MaxDownloads"] = "1";
+    QList<TPluginDownload *> downloads;
+    QList<RecordingNotifier *> notifiers;
+    for (int i = 0; i < 3; ++i) {
+        RecordingNotifier *notifier = nullptr;
+        TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/slow/a.bin?n=" + QString::number(i), &notifier);
+        download->SetFileName(m_out.filePath(QString("queue/%1.bin").arg(i)));
+        // 100 is no priority of the scale: it counts as Normal, below Top Most.
+        download->Priority = quint8(i == 2 ? 5 : i == 0 ? 100 : 1);
+        downloads << download;
+        notifiers << notifier;
+    }
+    m_httpPlugin->ProcessQueue();
+    QCOMPARE(m_httpPlugin->GetMaxConnections(), 1);
+    QCOMPARE(m_httpPlugin->GetActiveCount(), 1);
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 3);
+    // The highest priority goes first.
+    QCOMPARE(downloads[2]->Status, quint8(dsRunning));
+    m_httpPlugin->StopAll();
+    QCOMPARE(m_httpPlugin->GetActiveCount(), 0);
+    m_host.plugOptions.remove("DownHttp/MaxDownloads");
+    for (TPluginDownload *download : downloads)
+        download->Free();
+}
+
+void TestProtocolPlugins::redirectNeverAutoOpens()
+{
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/redirect/2/a.bin", &notifier);
+    download->SetValue("execute", "true");
+    download->SetFileName(m_out.filePath("redirect/a.bin"));
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsDone));
+    QCOMPARE(notifier->values.filter("redirect=").size(), 2);
+    QCOMPARE(download->GetValue("execute"), QString());
+    download->Free();
+
+    // A redirect to FTP is handed to the host through the value and ends here.
+    download = make(m_httpPlugin, m_http.baseUrl("http") + "/redirect-to?url=ftp://127.0.0.1/a.bin", &notifier);
+    download->SetFileName(m_out.filePath("redirect/ftp.bin"));
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsStopped));
+    QCOMPARE(notifier->values, QStringList({"redirect=ftp://127.0.0.1/a.bin"}));
+    QVERIFY(!QFileInfo::exists(m_out.filePath("redirect/ftp.bin")));
+    download->Free();
+}
+
+void TestProtocolPlugins::notModifiedEndsWithoutTouchingFile()
+{
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/files/a.bin", &notifier);
+    const QString file = m_out.filePath("a-old.bin");
+    writeFile(file, "old copy");
+    download->SetFileName(file);
+    // One day after the file's date.
+    const QDateTime newer = QFileInfo(m_root.filePath("a.bin")).lastModified().addDays(1);
+    download->MinDate = double(QDate(1899, 12, 30).daysTo(newer.date()));
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsStopped));
+    QCOMPARE(readFile(file), QByteArray("old copy"));
+    download->Free();
+}
+
+void TestProtocolPlugins::failureIsReportedAndSecretsStayOutOfLog()
+{
+    m_host.options["DetailLog"] = "-1";
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, "http://user:hunter2@127.0.0.1:" + QString::number(m_http.port()) + "/auth/a.bin", &notifier);
+    download->SetUser("user");
+    download->SetPassword("hunter2");
+    download->SetValue("cookie", "session=topsecretcookie");
+    download->SetFileName(m_out.filePath("fail/a.bin"));
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsFailed));
+    QVERIFY(!QFileInfo::exists(m_out.filePath("fail/a.bin")));
+    const QString everything = m_host.logLines.join('\n') + notifier->logs.join('\n');
+    QVERIFY(everything.contains("401"));
+    QVERIFY(!everything.contains("hunter2"));
+    QVERIFY(!everything.contains("topsecretcookie"));
+    download->Free();
+}
+
+void TestProtocolPlugins::stateSurvivesRestart()
+{
+    RecordingNotifier *notifier = nullptr;
+    const QString file = m_out.filePath("state/a.bin");
+    TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/slow/a.bin", &notifier);
+    download->SetFileName(file);
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(notifier->received > 300000, 30000);
+    download->SetStatus(dcPause);
+    QCOMPARE(notifier->statuses.last(), quint8(dsPaused));
+    QByteArray state = download->SaveState();
+    download->Free();
+    // The rest comes at full speed.
+    state.replace("/slow/", "/files/");
+    QVERIFY(state.startsWith("<Download "));
+    QVERIFY(state.contains("Size=\"1500000\""));
+    QVERIFY(state.contains("<Part Start="));
+    QVERIFY(state.contains("Deleted=\"0\""));
+
+    // After a restart: a new download object of the same address.
+    TPluginDownload *again = make(m_httpPlugin, m_http.baseUrl("http") + "/files/a.bin", &notifier);
+    again->LoadState(state);
+    QCOMPARE(again->Status, quint8(dsPaused));
+    QCOMPARE(again->FileName.toString(), file);
+    QVERIFY(again->GetProgress() > 0);
+    again->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsDone));
+    QCOMPARE(readFile(file), m_data);
+    QVERIFY(notifier->received < m_data.size());
+    again->Free();
+}
+
+void TestProtocolPlugins::downloadListSurvivesRestart()
+{
+    TempProgramFolder home;
+    TPluginDownload *download = m_httpPlugin->CreateDownload(m_http.baseUrl("http") + "/files/a.bin");
+    download->LoadState("<Download Size=\"1500000\" Status=\"2\" Filename=\"" + m_out.filePath("list/a.bin").toUtf8()
+                        + "\"><Parts><Part Start=\"1000000\" Length=\"500000\" Deleted=\"0\"/></Parts></Download>");
+    download->SetUser("user");
+    download->SetPassword("hunter2");
+    download->SetValue("category", "Music");
+    download->Priority = 4;
+    TPluginDownload *direct = m_httpPlugin->CreateDownload(m_http.baseUrl("http") + "/files/direct");
+    direct->Mode = 5;
+    TPluginDownload *ofProject = m_httpPlugin->CreateDownload(m_http.baseUrl("http") + "/files/project");
+    ofProject->Project = kSomeProject;
+
+    m_httpPlugin->SaveOptions();
+    const QString list = home.filePath("Downloads_Http.xml");
+    QCOMPARE(QFileInfo(list).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QVERIFY(!readFile(list).contains("hunter2"));
+    download->Free();
+    direct->Free();
+    ofProject->Project = nullptr;
+    ofProject->Free();
+
+    // The next start of the program.
+    m_host.added.clear();
+    m_httpPlugin->LoadOptions();
+    QCOMPARE(m_host.added.size(), 1);
+    TPluginDownload *restored = m_host.added.first();
+    QCOMPARE(restored->Url, m_http.baseUrl("http") + "/files/a.bin");
+    QCOMPARE(restored->Status, quint8(dsPaused));
+    QCOMPARE(restored->Priority, quint8(4));
+    QCOMPARE(restored->User.toString(), QString("user"));
+    QCOMPARE(restored->Password.toString(), QString("hunter2"));
+    QCOMPARE(restored->GetValue("category"), QString("Music"));
+    QCOMPARE(restored->GetProgress(), 66);
+    restored->Free();
+
+    // A broken list is reported and changes nothing.
+    QVERIFY(writeFile(list, "<Downloads><Download Url=\"http://x/y\" Size=\"oops"));
+    m_host.added.clear();
+    const qsizetype logged = m_host.logLines.size();
+    m_httpPlugin->LoadOptions();
+    QVERIFY(m_host.added.isEmpty());
+    QVERIFY(m_host.logLines.size() > logged);
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
+}
+
+void TestProtocolPlugins::brokenState_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::newRow("not xml") << QByteArray("<Download Size=\"10\"");
+    QTest::newRow("part past the end") << QByteArray(
+        "<Download Size=\"100\" Url=\"http://x/y\"><Parts><Part Start=\"90\" Length=\"20\" Deleted=\"0\"/></Parts></Download>");
+    QTest::newRow("negative start") << QByteArray(
+        "<Download Size=\"100\"><Parts><Part Start=\"-5\" Length=\"20\" Deleted=\"0\"/></Parts></Download>");
+    QTest::newRow("overlapping parts") << QByteArray(
+        "<Download Size=\"100\"><Parts><Part Start=\"0\" Length=\"50\" Deleted=\"0\"/>"
+        "<Part Start=\"40\" Length=\"20\" Deleted=\"0\"/></Parts></Download>");
+}
+
+void TestProtocolPlugins::brokenState()
+{
+    QFETCH(QByteArray, state);
+    TPluginDownload *download = m_httpPlugin->CreateDownload("http://127.0.0.1/keep");
+    const qsizetype before = m_host.logLines.size();
+    download->LoadState(state);
+    QCOMPARE(download->Url, QString("http://127.0.0.1/keep"));
+    QCOMPARE(download->Size, qint64(0));
+    QVERIFY(m_host.logLines.size() > before);
+    download->Free();
+}
+
+void TestProtocolPlugins::projectStateStaysInFolder_data()
+{
+    QTest::addColumn<QString>("fileName"); // relative to the project folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("inside") << "site/a.bin" << true;
+    QTest::newRow("dot dot") << "site/../../outside.bin" << false;
+    QTest::newRow("through a link") << "escape/x.bin" << false;
+    QTest::newRow("absolute elsewhere") << "/tmp/elsewhere.bin" << false;
+}
+
+void TestProtocolPlugins::projectStateStaysInFolder()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, accepted);
+    const QString folder = m_out.filePath("project");
+    QDir().mkpath(folder);
+    QDir().mkpath(m_out.filePath("elsewhere"));
+    QFile::link(m_out.filePath("elsewhere"), folder + "/escape");
+    const QString path = fileName.startsWith('/') ? fileName : folder + "/" + fileName;
+    TPluginDownload *download = m_httpPlugin->CreateDownload("http://site/a.bin");
+    download->Project = kSomeProject;
+    download->SetSavePath(folder);
+    download->LoadState("<Download Size=\"100\" Filename=\"" + path.toUtf8() + "\" Url=\"http://site/a.bin\"/>");
+    QCOMPARE(download->FileName.toString() == path, accepted);
+    download->Project = nullptr;
+    download->Free();
+}
+
+void TestProtocolPlugins::localNames_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<QString>("expected"); // under the save folder; empty: refused
+    QTest::newRow("single") << "http://site/a/b/file.zip" << false << "file.zip";
+    QTest::newRow("project keeps folders") << "http://Site/a/b/file.zip" << true << "site/a/b/file.zip";
+    QTest::newRow("folder address") << "http://site/a/" << true << "site/a/index.htm";
+    QTest::newRow("dot dot folders") << "http://site/../../etc/passwd" << true << "";
+    QTest::newRow("encoded slash") << "http://site/a%2F..%2F..%2Fx/f.txt" << true << "site/a_.._.._x/f.txt";
+    QTest::newRow("login part") << "http://u:p@site/f.txt" << true << "site/f.txt";
+}
+
+void TestProtocolPlugins::localNames()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, project);
+    QFETCH(QString, expected);
+    TPluginDownload *download = m_httpPlugin->CreateDownload(url);
+    const QString folder = m_out.filePath("names");
+    download->SetSavePath(folder);
+    download->Project = project ? kSomeProject : nullptr;
+    const QString local = download->GetLocalName(url);
+    download->Project = nullptr;
+    download->Free();
+    if (expected.isEmpty()) {
+        QVERIFY2(local.isEmpty() || local.startsWith(folder + "/"), qPrintable(local));
+        QVERIFY(!local.contains("/etc/passwd") || local.startsWith(folder + "/"));
+    } else {
+        QCOMPARE(local, folder + "/" + expected);
+    }
+}
+
+void TestProtocolPlugins::ftpListingValues()
+{
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_ftpPlugin, m_ftp.baseUrl("ftp") + "/", &notifier);
+    download->KeepInMemory = 1;
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsDone));
+    QVERIFY(notifier->values.contains("ftpfile=name with spaces.txt|5"));
+    QVERIFY(notifier->values.contains("ftpfile=a.bin|1500000"));
+    QVERIFY(notifier->values.contains("ftpdirectory=sub"));
+    QVERIFY(notifier->values.contains("ftplink=link"));
+    QVERIFY(notifier->completed);
+    QVERIFY(!download->GetValue("filedate").isEmpty());
+    download->Free();
+
+    // A file through the plug-in, with the login and the port as values.
+    download = make(m_ftpPlugin, "ftp://127.0.0.1/a.bin", &notifier);
+    download->SetUser("user");
+    download->SetPassword("secret");
+    download->SetValue("port", QString::number(m_ftp.port()));
+    download->SetFileName(m_out.filePath("ftp/a.bin"));
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsDone));
+    QCOMPARE(readFile(m_out.filePath("ftp/a.bin")), m_data);
+    download->Free();
+}
+
+void TestProtocolPlugins::freedInsideCallback()
+{
+    // Hosts free finished downloads from their own callbacks.
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/files/a.bin", &notifier);
+    download->SetFileName(m_out.filePath("freed/a.bin"));
+    bool freed = false;
+    notifier->onStatus = [&](quint8 status) {
+        if (status == dsDone) {
+            freed = true;
+            download->Free();
+        }
+    };
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(freed, 30000);
+    QTest::qWait(50);
+    QCOMPARE(m_httpPlugin->FindDownload(m_http.baseUrl("http") + "/files/a.bin"), nullptr);
+}
+
+void TestProtocolPlugins::httpProxy()
+{
+    // The test server answers requests for any address when used as a proxy;
+    // port 1 of this machine takes no connection, so only the proxy gets there.
+    m_host.proxies = "<Proxies><Http Current=\"Local\"><Proxy Name=\"Other\" Host=\"127.0.0.1\" Port=\"1\"/>"
+                     "<Proxy Name=\"Local\" Host=\"127.0.0.1\" Port=\"" + QByteArray::number(m_http.port())
+                   + "\"/></Http></Proxies>";
+    const QString unreachable = "http://127.0.0.1:1/files/a.bin";
+    struct Case {
+        const char *proxyValue; // null: the download names none
+        quint8 status;
+    };
+    const Case cases[] = {{nullptr, dsDone}, {"local", dsDone}, {"", dsFailed}, {"Other", dsFailed}};
+    int index = 0;
+    for (const Case &c : cases) {
+        RecordingNotifier *notifier = nullptr;
+        TPluginDownload *download = make(m_httpPlugin, unreachable, &notifier);
+        download->SetFileName(m_out.filePath(QString("proxy/%1.bin").arg(index++)));
+        if (c.proxyValue)
+            download->SetValue("proxy", c.proxyValue);
+        download->SetStatus(dcStart);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+        QCOMPARE(notifier->statuses.last(), c.status);
+        download->Free();
+    }
+    m_host.proxies.clear();
+}
+
+QTEST_MAIN(TestProtocolPlugins)
+#include "tst_protocolplugins.moc"
