@@ -2,6 +2,8 @@
 
 #include "core/engine/hemail.h"
 #include "core/engine/hlinks.h"
+#include "core/engine/hfiles.h"
+#include "core/engine/hnewslinks.h"
 #include "core/engine/keptelement.h"
 #include "core/engine/projectservices.h"
 #include "core/xmldocument.h"
@@ -140,6 +142,10 @@ std::unique_ptr<TSHandler> TSHandler::Create(const QString &className, TSProject
         return std::make_unique<TSHEmail>(project);
     if (className == QLatin1String("TSHLinks"))
         return std::make_unique<TSHLinks>(project);
+    if (className == QLatin1String("TSHNewsLinks"))
+        return std::make_unique<TSHNewsLinks>(project);
+    if (className == QLatin1String("TSHFiles"))
+        return std::make_unique<TSHFiles>(project);
     if (ElementName(className).isEmpty())
         return nullptr;
     return std::make_unique<StoredHandler>(project, className);

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString TemplateResource = QStringLiteral(":/templates/downloads.html");
-
 // Replaces every occurrence of key, ignoring letter case.
 void fill(QString &text, const QString &key, const QString &value)
 {
@@ -97,11 +95,20 @@ QString HarvestExport::csvField(const QString &text)
     return QLatin1Char('"') + doubled + QLatin1Char('"');
 }
 
-QString HarvestExport::downloadsPage(const QString &title, const QString &rows)
+QString HarvestExport::pageTemplate(const QString &name)
 {
     initHarvestResources();
-    QFile file(TemplateResource);
-    QString page = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    QFile file(QStringLiteral(":/templates/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+QString HarvestExport::downloadsPage(const QString &title, const QString &rows)
+{
+    return fillPage(pageTemplate(QStringLiteral("downloads.html")), title, rows);
+}
+
+QString HarvestExport::fillPage(QString page, const QString &title, const QString &rows)
+{
     fill(page, QStringLiteral("%title%"), title);
     fill(page, QStringLiteral("%downloads%"), rows);
     return page;

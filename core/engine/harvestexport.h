@@ -36,6 +36,15 @@ public:
     // rows are inserted as given.
     static QString downloadsPage(const QString &title, const QString &rows);
 
+    // A page template of the program's resources, by its name; empty when
+    // there is none.
+    static QString pageTemplate(const QString &name);
+    // The downloads page template with its title and rows filled in; the
+    // title goes in first, so no row can pose as its placeholder.
+    static QString fillPage(QString page, const QString &title, const QString &rows);
+    // Writes the lines, each ended by CR LF, as UTF-8 in place of the file.
+    static bool writeLines(const QString &fileName, const QStringList &lines, QString *error);
+
     static QString htmlEscape(const QString &text);
     static QString xmlEscape(const QString &text);
     static QString csvField(const QString &text);
@@ -43,5 +52,4 @@ public:
 private:
     static QStringList lines(const QString &fileName, Kind kind, const QList<HarvestRow> &rows, bool bare);
     static QString htmlRow(Kind kind, const HarvestRow &row, bool bare);
-    static bool writeLines(const QString &fileName, const QStringList &lines, QString *error);
 };

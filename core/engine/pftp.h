@@ -2,18 +2,57 @@
 
 #include "core/engine/project.h"
 
-// An FTP project: walks FTP folders from its start addresses.
-// So far it adds the protocols it fetches and its end of project; the
-// project file names this kind "Ftp".
+#include <QSet>
+
+class TStartPoint;
+
+// An FTP project: walks FTP folders from its start address down to the
+// start point's depth. Each listing download reports its entries; the
+// project records them in its files handler, queues the files that pass its
+// filters and the sub-folders as further listings, each address once.
 class TPFtp : public TSProject
 {
     Q_OBJECT
 
 public:
+    // Handed to the project's FTP downloads as the value "proxy".
+    QString Proxy;
+    // The project's first start point, looked up on first use.
+    TStartPoint *FirstStartPoint = nullptr;
+
+    // Caps that end a walk through a link loop or a listing without end:
+    // folders deeper than this below the start are not listed, and the
+    // listing records at most this many entries.
+    static constexpr qint32 MaxFolderDepth = 64;
+    static constexpr int MaxEntries = 200000;
+
     QString TypeName() const override;
+    void SetValue(TPluginDownload *download, const QString &name, const QString &value) override;
     void SaveToXml(XmlElement *element) const override;
 
+    // Queues url at that level when the address is new to the project.
+    void QueueUrl(const QString &url, qint32 level);
+    TStartPoint *GetStartPoint();
+    // Exports the listing in the form the file's extension names (".csv",
+    // ".xml", ".htm", ".html"). False with error set for another extension,
+    // a project without a files handler or a file that cannot be written.
+    bool ExportList(const QString &fileName, QString *error = nullptr) const;
+
 protected:
+    bool LoadKindFromXml(const XmlElement *element) override;
     QStringList ExecuteProtocols() const override;
+    bool AddStartLink(const QString &url) override;
+    QStringList ProtocolValues(const QString &protocol) const override;
     bool Completing() override;
+
+private:
+    // The links handler's set of known addresses.
+    bool addLink(const QString &url);
+    bool recordEntry(const QString &url, TDateTime date, qint64 size);
+    // Remembers the local folders a listing of url will create.
+    void noteFolders(const QString &url);
+    void removeCreatedFolders();
+
+    QSet<QString> m_createdFolders;
+    bool m_entriesCapLogged = false;
 };

@@ -245,10 +245,14 @@ private slots:
         QStringList names;
         for (const XmlElement *c : doc.root()->children())
             names << c->name();
-        QCOMPARE(names, QStringList({"Name", "MaxSize", "MaxFiles", "CurrentSize", "CurrentFiles", "MinFileSize",
-                                     "MaxFileSize", "MinDate", "MaxDate", "AcceptFormats", "DenyFormats", "Username",
-                                     "Password", "SavePath", "TotalFiles", "Status", "Priority", "SaveFiles",
-                                     "History", "Downloads", "StartPoints", "Queue", "Handlers"}));
+        QStringList expected{"Name", "MaxSize", "MaxFiles", "CurrentSize", "CurrentFiles", "MinFileSize",
+                             "MaxFileSize", "MinDate", "MaxDate", "AcceptFormats", "DenyFormats", "Username",
+                             "Password", "SavePath", "TotalFiles", "Status", "Priority", "SaveFiles",
+                             "History", "Downloads", "StartPoints", "Queue", "Handlers"};
+        // The news kind always writes its own two after the common ones.
+        if (type == QLatin1String("Nntp"))
+            expected << "Binaries" << "Cyclic";
+        QCOMPARE(names, expected);
 
         std::unique_ptr<TSProject> q = TSProject::LoadFromFile(file, &error);
         QVERIFY2(q, qPrintable(error));
