@@ -153,6 +153,9 @@ void TSucker::connectProjectServices()
     services.NewId = [this] { return NewId(); };
     services.Log = [this](const QString &text, bool detail) { Log(text, detail); };
     services.ProjectChanged = [this](TSProject *project) { DoProjectAdded(project); };
+    services.AddDownload = [this](const QString &url, TSProject *owner) {
+        return AddDownload(url, QString(), nullptr, {}, owner);
+    };
     HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
 }
 

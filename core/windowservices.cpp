@@ -19,6 +19,10 @@ void WindowServices::traySetOnDblClick(std::function<void()>) {}
 void WindowServices::hideApplication() {}
 void WindowServices::minimizeApplication() {}
 
+void WindowServices::bringApplicationToFront() {}
+
+void WindowServices::showProjectTerminate(TSProject *) {}
+
 std::unique_ptr<AddDownloadDialog> WindowServices::createAddDownloadDialog()
 {
     return std::make_unique<AddDownloadDialog>();

@@ -10,6 +10,7 @@ class AddDownloadDialog;
 class DownloadTrayIcon;
 class QObject;
 class TPluginDownload;
+class TSProject;
 
 enum class TBalloonIcon { None, Info, Warning, Error };
 
@@ -50,6 +51,11 @@ public:
     virtual void hideApplication();
     // Minimises the application window, as its system menu would.
     virtual void minimizeApplication();
+    // Brings the application's main window to the front.
+    virtual void bringApplicationToFront();
+    // The modal end-of-project dialog of the project's kind (web, FTP or
+    // news), shown once the project has done its work.
+    virtual void showProjectTerminate(TSProject *project);
 
     // A new "Add Download" prompt for one address.
     virtual std::unique_ptr<AddDownloadDialog> createAddDownloadDialog();

@@ -4,6 +4,7 @@
 #include "contract/plugindownload.h"
 #include "core/commatext.h"
 #include "core/datecodec.h"
+#include "core/engine/downloadnotifier.h"
 #include "core/engine/handler.h"
 #include "core/engine/history.h"
 #include "core/engine/pftp.h"
@@ -12,11 +13,16 @@
 #include "core/engine/pweb.h"
 #include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
+#include "core/options.h"
+#include "core/plugins.h"
 #include "core/strings.h"
 #include "core/sucker.h"
+#include "core/windowservices.h"
 #include "core/xmldocument.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -104,7 +110,7 @@ TSProject::TSProject()
       History(std::make_unique<TSHistory>()),
       Id(ProjectServices().newId()),
       Queue(std::make_unique<TSQueue>()),
-      LastSave(QDateTime::currentDateTime())
+      LastSave(ProjectServices().now())
 {
     // The project's own history is never trimmed and tells no view.
     History->Limited = false;
@@ -115,9 +121,7 @@ TSProject::~TSProject()
 {
     Queue.reset();
     m_handlers.clear();
-    const QList<TPluginDownload *> downloads = std::exchange(Downloads, {});
-    for (TPluginDownload *download : downloads)
-        download->Free();
+    DropDownloads();
     StartPoints.reset();
     History.reset();
 }
@@ -459,11 +463,7 @@ void TSProject::loadDownloads(const XmlElement *element)
         if (!download)
             continue;
         Downloads.append(download);
-        // Set up as the scheduling pass does; its notifier comes with it.
-        download->Project = this;
-        download->Priority = Priority;
-        download->KeepInMemory = SaveFiles ? 0 : 1;
-        download->SetSavePath(SavePath);
+        setupDownload(download, download->MinDate);
         download->LoadState(elementText(child));
     }
 }
@@ -500,4 +500,382 @@ std::unique_ptr<TSProject> TSProject::LoadFromFile(const QString &fileName, QStr
     if (!project->LoadFromXml(root))
         return fail(QStringLiteral("a required element is missing or unreadable"));
     return project;
+}
+
+// --- Execution ---------------------------------------------------------------
+
+namespace {
+
+bool optionBool(int index, bool fallback)
+{
+    return Sucker && Sucker->Options ? Sucker->Options->GetBool(index) : fallback;
+}
+
+qint64 optionInt(int index, qint64 fallback)
+{
+    return Sucker && Sucker->Options ? Sucker->Options->GetInt(index) : fallback;
+}
+
+void startDownloads()
+{
+    if (Sucker)
+        Sucker->StartDownloads();
+}
+
+// The download kind a protocol's downloads have.
+quint8 kindOf(const QString &protocol)
+{
+    if (protocol == QLatin1String("ftp"))
+        return dkFtp;
+    if (protocol == QLatin1String("news"))
+        return dkNews;
+    return dkHttp;
+}
+
+// Whether file lies inside folder once links are resolved.
+bool isInside(const QString &file, const QString &folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QFileInfo info(file);
+    const QString parent = info.absoluteDir().canonicalPath();
+    if (root.isEmpty() || parent.isEmpty() || info.fileName().isEmpty())
+        return false;
+    return parent == root || parent.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+} // namespace
+
+void TSProject::Execute()
+{
+    if (!Sucker)
+        return;
+    ProjectServices().log(QStringLiteral("Project Execute: ") + Name, true);
+    if (Status != psWaiting && Status != psRunning)
+        return;
+    if (Requeue == 1 || Requeue == 2)
+        requeueHistory(Requeue);
+    QueueStartPoints();
+    for (const QString &protocol : ExecuteProtocols())
+        StartQueued(protocol);
+    ProjectServices().log(QStringLiteral("Project Execute end: ") + Name, true);
+}
+
+void TSProject::requeueHistory(quint8 mode)
+{
+    Queue->Clear();
+    CurrentFiles = 0;
+    CurrentSize = 0;
+    for (int i = 0; i < History->Count(); ++i) {
+        TSHistoryItem *entry = History->GetItem(i);
+        const bool again = mode == 1 ? entry->Status != dsStopped : entry->Status == dsFailed;
+        if (!again)
+            continue;
+        TSQueueItem *item = Queue->AddNew();
+        item->SetUrl(entry->Url);
+        item->LevelIn = entry->LevelIn;
+        item->LevelOut = entry->LevelOut;
+        item->Referer = entry->Referer;
+        // Asks for a file newer than the one fetched.
+        item->MinDate = entry->Date.isValid() ? DateCodec::toDays(entry->Date) : 0;
+    }
+    TotalFiles = Queue->Count();
+    Requeue = 0;
+}
+
+void TSProject::QueueStartPoints()
+{
+    for (int i = 0; i < StartPoints->Count(); ++i) {
+        TStartPoint *point = StartPoints->GetItem(i);
+        if (point->Status != 1)
+            continue;
+        const QString url = point->Address;
+        if (AddStartLink(url)) {
+            Queue->AddNew()->SetUrl(url);
+            ++TotalFiles;
+        }
+        point->Status = 5;
+    }
+}
+
+bool TSProject::AddStartLink(const QString &)
+{
+    return FindHandler(QStringLiteral("TSHLinks")) != nullptr;
+}
+
+QStringList TSProject::ExecuteProtocols() const
+{
+    return {};
+}
+
+bool TSProject::AllowQueued(TSQueueItem *)
+{
+    return true;
+}
+
+QStringList TSProject::ProtocolValues(const QString &) const
+{
+    return {};
+}
+
+bool TSProject::AnalyseContent(TPluginDownload *) const
+{
+    return true;
+}
+
+bool TSProject::KeepsHistory() const
+{
+    return true;
+}
+
+bool TSProject::Completing()
+{
+    return true;
+}
+
+void TSProject::StartQueued(const QString &protocol)
+{
+    if (!Sucker || !Sucker->Plugins)
+        return;
+    const quint8 kind = kindOf(protocol);
+    qint64 free = Sucker->Plugins->GetMaxConnections(protocol);
+    free -= std::count_if(Downloads.cbegin(), Downloads.cend(),
+                          [kind](const TPluginDownload *d) { return d->Kind == kind; });
+    // Every live download may still become a file: the limit counts them.
+    if (MaxFiles != 0)
+        free = std::min<qint64>(free, qint64(MaxFiles) - CurrentFiles - Downloads.size());
+    while (free > 0) {
+        std::unique_ptr<TSQueueItem> item = Queue->Take(protocol);
+        if (!item)
+            break;
+        if (!AllowQueued(item.get()))
+            continue;
+        QStringList values = {
+            QStringLiteral("referer=") + item->Referer,
+            QStringLiteral("levelin=") + QString::number(item->LevelIn),
+            QStringLiteral("levelout=") + QString::number(item->LevelOut),
+            QStringLiteral("name=") + item->Subject,
+            QStringLiteral("partscount=") + QString::number(item->Parts),
+            QStringLiteral("part=") + QString::number(item->Index),
+        };
+        values += ProtocolValues(protocol);
+        TPluginDownload *download = Sucker->AddDownload(item->Url, QString(), nullptr, values, this);
+        if (!download) {
+            // The plug-in refused the address: the item is consumed and
+            // the connection stays free for the next one.
+            ProjectServices().log(QStringLiteral("Project Execute: no download for ") + item->Url);
+            continue;
+        }
+        Downloads.append(download);
+        setupDownload(download, item->MinDate);
+        DownloadAdded(download);
+        --free;
+    }
+}
+
+void TSProject::setupDownload(TPluginDownload *download, TDateTime minDate)
+{
+    download->Project = this;
+    download->KeepInMemory = SaveFiles ? 0 : 1;
+    download->SetSavePath(SavePath);
+    download->SetNotifier(new TDownloadNotifier(this));
+    download->Priority = Priority;
+    download->MinDate = minDate;
+}
+
+void TSProject::Analyse(TPluginDownload *download, QIODevice *content)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString local = download->FileName.toString();
+    ProjectServices().log(QStringLiteral("Project Download Analysing: ") + local, true);
+    if (AnalyseContent(download)) {
+        for (const auto &handler : m_handlers) {
+            handler->Download = download;
+            handler->ProcessStream(content);
+            handler->Download = nullptr;
+        }
+    }
+    if (SaveFiles) {
+        if (KeepsHistory() && !optionBool(optHistoryNoProject, true) && Sucker && Sucker->History)
+            Sucker->History->Add()->AssignFromDownload(download);
+    } else {
+        deleteUnsavedFile(download);
+    }
+    startDownloads();
+    ProjectServices().log(QStringLiteral("Project Download Analysing End: ") + local + QLatin1Char(' ')
+                              + QString::number(elapsed.elapsed()) + QStringLiteral("ms"),
+                          true);
+    autoSave();
+}
+
+void TSProject::deleteUnsavedFile(TPluginDownload *download) const
+{
+    const QString local = download->FileName.toString();
+    if (local.isEmpty() || !QFileInfo::exists(local))
+        return;
+    // A name the download reports is only trusted inside the save folder.
+    if (!isInside(local, SavePath)) {
+        ProjectServices().log(QStringLiteral("Project ") + Name + QStringLiteral(": not deleting ") + local
+                              + QStringLiteral(", which lies outside ") + SavePath);
+        return;
+    }
+    QFile::remove(local);
+}
+
+void TSProject::autoSave()
+{
+    const qint64 minutes = optionInt(optProjectAutoSave, 15);
+    if (minutes <= 0)
+        return;
+    const QDateTime now = ProjectServices().now();
+    if (LastSave.isValid() && LastSave.secsTo(now) / 60 <= minutes)
+        return;
+    // A failure is only logged: the next autosave tries again.
+    QString error;
+    if (!SaveToFile(QString(), &error))
+        ProjectServices().log(QStringLiteral("Project ") + Name + QStringLiteral(": autosave failed: ") + error, true);
+    LastSave = now;
+}
+
+void TSProject::DownloadStatusChanged(TPluginDownload *download, quint8 oldStatus, quint8 newStatus)
+{
+    if (oldStatus == dsRunning)
+        --ActiveCount;
+    else if (newStatus == dsRunning)
+        ++ActiveCount;
+    if (ActiveCount == 0 && Status == psRunning)
+        Status = psWaiting;
+    else if (ActiveCount > 0 && Status == psWaiting)
+        Status = psRunning;
+    Changed();
+    if (newStatus >= dsDone)
+        DownloadTerminated(download);
+}
+
+void TSProject::DownloadTerminated(TPluginDownload *download)
+{
+    ProjectServices().log(QStringLiteral("Project Download Terminate: ") + download->Url, true);
+    if (download->Status >= dsDone && download->Status <= dsFailed)
+        ++CurrentFiles;
+    if (KeepsHistory()) {
+        TSHistoryItem *entry = History->FindByUrl(download->Url);
+        if (!entry)
+            entry = History->Add();
+        entry->AssignFromDownload(download);
+    }
+    // Taken out, not freed: the download's plug-in keeps it from now on.
+    if (Downloads.removeAll(download) > 0)
+        download->Project = nullptr;
+    const bool filesReached = MaxFiles > 0 && CurrentFiles >= MaxFiles;
+    const bool sizeReached = MaxSize > 0 && CurrentSize >= MaxSize;
+    const bool nothingLeft = Queue->Count() == 0 && Downloads.isEmpty();
+    if (filesReached || sizeReached) {
+        CurrentFiles = TotalFiles;
+        SetStatus(psCompleted);
+    } else if (nothingLeft) {
+        SetStatus(psCompleted);
+    } else {
+        Changed();
+    }
+    startDownloads();
+}
+
+void TSProject::setDownloadsStatus(quint8 command)
+{
+    // Last to first; a download that fails to change keeps the others going.
+    const QList<TPluginDownload *> downloads = Downloads;
+    for (qsizetype i = downloads.size() - 1; i >= 0; --i) {
+        if (!Downloads.contains(downloads[i]))
+            continue;
+        try {
+            downloads[i]->SetStatus(command);
+        } catch (...) {
+        }
+    }
+}
+
+void TSProject::SetStatus(quint8 status)
+{
+    if (status == Status)
+        return;
+    if (status == psCompleted && !Completing())
+        return;
+    Status = status;
+    Changed();
+    switch (status) {
+    case psWaiting:
+        setDownloadsStatus(dcQueue);
+        startDownloads();
+        break;
+    case psPaused:
+        setDownloadsStatus(dcPause);
+        startDownloads();
+        break;
+    case psCompleted: {
+        saveReporting();
+        if (Sucker) {
+            Sucker->ProjectClosed(this);
+            Sucker->Notify(Strings::PrjFinishTitle, Strings::fillPlaceholder(Strings::PrjFinishText, u"%name%", Name));
+        }
+        ChangeGuard = true;
+        if (Sucker && optionBool(optHintPrjEnded, true))
+            Sucker->Notify(Strings::HintPrjEndedTitle, Strings::fillPlaceholder(Strings::HintPrjEnded, u"%name%", Name));
+        close();
+        break;
+    }
+    case psStopped:
+        saveReporting();
+        DropDownloads();
+        if (Sucker)
+            Sucker->ProjectClosed(this);
+        ChangeGuard = true;
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void TSProject::saveReporting()
+{
+    QString error;
+    if (SaveToFile(QString(), &error))
+        return;
+    const QString text = QStringLiteral("Project ") + Name + QStringLiteral(": the project file could not be written: ")
+                         + error;
+    ProjectServices().log(text);
+    if (Sucker)
+        Sucker->ToStatus(text);
+}
+
+void TSProject::close()
+{
+    // Destroyed once the event loop is idle, after every caller returned.
+    if (Sucker)
+        Sucker->AddToDeleteSpool(this);
+}
+
+void TSProject::announceCompletion()
+{
+    if (!Sucker)
+        return;
+    Sucker->PlaySound(QStringLiteral("ProjComplete"));
+    if (!optionBool(optWebNoDialog, true) && Sucker->Windows) {
+        Sucker->Windows->bringApplicationToFront();
+        Sucker->Windows->showProjectTerminate(this);
+    }
+}
+
+void TSProject::DropDownloads()
+{
+    const QList<TPluginDownload *> downloads = std::exchange(Downloads, {});
+    for (TPluginDownload *download : downloads) {
+        // Detached first, so the stop reaches nobody and counts nothing.
+        download->SetNotifier(nullptr);
+        try {
+            download->SetStatus(dcStop);
+        } catch (...) {
+        }
+        download->Free();
+    }
 }

@@ -11,10 +11,12 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class TPluginDownload;
 class TSHandler;
 class TSHistory;
 class TSQueue;
+class TSQueueItem;
 class TStartPoints;
 class XmlElement;
 
@@ -95,6 +97,27 @@ public:
     // downloads. Empty until project execution is built.
     virtual void Execute() {}
 
+    // One scheduling pass: re-queues the history when asked to, queues new
+    // start points and turns queued addresses into downloads within the
+    // free connections and the project's limits.
+    virtual void Execute();
+    // Starts queued items of one protocol ("http", "ftp" or "news").
+    void StartQueued(const QString &protocol);
+    // A finished download's content: the handlers, the histories, the
+    // unsaved file and the autosave.
+    virtual void Analyse(TPluginDownload *download, QIODevice *content);
+    // Keeps ActiveCount and the running/waiting switch; a download that
+    // ended is counted through DownloadTerminated.
+    virtual void DownloadStatusChanged(TPluginDownload *download, quint8 oldStatus, quint8 newStatus);
+    // Counts a download that ended, keeps the project history, takes it out
+    // of Downloads and completes the project when its limits are reached or
+    // nothing is left to do.
+    virtual void DownloadTerminated(TPluginDownload *download);
+    // The status machine: waiting, paused, completed, stopped.
+    virtual void SetStatus(quint8 status);
+    // Stops every live download, frees it and empties the list.
+    void DropDownloads();
+
     // Reads the project element; false when it is not a readable project.
     // Every required element is checked before any download is made.
     virtual bool LoadFromXml(const XmlElement *element);
@@ -131,11 +154,45 @@ protected:
     // before any download is made.
     virtual bool LoadKindFromXml(const XmlElement *element);
 
+    // Hooks of the scheduling pass and the status machine; the kinds fill
+    // them in.
+    // Queues the start points not yet queued; web and FTP projects do.
+    virtual void QueueStartPoints();
+    // Whether a start address is new to the project (the link rule).
+    virtual bool AddStartLink(const QString &url);
+    // The protocols the pass starts, in order.
+    virtual QStringList ExecuteProtocols() const;
+    // False when the queued item must be dropped unfetched.
+    virtual bool AllowQueued(TSQueueItem *item);
+    // Value lines the kind adds for a download of that protocol.
+    virtual QStringList ProtocolValues(const QString &protocol) const;
+    // Whether the handlers see this download's content.
+    virtual bool AnalyseContent(TPluginDownload *download) const;
+    // Whether finished downloads go to the project history and, with
+    // SaveFiles on, to the global one.
+    virtual bool KeepsHistory() const;
+    // Runs when the project is about to complete; false when the kind
+    // keeps it going instead.
+    virtual bool Completing();
+
+    // Sets up a download made for this project, as the pass and the
+    // project file's "Downloads" do.
+    void setupDownload(TPluginDownload *download, TDateTime minDate);
+    // Writes the project file and reports a failure; the project goes on.
+    void saveReporting();
+    // The sound and the end dialog of a completed web, FTP or news project.
+    void announceCompletion();
+
 private:
     TSHandler *addHandler(const QString &className);
     bool loadHandlers(const XmlElement *element);
     void loadDownloads(const XmlElement *element);
     void saveDownloads(XmlElement *element) const;
+    void requeueHistory(quint8 mode);
+    void setDownloadsStatus(quint8 command);
+    void deleteUnsavedFile(TPluginDownload *download) const;
+    void autoSave();
+    void close();
 
     std::vector<std::unique_ptr<TSHandler>> m_handlers;
 };

@@ -17,6 +17,11 @@ void TProjectServices::log(const QString &text, bool detail) const
         Log(text, detail);
 }
 
+QDateTime TProjectServices::now() const
+{
+    return Now ? Now() : QDateTime::currentDateTime();
+}
+
 TProjectServices &ProjectServices()
 {
     static TProjectServices services;

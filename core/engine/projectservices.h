@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -21,8 +22,11 @@ struct TProjectServices
     std::function<TPluginDownload *(const QString &url, TSProject *owner)> AddDownload;
     // The progress window of a long save: step done of total.
     std::function<void(const QString &caption, int done, int total)> SaveProgress;
+    // The time of day; tests set a clock of their own.
+    std::function<QDateTime()> Now;
 
     qint32 newId();
+    QDateTime now() const;
     void log(const QString &text, bool detail = false) const;
 };
 

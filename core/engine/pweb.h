@@ -3,8 +3,8 @@
 #include "core/engine/project.h"
 
 // A web project: walks a site from its start addresses by link levels and filters.
-// So far it holds what every project holds; the project file names this
-// kind "Web".
+// So far it adds the protocols it fetches and its end of project; the
+// project file names this kind "Web".
 class TPWeb : public TSProject
 {
     Q_OBJECT
@@ -12,4 +12,8 @@ class TPWeb : public TSProject
 public:
     QString TypeName() const override;
     void SaveToXml(XmlElement *element) const override;
+
+protected:
+    QStringList ExecuteProtocols() const override;
+    bool Completing() override;
 };

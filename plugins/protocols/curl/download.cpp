@@ -65,6 +65,26 @@ QString attributeOf(const QXmlStreamAttributes &attributes, const char *key)
     return QString();
 }
 
+// Whether path lies inside folder once links and ".." are resolved as far
+// as the disk allows.
+bool insideFolder(const QString &path, const QString &folder)
+{
+    auto resolved = [](const QString &name) {
+        QFileInfo info(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
+        QString tail;
+        // Resolve the deepest part that exists; the rest is taken as written.
+        while (!info.exists() && info.fileName() != info.filePath()) {
+            tail = QLatin1Char('/') + info.fileName() + tail;
+            info = QFileInfo(info.path());
+        }
+        const QString base = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+        return QDir::cleanPath(base + tail);
+    };
+    const QString root = resolved(folder);
+    const QString child = resolved(path);
+    return child.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
 } // namespace
 
 TCurlDownload::TCurlDownload(TCurlProtocol *plugin, const QString &url)
@@ -728,12 +748,17 @@ bool TCurlDownload::readState(QXmlStreamReader &reader)
         log(QStringLiteral("Download state with parts outside the file ignored"));
         return false;
     }
+    if (!savePath.isEmpty())
+        m_savePath = savePath;
+    // A project's files stay in the project's folder, whatever its file says.
+    if (!fileName.isEmpty() && Project && !m_savePath.isEmpty() && !insideFolder(fileName, m_savePath)) {
+        log(QStringLiteral("Download state names a file outside its folder; ignored: ") + fileName);
+        return false;
+    }
     if (!url.isEmpty())
         Url = url;
     if (!fileName.isEmpty())
         FileName = fileName;
-    if (!savePath.isEmpty())
-        m_savePath = savePath;
     if (!user.isEmpty())
         User = user;
     if (!password.isEmpty())

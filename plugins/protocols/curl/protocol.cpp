@@ -215,8 +215,10 @@ void TCurlProtocol::ProcessQueue()
         for (TCurlDownload *download : m_downloads)
             if (download->Status == dsWaiting)
                 waiting.append(download);
+        // 1 Idle to 5 Top Most; anything else (0 undefined) counts as Normal.
+        auto rank = [](const TCurlDownload *d) { return d->Priority >= 1 && d->Priority <= 5 ? d->Priority : 3; };
         std::stable_sort(waiting.begin(), waiting.end(),
-                         [](TCurlDownload *a, TCurlDownload *b) { return a->Priority > b->Priority; });
+                         [&rank](TCurlDownload *a, TCurlDownload *b) { return rank(a) > rank(b); });
         for (TCurlDownload *download : waiting) {
             if (active >= limit)
                 break;

@@ -368,10 +368,12 @@ void TestCurlEngine::ftpDownloadAndLogin_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("passive");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("anonymous") << "" << "" << 1 << true;
-    QTest::newRow("login, split") << "user" << "secret" << 3 << true;
-    QTest::newRow("wrong login") << "user" << "nope" << 1 << false;
+    QTest::newRow("anonymous") << "" << "" << 1 << true << true;
+    QTest::newRow("login, split") << "user" << "secret" << 3 << true << true;
+    QTest::newRow("active mode") << "" << "" << 1 << false << true;
+    QTest::newRow("wrong login") << "user" << "nope" << 1 << true << false;
 }
 
 void TestCurlEngine::ftpDownloadAndLogin()
@@ -379,8 +381,10 @@ void TestCurlEngine::ftpDownloadAndLogin()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(int, threads);
+    QFETCH(bool, passive);
     QFETCH(bool, ok);
     CurlRequest request;
+    request.ftpPassive = passive;
     request.url = m_ftp.baseUrl("ftp") + "/big.bin";
     request.filePath = m_out.filePath(QString("ftp/%1.bin").arg(QTest::currentDataTag()));
     request.user = user;

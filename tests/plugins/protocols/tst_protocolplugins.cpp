@@ -39,6 +39,8 @@ private slots:
     void downloadListSurvivesRestart();
     void brokenState_data();
     void brokenState();
+    void projectStateStaysInFolder_data();
+    void projectStateStaysInFolder();
     void localNames_data();
     void localNames();
     void ftpListingValues();
@@ -149,7 +151,8 @@ void TestProtocolPlugins::queueKeepsConnectionLimit()
         RecordingNotifier *notifier = nullptr;
         TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/slow/a.bin?n=" + QString::number(i), &notifier);
         download->SetFileName(m_out.filePath(QString("queue/%1.bin").arg(i)));
-        download->Priority = quint8(i == 2 ? 5 : 1);
+        // 100 is no priority of the scale: it counts as Normal, below Top Most.
+        download->Priority = quint8(i == 2 ? 5 : i == 0 ? 100 : 1);
         downloads << download;
         notifiers << notifier;
     }
@@ -330,6 +333,34 @@ void TestProtocolPlugins::brokenState()
     QCOMPARE(download->Url, QString("http://127.0.0.1/keep"));
     QCOMPARE(download->Size, qint64(0));
     QVERIFY(m_host.logLines.size() > before);
+    download->Free();
+}
+
+void TestProtocolPlugins::projectStateStaysInFolder_data()
+{
+    QTest::addColumn<QString>("fileName"); // relative to the project folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("inside") << "site/a.bin" << true;
+    QTest::newRow("dot dot") << "site/../../outside.bin" << false;
+    QTest::newRow("through a link") << "escape/x.bin" << false;
+    QTest::newRow("absolute elsewhere") << "/tmp/elsewhere.bin" << false;
+}
+
+void TestProtocolPlugins::projectStateStaysInFolder()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, accepted);
+    const QString folder = m_out.filePath("project");
+    QDir().mkpath(folder);
+    QDir().mkpath(m_out.filePath("elsewhere"));
+    QFile::link(m_out.filePath("elsewhere"), folder + "/escape");
+    const QString path = fileName.startsWith('/') ? fileName : folder + "/" + fileName;
+    TPluginDownload *download = m_httpPlugin->CreateDownload("http://site/a.bin");
+    download->Project = kSomeProject;
+    download->SetSavePath(folder);
+    download->LoadState("<Download Size=\"100\" Filename=\"" + path.toUtf8() + "\" Url=\"http://site/a.bin\"/>");
+    QCOMPARE(download->FileName.toString() == path, accepted);
+    download->Project = nullptr;
     download->Free();
 }
 
