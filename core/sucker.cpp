@@ -156,6 +156,9 @@ void TSucker::connectProjectServices()
     services.AddDownload = [this](const QString &url, TSProject *owner) {
         return AddDownload(url, QString(), nullptr, {}, owner);
     };
+    services.ConfirmUrls = [this](const QString &urls, const QString &projectName, QStringList *ticked) {
+        return Windows->confirmUrls(urls, projectName, ticked);
+    };
     HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
 }
 
@@ -433,6 +436,13 @@ void TSucker::AppIdle()
         if (detail)
             Log(QStringLiteral("Cleaning delete spool"));
         for (auto &object : spool) {
+            // A project whose content is still being analysed (the analysis
+            // waits for its parser while events run) is freed on a later pass.
+            const auto *project = qobject_cast<const TSProject *>(object.get());
+            if (project && project->Analysing()) {
+                DeleteSpool.push_back(std::move(object));
+                continue;
+            }
             if (detail)
                 Log(QStringLiteral("Freeing ") + className(object.get()));
             object.reset();

@@ -2,6 +2,7 @@
 
 #include "core/adddownloaddialog.h"
 #include "core/downloadtrayicon.h"
+#include "core/commatext.h"
 
 WindowServices::~WindowServices() = default;
 
@@ -35,3 +36,10 @@ std::unique_ptr<DownloadTrayIcon> WindowServices::createDownloadTrayIcon(TPlugin
 void WindowServices::playAgentScript(const QString &, const QString &, QObject *) {}
 void WindowServices::openDocument(const QString &) {}
 TReopenChoice WindowServices::askProjectReopen(const QString &, const QString &) { return TReopenChoice(); }
+
+bool WindowServices::confirmUrls(const QString &urls, const QString &, QStringList *ticked)
+{
+    if (ticked)
+        *ticked = CommaText::split(urls.mid(1)).mid(1);
+    return true;
+}

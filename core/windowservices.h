@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -70,4 +71,9 @@ public:
     // empty is shown with the choices, so the user sees it before the
     // project fetches anything.
     virtual TReopenChoice askProjectReopen(const QString &fileName, const QString &warning);
+    // The add-URLs dialog in its confirmation use, modal: urls is its input
+    // text (a marker character, then the comma text of the referring page and
+    // the addresses), captioned with the project's name. True on OK, with the
+    // addresses the user left ticked. The base ticks every address.
+    virtual bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked);
 };

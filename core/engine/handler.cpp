@@ -1,6 +1,7 @@
 #include "core/engine/handler.h"
 
 #include "core/engine/hemail.h"
+#include "core/engine/hlinks.h"
 #include "core/engine/keptelement.h"
 #include "core/engine/projectservices.h"
 #include "core/xmldocument.h"
@@ -137,6 +138,8 @@ std::unique_ptr<TSHandler> TSHandler::Create(const QString &className, TSProject
 {
     if (className == QLatin1String("TSHEmail"))
         return std::make_unique<TSHEmail>(project);
+    if (className == QLatin1String("TSHLinks"))
+        return std::make_unique<TSHLinks>(project);
     if (ElementName(className).isEmpty())
         return nullptr;
     return std::make_unique<StoredHandler>(project, className);

@@ -137,6 +137,12 @@ public:
 
     // Tells the controller the project changed, unless ChangeGuard is set.
     void Changed();
+    // An analysis that lets events run while it waits holds the project, so
+    // that a stop meanwhile does not free it under that analysis: the
+    // controller's delete spool keeps a held project until it is released.
+    void HoldForAnalysis() { ++m_analyses; }
+    void ReleaseFromAnalysis() { --m_analyses; }
+    bool Analysing() const { return m_analyses > 0; }
     // Removes the empty folders below and including folder. Symbolic links
     // are never followed nor removed; nothing outside SavePath, and neither
     // the home folder nor "/", is ever removed. Errors are ignored.
@@ -195,4 +201,5 @@ private:
     void close();
 
     std::vector<std::unique_ptr<TSHandler>> m_handlers;
+    int m_analyses = 0;
 };

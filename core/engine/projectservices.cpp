@@ -1,5 +1,7 @@
 #include "core/engine/projectservices.h"
 
+#include "core/windowservices.h"
+
 #include <limits>
 
 qint32 TProjectServices::newId()
@@ -20,6 +22,13 @@ void TProjectServices::log(const QString &text, bool detail) const
 QDateTime TProjectServices::now() const
 {
     return Now ? Now() : QDateTime::currentDateTime();
+}
+
+bool TProjectServices::confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) const
+{
+    if (ConfirmUrls)
+        return ConfirmUrls(urls, projectName, ticked);
+    return WindowServices().confirmUrls(urls, projectName, ticked);
 }
 
 TProjectServices &ProjectServices()

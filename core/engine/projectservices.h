@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,10 +25,14 @@ struct TProjectServices
     std::function<void(const QString &caption, int done, int total)> SaveProgress;
     // The time of day; tests set a clock of their own.
     std::function<QDateTime()> Now;
+    // Lets the user confirm found addresses (WindowServices::confirmUrls).
+    std::function<bool(const QString &urls, const QString &projectName, QStringList *ticked)> ConfirmUrls;
 
     qint32 newId();
     QDateTime now() const;
     void log(const QString &text, bool detail = false) const;
+    // Unset, the answer is OK with every address ticked.
+    bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) const;
 };
 
 // The one set of services every project uses.

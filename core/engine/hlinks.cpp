@@ -1,0 +1,388 @@
+#include "core/engine/hlinks.h"
+
+#include "contract/plugindownload.h"
+#include "core/commatext.h"
+#include "core/engine/harvestexport.h"
+#include "core/engine/parserthread.h"
+#include "core/engine/projectservices.h"
+#include "core/engine/pweb.h"
+#include "core/strings.h"
+#include "core/sucker.h"
+#include "core/utils.h"
+#include "core/xmldocument.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <array>
+
+namespace {
+
+// Bytes looked at when a content of unknown kind is sniffed for a tag.
+constexpr qsizetype SniffSize = 2049;
+
+// A Flash string names a file worth fetching when one of these occurs in it
+// after its first character. ".png.jpg" is a single entry: a lone ".png" or
+// ".jpg" does not qualify.
+constexpr std::array<const char *, 25> FlashExtensions = {
+    ".swf", ".php", ".asp", ".htm", ".txt", ".avi", ".zip", ".mp3", ".asf",
+    ".tar", ".pdf", ".zip", ".gz", ".bin", ".png.jpg", ".bmp", ".tif", ".mpeg",
+    ".mpg", ".js", ".vbs", ".shtml", ".xml", ".xhtml", ".mhtml",
+};
+
+// The lower-cased extension of a local file name, with its dot; empty when
+// its last component has none.
+QString fileExtension(const QString &fileName)
+{
+    const qsizetype slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? fileName.mid(dot).toLower() : QString();
+}
+
+bool isHttp(const QString &url)
+{
+    const QString lower = url.trimmed().toLower();
+    return lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"));
+}
+
+const std::array<bool, 256> &urlCharacterTable()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (char c : QByteArray(Strings::UrlCharacters.data(), Strings::UrlCharacters.size()))
+            t[quint8(c)] = true;
+        return t;
+    }();
+    return table;
+}
+
+// Keeps the project alive for as long as a pass may still read it.
+class AnalysisHold
+{
+public:
+    explicit AnalysisHold(TSProject *project) : m_project(project) { m_project->HoldForAnalysis(); }
+    ~AnalysisHold() { m_project->ReleaseFromAnalysis(); }
+    AnalysisHold(const AnalysisHold &) = delete;
+    AnalysisHold &operator=(const AnalysisHold &) = delete;
+
+private:
+    TSProject *m_project;
+};
+
+// A stopped or completed project takes no more links, and a stop frees the
+// downloads it still holds.
+bool projectEnded(const TSProject *project)
+{
+    return project->Status == psStopped || project->Status == psCompleted;
+}
+
+} // namespace
+
+// --- TRewriteLinks -----------------------------------------------------------
+
+void TRewriteLinks::Append(const QString &raw, const QString &local)
+{
+    // The first entry of a written form is the one looked up.
+    const QString key = raw.toLower();
+    if (!m_rawIndex.contains(key))
+        m_rawIndex.insert(key, int(m_raw.size()));
+    m_raw.append(raw);
+    m_local.append(local);
+}
+
+int TRewriteLinks::IndexOfRaw(const QString &raw) const
+{
+    return m_rawIndex.value(raw.toLower(), -1);
+}
+
+// --- TSHLinks ----------------------------------------------------------------
+
+TSHLinks::TSHLinks(TSProject *project) : TSHandler(project, QStringLiteral("TSHLinks"))
+{
+}
+
+TSHLinks::~TSHLinks() = default;
+
+QString TSHLinks::LinkKey(const QString &address)
+{
+    QString key = address.trimmed().toLower();
+    if (key.endsWith(QLatin1Char('/')) && key.count(QLatin1Char('/')) == 3)
+        key.chop(1);
+    const qsizetype scheme = key.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        key.remove(0, scheme + 3);
+    if (key.startsWith(QLatin1String("www.")))
+        key.remove(0, 4);
+    return key;
+}
+
+void TSHLinks::append(const QString &address, const QString &key)
+{
+    if (!m_keys.contains(key))
+        m_keys.insert(key, int(Links.size()));
+    Links.append(TLink{address, key});
+}
+
+bool TSHLinks::AddLink(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    const QString key = LinkKey(trimmed);
+    if (m_keys.contains(key))
+        return false;
+    append(trimmed, key);
+    return true;
+}
+
+bool TSHLinks::Contains(const QString &address) const
+{
+    return m_keys.contains(LinkKey(address));
+}
+
+bool TSHLinks::LoadFromXml(const XmlElement *element)
+{
+    if (!element)
+        return true;
+    for (const XmlElement *child : element->children()) {
+        const QString value = child->attribute(QStringLiteral("Value"));
+        append(value, LinkKey(value));
+    }
+    return true;
+}
+
+void TSHLinks::SaveToXml(XmlElement *element) const
+{
+    element->setName(QStringLiteral("Links"));
+    for (const TLink &link : Links)
+        element->addChild(QStringLiteral("Link"))->setAttribute(QStringLiteral("Value"), link.Text);
+}
+
+bool TSHLinks::Export(const QString &fileName, QString *error) const
+{
+    QList<HarvestRow> rows;
+    rows.reserve(Links.size());
+    for (const TLink &link : Links)
+        rows.append({link.Text, QString()});
+    return HarvestExport::write(fileName, HarvestExport::Links, rows, error);
+}
+
+// --- Reading content ---------------------------------------------------------
+
+int TSHLinks::ChooseMode(const TPluginDownload *download, const QByteArray &content)
+{
+    if (!download || !isHttp(download->Url))
+        return ModeNone;
+    const QString ext = fileExtension(download->FileName.toString());
+    if (TSucker::ExtensionInList(ext, Strings::PageExtensions))
+        return ModeHtml;
+    if (TSucker::ExtensionInList(ext, Strings::SwfExtensions))
+        return ModeFlash;
+    if (TSucker::ExtensionInList(ext, Strings::StyleExtensions))
+        return ModeStyle;
+    if (TSucker::ExtensionInList(ext, Strings::ScriptExtensions))
+        return ModeScript;
+    const qsizetype end = qMin(content.size(), SniffSize);
+    for (qsizetype i = 0; i < end; ++i) {
+        const char c = content.at(i);
+        if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
+            continue;
+        return c == '<' ? ModeHtml : ModeNone;
+    }
+    return ModeNone;
+}
+
+QStringList TSHLinks::ScanFlash(const QByteArray &content)
+{
+    const std::array<bool, 256> &allowed = urlCharacterTable();
+    QStringList results;
+    QSet<QString> seen;  // lower-cased results
+    QByteArray candidate;
+    for (char byte : content) {
+        if (allowed[quint8(byte)]) {
+            candidate.append(byte);
+            continue;
+        }
+        if (byte != '\0' || candidate.isEmpty()) {
+            candidate.clear();
+            continue;
+        }
+        const QString text = QString::fromLatin1(candidate);
+        candidate.clear();
+        if (text.contains(QLatin1Char(':')) && !text.contains(QLatin1String("http://")))
+            continue;
+        const QString lower = text.toLower();
+        bool named = false;
+        for (const char *ext : FlashExtensions)
+            named = named || lower.indexOf(QLatin1String(ext), 1) >= 1;
+        if (named && !seen.contains(lower)) {
+            seen.insert(lower);
+            results.append(text);
+        }
+    }
+    return results;
+}
+
+QStringList TSHLinks::parseWaiting(int mode, const QByteArray &content)
+{
+    TParserThread thread;
+    thread.Mode = mode;
+    thread.Stream = content;
+    if (!QCoreApplication::instance()) {
+        thread.start();
+        thread.wait();
+        return thread.Links;
+    }
+    // The thread's end posts an event to this object, which wakes the wait
+    // below even when nothing else happens.
+    QObject waker;
+    QObject::connect(&thread, &QThread::finished, &waker, [] {});
+    thread.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!thread.Done);
+    thread.wait();
+    return thread.Links;
+}
+
+void TSHLinks::ConfirmLinks(QStringList &links, const TPluginDownload *page) const
+{
+    if (links.isEmpty())
+        return;
+    const QString urls = QLatin1Char('$') + CommaText::join(QStringList{page ? page->Url : QString()} + links);
+    QStringList ticked;
+    if (!ProjectServices().confirmUrls(urls, Project ? Project->Name : QString(), &ticked)) {
+        links.clear();
+        return;
+    }
+    const QSet<QString> keep(ticked.cbegin(), ticked.cend());
+    links.removeIf([&keep](const QString &link) { return !keep.contains(link); });
+}
+
+void TSHLinks::Process()
+{
+    auto *web = qobject_cast<TPWeb *>(Project);
+    if (!Content || !web)
+        return;
+
+    // What this pass works on. A pass started while this one waits sets the
+    // handler's download, content and mode anew; this one puts its own back
+    // whenever it resumes.
+    TPluginDownload *const download = Download;
+    const QByteArray content = Content->data();
+    const int mode = ChooseMode(download, content);
+    Mode = mode;
+    const auto resume = [this, download, mode] {
+        Download = download;
+        Mode = mode;
+    };
+
+    QStringList links;
+    if (mode == ModeFlash)
+        links = ScanFlash(content);
+    else if (mode != ModeNone) {
+        const AnalysisHold hold(web);
+        links = parseWaiting(mode, content);
+        resume();
+        if (projectEnded(web))
+            return;
+    }
+    if (links.isEmpty())
+        return;
+
+    if (web->Confirm) {
+        const AnalysisHold hold(web);
+        ConfirmLinks(links, download);
+        resume();
+        if (projectEnded(web))
+            return;
+    }
+    for (const QString &link : std::as_const(links))
+        web->AddLink(this, download, false, link);
+}
+
+// --- Rewriting saved pages ---------------------------------------------------
+
+void TSHLinks::RewriteLinks(QBuffer &content, const QString &localFile, TPluginDownload *page,
+                            const TRewriteLinks &links)
+{
+    if (!page || localFile.isEmpty() || !QFileInfo::exists(localFile))
+        return;
+
+    // The relative local address of every entry, by index.
+    QStringList local;
+    local.reserve(links.Count());
+    for (int i = 0; i < links.Count(); ++i) {
+        const QString entry = links.Local(i);
+        const qsizetype hash = entry.indexOf(QLatin1Char('#'));
+        const QString address = hash >= 0 ? entry.left(hash) : entry;
+        const QString fragment = hash >= 0 ? entry.mid(hash) : QString();
+        local.append(TSUtils::RelativePath(localFile, page->GetLocalName(address)) + fragment);
+    }
+
+    const QByteArray input = content.data();
+    QByteArray output;
+    output.reserve(input.size() + input.size() / 8);
+    QByteArray token;
+    char state = ' ';
+    const auto replaceValue = [&] {
+        const int index = links.IndexOfRaw(QString::fromLatin1(token));
+        if (index >= 0)
+            token = local.at(index).toUtf8();
+    };
+    const auto flush = [&] {
+        output += token;
+        token.clear();
+    };
+
+    // Events are served now and then, so a long page does not freeze the
+    // program; the project stays held meanwhile.
+    std::unique_ptr<AnalysisHold> hold;
+    if (Project)
+        hold = std::make_unique<AnalysisHold>(Project);
+    constexpr qsizetype BlockSize = 255;
+    for (qsizetype block = 0; block < input.size(); block += BlockSize) {
+        if (QRandomGenerator::global()->bounded(50) == 10 && QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        const qsizetype end = qMin(input.size(), block + BlockSize);
+        for (qsizetype i = block; i < end; ++i) {
+            const char c = input.at(i);
+            if (c == '\'' || c == '"' || c == '>') {
+                if (token.isEmpty()) {
+                    state = c;
+                } else if ((c == state && state != '>') || state == '=') {
+                    replaceValue();
+                    state = ' ';
+                } else {
+                    state = c;
+                }
+                token += c;
+                flush();
+            } else if (c == '=') {
+                token += c;
+                const bool inValue = state == '\'' || state == '"' || state == '=';
+                if (inValue && !token.toUpper().contains("URL="))
+                    continue;
+                flush();
+                state = '=';
+            } else if (c == ' ') {
+                if (!token.isEmpty() && state == '=') {
+                    replaceValue();
+                    token += c;
+                    flush();
+                    state = ' ';
+                } else {
+                    token += c;
+                }
+            } else {
+                token += c;
+            }
+        }
+    }
+    flush();
+
+    content.buffer() = output;
+    content.seek(0);
+}

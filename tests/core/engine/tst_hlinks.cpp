@@ -1,0 +1,463 @@
+#include "common/fakedownload.h"
+#include "common/servicesscope.h"
+#include "common/testsupport.h"
+#include "core/engine/hlinks.h"
+#include "core/engine/pnntp.h"
+#include "core/engine/pweb.h"
+#include "core/engine/queue.h"
+#include "core/sucker.h"
+#include "core/xmldocument.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A download whose local names lie under a save folder, one file per path.
+class SavingDownload : public FakeDownload
+{
+public:
+    SavingDownload(const QString &url, const QString &fileName, const QString &saveRoot = QString())
+        : FakeDownload(url), m_root(saveRoot)
+    {
+        FileName = fileName;
+    }
+    // Saved files get a prefix, so a rewritten value differs from the link.
+    QString GetLocalName(const QString &url) override
+    {
+        const QString path = url.section(QStringLiteral("://"), 1);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        return m_root + QLatin1Char('/') + path.left(slash + 1) + QStringLiteral("l_") + path.mid(slash + 1);
+    }
+
+private:
+    QString m_root;
+};
+
+// Frees a download through its only way out.
+struct DownloadFree
+{
+    void operator()(TPluginDownload *download) const { download->Free(); }
+};
+using DownloadPtr = std::unique_ptr<SavingDownload, DownloadFree>;
+
+DownloadPtr page(const QString &url, const QString &fileName = QStringLiteral("page.html"))
+{
+    return DownloadPtr(new SavingDownload(url, fileName));
+}
+
+// A web project with a link handler.
+struct WebProject
+{
+    WebProject()
+    {
+        project = std::make_unique<TPWeb>();
+        project->Name = QStringLiteral("Site");
+        links = static_cast<TSHLinks *>(project->AddLinksHandler());
+    }
+    std::unique_ptr<TPWeb> project;
+    TSHLinks *links = nullptr;
+
+    // Sorted: the queue puts binaries first.
+    QStringList queued() const
+    {
+        QStringList list;
+        for (int i = 0; i < project->Queue->Count(); ++i)
+            list << project->Queue->GetItem(i)->Url;
+        list.sort();
+        return list;
+    }
+    QString refererOf(const QString &url) const
+    {
+        for (int i = 0; i < project->Queue->Count(); ++i) {
+            if (project->Queue->GetItem(i)->Url == url)
+                return project->Queue->GetItem(i)->Referer;
+        }
+        return QStringLiteral("<not queued>");
+    }
+};
+
+void feed(TSHandler *handler, TPluginDownload *download, const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    handler->Download = download;
+    handler->ProcessStream(&buffer);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestHLinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linkKey_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("bare host with slash") << "http://www.Example.COM/" << "example.com";
+        QTest::newRow("ftp host") << "ftp://example.com" << "example.com";
+        QTest::newRow("www without scheme") << "www.example.com" << "example.com";
+        QTest::newRow("host slash without scheme keeps it") << "example.com/" << "example.com/";
+        QTest::newRow("path keeps its final slash") << "http://example.com/dir/" << "example.com/dir/";
+        QTest::newRow("blanks trimmed") << "  HTTPS://www.a.org/x.html \t" << "a.org/x.html";
+        QTest::newRow("www only after the scheme") << "http://wwwx.org/" << "wwwx.org";
+        QTest::newRow("empty") << "" << "";
+    }
+    void linkKey()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, key);
+        QCOMPARE(TSHLinks::LinkKey(address), key);
+    }
+
+    void knownLinksShareOneKeyPerHost()
+    {
+        TSHLinks links(nullptr);
+        QVERIFY(links.AddLink(QStringLiteral(" http://www.Example.com/ ")));
+        QVERIFY(!links.AddLink(QStringLiteral("ftp://example.com")));
+        QVERIFY(!links.AddLink(QStringLiteral("www.EXAMPLE.com")));
+        QVERIFY(links.AddLink(QStringLiteral("example.com/")));
+        QVERIFY(links.Contains(QStringLiteral("HTTP://example.com")));
+        QVERIFY(!links.Contains(QStringLiteral("http://example.com/other")));
+        QCOMPARE(links.Count(), 2);
+        QCOMPARE(links.GetItem(0).Text, QStringLiteral("http://www.Example.com/"));
+        QCOMPARE(links.GetItem(0).Url, QStringLiteral("example.com"));
+        QCOMPARE(links.GetItem(1).Text, QStringLiteral("example.com/"));
+    }
+
+    void storedFormRoundTripsThroughTheProjectFile()
+    {
+        WebProject web;
+        web.links->AddLink(QStringLiteral("http://a.org/x?a=1&b=2"));
+        web.links->AddLink(QStringLiteral("http://b.org/"));
+        XmlElement root(QStringLiteral("Project"));
+        web.project->SaveToXml(&root);
+        const XmlElement *stored = root.child(QStringLiteral("Handlers"))->child(QStringLiteral("Links"));
+        QVERIFY(stored);
+        QCOMPARE(stored->children(QStringLiteral("Link")).size(), 2);
+        QCOMPARE(stored->children().at(0)->attribute(QStringLiteral("Value")), QStringLiteral("http://a.org/x?a=1&b=2"));
+
+        TSHLinks loaded(nullptr);
+        QVERIFY(loaded.LoadFromXml(stored));
+        QCOMPARE(loaded.Count(), 2);
+        QVERIFY(loaded.Contains(QStringLiteral("ftp://www.b.org")));
+        QVERIFY(!loaded.AddLink(QStringLiteral("http://a.org/x?a=1&b=2")));
+    }
+
+    void chooseMode_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("mode");
+        const QByteArray html("<html><a href=a.html>a</a></html>");
+        QTest::newRow("ftp never read") << "ftp://h/a.html" << "/s/a.html" << html << 0;
+        QTest::newRow("page") << "http://h/a.php" << "/s/a.php" << html << 1;
+        QTest::newRow("https page, any case") << "HTTPS://h/a.HTM" << "/s/a.HTM" << html << 1;
+        QTest::newRow("vbs is a page") << "http://h/a.vbs" << "/s/a.vbs" << QByteArray("x") << 1;
+        QTest::newRow("flash") << "http://h/m.swf" << "/s/m.swf" << QByteArray("FWS") << 2;
+        QTest::newRow("script") << "http://h/m.js" << "/s/m.js" << QByteArray("x") << 3;
+        QTest::newRow("style") << "http://h/m.css" << "/s/m.css" << QByteArray("x") << 4;
+        QTest::newRow("unknown, blank lines then a tag")
+            << "http://h/get?id=1" << "/s/get" << QByteArray(" \r\n\t\r\n  <HTML>") << 1;
+        QTest::newRow("unknown, picture data") << "http://h/p.gif" << "/s/p.gif" << QByteArray("GIF89a<") << 0;
+        QTest::newRow("dot only in the folder") << "http://h/x" << "/s.d/x" << html << 1;
+        QTest::newRow("tag after the sniffed bytes")
+            << "http://h/x" << "/s/x" << QByteArray(2049, ' ') + "<a>" << 0;
+        QTest::newRow("empty") << "http://h/x" << "/s/x" << QByteArray() << 0;
+    }
+    void chooseMode()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(int, mode);
+        const DownloadPtr download(new SavingDownload(url, fileName));
+        QCOMPARE(TSHLinks::ChooseMode(download.get(), content), mode);
+        QCOMPARE(TSHLinks::ChooseMode(nullptr, content), 0);
+    }
+
+    void flashScan_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("found");
+        const QByteArray head("FWS\x05\x10\x00\x00", 7);
+        QTest::newRow("NUL-ended page path")
+            << head + QByteArray("movies/intro.htm\0\x01", 18) << QStringList{"movies/intro.htm"};
+        QTest::newRow("other scheme dropped for its colon")
+            << QByteArray("ftp://h.org/a.zip\0", 18) << QStringList();
+        QTest::newRow("http address")
+            << QByteArray("\x02http://h.org/m.swf?x=1\0", 24) << QStringList{"http://h.org/m.swf?x=1"};
+        QTest::newRow("scheme compared in its case")
+            << QByteArray("HTTP://h.org/a.htm\0", 19) << QStringList();
+        QTest::newRow("not NUL-ended") << QByteArray("intro.htm\x01", 10) << QStringList();
+        QTest::newRow("unfinished at the end") << QByteArray("intro.htm") << QStringList();
+        QTest::newRow("outside byte drops the start")
+            << QByteArray("bad\x01good.zip\0", 13) << QStringList{"good.zip"};
+        QTest::newRow("lone png and jpg, and png.jpg")
+            << QByteArray("a.png\0b.jpg\0c.png.jpg\0", 22) << QStringList{"c.png.jpg"};
+        QTest::newRow("extension must follow the first character")
+            << QByteArray(".htm\0x.htm\0", 11) << QStringList{"x.htm"};
+        QTest::newRow("duplicates in any case once")
+            << QByteArray("A.PDF\0a.pdf\0", 12) << QStringList{"A.PDF"};
+        QTest::newRow("blank and latin letters belong")
+            << QByteArray("my caf\xE9.mp3\0", 12) << QStringList{QString::fromLatin1("my caf\xE9.mp3")};
+        QTest::newRow("empty candidates") << QByteArray("\0\0\0", 3) << QStringList();
+    }
+    void flashScan()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, found);
+        QCOMPARE(TSHLinks::ScanFlash(content), found);
+    }
+
+    void processQueuesWhatAPageLinksTo()
+    {
+        ServicesScope services;
+        WebProject web;
+        const DownloadPtr download = page(QStringLiteral("http://h.org/dir/index.html"));
+        feed(web.links, download.get(),
+             "<html><!-- <a href=hidden.html> --><a href=\"a.html#top\">a</a>"
+             "<img src='/img/b.gif'><a href='mailto:x@h.org'>m</a><a href=news:alt.test>n</a>"
+             "<a href=\"http://www.h.org/\">home</a><a href=\"ftp://h.org\">ftp</a></html>");
+        QCOMPARE(web.queued(), QStringList({"http://h.org/dir/a.html", "http://h.org/img/b.gif",
+                                            "http://www.h.org/"}));
+        QCOMPARE(web.refererOf(QStringLiteral("http://h.org/img/b.gif")), download->Url);
+        QVERIFY(!services.LogLines.filter(QStringLiteral("PWEB Link: a.html#top")).isEmpty());
+        QVERIFY(services.LogLines.filter(QStringLiteral("hidden")).isEmpty());
+        QCOMPARE(web.links->Mode, int(TSHLinks::ModeHtml));
+
+        // The same page again queues nothing new.
+        feed(web.links, download.get(), "<a href=a.html>again</a>");
+        QCOMPARE(web.project->Queue->Count(), 3);
+    }
+
+    void processReadsOnlyWhatItShould()
+    {
+        ServicesScope services;
+        WebProject web;
+        const DownloadPtr ftp(new SavingDownload(QStringLiteral("ftp://h.org/a.html"), QStringLiteral("a.html")));
+        feed(web.links, ftp.get(), "<a href=b.html>b</a>");
+        const DownloadPtr picture(new SavingDownload(QStringLiteral("http://h.org/p"), QStringLiteral("p")));
+        feed(web.links, picture.get(), "\x89PNG<a href=b.html>");
+        QCOMPARE(web.project->Queue->Count(), 0);
+
+        // Only a web project is crawled.
+        TPNntp news;
+        auto *links = static_cast<TSHLinks *>(news.AddLinksHandler());
+        const DownloadPtr html = page(QStringLiteral("http://h.org/"));
+        feed(links, html.get(), "<a href=b.html>b</a>");
+        QCOMPARE(news.Queue->Count(), 0);
+
+        // A Flash file goes through the string scan.
+        const DownloadPtr flash(new SavingDownload(QStringLiteral("http://h.org/m/intro.swf"), QStringLiteral("intro.swf")));
+        feed(web.links, flash.get(), QByteArray("FWS\x01next.htm\0", 13));
+        QCOMPARE(web.queued(), QStringList{"http://h.org/m/next.htm"});
+        QCOMPARE(web.links->Mode, int(TSHLinks::ModeFlash));
+    }
+
+    void confirmationKeepsTheTickedLinks()
+    {
+        ServicesScope services;
+        WebProject web;
+        web.project->Confirm = true;
+        QString shown, caption;
+        bool accept = true;
+        ProjectServices().ConfirmUrls = [&](const QString &urls, const QString &name, QStringList *ticked) {
+            shown = urls;
+            caption = name;
+            *ticked = QStringList{"b.html"};
+            return accept;
+        };
+        const DownloadPtr download = page(QStringLiteral("http://h.org/my page.html"));
+        const QByteArray content("<a href=a.html>a</a><a href=b.html>b</a><a href=c.html>c</a>");
+        feed(web.links, download.get(), content);
+        QCOMPARE(shown, QStringLiteral("$\"http://h.org/my page.html\",a.html,b.html,c.html"));
+        QCOMPARE(caption, QStringLiteral("Site"));
+        QCOMPARE(web.queued(), QStringList{"http://h.org/b.html"});
+
+        // Cancelled: nothing of the page is queued.
+        accept = false;
+        const DownloadPtr other = page(QStringLiteral("http://h.org/other.html"));
+        feed(web.links, other.get(), content);
+        QCOMPARE(web.project->Queue->Count(), 1);
+
+        // Without a window the stand-in answers OK with everything ticked.
+        ProjectServices().ConfirmUrls = nullptr;
+        feed(web.links, other.get(), content);
+        QCOMPARE(web.project->Queue->Count(), 3);
+    }
+
+    // A second content of the project, analysed while the first pass waits
+    // for its parser, does not take the first pass's download or links.
+    void nestedPassKeepsItsOwnDownload()
+    {
+        ServicesScope services;
+        WebProject web;
+        const DownloadPtr first = page(QStringLiteral("http://first.org/dir/page.html"));
+        const DownloadPtr second = page(QStringLiteral("http://second.org/page.html"), QStringLiteral("page.php"));
+        QByteArray big("<html>");
+        for (int i = 0; i < 2000; ++i)
+            big += "<p>filler text <b>bold</b></p>";
+        big += "<a href=one.html>1</a><script>var u = '/two.js';</script></html>";
+
+        bool nestedRan = false;
+        QTimer::singleShot(0, [&] {
+            nestedRan = true;
+            feed(web.links, second.get(), "<a href=\"three.html\">3</a>");
+            QCOMPARE(web.links->Mode, int(TSHLinks::ModeHtml));
+        });
+        feed(web.links, first.get(), big);
+
+        QVERIFY(nestedRan);
+        // The nested pass finished first, inside the wait of the first one.
+        QCOMPARE(services.LogLines.filter(QStringLiteral("PWEB Link: ")),
+                 QStringList({"PWEB Link: three.html", "PWEB Link: one.html", "PWEB Link: /two.js"}));
+        QCOMPARE(web.queued(), QStringList({"http://first.org/dir/one.html", "http://first.org/two.js",
+                                            "http://second.org/three.html"}));
+        QCOMPARE(web.refererOf(QStringLiteral("http://first.org/two.js")), first->Url);
+        QVERIFY(!web.links->Download);
+    }
+
+    // A project stopped while a pass waits is not freed under it, takes no
+    // more links, and is freed once the pass is over.
+    void projectStoppedDuringTheWait()
+    {
+        TempProgramFolder folder;
+        TSucker controller;
+        Sucker = &controller;
+        auto project = std::make_unique<TPWeb>();
+        auto *links = static_cast<TSHLinks *>(project->AddLinksHandler());
+        QPointer<TPWeb> alive(project.get());
+        const DownloadPtr download = page(QStringLiteral("http://h.org/"));
+
+        bool keptDuringTheWait = false;
+        QTimer::singleShot(0, [&] {
+            alive->Status = psStopped;
+            controller.AddToDeleteSpool(project.release());
+            controller.AppIdle();
+            keptDuringTheWait = !alive.isNull();
+        });
+        feed(links, download.get(), "<a href=a.html>a</a>");
+
+        QVERIFY(keptDuringTheWait);
+        QVERIFY(!alive.isNull());
+        QCOMPARE(alive->Queue->Count(), 0);
+        controller.AppIdle();
+        QVERIFY(alive.isNull());
+        Sucker = nullptr;
+    }
+
+    void exports()
+    {
+        QTemporaryDir dir;
+        TSHLinks links(nullptr);
+        links.AddLink(QStringLiteral("http://h.org/a?x=1&y=<2>"));
+        links.AddLink(QStringLiteral("http://h.org/\"q\""));
+
+        const QString xml = dir.filePath(QStringLiteral("links.xml"));
+        QVERIFY(links.Export(xml));
+        QCOMPARE(readFile(xml), QByteArray("<?xml version=\"1.0\"?>\r\n<Links>\r\n"
+                                           " <Link Value=\"http://h.org/a?x=1&amp;y=&lt;2&gt;\"/>\r\n"
+                                           " <Link Value=\"http://h.org/&quot;q&quot;\"/>\r\n"
+                                           "</Links>\r\n"));
+        XmlDocument parsed;
+        QVERIFY(parsed.loadFromFile(xml));
+
+        // ".htm" is not the page form: one address per line.
+        const QString htm = dir.filePath(QStringLiteral("links.htm"));
+        QVERIFY(links.Export(htm));
+        QCOMPARE(readFile(htm), QByteArray("http://h.org/a?x=1&y=<2>\r\nhttp://h.org/\"q\"\r\n"));
+
+        const QString html = dir.filePath(QStringLiteral("links.HTML"));
+        QVERIFY(links.Export(html));
+        const QByteArray page = readFile(html);
+        QVERIFY(page.contains("<TABLE WIDTH=70%>\r\n<TR><TD><A HREF=\"http://h.org/a?x=1&amp;y=&lt;2&gt;\" "
+                              "TARGET=_blank>http://h.org/a?x=1&amp;y=&lt;2&gt;</TD></TR>\r\n"));
+        QVERIFY(page.contains("Sivano - Captured Links"));
+        QVERIFY(!page.contains("<2>"));
+
+        TSHLinks none(nullptr);
+        QVERIFY(none.Export(html));
+        QVERIFY(readFile(html).contains("No item found"));
+
+        QString error;
+        QVERIFY(!links.Export(dir.filePath(QStringLiteral("missing/links.xml")), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void rewrite_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("rewritten");
+        QTest::newRow("double quotes") << QByteArray("<a href=\"b.html\">") << QByteArray("<a href=\"l_b.html\">");
+        QTest::newRow("into a sub-folder, any case")
+            << QByteArray("<a href=\"Sub/C.HTML\">") << QByteArray("<a href=\"sub/l_c.html\">");
+        QTest::newRow("single quotes, fragment kept")
+            << QByteArray("<a href='/top.html#end'>") << QByteArray("<a href='../l_top.html#end'>");
+        QTest::newRow("unquoted, then blank")
+            << QByteArray("<a href=b.html title=x>") << QByteArray("<a href=l_b.html title=x>");
+        QTest::newRow("unquoted, then tag end")
+            << QByteArray("<img src=http://other.org/p.gif>") << QByteArray("<img src=../../other.org/l_p.gif>");
+        QTest::newRow("query string as a whole")
+            << QByteArray("<a href=\"q.php?a=1&b=2\">") << QByteArray("<a href=\"l_q.php?a=1&b=2\">");
+        QTest::newRow("meta refresh page part")
+            << QByteArray("<meta http-equiv=refresh content=\"5; URL=b.html\">")
+            << QByteArray("<meta http-equiv=refresh content=\"5; URL=l_b.html\">");
+        QTest::newRow("unknown link and text untouched")
+            << QByteArray("<a href=\"news:alt.test\">b.html</a>") << QByteArray("<a href=\"news:alt.test\">b.html</a>");
+    }
+    void rewrite()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, rewritten);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/h.org/dir")));
+        const QString localFile = root + QStringLiteral("/h.org/dir/page.html");
+        QFile(localFile).open(QIODevice::WriteOnly);
+        SavingDownload *pageDownload = new SavingDownload(QStringLiteral("http://h.org/dir/page.html"),
+                                                          localFile, root);
+        const DownloadPtr owner(pageDownload);
+
+        TRewriteLinks links;
+        links.Append(QStringLiteral("b.html"), QStringLiteral("http://h.org/dir/b.html"));
+        links.Append(QStringLiteral("sub/c.html"), QStringLiteral("http://h.org/dir/sub/c.html"));
+        links.Append(QStringLiteral("/top.html#end"), QStringLiteral("http://h.org/top.html#end"));
+        links.Append(QStringLiteral("http://other.org/p.gif"), QStringLiteral("http://other.org/p.gif"));
+        links.Append(QStringLiteral("q.php?a=1&b=2"), QStringLiteral("http://h.org/dir/q.php?a=1&b=2"));
+
+        WebProject web;
+        QBuffer buffer;
+        buffer.setData(content + QByteArray(600, ' ') + content);
+        buffer.open(QIODevice::ReadWrite);
+        buffer.seek(5);
+        web.links->RewriteLinks(buffer, localFile, pageDownload, links);
+        QCOMPARE(buffer.pos(), 0);
+        QCOMPARE(buffer.data(), rewritten + QByteArray(600, ' ') + rewritten);
+
+        // Without the saved page nothing changes.
+        QBuffer untouched;
+        untouched.setData(content);
+        untouched.open(QIODevice::ReadWrite);
+        web.links->RewriteLinks(untouched, root + QStringLiteral("/gone.html"), pageDownload, links);
+        QCOMPARE(untouched.data(), content);
+    }
+};
+
+QTEST_MAIN(TestHLinks)
+#include "tst_hlinks.moc"
