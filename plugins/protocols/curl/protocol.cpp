@@ -1,10 +1,10 @@
 #include "protocol.h"
 
 #include "contract/notifier.h"
+#include "contract/pluginlibrary.h"
 #include "core/utils.h"
 #include "download.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -13,29 +13,6 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-
-namespace {
-
-// The library's one plug-in object.
-TPluginCore *g_plugin = nullptr;
-
-} // namespace
-
-TPluginCore *curlCreateClass(TSivanoCore *core, double version, TPluginCore *(*make)(TSivanoCore *))
-{
-    try {
-        if (!core || version != SivanoContractVersion)
-            return nullptr;
-        const QString answer = core->GetOption(TShortText("version"), TShortText("")).toString();
-        if (TSUtils::Unscramble(answer) != QLatin1String(SivanoIdentityText))
-            return nullptr;
-        if (!g_plugin)
-            g_plugin = make(core);
-        return g_plugin;
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits)
     : TPluginProtocol(core)
@@ -57,8 +34,6 @@ TCurlProtocol::~TCurlProtocol()
         else
             download->SetStatus(dcStop);
     }
-    if (g_plugin == this)
-        g_plugin = nullptr;
 }
 
 qint64 TCurlProtocol::settingInt(const QString &name, qint64 fallback)
@@ -105,7 +80,7 @@ QString TCurlProtocol::listPath() const
 {
     QString folder = qEnvironmentVariable("SIVANO_HOME");
     if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath();
+        folder = PluginLibrary::GetHostFolder();
     return QDir(folder).filePath(m_traits.listFile);
 }
 

@@ -88,15 +88,3 @@ private:
     // Timers of the plug-in die with it.
     QObject m_timers;
 };
-
-// Checks the contract version and the host's identity answer, then makes
-// the library's one plug-in object. Stand-in for the shared plug-in runtime.
-TPluginCore *curlCreateClass(TSivanoCore *core, double version, TPluginCore *(*make)(TSivanoCore *));
-
-#define SIVANO_CURL_PLUGIN(PluginClass)                                                      \
-    extern "C" __attribute__((visibility("default"))) TPluginCore *CreateClass(             \
-        TSivanoCore *Core, double Version)                                                   \
-    {                                                                                        \
-        return curlCreateClass(Core, Version,                                                \
-                               [](TSivanoCore *core) -> TPluginCore * { return new PluginClass(core); }); \
-    }

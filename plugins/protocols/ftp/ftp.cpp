@@ -1,6 +1,7 @@
 #include "protocol.h"
 
 #include "contract/plugindownload.h"
+#include "contract/pluginlibrary.h"
 
 // FTP downloads and directory listings.
 class TFtpProtocol : public TCurlProtocol
@@ -19,4 +20,4 @@ public:
     }
 };
 
-SIVANO_CURL_PLUGIN(TFtpProtocol)
+SIVANO_PLUGIN_LIBRARY(TFtpProtocol)

@@ -1,6 +1,7 @@
 #include "protocol.h"
 
 #include "contract/plugindownload.h"
+#include "contract/pluginlibrary.h"
 
 // HTTP and HTTPS downloads.
 class THttpProtocol : public TCurlProtocol
@@ -19,4 +20,4 @@ public:
     }
 };
 
-SIVANO_CURL_PLUGIN(THttpProtocol)
+SIVANO_PLUGIN_LIBRARY(THttpProtocol)

@@ -59,6 +59,7 @@ private slots:
     void splitDownload_data();
     void splitDownload();
     void resumeAfterInterruption();
+    void resumeRefusedStartsOver();
     void notModifiedLeavesFile();
     void redirects_data();
     void redirects();
@@ -212,6 +213,20 @@ void TestCurlEngine::resumeAfterInterruption()
     ranges.sort();
     expected.sort();
     QCOMPARE(ranges, expected);
+}
+
+void TestCurlEngine::resumeRefusedStartsOver()
+{
+    // A server that no longer serves parts sends the whole file: it is
+    // written from its first byte, not appended at the resume point.
+    CurlRequest request = fileRequest("/norange/a.bin", "resume/norange.bin");
+    QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+    QVERIFY(writeFile(request.filePath, QByteArray(200000, 'z')));
+    request.knownSize = m_small.size();
+    request.missing = {{200000, 100000}};
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    QCOMPARE(readFile(request.filePath), m_small);
 }
 
 void TestCurlEngine::notModifiedLeavesFile()

@@ -72,9 +72,9 @@ void TestProtocolPlugins::initTestCase()
     QVERIFY(m_http.start("http_server.py", {m_root.path()}));
     QVERIFY(m_ftp.start("ftp_server.py", {m_root.path()}));
     m_host.options["DownloadDir"] = m_out.path();
-    m_host.plugOptions["DownHttp/MaxRetry"] = "0";
-    m_host.plugOptions["DownHttp/UnlimitedRetry"] = "0";
-    m_host.plugOptions["DownHttp/MinSplitSize"] = "100000";
+    m_host.options["DownHttp/MaxRetry"] = "0";
+    m_host.options["DownHttp/UnlimitedRetry"] = "0";
+    m_host.options["DownHttp/MinSplitSize"] = "100000";
     m_httpPlugin = loadProtocolPlugin(m_httpLibrary, "HttpProtocol.so", &m_host);
     m_ftpPlugin = loadProtocolPlugin(m_ftpLibrary, "FtpProtocol.so", &m_host);
     QVERIFY(m_httpPlugin);
@@ -144,7 +144,7 @@ void TestProtocolPlugins::downloadThroughPlugin()
 
 void TestProtocolPlugins::queueKeepsConnectionLimit()
 {
-    m_host.plugOptions["DownHttp/MaxDownloads"] = "1";
+    m_host.options["DownHttp/MaxDownloads"] = "1";
     QList<TPluginDownload *> downloads;
     QList<RecordingNotifier *> notifiers;
     for (int i = 0; i < 3; ++i) {
@@ -164,7 +164,7 @@ void TestProtocolPlugins::queueKeepsConnectionLimit()
     QCOMPARE(downloads[2]->Status, quint8(dsRunning));
     m_httpPlugin->StopAll();
     QCOMPARE(m_httpPlugin->GetActiveCount(), 0);
-    m_host.plugOptions.remove("DownHttp/MaxDownloads");
+    m_host.options.remove("DownHttp/MaxDownloads");
     for (TPluginDownload *download : downloads)
         download->Free();
 }
@@ -223,7 +223,7 @@ void TestProtocolPlugins::failureIsReportedAndSecretsStayOutOfLog()
     QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
     QCOMPARE(notifier->statuses.last(), quint8(dsFailed));
     QVERIFY(!QFileInfo::exists(m_out.filePath("fail/a.bin")));
-    const QString everything = m_host.logLines.join('\n') + notifier->logs.join('\n');
+    const QString everything = m_host.log.join('\n') + notifier->logs.join('\n');
     QVERIFY(everything.contains("401"));
     QVERIFY(!everything.contains("hunter2"));
     QVERIFY(!everything.contains("topsecretcookie"));
@@ -304,10 +304,10 @@ void TestProtocolPlugins::downloadListSurvivesRestart()
     // A broken list is reported and changes nothing.
     QVERIFY(writeFile(list, "<Downloads><Download Url=\"http://x/y\" Size=\"oops"));
     m_host.added.clear();
-    const qsizetype logged = m_host.logLines.size();
+    const qsizetype logged = m_host.log.size();
     m_httpPlugin->LoadOptions();
     QVERIFY(m_host.added.isEmpty());
-    QVERIFY(m_host.logLines.size() > logged);
+    QVERIFY(m_host.log.size() > logged);
     QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
 }
 
@@ -328,11 +328,11 @@ void TestProtocolPlugins::brokenState()
 {
     QFETCH(QByteArray, state);
     TPluginDownload *download = m_httpPlugin->CreateDownload("http://127.0.0.1/keep");
-    const qsizetype before = m_host.logLines.size();
+    const qsizetype before = m_host.log.size();
     download->LoadState(state);
     QCOMPARE(download->Url, QString("http://127.0.0.1/keep"));
     QCOMPARE(download->Size, qint64(0));
-    QVERIFY(m_host.logLines.size() > before);
+    QVERIFY(m_host.log.size() > before);
     download->Free();
 }
 
