@@ -93,10 +93,6 @@ public:
     virtual void DownloadAdded(TPluginDownload *download);
     // A named value reported by one of the project's downloads.
     virtual void SetValue(TPluginDownload *download, const QString &name, const QString &value);
-    // The project's part of a scheduling pass: turns queued addresses into
-    // downloads. Empty until project execution is built.
-    virtual void Execute() {}
-
     // One scheduling pass: re-queues the history when asked to, queues new
     // start points and turns queued addresses into downloads within the
     // free connections and the project's limits.

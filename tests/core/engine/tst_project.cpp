@@ -245,10 +245,14 @@ private slots:
         QStringList names;
         for (const XmlElement *c : doc.root()->children())
             names << c->name();
-        QCOMPARE(names, QStringList({"Name", "MaxSize", "MaxFiles", "CurrentSize", "CurrentFiles", "MinFileSize",
-                                     "MaxFileSize", "MinDate", "MaxDate", "AcceptFormats", "DenyFormats", "Username",
-                                     "Password", "SavePath", "TotalFiles", "Status", "Priority", "SaveFiles",
-                                     "History", "Downloads", "StartPoints", "Queue", "Handlers"}));
+        QStringList expected = {"Name", "MaxSize", "MaxFiles", "CurrentSize", "CurrentFiles", "MinFileSize",
+                                "MaxFileSize", "MinDate", "MaxDate", "AcceptFormats", "DenyFormats", "Username",
+                                "Password", "SavePath", "TotalFiles", "Status", "Priority", "SaveFiles",
+                                "History", "Downloads", "StartPoints", "Queue", "Handlers"};
+        // A web project always adds its cookies and robots rules.
+        if (type == QLatin1String("Web"))
+            expected << QStringLiteral("Cookies") << QStringLiteral("Robots");
+        QCOMPARE(names, expected);
 
         std::unique_ptr<TSProject> q = TSProject::LoadFromFile(file, &error);
         QVERIFY2(q, qPrintable(error));
@@ -293,7 +297,7 @@ private slots:
             names << c->name();
         QCOMPARE(names, QStringList({"MinDate", "MaxDate", "AcceptFormats", "DenyFormats", "SavePath", "Status",
                                      "Priority", "SaveFiles", "History", "Downloads", "StartPoints", "Queue",
-                                     "Handlers"}));
+                                     "Handlers", "Cookies", "Robots"}));
         // An unset date is written as no date and read back as unset.
         QCOMPARE(element.childValue(QStringLiteral("MinDate")), QString());
         TPWeb q;

@@ -7,6 +7,7 @@
 #include "core/engine/downloadnotifier.h"
 #include "core/engine/hemail.h"
 #include "core/engine/history.h"
+#include "core/engine/pftp.h"
 #include "core/engine/pnntp.h"
 #include "core/engine/projects.h"
 #include "core/engine/projectservices.h"
@@ -97,8 +98,11 @@ public:
     ~Fixture()
     {
         for (TSProject *project : projects) {
-            if (!spooled(project))
-                delete project;
+            if (spooled(project))
+                continue;
+            // The controller's list owns what it holds: taken out first.
+            controller->Projects->Remove(project->Id);
+            delete project;
         }
         Sucker = nullptr;
         controller.reset();
@@ -635,7 +639,8 @@ private slots:
     void analyse_handlersGetTheContentAndUnsavedFilesGo()
     {
         Fixture s;
-        TPWeb *p = s.project();
+        // An FTP project analyses with the common steps only.
+        TPFtp *p = s.project<TPFtp>();
         p->SaveFiles = false;
         auto *emails = static_cast<TSHEmail *>(p->AddEmailHandler());
         QFile inside(s.save + QStringLiteral("/page.html"));
@@ -678,7 +683,7 @@ private slots:
         QFETCH(int, added);
         Fixture s;
         s->Options->SetBool(optHistoryNoProject, historyNoProject);
-        TPWeb *p = s.project();
+        TPFtp *p = s.project<TPFtp>();
         p->SaveFiles = saveFiles;
         auto *d = new FakeDownload(QStringLiteral("http://host/file.zip"));
         p->Downloads.append(d);
@@ -730,7 +735,7 @@ private slots:
         QFETCH(bool, saved);
         Fixture s;
         s->Options->SetInt(optProjectAutoSave, setting);
-        TPWeb *p = s.project();
+        TPFtp *p = s.project<TPFtp>();
         p->LastSave = s.now;
         s.now = s.now.addSecs(qint64(minutes) * 60);
         auto *d = new FakeDownload(QStringLiteral("http://host/page.html"));
