@@ -159,6 +159,7 @@ void TSucker::connectProjectServices()
     services.ConfirmUrls = [this](const QString &urls, const QString &projectName, QStringList *ticked) {
         return Windows->confirmUrls(urls, projectName, ticked);
     };
+    services.Dispose = [this](TSProject *project) { AddToDeleteSpool(project); };
     HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
 }
 

@@ -570,13 +570,8 @@ void TSProject::requeueHistory(quint8 mode)
         const bool again = mode == 1 ? entry->Status != dsStopped : entry->Status == dsFailed;
         if (!again)
             continue;
-        TSQueueItem *item = Queue->AddNew();
-        item->SetUrl(entry->Url);
-        item->LevelIn = entry->LevelIn;
-        item->LevelOut = entry->LevelOut;
-        item->Referer = entry->Referer;
         // Asks for a file newer than the one fetched.
-        item->MinDate = entry->Date.isValid() ? DateCodec::toDays(entry->Date) : 0;
+        Queue->AddNew()->Assign(entry);
     }
     TotalFiles = Queue->Count();
     Requeue = 0;
@@ -850,9 +845,8 @@ void TSProject::saveReporting()
 
 void TSProject::close()
 {
-    // Destroyed once the event loop is idle, after every caller returned.
-    if (Sucker)
-        Sucker->AddToDeleteSpool(this);
+    if (ProjectServices().Dispose)
+        ProjectServices().Dispose(this);
 }
 
 void TSProject::announceCompletion()

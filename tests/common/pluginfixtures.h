@@ -8,3 +8,8 @@
 // text on failure.
 QString installFixturePlugin(const QString &programFolder, const QString &name,
                              const QString &as = QString(), int mode = 0644);
+
+// Copies one of the program's own plug-in libraries (SIVANO_PLUGIN_DIR, e.g.
+// "HttpProtocol.so") into programFolder/Plugins/. Returns the copy's path, or
+// an empty text on failure.
+QString installBuiltPlugin(const QString &programFolder, const QString &fileName);

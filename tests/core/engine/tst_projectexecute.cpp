@@ -1,6 +1,7 @@
 #include "common/fakedownload.h"
 #include "common/fakesivanocore.h"
 #include "common/pluginfixtures.h"
+#include "common/testserver.h"
 #include "common/testsupport.h"
 #include "contract/pluginprotocol.h"
 #include "core/datecodec.h"
@@ -25,6 +26,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -68,16 +70,24 @@ protected:
 
 // A controller in a temporary program folder with the fake protocol plug-in
 // serving "http" (downloads of kind 0) and, on request, its build serving
-// "ftp". Projects made through it are the fixture's until they complete or
-// stop, after which the controller's delete spool holds them.
+// "ftp"; or, for a run against a real server, one of the program's own
+// protocol plug-ins. Projects made through it belong to the controller's
+// list; those that complete or stop are only marked closed and freed by the
+// fixture.
 class Fixture
 {
 public:
-    explicit Fixture(bool withFtp = false)
+    enum Plugins { FakeHttp, FakeHttpAndFtp, RealHttp };
+
+    explicit Fixture(Plugins plugins = FakeHttp)
     {
-        installFixturePlugin(folder.path(), QStringLiteral("fakehttp"));
-        if (withFtp)
-            installFixturePlugin(folder.path(), QStringLiteral("fakeftp"));
+        if (plugins == RealHttp) {
+            installBuiltPlugin(folder.path(), QStringLiteral("HttpProtocol.so"));
+        } else {
+            installFixturePlugin(folder.path(), QStringLiteral("fakehttp"));
+            if (plugins == FakeHttpAndFtp)
+                installFixturePlugin(folder.path(), QStringLiteral("fakeftp"));
+        }
         LogFile::open(folder.filePath(QStringLiteral("test.log")));
         controller = std::make_unique<TSucker>();
         Sucker = controller.get();
@@ -92,17 +102,17 @@ public:
         controller->TrayIconTag = 1;
         controller->Sounds->addChild(QStringLiteral("ProjComplete"), QStringLiteral("done.wav"));
         ProjectServices().Now = [this] { return now; };
+        // Closed projects stay readable until the fixture ends.
+        ProjectServices().Dispose = [this](TSProject *p) { disposed.append(p); };
         save = folder.filePath(QStringLiteral("site"));
         QDir().mkpath(save);
     }
     ~Fixture()
     {
+        // The list frees the projects still listed; closed ones are ours.
         for (TSProject *project : projects) {
-            if (spooled(project))
-                continue;
-            // The controller's list owns what it holds: taken out first.
-            controller->Projects->Remove(project->Id);
-            delete project;
+            if (!listed(project))
+                delete project;
         }
         Sucker = nullptr;
         controller.reset();
@@ -126,14 +136,7 @@ public:
             p->Queue->AddNew()->SetUrl(url);
         p->TotalFiles += int(urls.size());
     }
-    bool spooled(const TSProject *p) const
-    {
-        for (const auto &object : controller->DeleteSpool) {
-            if (object.get() == p)
-                return true;
-        }
-        return false;
-    }
+    bool closed(TSProject *p) const { return disposed.contains(p); }
     bool listed(const TSProject *p) const
     {
         for (int i = 0; i < controller->Projects->Count(); ++i) {
@@ -163,6 +166,7 @@ public:
     FakeSivanoCore core;
     std::unique_ptr<TSucker> controller;
     QList<TSProject *> projects;
+    QList<TSProject *> disposed;
     QStringList events;
     QString save;
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
@@ -305,7 +309,7 @@ private slots:
 
     void limits_kindsCountOnlyTheirOwnConnections()
     {
-        Fixture s(true);
+        Fixture s(Fixture::FakeHttpAndFtp);
         s.setConnections(2);
         s.setConnections(1, QStringLiteral("ftp"));
         TPWeb *p = s.project();
@@ -374,6 +378,26 @@ private slots:
         QCOMPARE(first->LevelIn, 3);
         QCOMPARE(first->Referer, QStringLiteral("http://host/"));
         QCOMPARE(first->MinDate, DateCodec::toDays(fetched));
+    }
+
+    void reopen_restoredDownloadsReportToTheProject()
+    {
+        Fixture s;
+        TPWeb *p = s.project();
+        s.queue(p, {QStringLiteral("http://host/a.bin?hold=1")});
+        s->StartDownloads();
+        QVERIFY(p->SaveToFile());
+        std::unique_ptr<TSProject> reopened = TSProject::LoadFromFile(p->File);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->Downloads.size(), 1);
+        TPluginDownload *d = reopened->Downloads.first();
+        QCOMPARE(d->Project, reopened.get());
+        // The fake restores its stored status as it was; start it over.
+        d->SetStatus(dcPause);
+        d->SetStatus(dcQueue);
+        d->SetStatus(dcStart);
+        QCOMPARE(reopened->ActiveCount, 1);
+        QCOMPARE(p->ActiveCount, 1);
     }
 
     // --- Status machine ---------------------------------------------------
@@ -461,7 +485,7 @@ private slots:
         QCOMPARE(trace, QStringList({"a status 4", "a freed", "b status 4", "b freed"}));
         QVERIFY(p->Downloads.isEmpty());
         QVERIFY(!s.listed(p));
-        QVERIFY(s.spooled(p));
+        QVERIFY(s.closed(p));
         QVERIFY(p->ChangeGuard);
         // Saved with its queue, and nobody told.
         std::unique_ptr<TSProject> reread = TSProject::LoadFromFile(p->File);
@@ -494,7 +518,7 @@ private slots:
         QDir().mkpath(s.save + QStringLiteral("/empty/inner"));
         s.queue(p, {QStringLiteral("http://host/a.bin?size=10"), QStringLiteral("http://host/b.bin?size=20&chunks=2")});
         s->StartDownloads();
-        QTRY_VERIFY(s.spooled(p));
+        QTRY_VERIFY(s.closed(p));
         QCOMPARE(p->Status, quint8(psCompleted));
         QCOMPARE(p->CurrentFiles, 2);
         QCOMPARE(p->CurrentSize, qint64(30));
@@ -542,7 +566,7 @@ private slots:
         QCOMPARE(p->Downloads.size(), 1);
         s.run(QStringLiteral("http://host/a.bin?size=100&hold=1"));
         if (completes) {
-            QTRY_VERIFY(s.spooled(p));
+            QTRY_VERIFY(s.closed(p));
             QCOMPARE(p->Status, quint8(psCompleted));
             // The progress reads complete.
             QCOMPARE(p->CurrentFiles, p->TotalFiles);
@@ -562,7 +586,7 @@ private slots:
         p->File = s.folder.filePath(QStringLiteral("missing/folder/Site.spf"));
         s.queue(p, {QStringLiteral("http://host/a.bin?size=10")});
         s->StartDownloads();
-        QTRY_VERIFY(s.spooled(p));
+        QTRY_VERIFY(s.closed(p));
         QVERIFY(!s.listed(p));
         QCOMPARE(p->Status, quint8(psCompleted));
         QVERIFY(s.log().contains(QStringLiteral("Project Site: the project file could not be written")));
@@ -583,7 +607,7 @@ private slots:
                                   QStringLiteral("http://host/fine?date=45001&size=11")};
         s.queue(p, urls);
         s->StartDownloads();
-        QTRY_VERIFY(s.spooled(p));
+        QTRY_VERIFY(s.closed(p));
         const QList<QPair<QString, int>> expected = {
             {urls[0], dsStopped}, {urls[1], dsStopped}, {urls[2], dsStopped}, {urls[3], dsDone}};
         for (const auto &[url, status] : expected)
@@ -745,6 +769,62 @@ private slots:
         p->Analyse(d, &content);
         QCOMPARE(QFileInfo::exists(p->File), saved);
         QCOMPARE(p->LastSave, saved ? s.now : s.now.addSecs(-qint64(minutes) * 60));
+    }
+
+    // --- A real run ---------------------------------------------------------
+
+    void endToEnd_localHttpServer()
+    {
+        QTemporaryDir site;
+        QVERIFY(site.isValid());
+        const QList<QPair<QString, QByteArray>> files = {
+            {"index.html", "<html>Write to webmaster@example.org</html>"},
+            {"data.bin", QByteArray(70000, 'x')},
+            {"notes.txt", "plain text"}};
+        for (const auto &[name, content] : files) {
+            QFile file(site.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        TestServer server;
+        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
+        const QString base = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/");
+
+        Fixture s(Fixture::RealHttp);
+        s.core.options[QStringLiteral("DownHttp/MaxRetry")] = QStringLiteral("0");
+        s.core.options[QStringLiteral("DownHttp/UnlimitedRetry")] = QStringLiteral("0");
+        QVERIFY(s.protocol());
+        TPWeb *p = s.project(QStringLiteral("Local"));
+        p->SaveFiles = true;
+        auto *emails = static_cast<TSHEmail *>(p->AddEmailHandler());
+        QStringList urls;
+        for (const auto &file : files)
+            urls << base + file.first;
+        urls << base + QStringLiteral("missing.bin");
+        s.queue(p, urls);
+        s->StartDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(s.closed(p), 30000);
+
+        QCOMPARE(p->Status, quint8(psCompleted));
+        QCOMPARE(p->CurrentFiles, 4);
+        qint64 bytes = 0;
+        for (const auto &file : files)
+            bytes += file.second.size();
+        QCOMPARE(p->CurrentSize, bytes);
+        for (const auto &[name, content] : files) {
+            // The plug-in mirrors the site below the save folder.
+            const TSHistoryItem *entry = p->History->FindByUrl(base + name);
+            QVERIFY2(entry, qPrintable(name));
+            QCOMPARE(entry->Status, quint8(dsDone));
+            QVERIFY(entry->Filename.startsWith(s.save + QLatin1Char('/')));
+            QFile saved(entry->Filename);
+            QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(entry->Filename));
+            QCOMPARE(saved.readAll(), content);
+        }
+        QCOMPARE(p->History->FindByUrl(base + QStringLiteral("missing.bin"))->Status, quint8(dsFailed));
+        QCOMPARE(emails->Count(), 1);
+        QCOMPARE(emails->GetItem(0).Name, QStringLiteral("webmaster@example.org"));
+        QVERIFY(s.events.contains(QStringLiteral("hint Project Terminated/Project Local terminated")));
     }
 
     void loggedValue_data()
