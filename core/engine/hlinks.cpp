@@ -14,7 +14,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -362,8 +361,11 @@ void TSHLinks::RewriteLinks(QBuffer &content, const QString &localFile, TPluginD
                 flush();
             } else if (c == '=') {
                 token += c;
+                // An "=" inside a value stays in it, except the one of a
+                // refresh's "URL=", whose page follows. Any "URL=" in the
+                // token ends at the "=" just added, so only its end is read.
                 const bool inValue = state == '\'' || state == '"' || state == '=';
-                if (inValue && !token.toUpper().contains("URL="))
+                if (inValue && !token.right(4).toUpper().endsWith("URL="))
                     continue;
                 flush();
                 state = '=';

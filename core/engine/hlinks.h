@@ -52,7 +52,7 @@ public:
     ~TSHLinks() override;
 
     // Known links in the order they were added: Text is the address as
-    // added, Url its key.
+    // added, Url its key. Add through AddLink, which keeps the key index.
     QList<TLink> Links;
     // The parse mode of the content under examination.
     int Mode = ModeNone;

@@ -424,6 +424,8 @@ private slots:
         QTest::newRow("meta refresh page part")
             << QByteArray("<meta http-equiv=refresh content=\"5; URL=b.html\">")
             << QByteArray("<meta http-equiv=refresh content=\"5; URL=l_b.html\">");
+        QTest::newRow("refresh in lower case, single quotes")
+            << QByteArray("<meta content='0;url=b.html'>") << QByteArray("<meta content='0;url=l_b.html'>");
         QTest::newRow("unknown link and text untouched")
             << QByteArray("<a href=\"news:alt.test\">b.html</a>") << QByteArray("<a href=\"news:alt.test\">b.html</a>");
     }
