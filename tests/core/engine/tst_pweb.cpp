@@ -1,6 +1,7 @@
 #include "common/controllerscope.h"
 #include "common/fakedownload.h"
 #include "common/servicesscope.h"
+#include "common/testfiles.h"
 #include "common/testsupport.h"
 #include "core/engine/hlinks.h"
 #include "core/engine/history.h"
@@ -98,18 +99,11 @@ struct ValuesWeb : TPWeb
     using TPWeb::ProtocolValues;
 };
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
+// Writes a file, with the folders it needs.
+void writePath(const QString &path, const QByteArray &data)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
+    QVERIFY(writeFile(path, data));
 }
 
 } // namespace
@@ -422,7 +416,7 @@ private slots:
                                 "<img src=/dir/pic.gif><a href=\"../leave.html\">x</a>"
                                 "<a href=\"news:alt.test\">n</a><meta http-equiv=refresh content=\"0; URL=a.html\">"
                                 "</html>";
-        writeFile(page->FileName.toString(), html);
+        writePath(page->FileName.toString(), html);
         QBuffer content;
         content.setData(html);
         content.open(QIODevice::ReadOnly);
@@ -444,7 +438,7 @@ private slots:
     {
         Site site;
         const QString file = site.project.SavePath + QStringLiteral("/h.org/dir/a&b \"q\".html");
-        writeFile(file, "x");
+        writePath(file, "x");
         QVERIFY(site.project.WriteStartPage(file));
         const QByteArray page = readFile(site.project.SavePath + QStringLiteral("/start.htm"));
         QVERIFY(page.startsWith("<HTML><HEAD><META HTTP-EQUIV=\"REFRESH\" CONTENT=\"0; URL=h.org/dir/a&amp;b &quot;q&quot;.html\">"));
@@ -460,7 +454,7 @@ private slots:
         site.project.Queue->AddNew()->SetUrl(QStringLiteral("http://h.org/dir/more.html"));
         for (const char *name : {"first.html", "second.html"}) {
             PagePtr page = site.page(QStringLiteral("http://h.org/dir/") + QLatin1String(name));
-            writeFile(page->FileName.toString(), "x");
+            writePath(page->FileName.toString(), "x");
             site.project.Downloads.append(page.get());
             page->Status = dsDone;
             site.project.DownloadStatusChanged(page.get(), dsRunning, dsDone);
@@ -490,14 +484,14 @@ private slots:
             {"http://h.org/empty.gif", save + "/empty.gif", ""},
         };
         for (const File &f : files) {
-            writeFile(f.path, f.data);
+            writePath(f.path, f.data);
             TSHistoryItem *item = site.project.History->Add();
             item->Url = QLatin1String(f.url);
             item->Filename = f.path;
         }
         // A file outside the save folder is archived but never deleted.
         const QString outside = site.folder.filePath(QStringLiteral("outside.png"));
-        writeFile(outside, "png");
+        writePath(outside, "png");
         TSHistoryItem *extra = site.project.History->Add();
         extra->Url = QStringLiteral("http://h.org/outside.png");
         extra->Filename = outside;
@@ -552,7 +546,7 @@ private slots:
         ServicesScope services;
         Site site;
         const QString page = site.project.SavePath + QStringLiteral("/page.html");
-        writeFile(page, "<html></html>");
+        writePath(page, "<html></html>");
         for (const QString &name : {page, site.project.SavePath + QStringLiteral("/missing.html")}) {
             TSHistoryItem *item = site.project.History->Add();
             item->Url = QStringLiteral("http://h.org/") + QFileInfo(name).fileName();
@@ -577,9 +571,9 @@ private slots:
         Site site;
         site.project.Name = QStringLiteral("Site\r\nTitle=evil");
         const QString save = site.project.SavePath;
-        writeFile(save + QStringLiteral("/index.html"), "x");
-        writeFile(save + QStringLiteral("/sub/a<b>.html"), "x");
-        writeFile(save + QStringLiteral("/old.hhp"), "x");
+        writePath(save + QStringLiteral("/index.html"), "x");
+        writePath(save + QStringLiteral("/sub/a<b>.html"), "x");
+        writePath(save + QStringLiteral("/old.hhp"), "x");
         TSHistoryItem *item = site.project.History->Add();
         item->Url = QStringLiteral("http://h.org/");
         item->Filename = save + QStringLiteral("/index.html");
