@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -41,6 +42,14 @@ QString rawLinkOf(const QString &link)
 {
     const qsizetype cut = std::max(link.lastIndexOf(QLatin1Char(' ')), link.lastIndexOf(QLatin1Char('"')));
     return cut >= 0 ? link.left(cut) : link;
+}
+
+// An address for the log: a "user:password@" part is left out.
+QString loggable(const QString &address)
+{
+    static const QRegularExpression login(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://)[^/@]*@"));
+    QString text = address;
+    return text.replace(login, QStringLiteral("\\1"));
 }
 
 } // namespace
@@ -125,7 +134,7 @@ bool TPWeb::InsideSavePath(const QString &localName) const
 
 void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, const QString &link)
 {
-    ProjectServices().log(QStringLiteral("PWEB Link: ") + link, true);
+    ProjectServices().log(QStringLiteral("PWEB Link: ") + loggable(link), true);
     if (!handler || !page || page->Url.trimmed().isEmpty())
         return;
     try {
@@ -136,7 +145,7 @@ void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, cons
             return;
 
         const QString address = TSUtils::UrlReconstruct(page->Url, cleaned);
-        ProjectServices().log(QStringLiteral("PWEB Reconstructed to : ") + address, true);
+        ProjectServices().log(QStringLiteral("PWEB Reconstructed to : ") + loggable(address), true);
 
         TWStartPoint *start = FirstStartPoint();
         const bool overHttp = page->Kind == dkHttp;

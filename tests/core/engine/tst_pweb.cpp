@@ -132,6 +132,8 @@ private slots:
         QTest::newRow("news scheme") << "news:alt.test" << none << -1 << -1 << none << 0 << 0;
         QTest::newRow("mail address") << "mailto:a@h.org" << none << -1 << -1 << none << 0 << 0;
         QTest::newRow("dot") << "." << none << -1 << -1 << none << 0 << 0;
+        QTest::newRow("login kept out of the log") << "http://me:pw@h.org/dir/in.html" << none << -1 << -1
+                                                   << "http://me:pw@h.org/dir/in.html" << 1 << 1;
         QTest::newRow("https") << "https://h.org/dir/s.html" << none << -1 << -1 << "https://h.org/dir/s.html" << 2 << 0;
         QTest::newRow("level in reached") << "next.html" << none << 1 << -1 << none << 0 << 0;
         QTest::newRow("outside, no level out") << "http://o.org/x.html" << none << -1 << 0 << none << 0 << 0;
@@ -166,7 +168,8 @@ private slots:
             QCOMPARE(site.item(queued)->LevelIn, itemIn);
             QCOMPARE(site.item(queued)->LevelOut, itemOut);
         }
-        QVERIFY(!services.LogLines.filter(QStringLiteral("PWEB Link: ") + link).isEmpty());
+        QCOMPARE(services.LogLines.filter(QStringLiteral("PWEB Link: ")).size(), 1);
+        QVERIFY(services.LogLines.filter(QStringLiteral(":pw@")).isEmpty());
     }
 
     void knownLinksAreRewrittenButNotQueuedAgain()
