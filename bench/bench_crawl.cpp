@@ -73,11 +73,24 @@ int countPages(const QString &folder)
     return count;
 }
 
-long peakKilobytes(int who)
+long peakKilobytes()
 {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The peak resident size of a running process so far (VmHWM), in KB.
+long peakKilobytesOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
 }
 
 void crawlOurs(const QString &start, int pages)
@@ -125,7 +138,7 @@ void crawlOurs(const QString &start, int pages)
             .arg(pages)
             .arg(seconds, 0, 'f', 2)
             .arg(saved / seconds, 0, 'f', 1)
-            .arg(peakKilobytes(RUSAGE_SELF) / 1024.0, 0, 'f', 1)
+            .arg(peakKilobytes() / 1024.0, 0, 'f', 1)
             .arg(done ? QString() : QStringLiteral(" (stopped at the time limit)")));
     delete closed;
     Sucker = nullptr;
@@ -148,7 +161,11 @@ void crawlWget(const QString &start, int pages)
     process.start(wget, {QStringLiteral("--recursive"), QStringLiteral("--level=inf"), QStringLiteral("--no-parent"),
                          QStringLiteral("--convert-links"), QStringLiteral("--quiet"),
                          QStringLiteral("--directory-prefix"), target.path(), start});
-    process.waitForFinished(30 * 60 * 1000);
+    // The child's own peak, read while it runs: after it ends it is gone.
+    long peak = 0;
+    const QDeadlineTimer deadline(30 * 60 * 1000);
+    while (!process.waitForFinished(100) && !deadline.hasExpired())
+        peak = std::max(peak, peakKilobytesOf(process.processId()));
     const double seconds = timer.elapsed() / 1000.0;
     const int saved = countPages(target.path());
     say(QStringLiteral("wget   : %1 of %2 pages in %3 s, %4 pages/s, peak memory %5 MB (one connection)")
@@ -156,7 +173,7 @@ void crawlWget(const QString &start, int pages)
             .arg(pages)
             .arg(seconds, 0, 'f', 2)
             .arg(saved / seconds, 0, 'f', 1)
-            .arg(peakKilobytes(RUSAGE_CHILDREN) / 1024.0, 0, 'f', 1));
+            .arg(peak / 1024.0, 0, 'f', 1));
 }
 
 } // namespace
