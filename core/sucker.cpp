@@ -257,11 +257,11 @@ void TSucker::connectProjectServices()
     services.NewId = [this] { return NewId(); };
     services.Log = [this](const QString &text, bool detail) { Log(text, detail); };
     services.ProjectChanged = [this](TSProject *project) { DoProjectAdded(project); };
-    services.ConfirmUrls = [this](const QString &urls, const QString &projectName, QStringList *ticked) {
-        return Windows->confirmUrls(urls, projectName, ticked);
-    };
     services.AddDownload = [this](const QString &url, TSProject *owner) {
         return AddDownload(url, QString(), nullptr, {}, owner);
+    };
+    services.ConfirmUrls = [this](const QString &urls, const QString &projectName, QStringList *ticked) {
+        return Windows->confirmUrls(urls, projectName, ticked);
     };
     services.Dispose = [this](TSProject *project) { AddToDeleteSpool(project); };
     HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };

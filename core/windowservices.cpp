@@ -2,9 +2,8 @@
 
 #include "core/adddownloaddialog.h"
 #include "core/downloadtrayicon.h"
-#include "core/engine/projects.h"
-#include "core/sucker.h"
 #include "core/commatext.h"
+#include "core/engine/projects.h"
 #include "core/sucker.h"
 
 WindowServices::~WindowServices() = default;

@@ -19,16 +19,16 @@ void TProjectServices::log(const QString &text, bool detail) const
         Log(text, detail);
 }
 
+QDateTime TProjectServices::now() const
+{
+    return Now ? Now() : QDateTime::currentDateTime();
+}
+
 bool TProjectServices::confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) const
 {
     if (ConfirmUrls)
         return ConfirmUrls(urls, projectName, ticked);
     return WindowServices().confirmUrls(urls, projectName, ticked);
-}
-
-QDateTime TProjectServices::now() const
-{
-    return Now ? Now() : QDateTime::currentDateTime();
 }
 
 TProjectServices &ProjectServices()

@@ -23,13 +23,13 @@ struct TProjectServices
     std::function<TPluginDownload *(const QString &url, TSProject *owner)> AddDownload;
     // The progress window of a long save: step done of total.
     std::function<void(const QString &caption, int done, int total)> SaveProgress;
-    // Lets the user confirm found addresses (WindowServices::confirmUrls).
-    std::function<bool(const QString &urls, const QString &projectName, QStringList *ticked)> ConfirmUrls;
     // Destroys a completed or stopped project once every caller has
     // returned (the controller's delete spool); unset, nobody does.
     std::function<void(TSProject *project)> Dispose;
     // The time of day; tests set a clock of their own.
     std::function<QDateTime()> Now;
+    // Lets the user confirm found addresses (WindowServices::confirmUrls).
+    std::function<bool(const QString &urls, const QString &projectName, QStringList *ticked)> ConfirmUrls;
 
     qint32 newId();
     QDateTime now() const;

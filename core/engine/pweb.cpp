@@ -1,11 +1,60 @@
 #include "core/engine/pweb.h"
 
+#include "contract/notifier.h"
 #include "contract/plugindownload.h"
+#include "core/commatext.h"
 #include "core/engine/hlinks.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/queue.h"
+#include "core/engine/startpoint.h"
+#include "core/filesafety.h"
+#include "core/options.h"
+#include "core/strings.h"
+#include "core/sucker.h"
 #include "core/utils.h"
 #include "core/xmldocument.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+// A robots.txt bigger than this is read only this far.
+constexpr qint64 MaxRobotsSize = 512 * 1024;
+
+bool supportRobot()
+{
+    return Sucker && Sucker->Options && Sucker->Options->GetBool(optSupportRobot);
+}
+
+bool isWebAddress(const QString &lower)
+{
+    return lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"));
+}
+
+// The link as the rule reads it: cut before its last blank or double quote
+// (which the parser leaves after the address), as written in the page.
+QString rawLinkOf(const QString &link)
+{
+    const qsizetype cut = std::max(link.lastIndexOf(QLatin1Char(' ')), link.lastIndexOf(QLatin1Char('"')));
+    return cut >= 0 ? link.left(cut) : link;
+}
+
+// An address for the log: a "user:password@" part is left out.
+QString loggable(const QString &address)
+{
+    static const QRegularExpression login(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://)[^/@]*@"));
+    QString text = address;
+    return text.replace(login, QStringLiteral("\\1"));
+}
+
+} // namespace
+
+// --- Rewriting lists ---------------------------------------------------------
 
 TPWeb::PageLinksScope::PageLinksScope(TPWeb *project)
     : m_project(project), m_previous(project->PageLinks), m_links(std::make_unique<TRewriteLinks>())
@@ -18,6 +67,12 @@ TPWeb::PageLinksScope::~PageLinksScope()
     m_project->PageLinks = m_previous;
 }
 
+// --- The project -------------------------------------------------------------
+
+TPWeb::TPWeb() : Robots(std::make_unique<XmlElement>(QStringLiteral("Robots"))) {}
+
+TPWeb::~TPWeb() = default;
+
 QString TPWeb::TypeName() const
 {
     return QStringLiteral("Web");
@@ -27,28 +82,188 @@ void TPWeb::SaveToXml(XmlElement *element) const
 {
     TSProject::SaveToXml(element);
     element->setAttribute(QStringLiteral("Type"), TypeName());
+    if (!Proxy.isEmpty())
+        element->setChildValue(QStringLiteral("Proxy"), Proxy);
+    element->setChildValue(QStringLiteral("Cookies"), CommaText::join(Cookies.toTexts()));
+    if (Confirm)
+        element->setChildBool(QStringLiteral("Confirm"), true);
+    if (RandomProxy)
+        element->setChildBool(QStringLiteral("RandomProxy"), true);
+    if (XmlElement *old = element->child(QStringLiteral("Robots")))
+        element->removeChild(old);
+    element->addChild(Robots->clone())->setName(QStringLiteral("Robots"));
 }
 
-void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool, const QString &link)
+bool TPWeb::LoadKindFromXml(const XmlElement *element)
 {
-    ProjectServices().log(QStringLiteral("PWEB Link: ") + link, true);
+    Proxy = element->childValue(QStringLiteral("Proxy"));
+    Cookies.fromTexts(CommaText::split(element->childValue(QStringLiteral("Cookies"))));
+    Confirm = element->childBool(QStringLiteral("Confirm"));
+    RandomProxy = element->childBool(QStringLiteral("RandomProxy"));
+    if (const XmlElement *robots = element->child(QStringLiteral("Robots"))) {
+        Robots = robots->clone();
+        Robots->setName(QStringLiteral("Robots"));
+    }
+    return true;
+}
+
+TSHLinks *TPWeb::linksHandler() const
+{
+    return static_cast<TSHLinks *>(FindHandler(QStringLiteral("TSHLinks")));
+}
+
+TWStartPoint *TPWeb::FirstStartPoint() const
+{
+    for (int i = 0; i < StartPoints->Count(); ++i) {
+        if (auto *point = dynamic_cast<TWStartPoint *>(StartPoints->GetItem(i)))
+            return point;
+    }
+    return nullptr;
+}
+
+bool TPWeb::InsideSavePath(const QString &localName) const
+{
+    if (SavePath.isEmpty() || localName.isEmpty())
+        return false;
+    return FileSafety::liesInside(localName, SavePath)
+           && QDir::cleanPath(QFileInfo(localName).absoluteFilePath())
+                  != QDir::cleanPath(QFileInfo(SavePath).absoluteFilePath());
+}
+
+// --- The link rule -----------------------------------------------------------
+
+void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, const QString &link)
+{
+    ProjectServices().log(QStringLiteral("PWEB Link: ") + loggable(link), true);
     if (!handler || !page || page->Url.trimmed().isEmpty())
         return;
-    const QString cleaned = link.section(QLatin1Char('#'), 0, 0).trimmed();
-    if (cleaned.isEmpty())
+    try {
+        const QString rawLink = rawLinkOf(link);
+        const QString cleaned = rawLink.section(QLatin1Char('#'), 0, 0).trimmed();
+        if (cleaned.isEmpty() || cleaned == QLatin1String("@") || cleaned == QLatin1String(".")
+            || cleaned == QLatin1String("text/html") || page->FileName.toString().isEmpty())
+            return;
+
+        const QString address = TSUtils::UrlReconstruct(page->Url, cleaned);
+        ProjectServices().log(QStringLiteral("PWEB Reconstructed to : ") + loggable(address), true);
+
+        TWStartPoint *start = FirstStartPoint();
+        const bool overHttp = page->Kind == dkHttp;
+        qint32 levelIn = 0;
+        qint32 levelOut = 0;
+        if (start) {
+            if (overHttp)
+                start->ComputeLevels(page, address, levelIn, levelOut);
+            else
+                levelOut = 1;
+        }
+
+        const QString fileName = TSUtils::UrlExtractFileName(address);
+        const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot >= 0 ? fileName.mid(dot) : QString();
+        const QString lower = address.toLower();
+        if (!AcceptExtension(extension) || !start || !start->Accept(address)
+            || !(isWebAddress(lower) || lower.startsWith(QLatin1String("ftp://"))))
+            return;
+
+        const QString localName = page->GetLocalName(address);
+        bool queue = start->WithinLevels(levelIn, levelOut, localName);
+        bool known = false;
+        if (queue) {
+            if (!rawTest) {
+                queue = handler->AddLink(address);
+            } else {
+                queue = !handler->Contains(cleaned);
+                if (queue)
+                    handler->AddLink(address);
+            }
+            known = !queue;
+        }
+        if (queue && supportRobot())
+            queue = RobotsAllow(address);
+
+        if (queue) {
+            auto item = std::make_unique<TSQueueItem>();
+            item->SetUrl(address);
+            if (overHttp) {
+                // The page the link was found on is the new item's referer.
+                item->Referer = page->Url;
+                item->LevelIn = levelIn;
+                item->LevelOut = levelOut;
+            }
+            if (Queue->Add(std::move(item)))
+                ++TotalFiles;
+        }
+
+        // Only a name that stays in the project's folder may be linked to.
+        if (handler->Mode != TSHLinks::ModeFlash && SaveFiles && (queue || known) && PageLinks
+            && InsideSavePath(localName)) {
+            const qsizetype hash = rawLink.indexOf(QLatin1Char('#'));
+            PageLinks->Append(rawLink, hash >= 0 ? address + rawLink.mid(hash) : address);
+        }
+    } catch (...) {
+        // A link that breaks the rule is dropped.
+    }
+}
+
+void TPWeb::AddRedirect(TPluginDownload *page, const QString &target)
+{
+    if (TSHLinks *handler = linksHandler())
+        AddLink(handler, page, true, target);
+}
+
+bool TPWeb::AddStartLink(const QString &url)
+{
+    TSHLinks *handler = linksHandler();
+    return handler && handler->AddLink(url);
+}
+
+// --- Cookies, proxies, values ------------------------------------------------
+
+void TPWeb::AddCookies(TPluginDownload *page, const QString &text)
+{
+    if (page && Cookies.add(page->Url, text))
+        Changed();
+}
+
+void TPWeb::SetValue(TPluginDownload *download, const QString &name, const QString &value)
+{
+    TSProject::SetValue(download, name, value);
+    if (name.compare(QLatin1String("redirect"), Qt::CaseInsensitive) == 0)
+        AddRedirect(download, value);
+    else if (name.compare(QLatin1String("cookie"), Qt::CaseInsensitive) == 0)
+        AddCookies(download, value);
+}
+
+void TPWeb::DownloadAdded(TPluginDownload *download)
+{
+    TSProject::DownloadAdded(download);
+    if (!download)
         return;
-    const QString address = TSUtils::UrlReconstruct(page->Url, cleaned);
-    const QString lower = address.toLower();
-    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://"))
-        && !lower.startsWith(QLatin1String("ftp://")))
-        return;
-    if (!handler->AddLink(address))
-        return;
-    auto item = std::make_unique<TSQueueItem>();
-    item->SetUrl(address);
-    item->Referer = page->Url;
-    if (Queue->Add(std::move(item)))
-        ++TotalFiles;
+    for (const QString &cookie : Cookies.cookiesFor(download->Url))
+        download->SetValue(QStringLiteral("cookie"), cookie);
+}
+
+QString TPWeb::GetProxy() const
+{
+    if (!RandomProxy || !Sucker || !Sucker->Options)
+        return Proxy;
+    const XmlElement *proxies = Sucker->Options->GetProxies();
+    const XmlElement *list = proxies ? proxies->child(QStringLiteral("Http")) : nullptr;
+    if (!list || list->childCount() == 0)
+        return Proxy;
+    return list->childAt(int(QRandomGenerator::global()->bounded(list->childCount())))
+        ->attribute(QStringLiteral("Name"));
+}
+
+QStringList TPWeb::ProtocolValues(const QString &protocol) const
+{
+    if (protocol != QLatin1String("http"))
+        return {};
+    QStringList values = {QStringLiteral("proxy=") + GetProxy()};
+    if (Wait > 0)
+        values.append(QStringLiteral("wait=") + QString::number(Wait));
+    return values;
 }
 
 QStringList TPWeb::ExecuteProtocols() const
@@ -56,9 +271,133 @@ QStringList TPWeb::ExecuteProtocols() const
     return {QStringLiteral("http"), QStringLiteral("ftp")};
 }
 
+bool TPWeb::AllowQueued(TSQueueItem *item)
+{
+    return !supportRobot() || RobotsAllow(item->Url);
+}
+
+// --- robots.txt --------------------------------------------------------------
+
+bool TPWeb::RobotsAllow(const QString &address)
+{
+    if (!supportRobot())
+        return true;
+    const QString lower = address.toLower();
+    if (!lower.contains(QLatin1String("http://")) && !lower.contains(QLatin1String("https://")))
+        return true;
+    const QString host = TSUtils::UrlExtractHost(address).toLower();
+    if (host.isEmpty())
+        return true;
+    for (const XmlElement *known : Robots->children(QStringLiteral("Host"))) {
+        if (known->attribute(QStringLiteral("Value")) != host)
+            continue;
+        // Filters and addresses are compared in the same case.
+        for (const XmlElement *filter : known->children(QStringLiteral("Filter"))) {
+            const QString path = filter->attribute(QStringLiteral("Value")).toLower();
+            if (!path.isEmpty() && lower.contains(path))
+                return false;
+        }
+        return true;
+    }
+    Robots->addChild(QStringLiteral("Host"))->setAttribute(QStringLiteral("Value"), host);
+    const QString schemeText = lower.contains(QLatin1String("https://")) ? QStringLiteral("https://")
+                                                                         : QStringLiteral("http://");
+    auto item = std::make_unique<TSQueueItem>();
+    item->SetUrl(schemeText + host + QStringLiteral("/robots.txt"));
+    item->LevelIn = 1;
+    item->LevelOut = 1;
+    if (Queue->AddFirst(std::move(item)))
+        ++TotalFiles;
+    return true;
+}
+
+void TPWeb::ReadRobots(const QString &address, const QByteArray &content)
+{
+    const QString host = TSUtils::UrlExtractHost(address);
+    XmlElement *rules = nullptr;
+    for (XmlElement *known : Robots->children(QStringLiteral("Host"))) {
+        if (known->attribute(QStringLiteral("Value")).compare(host, Qt::CaseInsensitive) == 0) {
+            rules = known;
+            break;
+        }
+    }
+    if (!rules)
+        return;
+    bool applies = false;
+    const QList<QByteArray> lines = content.left(MaxRobotsSize).split('\n');
+    for (const QByteArray &bytes : lines) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
+        if (line.startsWith(QLatin1String("User-agent"))) {
+            applies = line.contains(QLatin1Char('*')) || line.contains(QLatin1String("Sivano"));
+        } else if (applies && line.startsWith(QLatin1String("Disallow:"))) {
+            const QString path = line.mid(9).trimmed().section(QLatin1Char('#'), 0, 0).trimmed();
+            rules->addChild(QStringLiteral("Filter"))->setAttribute(QStringLiteral("Value"), path);
+        }
+    }
+    Changed();
+}
+
+// --- Analysis ----------------------------------------------------------------
+
+void TPWeb::Analyse(TPluginDownload *download, QIODevice *content)
+{
+    if (!download || !content || download->Kind != dkHttp || download->GetProgress() == 0)
+        return;
+    PageLinksScope scope(this);
+    TSProject::Analyse(download, content);
+    TRewriteLinks &links = scope.Links();
+    const QString local = download->FileName.toString();
+    if (links.Count() > 0) {
+        ProjectServices().log(QStringLiteral("PWEB Replacing Links in: ") + local, true);
+        TSHLinks *handler = linksHandler();
+        if (!handler || !InsideSavePath(local) || !QFileInfo::exists(local))
+            return;
+        content->seek(0);
+        QBuffer page;
+        page.setData(content->read(TSHandler::MaxContentSize));
+        page.open(QIODevice::ReadWrite);
+        const QByteArray before = page.data();
+        handler->RewriteLinks(page, local, download, links);
+        // The plug-in stored the page before it was analysed: the saved copy
+        // is replaced by the rewritten one.
+        if (page.data() != before) {
+            QSaveFile file(local);
+            if (!file.open(QIODevice::WriteOnly) || file.write(page.data()) != page.size() || !file.commit())
+                ProjectServices().log(QStringLiteral("PWEB Could not rewrite ") + local + QStringLiteral(": ")
+                                      + file.errorString());
+        }
+    } else if (download->Url.contains(QLatin1String("/robots.txt"))) {
+        content->seek(0);
+        ReadRobots(download->Url, content->read(MaxRobotsSize));
+    }
+}
+
+// --- Completion and the start page -------------------------------------------
+
 bool TPWeb::Completing()
 {
     RemoveEmptyFolders(SavePath);
     announceCompletion();
     return true;
+}
+
+void TPWeb::DownloadStatusChanged(TPluginDownload *download, quint8 oldStatus, quint8 newStatus)
+{
+    const QString local = download ? download->FileName.toString() : QString();
+    TSProject::DownloadStatusChanged(download, oldStatus, newStatus);
+    if (newStatus == dsDone && CurrentFiles == 1 && !local.isEmpty())
+        WriteStartPage(local);
+}
+
+bool TPWeb::WriteStartPage(const QString &localFile)
+{
+    if (SavePath.isEmpty() || !InsideSavePath(localFile))
+        return false;
+    const QString start = QDir(SavePath).filePath(QStringLiteral("start.htm"));
+    if (!QDir().mkpath(SavePath))
+        return false;
+    const QString page = Strings::fillHtmlPlaceholder(Strings::RedirectPage, u"%url%",
+                                                      TSUtils::RelativePath(start, localFile));
+    QSaveFile file(start);
+    return file.open(QIODevice::WriteOnly) && file.write(page.toUtf8()) >= 0 && file.commit();
 }

@@ -19,6 +19,7 @@ Files come from ROOT; every case has a route of its own:
   /badrange/NAME          answers a range request with a different range
   /reset/NAME             sends a little, then resets the connection
   /status/CODE            an empty answer with that status
+  /robots.txt             ROOT/robots.txt
   /log                    the requests seen so far, one JSON object a line
 """
 
@@ -139,12 +140,13 @@ class Handler(BaseHTTPRequestHandler):
         with LOG_LOCK:
             LOG.append({"method": self.command, "path": parsed.path,
                         "range": self.headers.get("Range", ""),
+                        "host": self.headers.get("Host", ""),
                         "cookie": self.headers.get("Cookie", ""),
                         "referer": self.headers.get("Referer", ""),
                         "agent": self.headers.get("User-Agent", ""),
                         "since": self.headers.get("If-Modified-Since", "")})
         try:
-            handler = getattr(self, "route_" + route.replace("-", "_"), None)
+            handler = getattr(self, "route_" + route.replace("-", "_").replace(".", "_"), None)
             if handler is None:
                 return self.plain(404, b"no such route")
             handler(rest, urllib.parse.parse_qs(parsed.query))
@@ -153,6 +155,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def route_files(self, rest, query):
         self.serve_file(rest)
+
+    def route_robots_txt(self, rest, query):
+        self.serve_file("robots.txt")
 
     def route_norange(self, rest, query):
         self.serve_file(rest, ranges=False)

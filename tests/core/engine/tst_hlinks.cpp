@@ -5,6 +5,7 @@
 #include "core/engine/pnntp.h"
 #include "core/engine/pweb.h"
 #include "core/engine/queue.h"
+#include "core/engine/startpoint.h"
 #include "core/sucker.h"
 #include "core/xmldocument.h"
 
@@ -26,6 +27,7 @@ public:
         : FakeDownload(url), m_root(saveRoot)
     {
         FileName = fileName;
+        Kind = url.startsWith(QLatin1String("ftp:")) ? dkFtp : dkHttp;
     }
     // Saved files get a prefix, so a rewritten value differs from the link.
     QString GetLocalName(const QString &url) override
@@ -59,6 +61,10 @@ struct WebProject
         project = std::make_unique<TPWeb>();
         project->Name = QStringLiteral("Site");
         links = static_cast<TSHLinks *>(project->AddLinksHandler());
+        // Files are kept, so pictures are fetched too; unlimited levels and
+        // no mask: every web or FTP address passes.
+        project->SaveFiles = true;
+        project->StartPoints->AddWeb()->Address = QStringLiteral("http://h.org/");
     }
     std::unique_ptr<TPWeb> project;
     TSHLinks *links = nullptr;

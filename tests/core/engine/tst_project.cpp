@@ -249,9 +249,12 @@ private slots:
                              "MaxFileSize", "MinDate", "MaxDate", "AcceptFormats", "DenyFormats", "Username",
                              "Password", "SavePath", "TotalFiles", "Status", "Priority", "SaveFiles",
                              "History", "Downloads", "StartPoints", "Queue", "Handlers"};
-        // The news kind always writes its own two after the common ones.
+        // The news kind always writes its own two after the common ones; a
+        // web project always adds its cookies and robots rules.
         if (type == QLatin1String("Nntp"))
             expected << "Binaries" << "Cyclic";
+        if (type == QLatin1String("Web"))
+            expected << QStringLiteral("Cookies") << QStringLiteral("Robots");
         QCOMPARE(names, expected);
 
         std::unique_ptr<TSProject> q = TSProject::LoadFromFile(file, &error);
@@ -297,7 +300,7 @@ private slots:
             names << c->name();
         QCOMPARE(names, QStringList({"MinDate", "MaxDate", "AcceptFormats", "DenyFormats", "SavePath", "Status",
                                      "Priority", "SaveFiles", "History", "Downloads", "StartPoints", "Queue",
-                                     "Handlers"}));
+                                     "Handlers", "Cookies", "Robots"}));
         // An unset date is written as no date and read back as unset.
         QCOMPARE(element.childValue(QStringLiteral("MinDate")), QString());
         TPWeb q;

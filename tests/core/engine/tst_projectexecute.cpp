@@ -7,6 +7,7 @@
 #include "core/engine/downloadnotifier.h"
 #include "core/engine/hemail.h"
 #include "core/engine/history.h"
+#include "core/engine/pftp.h"
 #include "core/engine/pnntp.h"
 #include "core/engine/projects.h"
 #include "core/engine/projectservices.h"
@@ -659,7 +660,8 @@ private slots:
     void analyse_handlersGetTheContentAndUnsavedFilesGo()
     {
         Fixture s;
-        TPWeb *p = s.project();
+        // An FTP project analyses with the common steps only.
+        TPFtp *p = s.project<TPFtp>();
         p->SaveFiles = false;
         auto *emails = static_cast<TSHEmail *>(p->AddEmailHandler());
         QFile inside(s.save + QStringLiteral("/page.html"));
@@ -702,7 +704,7 @@ private slots:
         QFETCH(int, added);
         Fixture s;
         s->Options->SetBool(optHistoryNoProject, historyNoProject);
-        TPWeb *p = s.project();
+        TPFtp *p = s.project<TPFtp>();
         p->SaveFiles = saveFiles;
         auto *d = new FakeDownload(QStringLiteral("http://host/file.zip"));
         p->Downloads.append(d);
@@ -754,7 +756,7 @@ private slots:
         QFETCH(bool, saved);
         Fixture s;
         s->Options->SetInt(optProjectAutoSave, setting);
-        TPWeb *p = s.project();
+        TPFtp *p = s.project<TPFtp>();
         p->LastSave = s.now;
         s.now = s.now.addSecs(qint64(minutes) * 60);
         auto *d = new FakeDownload(QStringLiteral("http://host/page.html"));

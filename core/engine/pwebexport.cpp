@@ -1,0 +1,241 @@
+// The web project's exports: the MHTML archive and the help project.
+#include "core/engine/history.h"
+#include "core/engine/projectservices.h"
+#include "core/engine/pweb.h"
+#include "core/strings.h"
+#include "core/sucker.h"
+#include "core/windowservices.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTime>
+
+namespace {
+
+constexpr QLatin1StringView Boundary("sivano-mhtml");
+constexpr int Base64LineLength = 60;
+
+// A value for one header line: line breaks would start a header of their own.
+QString headerValue(const QString &text)
+{
+    QString value = text;
+    for (QChar &c : value) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return value;
+}
+
+QString extensionOf(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot) : QString();
+}
+
+bool isTextFile(const QString &fileName)
+{
+    const QString ext = extensionOf(fileName);
+    return !ext.isEmpty()
+           && (TSucker::ExtensionInList(ext, Strings::PageExtensions)
+               || TSucker::ExtensionInList(ext, Strings::StyleExtensions)
+               || TSucker::ExtensionInList(ext, Strings::ScriptExtensions));
+}
+
+// Every line break of data becomes CR LF, and a final one is added.
+QByteArray crlfLines(const QByteArray &data)
+{
+    QByteArray out;
+    out.reserve(data.size() + data.size() / 16 + 2);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (c == '\r') {
+            if (i + 1 < data.size() && data.at(i + 1) == '\n')
+                ++i;
+            out += "\r\n";
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    out += "\r\n";
+    return out;
+}
+
+QByteArray base64Lines(const QByteArray &data)
+{
+    const QByteArray encoded = data.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < encoded.size(); i += Base64LineLength)
+        out += encoded.mid(i, Base64LineLength) + "\r\n";
+    return out;
+}
+
+// Reads the whole file; false when it cannot be read whole.
+bool readWhole(const QString &fileName, QByteArray &data)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.readAll();
+    return file.error() == QFileDevice::NoError && data.size() == file.size();
+}
+
+// Text for the help project file, one line per value.
+QString iniValue(const QString &text)
+{
+    return headerValue(text);
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text.toHtmlEscaped() + QLatin1Char('"');
+}
+
+QString paramLine(const QString &name, const QString &value)
+{
+    return QStringLiteral("\t\t<param name=") + quoted(name) + QStringLiteral(" value=") + quoted(value)
+           + QStringLiteral(">\r\n");
+}
+
+void contentsEntries(const QString &folder, int depth, QString &out)
+{
+    const QString objectLine = QStringLiteral("  \t<LI> <OBJECT type=\"text/sitemap\">\r\n");
+    const QString objectEnd = QStringLiteral("\t\t</OBJECT>\r\n");
+    if (depth > 0)
+        out += QStringLiteral("         <UL>\r\n");
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                   QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        // A linked folder is not walked: it could lead outside or round in a loop.
+        if (entry.isDir() && !entry.isSymLink()) {
+            out += objectLine + paramLine(QStringLiteral("Name"), entry.fileName()) + objectEnd;
+            contentsEntries(entry.filePath(), depth + 1, out);
+        } else if (entry.suffix().compare(QLatin1String("hhp"), Qt::CaseInsensitive) != 0) {
+            out += objectLine + paramLine(QStringLiteral("Name"), entry.fileName())
+                   + paramLine(QStringLiteral("Local"), entry.filePath()) + objectEnd;
+        }
+    }
+    if (depth > 0)
+        out += QStringLiteral("         </UL>\r\n");
+}
+
+bool writeText(const QString &fileName, const QString &text, QString *error)
+{
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
+        return true;
+    if (error)
+        *error = fileName + QStringLiteral(": ") + file.errorString();
+    return false;
+}
+
+} // namespace
+
+bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *error)
+{
+    QFile archive(fileName);
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(fileName + QStringLiteral(": ") + archive.errorString());
+
+    const QLocale locale = QLocale::system();
+    const QString start = History->Count() > 0 ? History->GetItem(0)->Url : QString();
+    QString header;
+    header += QStringLiteral("From: <Saved with Sivano>\r\n");
+    header += QStringLiteral("Subject: ") + headerValue(Name) + QStringLiteral("\r\n");
+    header += QStringLiteral("MIME-Version: 1.0\r\n");
+    header += QStringLiteral("Date: ") + locale.toString(QDate::currentDate(), QLocale::ShortFormat)
+              + QLatin1Char(' ') + locale.toString(QTime::currentTime(), QLocale::LongFormat) + QStringLiteral("\r\n");
+    header += QStringLiteral("Content-Type: multipart/related; boundary=\"") + Boundary + QStringLiteral("\";\r\n");
+    header += QStringLiteral("              type=Text/HTML; start=") + headerValue(start) + QStringLiteral("\r\n");
+    if (archive.write(header.toUtf8()) < 0)
+        return fail(archive.errorString());
+
+    const QByteArray boundaryLine = "--" + QByteArray(Boundary.data(), Boundary.size());
+    const auto progress = ProjectServices().SaveProgress;
+    const int total = History->Count();
+    for (int i = 0; i < total; ++i) {
+        if (progress)
+            progress(Strings::ProgressMHTML, i, total);
+        const TSHistoryItem *item = History->GetItem(i);
+        const QString local = item->Filename;
+        QByteArray part = "\r\n" + boundaryLine + "\r\n";
+        part += "Content-Location: " + headerValue(item->Url).toUtf8() + "\r\n";
+        QByteArray data;
+        const bool read = readWhole(local, data);
+        if (isTextFile(local)) {
+            if (!read)
+                return fail(local + QStringLiteral(": the file cannot be read"));
+            part += "Content-Type: Text/HTML\r\n";
+            // A line like the boundary would end the part early.
+            if (data.contains(boundaryLine))
+                part += "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines(data);
+            else
+                part += "\r\n" + crlfLines(data);
+        } else {
+            part += "Content-Transfer-Encoding: base64\r\n\r\n";
+            if (read)
+                part += base64Lines(data);
+        }
+        if (archive.write(part) != part.size())
+            return fail(archive.errorString());
+        // Only a file archived whole, and only inside the project's folder.
+        if (deleteFiles && read && InsideSavePath(local))
+            QFile::remove(local);
+    }
+    if (progress)
+        progress(Strings::ProgressMHTML, total, total);
+    if (archive.write("--" + QByteArray(Boundary.data(), Boundary.size()) + "--\r\n") < 0 || !archive.flush())
+        return fail(archive.errorString());
+    return true;
+}
+
+bool TPWeb::ExportHtmlHelp(const QString &fileName, QString *error)
+{
+    const QFileInfo info(fileName);
+    const QString base = QDir(info.path()).filePath(info.completeBaseName());
+    QString project;
+    project += QStringLiteral("[OPTIONS]\r\n");
+    project += QStringLiteral("Auto Index=Yes\r\n");
+    project += QStringLiteral("Compatibility=1.1 or later\r\n");
+    project += QStringLiteral("Compiled file=") + iniValue(base + QStringLiteral(".chm")) + QStringLiteral("\r\n");
+    project += QStringLiteral("Contents file=") + iniValue(base + QStringLiteral(".hhc")) + QStringLiteral("\r\n");
+    project += QStringLiteral("Display compile notes=No\r\n");
+    project += QStringLiteral("Display compile progress=No\r\n");
+    project += QStringLiteral("Error log file=") + iniValue(base + QStringLiteral(".log")) + QStringLiteral("\r\n");
+    project += QStringLiteral("Language=0x409 English (United States)\r\n");
+    project += QStringLiteral("Title=") + iniValue(Name) + QStringLiteral("\r\n");
+    project += QStringLiteral("\r\n[FILES]\r\n");
+    for (int i = 0; i < History->Count(); ++i)
+        project += iniValue(History->GetItem(i)->Filename) + QStringLiteral("\r\n");
+    if (!writeText(fileName, project, error))
+        return false;
+
+    QString contents;
+    contents += QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\r\n<HTML>\r\n<HEAD>\r\n");
+    contents += QStringLiteral("<meta name=\"GENERATOR\" content=\"Microsoft&reg; HTML Help Workshop 4.1\">\r\n");
+    contents += QStringLiteral("<!-- Sitemap 1.0 -->\r\n</HEAD><BODY>\r\n");
+    contents += QStringLiteral("<OBJECT type=\"text/site properties\">\r\n");
+    contents += QStringLiteral("\t<param name=\"ImageType\" value=\"Folder\">\r\n</OBJECT>\r\n<UL>\r\n");
+    if (!SavePath.isEmpty() && QFileInfo(SavePath).isDir())
+        contentsEntries(QDir(SavePath).absolutePath() + QLatin1Char('/'), 0, contents);
+    contents += QStringLiteral("</UL>\r\n</BODY></HTML>\r\n");
+    if (!writeText(base + QStringLiteral(".hhc"), contents, error))
+        return false;
+
+    // Nothing compiles the project here; opening it is only an offer.
+    if (Sucker && Sucker->Windows)
+        Sucker->Windows->openDocument(fileName);
+    return true;
+}

@@ -1,0 +1,108 @@
+#include "core/engine/webcookies.h"
+
+#include <QUrl>
+
+namespace {
+
+QString cookieName(const QString &nameValue)
+{
+    return nameValue.section(QLatin1Char('='), 0, 0).trimmed();
+}
+
+QString requestPath(const QUrl &url)
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+} // namespace
+
+QString WebCookieJar::defaultPath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return QStringLiteral("/");
+    const qsizetype last = path.lastIndexOf(QLatin1Char('/'));
+    return last <= 0 ? QStringLiteral("/") : path.left(last);
+}
+
+bool WebCookieJar::pathMatches(const QString &request, const QString &cookiePath)
+{
+    if (request == cookiePath)
+        return true;
+    if (!request.startsWith(cookiePath))
+        return false;
+    return cookiePath.endsWith(QLatin1Char('/')) || request.at(cookiePath.size()) == QLatin1Char('/');
+}
+
+void WebCookieJar::put(const Cookie &cookie)
+{
+    const QString name = cookieName(cookie.nameValue);
+    for (Cookie &kept : m_cookies) {
+        if (kept.host == cookie.host && kept.path == cookie.path && cookieName(kept.nameValue) == name) {
+            kept.nameValue = cookie.nameValue;
+            return;
+        }
+    }
+    m_cookies.append(cookie);
+}
+
+bool WebCookieJar::add(const QString &url, const QString &nameValue)
+{
+    const QString text = nameValue.trimmed();
+    const QUrl address(url.trimmed());
+    const QString host = address.host().toLower();
+    if (text.isEmpty() || cookieName(text).isEmpty() || host.isEmpty())
+        return false;
+    put({text, host, defaultPath(requestPath(address))});
+    return true;
+}
+
+QStringList WebCookieJar::cookiesFor(const QString &url) const
+{
+    const QUrl address(url.trimmed());
+    const QString host = address.host().toLower();
+    QStringList result;
+    if (host.isEmpty())
+        return result;
+    const QString path = requestPath(address);
+    for (const Cookie &cookie : m_cookies) {
+        if (cookie.host == host && pathMatches(path, cookie.path))
+            result.append(cookie.nameValue);
+    }
+    return result;
+}
+
+QStringList WebCookieJar::toTexts() const
+{
+    QStringList texts;
+    for (const Cookie &cookie : m_cookies) {
+        QString text = cookie.nameValue;
+        if (!cookie.host.isEmpty())
+            text += QStringLiteral("; Host=") + cookie.host + QStringLiteral("; Path=") + cookie.path;
+        texts.append(text);
+    }
+    return texts;
+}
+
+void WebCookieJar::fromTexts(const QStringList &texts)
+{
+    m_cookies.clear();
+    for (const QString &text : texts) {
+        Cookie cookie;
+        const QStringList fields = text.split(QLatin1Char(';'));
+        cookie.nameValue = fields.value(0).trimmed();
+        for (qsizetype i = 1; i < fields.size(); ++i) {
+            const QString field = fields.at(i).trimmed();
+            const QString key = field.section(QLatin1Char('='), 0, 0).trimmed();
+            const QString value = field.section(QLatin1Char('='), 1).trimmed();
+            if (key.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0)
+                cookie.host = value.toLower();
+            else if (key.compare(QLatin1String("Path"), Qt::CaseInsensitive) == 0)
+                cookie.path = value;
+        }
+        if (cookie.path.isEmpty() || !cookie.path.startsWith(QLatin1Char('/')))
+            cookie.path = QStringLiteral("/");
+        if (!cookie.nameValue.isEmpty())
+            put(cookie);
+    }
+}

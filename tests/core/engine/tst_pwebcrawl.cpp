@@ -1,0 +1,299 @@
+#include "common/pluginfixtures.h"
+#include "common/servicesscope.h"
+#include "common/testserver.h"
+#include "common/testfiles.h"
+#include "common/testsupport.h"
+#include "contract/notifier.h"
+#include "contract/plugindownload.h"
+#include "core/engine/hlinks.h"
+#include "core/engine/history.h"
+#include "core/engine/projects.h"
+#include "core/engine/queue.h"
+#include "core/engine/pweb.h"
+#include "core/engine/startpoint.h"
+#include "core/logfile.h"
+#include "core/options.h"
+#include "core/plugins.h"
+#include "core/sucker.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Writes a file, with the folders it needs.
+void writePath(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QVERIFY(writeFile(path, data));
+}
+
+// Every file below folder, as paths relative to it.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// The controller with the program's own HTTP plug-in, one transfer at a
+// time so the crawl's order is fixed, and a web project over a site served
+// by the local test server from /files/.
+class Crawl
+{
+public:
+    Crawl()
+    {
+        installBuiltPlugin(program.path(), QStringLiteral("HttpProtocol.so"));
+        installBuiltPlugin(program.path(), QStringLiteral("FtpProtocol.so"));
+        LogFile::open(program.filePath(QStringLiteral("test.log")));
+        // The controller loads the plug-ins from the program folder itself.
+        controller = std::make_unique<TSucker>();
+        Sucker = controller.get();
+        const QString http = QStringLiteral("DownHttp");
+        controller->Options->SetSectionStr(http, QStringLiteral("MaxRetry"), QStringLiteral("0"));
+        controller->Options->SetSectionStr(http, QStringLiteral("UnlimitedRetry"), QStringLiteral("0"));
+        controller->Options->SetSectionStr(http, QStringLiteral("MaxDownloads"), QStringLiteral("1"));
+        controller->FreeSpaceQuery = [](const QString &) { return qint64(1) << 40; };
+        ProjectServices().Dispose = [this](TSProject *p) { closed.append(p); };
+    }
+    ~Crawl()
+    {
+        for (TSProject *p : std::as_const(closed))
+            delete p;
+        Sucker = nullptr;
+        controller.reset();
+        LogFile::close();
+    }
+
+    bool startServer() { return server.start(QStringLiteral("http_server.py"), {site.path()}); }
+    QString base() const { return server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/"); }
+
+    TPWeb *project(const QString &start)
+    {
+        auto *p = new TPWeb;
+        p->Name = QStringLiteral("Crawl");
+        p->SavePath = program.filePath(QStringLiteral("save/site"));
+        p->File = program.filePath(QStringLiteral("crawl.spf"));
+        p->SaveFiles = true;
+        QDir().mkpath(p->SavePath);
+        p->AddLinksHandler();
+        startPoint = p->StartPoints->AddWeb();
+        startPoint->Address = start;
+        startPoint->Status = 1;
+        controller->Projects->Add(p);
+        return p;
+    }
+    bool run(TSProject *p)
+    {
+        controller->StartDownloads();
+        return QTest::qWaitFor([&] { return closed.contains(p); }, 60000);
+    }
+    ServicesScope services;
+    TempProgramFolder program;
+    QTemporaryDir site;
+    TestServer server;
+    std::unique_ptr<TSucker> controller;
+    TWStartPoint *startPoint = nullptr;
+    QList<TSProject *> closed;
+};
+
+// What the server was asked, one JSON object a line.
+QList<QJsonObject> serverLog(const Crawl &crawl)
+{
+    QList<QJsonObject> entries;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), crawl.server.port());
+    if (!socket.waitForConnected(5000))
+        return entries;
+    socket.write("GET /log HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000) || socket.bytesAvailable())
+        answer += socket.readAll();
+    const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    for (const QByteArray &line : body.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            entries << QJsonDocument::fromJson(line).object();
+    }
+    return entries;
+}
+
+// The targets of href and src values in a saved page.
+QStringList linksIn(const QByteArray &page)
+{
+    QStringList links;
+    static const QRegularExpression value(QStringLiteral("(?:href|src)=[\"']?([^\"' >]+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    auto it = value.globalMatch(QString::fromUtf8(page));
+    while (it.hasNext())
+        links << it.next().captured(1);
+    return links;
+}
+
+} // namespace
+
+class TestPWebCrawl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void crawlsWithinLevelsMasksAndRobots()
+    {
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        writePath(root + "/robots.txt", "User-agent: *\nDisallow: /files/Private/\n");
+        writePath(root + "/index.html",
+                  "<html><a href=\"a.html#top\">a</a> <a href='sub/b.html'>b</a> <img src=\"pic.gif\">"
+                  "<a href=\"private/secret.html\">p</a> <a href=\"skip.zip\">z</a>"
+                  "<a href=\"/redirect-to?url=/files/moved.html\">r</a>"
+                  "<a href=\"#only\">f</a> <a href=\"news:alt.test\">n</a></html>");
+        writePath(root + "/a.html", "<html><a href=\"index.html\">back</a> <a href=\"sub/b.html#x\">b</a></html>");
+        writePath(root + "/sub/b.html", "<html><a href=\"../a.html\">a</a> <a href=\"deeper/c.html\">c</a>"
+                                        "<a href=\"/setcookie/x\">out</a></html>");
+        writePath(root + "/sub/deeper/c.html", "<html>too deep</html>");
+        writePath(root + "/moved.html", "<html><a href=\"a.html\">a</a></html>");
+        writePath(root + "/private/secret.html", "<html>secret</html>");
+        writePath(root + "/pic.gif", "GIF89a");
+        writePath(root + "/skip.zip", "PK");
+        QVERIFY(crawl.startServer());
+
+        crawl.controller->Options->SetBool(optSupportRobot, true);
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        crawl.startPoint->LevelIn = 1;
+        crawl.startPoint->LevelOut = 1;
+        crawl.startPoint->Mask = QStringLiteral("*127.0.0.1*");
+        p->DenyFormats = QStringList{QStringLiteral(".zip")};
+        QVERIFY(crawl.run(p));
+
+        QStringList paths;
+        for (const QJsonObject &entry : serverLog(crawl))
+            paths << entry.value("path").toString();
+        QCOMPARE(paths.count(QStringLiteral("/robots.txt")), 1);
+        for (const char *fetched : {"/files/a.html", "/files/sub/b.html", "/files/pic.gif", "/files/moved.html",
+                                    "/redirect-to", "/setcookie/x"})
+            QVERIFY2(paths.contains(QLatin1String(fetched)), fetched);
+        // Level in 2, a refused extension.
+        for (const char *left : {"/files/sub/deeper/c.html", "/files/skip.zip"})
+            QVERIFY2(!paths.contains(QLatin1String(left)), left);
+        QCOMPARE(paths.count(QStringLiteral("/files/a.html")), 1);
+        QCOMPARE(p->Status, quint8(psCompleted));
+        // The fetched robots.txt filters from then on, its capitalised path
+        // in any case; links started before it came still passed.
+        QVERIFY(!p->RobotsAllow(crawl.base() + QStringLiteral("private/other.html")));
+        QVERIFY(!p->RobotsAllow(crawl.base() + QStringLiteral("Private/other.html")));
+        QVERIFY(p->RobotsAllow(crawl.base() + QStringLiteral("public/other.html")));
+
+        // Every link of a saved page leads to a saved file, but those to what
+        // the crawl left out, which stay as the page had them.
+        const QStringList leftOut = {QStringLiteral("skip.zip"), QStringLiteral("deeper/c.html")};
+        const QString save = p->SavePath;
+        const QStringList saved = filesBelow(save);
+        QVERIFY(saved.contains(QStringLiteral("start.htm")));
+        int local = 0;
+        for (const QString &name : saved) {
+            if (!name.endsWith(QLatin1String(".html")) && !name.endsWith(QLatin1String(".htm")))
+                continue;
+            const QString file = save + QLatin1Char('/') + name;
+            for (QString link : linksIn(readFile(file))) {
+                if (link.contains(QLatin1String(":")) || link.startsWith(QLatin1Char('#'))
+                    || link.startsWith(QLatin1Char('/')))
+                    continue;
+                if (leftOut.contains(link))
+                    continue;
+                link = link.section(QLatin1Char('#'), 0, 0).section(QLatin1Char('?'), 0, 0);
+                const QString target = QFileInfo(file).dir().filePath(link);
+                QVERIFY2(QFileInfo(target).isFile(), qPrintable(name + QStringLiteral(" -> ") + link));
+                ++local;
+            }
+        }
+        QVERIFY(local >= 6);
+        const QByteArray index = readFile(save + QLatin1Char('/') + saved.filter(QStringLiteral("index.html")).value(0));
+        QVERIFY(index.contains("news:alt.test"));
+        QVERIFY(!index.contains(crawl.base().toUtf8() + "a.html"));
+    }
+
+    void cookiesStayWithTheirHost()
+    {
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        QVERIFY(crawl.startServer());
+        const QString port = QString::number(crawl.server.port());
+        writePath(root + "/index.html", "<html><a href=\"sub/next.html\">next</a></html>");
+        writePath(root + "/sub/next.html",
+                  QStringLiteral("<html><a href=\"/needcookie/ok.html\">same host</a>"
+                                 "<a href=\"http://localhost:%1/needcookie/other.html\">other host</a></html>")
+                      .arg(port)
+                      .toUtf8());
+        writePath(root + "/ok.html", "<html>ok</html>");
+        writePath(root + "/other.html", "<html>other</html>");
+
+        // A first crawl gets the cookie; the next one goes on with it.
+        TPWeb *first = crawl.project(crawl.base().replace(QStringLiteral("/files/"), QStringLiteral("/setcookie/x.html")));
+        QVERIFY(crawl.run(first));
+        QCOMPARE(first->Cookies.toTexts(), QStringList({"session=abc123; Host=127.0.0.1; Path=/setcookie",
+                                                        "theme=dark; Host=127.0.0.1; Path=/setcookie"}));
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        // The plug-in hands over name and value only, so the kept path is the
+        // default one; the server's "Path=/" is put in by hand.
+        p->Cookies.fromTexts({QStringLiteral("session=abc123; Host=127.0.0.1; Path=/")});
+        QVERIFY(crawl.run(p));
+
+        bool sameHostHadIt = false;
+        for (const QJsonObject &entry : serverLog(crawl)) {
+            const QString host = entry.value("host").toString();
+            const QString cookie = entry.value("cookie").toString();
+            if (host.startsWith(QLatin1String("localhost")))
+                QVERIFY2(cookie.isEmpty(), qPrintable(entry.value("path").toString()));
+            if (entry.value("path").toString() == QLatin1String("/needcookie/ok.html"))
+                sameHostHadIt = cookie.contains(QLatin1String("session=abc123"));
+        }
+        QVERIFY(sameHostHadIt);
+        QVERIFY(p->History->FindByUrl(crawl.base().replace("/files/", "/needcookie/ok.html")));
+        QCOMPARE(p->History->FindByUrl(crawl.base().replace("/files/", "/needcookie/ok.html"))->Status, quint8(dsDone));
+        QVERIFY(p->Cookies.toTexts().filter(QStringLiteral("Host=127.0.0.1")).size() >= 1);
+    }
+
+    void hostilePageWritesNothingOutside()
+    {
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        writePath(root + "/index.html",
+                  "<html><a href=\"../../../../../../tmp/evil.html\">up</a>"
+                  "<a href=\"/files/..%2f..%2f..%2fevil2.html\">encoded</a>"
+                  "<a href=\"file:///etc/passwd\">file</a> <a href=\"javascript:alert(1)\">js</a>"
+                  "<a href=\"data:text/html,hi\">data</a> "
+                  "<a href=\"/files/%2e%2e/%2e%2e/evil3.html\">dots</a> <a href=\"ok.html\">ok</a></html>");
+        writePath(root + "/ok.html", "<html>ok</html>");
+        QVERIFY(crawl.startServer());
+
+        const QStringList before = filesBelow(crawl.program.path());
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        crawl.startPoint->LevelOut = 3;
+        QVERIFY(crawl.run(p));
+
+        const QString save = QDir(p->SavePath).canonicalPath();
+        for (const QString &name : filesBelow(crawl.program.path())) {
+            if (before.contains(name))
+                continue;
+            const QString path = QDir(crawl.program.path()).canonicalPath() + QLatin1Char('/') + name;
+            if (name == QLatin1String("crawl.spf") || name.startsWith(QLatin1String("test.log")))
+                continue;
+            QVERIFY2(path.startsWith(save + QLatin1Char('/')), qPrintable(name));
+        }
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/evil.html")));
+        QVERIFY(filesBelow(save).filter(QStringLiteral("ok.html")).size() == 1);
+    }
+};
+
+QTEST_MAIN(TestPWebCrawl)
+#include "tst_pwebcrawl.moc"
