@@ -1,0 +1,152 @@
+// Load and save of our largest files: a project with many queued addresses
+// and an options document with a long history. Seconds and the memory the
+// step added at its peak, beside xmllint --noout reading the same file.
+// Usage: bench_bigfiles [queue items] [history items] (200000, 100000)
+
+#include "core/engine/history.h"
+#include "core/engine/project.h"
+#include "core/engine/queue.h"
+#include "core/sucker.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <spawn.h>
+
+namespace {
+
+// A figure of this process in KiB from /proc/self/status: "VmHWM" (peak
+// resident memory) or "VmRSS" (resident now).
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Lets the next VmHWM start from the present use.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Runs step and prints its seconds and the memory it added at its peak.
+void measure(const char *what, const std::function<bool()> &step)
+{
+    resetPeak();
+    const qint64 before = statusKiB("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = step();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    std::printf("%-34s %7.2f s  peak +%6.0f MiB%s\n", what, seconds, double(statusKiB("VmHWM") - before) / 1024.0,
+                ok ? "" : "  (failed)");
+    std::fflush(stdout);
+}
+
+// xmllint --noout on a file: seconds and its peak memory.
+void xmllint(const QString &file)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (program.isEmpty()) {
+        std::printf("%-34s not installed\n", "xmllint --noout");
+        return;
+    }
+    const QByteArray path = program.toLocal8Bit();
+    const QByteArray name = QFile::encodeName(file);
+    char *arguments[] = {const_cast<char *>(path.constData()), const_cast<char *>("--noout"),
+                         const_cast<char *>(name.constData()), nullptr};
+    QElapsedTimer clock;
+    clock.start();
+    pid_t child = 0;
+    if (posix_spawn(&child, path.constData(), nullptr, nullptr, arguments, environ) != 0)
+        return;
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    std::printf("%-34s %7.2f s  peak  %6.0f MiB%s\n", "xmllint --noout", double(clock.nsecsElapsed()) / 1e9,
+                double(usage.ru_maxrss) / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "  (failed)");
+    std::fflush(stdout);
+}
+
+QString address(int i)
+{
+    return QStringLiteral("http://host%1.example/dir%2/page%3.html").arg(i % 97).arg(i % 1000).arg(i);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int queueItems = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int historyItems = argc > 2 ? std::atoi(argv[2]) : 100000;
+    QTemporaryDir home;
+    qputenv("SIVANO_HOME", home.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+
+    // The project.
+    const QString projectFile = home.filePath(QStringLiteral("big.xml"));
+    {
+        std::unique_ptr<TSProject> project = TSProject::Create(QStringLiteral("Web"));
+        project->Name = QStringLiteral("big");
+        project->SavePath = home.filePath(QStringLiteral("site"));
+        for (int i = 0; i < queueItems; ++i) {
+            auto item = std::make_unique<TSQueueItem>();
+            item->Url = address(i);
+            item->Referer = address(i / 2);
+            project->Queue->Add(std::move(item));
+        }
+        std::printf("project with %d queued addresses\n", queueItems);
+        measure("save", [&] { return project->SaveToFile(projectFile); });
+    }
+    std::printf("%-34s %7.1f MiB\n", "file", double(QFileInfo(projectFile).size()) / 1048576.0);
+    measure("load", [&] {
+        QString error;
+        std::unique_ptr<TSProject> loaded = TSProject::LoadFromFile(projectFile, &error);
+        return loaded && loaded->Queue->Count() == queueItems;
+    });
+    xmllint(projectFile);
+
+    // The options document.
+    const QString optionsFile = home.filePath(QStringLiteral("Options.xml"));
+    {
+        TSucker sucker;
+        sucker.History->Limited = false;
+        for (int i = 0; i < historyItems; ++i) {
+            TSHistoryItem *item = sucker.History->Add();
+            item->Url = address(i);
+            item->Filename = QStringLiteral("/home/user/Downloads/page%1.html").arg(i);
+            item->Referer = address(i / 2);
+            item->Size = 1000 + i;
+            item->Status = 3;
+            item->Date = QDateTime::currentDateTimeUtc();
+        }
+        std::printf("Options.xml with %d history items\n", historyItems);
+        measure("save", [&] { return sucker.SaveToFile(optionsFile, false); });
+    }
+    std::printf("%-34s %7.1f MiB\n", "file", double(QFileInfo(optionsFile).size()) / 1048576.0);
+    measure("load", [&] {
+        TSucker sucker;
+        sucker.LoadFromFile(optionsFile);
+        return sucker.History->Count() == historyItems;
+    });
+    xmllint(optionsFile);
+    return 0;
+}
