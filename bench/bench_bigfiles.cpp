@@ -6,6 +6,7 @@
 #include "core/engine/history.h"
 #include "core/engine/project.h"
 #include "core/engine/queue.h"
+#include "core/options.h"
 #include "core/sucker.h"
 
 #include <QCoreApplication>
@@ -16,13 +17,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <spawn.h>
 
 namespace {
 
@@ -50,6 +49,9 @@ void resetPeak()
 // Runs step and prints its seconds and the memory it added at its peak.
 void measure(const char *what, const std::function<bool()> &step)
 {
+    // Memory freed by earlier steps goes back first, so that the figure is
+    // this step's own.
+    malloc_trim(0);
     resetPeak();
     const qint64 before = statusKiB("VmRSS");
     QElapsedTimer clock;
@@ -61,28 +63,26 @@ void measure(const char *what, const std::function<bool()> &step)
     std::fflush(stdout);
 }
 
-// xmllint --noout on a file: seconds and its peak memory.
+// xmllint --noout on a file, under GNU time: seconds and its peak memory.
 void xmllint(const QString &file)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (program.isEmpty()) {
-        std::printf("%-34s not installed\n", "xmllint --noout");
+    const QString time = QStandardPaths::findExecutable(QStringLiteral("time"));
+    const QString lint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (time.isEmpty() || lint.isEmpty()) {
+        std::printf("%-34s needs time and xmllint (tools/bench-setup.sh)\n", "xmllint --noout");
         return;
     }
-    const QByteArray path = program.toLocal8Bit();
-    const QByteArray name = QFile::encodeName(file);
-    char *arguments[] = {const_cast<char *>(path.constData()), const_cast<char *>("--noout"),
-                         const_cast<char *>(name.constData()), nullptr};
-    QElapsedTimer clock;
-    clock.start();
-    pid_t child = 0;
-    if (posix_spawn(&child, path.constData(), nullptr, nullptr, arguments, environ) != 0)
+    QProcess process;
+    process.start(time, {QStringLiteral("-f"), QStringLiteral("TIME %e %M"), lint, QStringLiteral("--noout"), file});
+    process.waitForFinished(600000);
+    const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+    const QList<QByteArray> figures = lines.last().split(' ');
+    if (process.exitCode() != 0 || figures.size() != 3 || figures[0] != "TIME") {
+        std::printf("%-34s failed\n", "xmllint --noout");
         return;
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    std::printf("%-34s %7.2f s  peak  %6.0f MiB%s\n", "xmllint --noout", double(clock.nsecsElapsed()) / 1e9,
-                double(usage.ru_maxrss) / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "  (failed)");
+    }
+    std::printf("%-34s %7.2f s  peak  %6.0f MiB\n", "xmllint --noout", figures[1].toDouble(),
+                figures[2].toDouble() / 1024.0);
     std::fflush(stdout);
 }
 
@@ -128,6 +128,8 @@ int main(int argc, char **argv)
     const QString optionsFile = home.filePath(QStringLiteral("Options.xml"));
     {
         TSucker sucker;
+        sucker.Options->SetBool(optSaveHistory, true);
+        sucker.Options->SetInt(optLimitHistory, historyItems);
         sucker.History->Limited = false;
         for (int i = 0; i < historyItems; ++i) {
             TSHistoryItem *item = sucker.History->Add();
@@ -144,6 +146,7 @@ int main(int argc, char **argv)
     std::printf("%-34s %7.1f MiB\n", "file", double(QFileInfo(optionsFile).size()) / 1048576.0);
     measure("load", [&] {
         TSucker sucker;
+        sucker.Options->SetInt(optLimitHistory, historyItems);
         sucker.LoadFromFile(optionsFile);
         return sucker.History->Count() == historyItems;
     });

@@ -49,6 +49,12 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
+    def setup(self):
+        super().setup()
+        # Headers and body leave in separate writes: without this, each small
+        # answer waits for the client's delayed acknowledgement.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
     # --- helpers -------------------------------------------------------
 
     def file_path(self, name):
