@@ -1,7 +1,8 @@
-// Transfer figures of the libcurl engine over loopback, beside the curl and
-// wget command-line programs fetching the same files from the same server:
-// one large file, many small files over four connections, and the shared
-// speed limit.
+// Transfer figures of the libcurl engine over loopback, beside the curl,
+// wget and aria2c command-line programs fetching the same files from the
+// same server: one large file (over one and over four connections), many
+// small files over four connections, and the shared speed limit.
+// Usage: bench_http [large file MiB] (default 1024)
 
 #include "engine.h"
 
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr qint64 kLargeSize = 256LL * 1024 * 1024;
 constexpr int kSmallCount = 2000;
 constexpr int kSmallSize = 2048;
 constexpr int kSmallConnections = 4;
@@ -97,10 +97,13 @@ double runProgram(const QString &program, const QStringList &arguments)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const qint64 largeSize = (argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024) * 1024 * 1024;
+    if (largeSize <= 0)
+        return 1;
     QTemporaryDir root;
     QTemporaryDir out;
     QDir(root.path()).mkdir(QStringLiteral("small"));
-    if (!writeSized(root.filePath(QStringLiteral("large.bin")), kLargeSize))
+    if (!writeSized(root.filePath(QStringLiteral("large.bin")), largeSize))
         return 1;
     for (int i = 0; i < kSmallCount; ++i)
         writeSized(root.filePath(QStringLiteral("small/%1.bin").arg(i)), kSmallSize);
@@ -113,37 +116,51 @@ int main(int argc, char **argv)
     const QString base = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(server.readLine().trimmed());
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     const QString wget = QStandardPaths::findExecutable(QStringLiteral("wget"));
+    const QString aria2c = QStandardPaths::findExecutable(QStringLiteral("aria2c"));
     CurlEngine engine;
 
-    // One large file, one connection; the best of three runs each, taken in
-    // turns so that the disk's write-back hits both alike.
+    // One large file over one and over four connections; the best of two
+    // runs each, taken in turns so that the disk's write-back hits all alike.
     {
         CurlRequest request;
         request.url = base + QStringLiteral("/files/large.bin");
         request.filePath = out.filePath(QStringLiteral("large.bin"));
+        CurlRequest split = request;
+        split.threadsCount = 4;
         const QString curlFile = out.filePath(QStringLiteral("large-curl.bin"));
-        double ours = 1e9;
+        double one = 1e9;
+        double four = 1e9;
         double theirs = 1e9;
         bool ok = true;
-        for (int run = 0; run < 3; ++run) {
-            QFile::remove(request.filePath);
-            QFile::remove(curlFile);
+        const auto timed = [&](const CurlRequest &what) {
+            QFile::remove(what.filePath);
             QElapsedTimer clock;
             clock.start();
-            ok = runAll(engine, {request}, 1) && ok;
-            ours = qMin(ours, double(clock.nsecsElapsed()) / 1e9);
+            ok = runAll(engine, {what}, 1) && ok;
+            QFile::remove(what.filePath);
+            return double(clock.nsecsElapsed()) / 1e9;
+        };
+        for (int run = 0; run < 2; ++run) {
+            one = qMin(one, timed(request));
+            four = qMin(four, timed(split));
             if (!curl.isEmpty()) {
                 const double seconds = runProgram(curl, {QStringLiteral("-s"), QStringLiteral("-o"), curlFile, request.url});
+                QFile::remove(curlFile);
                 if (seconds > 0)
                     theirs = qMin(theirs, seconds);
             }
         }
-        const double mb = double(kLargeSize) / (1024.0 * 1024.0);
-        say(QStringLiteral("large file, %1 MiB: engine %2 MiB/s%3").arg(mb).arg(mb / ours, 0, 'f', 1).arg(ok ? "" : " (failed)"));
+        const double mb = double(largeSize) / (1024.0 * 1024.0);
+        say(QStringLiteral("large file, %1 MiB: engine ThreadsCount 1 %2 MiB/s, ThreadsCount 4 %3 MiB/s%4")
+                .arg(mb)
+                .arg(mb / one, 0, 'f', 1)
+                .arg(mb / four, 0, 'f', 1)
+                .arg(ok ? "" : " (failed)"));
         if (theirs < 1e9)
-            say(QStringLiteral("large file: curl %1 MiB/s; engine/curl %2")
+            say(QStringLiteral("large file: curl %1 MiB/s; engine/curl %2 (1 connection), %3 (4 connections)")
                     .arg(mb / theirs, 0, 'f', 1)
-                    .arg(theirs / ours, 0, 'f', 2));
+                    .arg(theirs / one, 0, 'f', 2)
+                    .arg(theirs / four, 0, 'f', 2));
     }
 
     // Many small files over four connections.
@@ -176,7 +193,19 @@ int main(int argc, char **argv)
             const double theirs = runProgram(wget, {QStringLiteral("-q"), QStringLiteral("-P"), out.filePath(QStringLiteral("wget")),
                                                     QStringLiteral("-i"), list.fileName()});
             if (theirs > 0)
-                say(QStringLiteral("small files: wget %1 files/s").arg(kSmallCount / theirs, 0, 'f', 0));
+                say(QStringLiteral("small files: wget (one connection) %1 files/s").arg(kSmallCount / theirs, 0, 'f', 0));
+        }
+        if (!aria2c.isEmpty()) {
+            // One connection per file, four files at a time.
+            const double theirs = runProgram(aria2c, {QStringLiteral("-q"), QStringLiteral("-j"),
+                                                      QString::number(kSmallConnections), QStringLiteral("-x"),
+                                                      QStringLiteral("1"), QStringLiteral("-d"),
+                                                      out.filePath(QStringLiteral("aria2c")), QStringLiteral("-i"),
+                                                      list.fileName()});
+            if (theirs > 0)
+                say(QStringLiteral("small files: aria2c -j %1 %2 files/s")
+                        .arg(kSmallConnections)
+                        .arg(kSmallCount / theirs, 0, 'f', 0));
         }
         if (!curl.isEmpty()) {
             QStringList arguments = {QStringLiteral("-s"), QStringLiteral("-Z"), QStringLiteral("--parallel-max"),

@@ -24,6 +24,7 @@ SEEDS[fuzz_htmlparser]=$(seeds fuzz_htmlparser resources/templates/*.html)
 SEEDS[fuzz_xmldocument]=$(seeds fuzz_xmldocument resources/folder/Languages/*.xml)
 SEEDS[fuzz_language]=$(seeds fuzz_language resources/folder/Languages/*.xml)
 SEEDS[fuzz_grouplist]=$(seeds fuzz_grouplist tests/core/data/*)
+SEEDS[fuzz_ftplisting]=$(seeds fuzz_ftplisting tests/fuzz/seeds/ftplisting/*)
 
 status=0
 for target in "$BUILD_DIR"/fuzz/fuzz_*; do

@@ -20,6 +20,9 @@ Files come from ROOT; every case has a route of its own:
   /reset/NAME             sends a little, then resets the connection
   /status/CODE            an empty answer with that status
   /robots.txt             ROOT/robots.txt
+  /hostile/CASE           a broken or hostile answer, written byte by byte as
+                          the case says (see HOSTILE below); ranged requests
+                          of the resume cases get the same hostile answer
   /log                    the requests seen so far, one JSON object a line
 """
 
@@ -33,6 +36,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
@@ -45,6 +49,12 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, fmt, *args):
         pass
+
+    def setup(self):
+        super().setup()
+        # Headers and body leave in separate writes: without this, each small
+        # answer waits for the client's delayed acknowledgement.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     # --- helpers -------------------------------------------------------
 
@@ -144,7 +154,8 @@ class Handler(BaseHTTPRequestHandler):
                         "cookie": self.headers.get("Cookie", ""),
                         "referer": self.headers.get("Referer", ""),
                         "agent": self.headers.get("User-Agent", ""),
-                        "since": self.headers.get("If-Modified-Since", "")})
+                        "since": self.headers.get("If-Modified-Since", ""),
+                        "headers": list(self.headers.keys())})
         try:
             handler = getattr(self, "route_" + route.replace("-", "_").replace(".", "_"), None)
             if handler is None:
@@ -236,15 +247,154 @@ class Handler(BaseHTTPRequestHandler):
     def route_status(self, rest, query):
         self.plain(int(rest or "500"), b"status")
 
+    def route_hostile(self, rest, query):
+        case, _, tail = rest.partition("/")
+        handler = HOSTILE.get(case)
+        if handler is None:
+            return self.plain(404, b"no such case")
+        self.close_connection = True
+        handler(self, tail)
+        self.wfile.flush()
+
+    def raw(self, data):
+        self.wfile.write(data)
+        self.wfile.flush()
+
     def route_log(self, rest, query):
         with LOG_LOCK:
             body = "".join(json.dumps(entry) + "\n" for entry in LOG).encode()
         self.plain(200, body, {"Content-Type": "text/plain"})
 
 
+# --- hostile answers ----------------------------------------------------
+# Every case writes its own status line, headers and body, then the
+# connection is closed. Bodies of the good cases are BODY.
+
+BODY = bytes(range(256)) * 40
+
+
+def answer(head, body=b""):
+    """A raw answer: head lines (without the final blank line), then body."""
+    def send(handler, tail):
+        handler.raw(head.encode("latin-1") + b"\r\n\r\n" + body)
+    return send
+
+
+def chunked(*chunks, end=b"0\r\n\r\n"):
+    out = b""
+    for chunk in chunks:
+        out += b"%x\r\n" % len(chunk) + chunk + b"\r\n"
+    return out + end
+
+
+def hops(handler, tail):
+    # Every hop adds 64 KB of headers; the chain never ends.
+    count = int(tail or "0")
+    filler = "".join("X-Filler-%d: %s\r\n" % (i, "f" * 8000) for i in range(8))
+    handler.raw(("HTTP/1.1 302 Found\r\nLocation: /hostile/hops/%d\r\n%s"
+                 "Content-Length: 0\r\n\r\n" % (count + 1, filler)).encode())
+
+
+def stall(handler, tail):
+    # Accepts, reads the request and never answers.
+    time.sleep(float(tail or "30"))
+
+
+def trickle(handler, tail):
+    # One byte every GAP seconds, COUNT bytes: "GAP,COUNT".
+    gap, _, count = (tail or "1,5").partition(",")
+    count = int(count)
+    handler.raw(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % count)
+    for _ in range(count):
+        time.sleep(float(gap))
+        handler.raw(b"t")
+
+
+def gzip_bomb(handler, tail):
+    # 256 MiB of zeros, about 256 KB on the wire.
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    zeros = bytes(1 << 20)
+    handler.raw(b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n"
+                b"Transfer-Encoding: chunked\r\n\r\n")
+    for _ in range(256):
+        piece = packer.compress(zeros)
+        if piece:
+            handler.raw(b"%x\r\n" % len(piece) + piece + b"\r\n")
+    piece = packer.flush()
+    handler.raw(b"%x\r\n" % len(piece) + piece + b"\r\n0\r\n\r\n")
+
+
+def gzip_broken(handler, tail):
+    packed = gzip.compress(BODY)
+    body = packed[:20] + b"\xff" * 64 + packed[84:]
+    answer("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: %d" % len(body), body)(handler, tail)
+
+
+def resume_answer(head, body=b""):
+    """A resume case: the head may name the asked start as {start}."""
+    def send(handler, tail):
+        value = handler.headers.get("Range", "bytes=0-")
+        start = int(value[6:].partition("-")[0] or "0")
+        handler.raw(head.format(start=start, before=max(0, start - 100),
+                                last=start + len(body) - 1).encode()
+                    + b"\r\n\r\n" + body)
+    return send
+
+
+LONG_LOCATION = "/files/" + "a" * (1 << 20)
+HOSTILE = {
+    # redirects
+    "self": answer("HTTP/1.1 302 Found\r\nLocation: /hostile/self\r\nContent-Length: 0"),
+    "ping": answer("HTTP/1.1 302 Found\r\nLocation: /hostile/pong\r\nContent-Length: 0"),
+    "pong": answer("HTTP/1.1 302 Found\r\nLocation: /hostile/ping\r\nContent-Length: 0"),
+    "hops": hops,
+    "long-location": answer("HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0" % LONG_LOCATION),
+    "fragment": answer("HTTP/1.1 302 Found\r\nLocation: /hostile/good#part\r\nContent-Length: 0"),
+    "dotdot": answer("HTTP/1.1 302 Found\r\nLocation: /x/y/../../../hostile/good\r\nContent-Length: 0"),
+    "blanks": answer("HTTP/1.1 302 Found\r\nLocation:   /hostile/good  \r\nContent-Length: 0"),
+    "to-file": answer("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0"),
+    "good": answer("HTTP/1.1 200 OK\r\nContent-Length: %d" % len(BODY), BODY),
+    # framing
+    "bad-chunk": answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked", b"zz\r\nabc\r\n0\r\n\r\n"),
+    "chunk-overflow": answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked",
+                             b"1" + b"0" * 20 + b"\r\nabc\r\n0\r\n\r\n"),
+    "chunk-cut": answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked", chunked(BODY, end=b"")),
+    "chunk-trailers": answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked",
+                             chunked(BODY, end=b"0\r\n" + b"".join(
+                                 b"X-Trailer-%d: %s\r\n" % (i, b"t" * 8000) for i in range(32)) + b"\r\n")),
+    "body-short": answer("HTTP/1.1 200 OK\r\nContent-Length: %d" % (len(BODY) * 2), BODY),
+    "body-long": answer("HTTP/1.1 200 OK\r\nContent-Length: %d" % len(BODY), BODY + b"extra bytes" * 100),
+    "length-negative": answer("HTTP/1.1 200 OK\r\nContent-Length: -5", BODY),
+    "length-doubled": answer("HTTP/1.1 200 OK\r\nContent-Length: %d\r\nContent-Length: 7" % len(BODY), BODY),
+    "length-chunked": answer("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nTransfer-Encoding: chunked", chunked(BODY)),
+    "huge-header": answer("HTTP/1.1 200 OK\r\nX-Huge: %s\r\nContent-Length: %d" % ("h" * 102400, len(BODY)), BODY),
+    "garbage-status": answer("GARBAGE \x01\x02 NOT HTTP\r\nContent-Length: 3", b"abc"),
+    "no-content-body": answer("HTTP/1.1 204 No Content", BODY),
+    "not-modified-body": answer("HTTP/1.1 304 Not Modified", BODY),
+    "gzip-broken": gzip_broken,
+    "encoding-unknown": answer("HTTP/1.1 200 OK\r\nContent-Encoding: x-nonsense\r\nContent-Length: %d" % len(BODY), BODY),
+    "gzip-bomb": gzip_bomb,
+    # resume: the answers to a ranged request
+    "resume-empty": resume_answer("HTTP/1.1 200 OK\r\nContent-Length: 0"),
+    "resume-shorter": resume_answer("HTTP/1.1 200 OK\r\nContent-Length: 100", b"s" * 100),
+    "resume-before": resume_answer("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes {before}-{last}/10240"
+                                   "\r\nContent-Length: 100", b"b" * 100),
+    "resume-huge": resume_answer("HTTP/1.1 206 Partial Content\r\n"
+                                 "Content-Range: bytes {start}-9223372036854775806/9223372036854775807\r\n"
+                                 "Content-Length: 100", b"h" * 100),
+    "resume-416": resume_answer("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */10240\r\n"
+                                "Content-Length: 0"),
+    # stalls
+    "stall": stall,
+    "trickle": trickle,
+}
+
+
 class Server(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # Many transfers at once must not be refused at the door.
+    request_queue_size = 2048
 
 
 def main():

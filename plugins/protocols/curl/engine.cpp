@@ -87,6 +87,7 @@ struct CurlSegment
     bool rangeAsked = false;
     bool paused = false;
     qint64 answeredStart = -1; // start of the range the server sent
+    qint64 answeredTotal = -1; // whole size the range names; -1 unknown
     bool acceptRanges = false;
     QString ownError;       // a reason to end found by our own callbacks
     bool ownErrorRetryable = false;
@@ -505,6 +506,7 @@ size_t CurlWorker::onHeader(char *data, size_t size, size_t count, void *user)
         segment->discard = false;
         segment->acceptRanges = false;
         segment->answeredStart = -1;
+        segment->answeredTotal = -1;
         return length;
     }
     if (colon <= 0)
@@ -519,6 +521,8 @@ size_t CurlWorker::onHeader(char *data, size_t size, size_t count, void *user)
         bool ok = false;
         const qint64 start = rangeText.left(rangeText.indexOf('-')).toLongLong(&ok);
         segment->answeredStart = ok ? start : -2;
+        const qint64 total = rangeText.mid(rangeText.indexOf('/') + 1).toLongLong(&ok);
+        segment->answeredTotal = ok ? total : -1;
     } else if (name == "set-cookie") {
         CurlTransferState *state = segment->owner;
         const QString cookie = QString::fromUtf8(value.left(value.indexOf(';') < 0 ? value.size() : value.indexOf(';'))).trimmed();
@@ -561,7 +565,16 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
                 segment->ownError = QStringLiteral("the server does not resume this file");
                 return false;
             }
+            // Never give up more of the file than the answer brings back.
+            curl_off_t length = -1;
+            curl_easy_getinfo(segment->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             QMutexLocker lock(&state->mutex);
+            if (length >= 0 && length < state->done) {
+                segment->ownError = QStringLiteral("the server sends %1 bytes, less than the %2 already here")
+                                        .arg(qint64(length))
+                                        .arg(state->done);
+                return false;
+            }
             state->done = 0;
             segment->pos = 0;
             segment->buffer.clear();
@@ -570,6 +583,11 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
             closeFile(state);
         } else if (segment->answeredStart != segment->pos) {
             segment->ownError = QStringLiteral("the server answered with another part of the file");
+            return false;
+        } else if (segment->answeredTotal >= 0 && state->size >= 0 && segment->answeredTotal != state->size) {
+            segment->ownError = QStringLiteral("the file changed on the server: %1 bytes instead of %2")
+                                    .arg(segment->answeredTotal)
+                                    .arg(state->size);
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "common/testfiles.h"
 #include "common/testserver.h"
+#include "curlrun.h"
 #include "engine.h"
 
 #include <QDeadlineTimer>
@@ -15,36 +16,11 @@
 
 namespace {
 
-struct Result
-{
-    CurlOutcome outcome = CurlOutcome::Failed;
-    QString error;
-    QByteArray content;
-    QStringList values; // "name=value"
-    bool ended = false;
-};
+using Result = CurlRunResult;
 
 Result run(CurlEngine &engine, const CurlRequest &request, int timeoutMs = 60000)
 {
-    CurlTransfer transfer(&engine, request);
-    Result result;
-    QObject::connect(&transfer, &CurlTransfer::valueReported, [&](const QString &name, const QString &value) {
-        result.values << name + QLatin1Char('=') + value;
-    });
-    QObject::connect(&transfer, &CurlTransfer::finished,
-                     [&](CurlOutcome outcome, const QString &error, const QByteArray &content) {
-                         result.outcome = outcome;
-                         result.error = error;
-                         result.content = content;
-                         result.ended = true;
-                     });
-    transfer.start();
-    QDeadlineTimer deadline(timeoutMs);
-    while (!result.ended && !deadline.hasExpired())
-        QTest::qWait(10);
-    if (!result.ended)
-        result.error = QStringLiteral("timed out");
-    return result;
+    return runTransfer(engine, request, timeoutMs);
 }
 
 } // namespace

@@ -375,6 +375,10 @@ void TestProtocolPlugins::localNames_data()
     QTest::newRow("dot dot folders") << "http://site/../../etc/passwd" << true << "";
     QTest::newRow("encoded slash") << "http://site/a%2F..%2F..%2Fx/f.txt" << true << "site/a_.._.._x/f.txt";
     QTest::newRow("login part") << "http://u:p@site/f.txt" << true << "site/f.txt";
+    QTest::newRow("tilde folder") << "http://site/~/f.txt" << true << "site/~/f.txt";
+    // A file name keeps its percent-encoding as written; folders are decoded.
+    QTest::newRow("encoded absolute path") << "http://site/%2Fetc%2Fpasswd" << true << "site/%2Fetc%2Fpasswd";
+    QTest::newRow("control bytes and CR/LF") << "http://site/a%0D%0Ab/f%01.txt" << true << "site/a__b/f%01.txt";
 }
 
 void TestProtocolPlugins::localNames()
