@@ -334,6 +334,12 @@ private slots:
         for (RecordingNotifier *n : notifiers) {
             QCOMPARE(n->last(), quint8(dsDone));
             log += n->log;
+            // Saved parts still hand their message text, not the file, to
+            // the notifier, so a project can scan it.
+            QVERIFY(n->completed);
+            QVERIFY(!n->content.contains("//FILE="));
+            if (name.contains(QLatin1String("yEnc")))
+                QCOMPARE(n->content, QByteArray("Posted by the test server.\r\n\r\n"));
         }
         const QString path = QDir(folder.path()).filePath(file);
         QCOMPARE(fileContent(path), m_server.originalFile(file));
