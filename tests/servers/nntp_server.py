@@ -193,6 +193,18 @@ def build_groups(data_dir):
         flood.add(Article("Flood %d" % i, [b"x"]))
     broken = group("alt.broken")
     broken.add(Article("Fine", [b"fine"]))
+
+    # What a news project fetches: a two-part post, a message with web
+    # addresses (one of them ending the body) and one from another author.
+    project = group("alt.project.test")
+    data = known_bytes(7, 5000)
+    remember("two.bin", data)
+    for number, body in enumerate(yenc_post("two.bin", data, 2), 1):
+        project.add(Article('two "two.bin" yEnc (%d/2)' % number, body))
+    project.add(Article("Links", [b"See http://www.example.org/page.html for more,",
+                                  b"or <https://secure.example.net/files/a.zip>.",
+                                  b"Mirror: https://mirror.example.com/last"]))
+    project.add(Article("Hello", [b"Hi all."], author="Ann Poster <ann.poster@news.example.org>"))
     return groups, files
 
 

@@ -180,11 +180,17 @@ DecodedArticle ArticleDecoder::decode(const QList<QByteArray> &lines, bool conti
     return article;
 }
 
-QByteArray DecodedArticle::memoryBody() const
+QByteArray DecodedArticle::textBody() const
 {
     QByteArray body;
     for (const QByteArray &line : text)
         body += line + "\r\n";
+    return body;
+}
+
+QByteArray DecodedArticle::memoryBody() const
+{
+    QByteArray body = textBody();
     for (const DecodedSection &section : sections) {
         body += "//FILE=" + section.name + "\r\n";
         body += section.data;

@@ -31,6 +31,8 @@ struct DecodedArticle
     // The form shown by the news explorer: the text, then each file between
     // a "//FILE=name" line and a "//END" line.
     QByteArray memoryBody() const;
+    // The plain text lines alone, each ended by CR LF.
+    QByteArray textBody() const;
 };
 
 // Decodes yEnc and uuencoded sections of a body (lines without their line

@@ -425,7 +425,8 @@ void TNntpDownload::onFinished(bool ok, const QString &fileName, const QByteArra
     m_clock.invalidate();
     if (!fileName.isEmpty())
         FileName = TShortText(fileName);
-    if (ok && KeepInMemory && m_notifier)
+    // Saved articles report their text as well, so a project can scan it.
+    if (ok && m_notifier)
         m_notifier->OnComplete(content);
     changeStatus(ok ? dsDone : dsFailed);
 }

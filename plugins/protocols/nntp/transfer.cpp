@@ -333,7 +333,7 @@ void NntpTransfer::articleFetched(const QList<QByteArray> &lines)
     }
     if (!store.isSettled()) {
         emit logLine(tr("Part %1 of %2 stored").arg(m_request.part).arg(partsCount));
-        succeed(QString(), QByteArray());
+        succeed(QString(), article.textBody());
         return;
     }
     const JoinedPost joined = store.join(partsCount == 1 ? m_request.targetFile : QString());
@@ -345,5 +345,7 @@ void NntpTransfer::articleFetched(const QList<QByteArray> &lines)
         emit logLine(problem(tr("File %1 is damaged: %2").arg(joined.fileName, joined.problems.join(QStringLiteral("; ")))));
     else
         emit logLine(tr("File %1 written").arg(joined.fileName));
-    succeed(joined.fileName, QByteArray());
+    // The files are on disk; the message's own text still goes to whoever
+    // reads what was fetched (a news project's handlers).
+    succeed(joined.fileName, article.textBody());
 }

@@ -1,3 +1,4 @@
+#include "common/projectrun.h"
 #include "common/testserver.h"
 #include "common/testsupport.h"
 #include "contract/plugindownload.h"
@@ -12,7 +13,6 @@
 #include "core/sucker.h"
 
 #include <QDir>
-#include <QPointer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,17 +80,9 @@ private slots:
         TFStartPoint *start = p->StartPoints->AddFtp();
         start->Address = server.baseUrl(QStringLiteral("ftp")) + QLatin1Char('/');
         start->Status = 1;
-        const QString projectFile = p->File;
         const QString address = start->Address;
-        controller->Projects->Add(p);
-        controller->StartDownloads();
-
-        // A completed project is saved and then freed by the controller
-        // once idle: what it found is read back from its file.
-        const QPointer<TPFtp> running(p);
-        QTRY_VERIFY_WITH_TIMEOUT(!running || running->Status == psCompleted, 120000);
         QString error;
-        std::unique_ptr<TSProject> done = TSProject::LoadFromFile(projectFile, &error);
+        std::unique_ptr<TSProject> done = runProjectToEnd(*controller, p, &error);
         QVERIFY2(done, qPrintable(error));
         QCOMPARE(done->Status, quint8(psCompleted));
         const auto *files = dynamic_cast<const TSHFiles *>(done->FindHandler(QStringLiteral("TSHFiles")));

@@ -178,10 +178,10 @@ private slots:
         RecordingNotifier *n = nullptr;
         TPluginDownload *d = run(QStringLiteral("news://Test"), {QStringLiteral("action=list_refresh")}, &n);
         QCOMPARE(n->last(), quint8(dsDone));
-        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("7"));
+        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("8"));
         const QString file = QDir(m_home.path()).filePath(QStringLiteral("Spool/test.grp"));
         QList<NntpGroupEntry> groups = NntpGroupList::read(file);
-        QCOMPARE(groups.size(), 7);
+        QCOMPARE(groups.size(), 8);
         QCOMPARE(groups[0].name, QByteArray("alt.test"));
         QCOMPARE(groups[0].posts, 50);
         d->Free();
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(n->last(), quint8(dsDone));
         QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("1"));
         groups = NntpGroupList::read(file);
-        QCOMPARE(groups.size(), 8);
+        QCOMPARE(groups.size(), 9);
         QCOMPARE(groups.last().name, QByteArray("alt.announced"));
         d->Free();
     }
@@ -334,6 +334,12 @@ private slots:
         for (RecordingNotifier *n : notifiers) {
             QCOMPARE(n->last(), quint8(dsDone));
             log += n->log;
+            // Saved parts still hand their message text, not the file, to
+            // the notifier, so a project can scan it.
+            QVERIFY(n->completed);
+            QVERIFY(!n->content.contains("//FILE="));
+            if (name.contains(QLatin1String("yEnc")))
+                QCOMPARE(n->content, QByteArray("Posted by the test server.\r\n\r\n"));
         }
         const QString path = QDir(folder.path()).filePath(file);
         QCOMPARE(fileContent(path), m_server.originalFile(file));
