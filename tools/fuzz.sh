@@ -25,6 +25,7 @@ SEEDS[fuzz_xmldocument]=$(seeds fuzz_xmldocument resources/folder/Languages/*.xm
 SEEDS[fuzz_language]=$(seeds fuzz_language resources/folder/Languages/*.xml)
 SEEDS[fuzz_grouplist]=$(seeds fuzz_grouplist tests/core/data/*)
 SEEDS[fuzz_ftplisting]=$(seeds fuzz_ftplisting tests/fuzz/seeds/ftplisting/*)
+SEEDS[fuzz_inflatemap]=$(seeds fuzz_inflatemap tests/fuzz/seeds/inflatemap/*)
 
 status=0
 for target in "$BUILD_DIR"/fuzz/fuzz_*; do

@@ -19,7 +19,8 @@ Files come from ROOT; every case has a route of its own:
   /badrange/NAME          answers a range request with a different range
   /reset/NAME             sends a little, then resets the connection
   /status/CODE            an empty answer with that status
-  /robots.txt             ROOT/robots.txt
+  /robots.txt             ROOT/robots.txt; when ROOT/robots.status exists, an
+                          empty answer with the status it holds
   /hostile/CASE           a broken or hostile answer, written byte by byte as
                           the case says (see HOSTILE below); ranged requests
                           of the resume cases get the same hostile answer
@@ -168,6 +169,10 @@ class Handler(BaseHTTPRequestHandler):
         self.serve_file(rest)
 
     def route_robots_txt(self, rest, query):
+        status = self.file_path("robots.status")
+        if status is not None:
+            with open(status) as f:
+                return self.plain(int(f.read().strip()), b"")
         self.serve_file("robots.txt")
 
     def route_norange(self, rest, query):

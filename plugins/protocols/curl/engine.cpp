@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +116,10 @@ struct CurlTransferState
     int retries = 0;
     int fd = -1;
     bool truncateOnOpen = true;
+    // A fresh download over an existing file writes beside it and replaces
+    // it only once complete, so a failed answer never spoils a good copy.
+    bool stageOverExisting = false;
+    QString stagingPath;
     bool firstAnswerSeen = false;
     QByteArray memory;
     QStringList cookies;
@@ -161,6 +166,9 @@ private:
     bool flush(CurlSegment *segment);
     bool openFile(CurlTransferState *state);
     void closeFile(CurlTransferState *state);
+    void dropStaging(CurlTransferState *state);
+    void abandonStaging(CurlTransferState *state);
+    QString commitStaging(CurlTransferState *state);
     void startDueSegments();
     void refill();
     void publish(bool force);
@@ -336,12 +344,14 @@ void CurlWorker::begin(const std::shared_ptr<CurlTransferState> &shared)
         state->done = request.knownSize - missingTotal;
         state->resumable = true;
         state->truncateOnOpen = false;
+        state->stageOverExisting = false;
     } else {
         auto segment = std::make_unique<CurlSegment>();
         segment->owner = state;
         segment->startAt = startAt;
         state->segments.push_back(std::move(segment));
         state->truncateOnOpen = true;
+        state->stageOverExisting = !request.keepInMemory;
     }
     state->running = true;
     if (state->segments.empty()) {
@@ -357,6 +367,7 @@ void CurlWorker::end(CurlTransferState *state)
         flush(segment.get());
     }
     closeFile(state);
+    abandonStaging(state);
     QMutexLocker lock(&state->mutex);
     state->running = false;
     state->stopped.wakeAll();
@@ -731,14 +742,66 @@ bool CurlWorker::openFile(CurlTransferState *state)
     if (path.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
+    if (state->truncateOnOpen && state->stageOverExisting && state->stagingPath.isEmpty()) {
+        struct stat target {};
+        if (::stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode)) {
+            QByteArray name = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.sivano-XXXXXX"));
+            const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            // The new copy keeps the access rights of the one it replaces.
+            ::fchmod(fd, target.st_mode & 07777);
+            state->fd = fd;
+            state->stagingPath = QFile::decodeName(name);
+            state->truncateOnOpen = false;
+            return true;
+        }
+    }
+    const QString writeTo = state->stagingPath.isEmpty() ? path : state->stagingPath;
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     if (state->truncateOnOpen)
         flags |= O_TRUNC;
-    state->fd = ::open(QFile::encodeName(path).constData(), flags, 0644);
+    state->fd = ::open(QFile::encodeName(writeTo).constData(), flags, 0644);
     if (state->fd < 0)
         return false;
     state->truncateOnOpen = false;
     return true;
+}
+
+void CurlWorker::dropStaging(CurlTransferState *state)
+{
+    if (state->stagingPath.isEmpty())
+        return;
+    closeFile(state);
+    ::unlink(QFile::encodeName(state->stagingPath).constData());
+    state->stagingPath.clear();
+}
+
+void CurlWorker::abandonStaging(CurlTransferState *state)
+{
+    if (state->stagingPath.isEmpty())
+        return;
+    // The old file stays; nothing of the new copy can be resumed into it.
+    dropStaging(state);
+    QMutexLocker lock(&state->mutex);
+    state->done = 0;
+    state->resumable = false;
+}
+
+QString CurlWorker::commitStaging(CurlTransferState *state)
+{
+    if (state->stagingPath.isEmpty())
+        return {};
+    closeFile(state);
+    const QByteArray from = QFile::encodeName(state->stagingPath);
+    if (::rename(from.constData(), QFile::encodeName(state->request.filePath).constData()) != 0) {
+        const QString problem = QStringLiteral("cannot replace %1: %2")
+                                    .arg(state->request.filePath, QString::fromLocal8Bit(strerror(errno)));
+        dropStaging(state);
+        return problem;
+    }
+    state->stagingPath.clear();
+    return {};
 }
 
 void CurlWorker::closeFile(CurlTransferState *state)
@@ -880,7 +943,8 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
     QString problem = error;
     if (outcome == CurlOutcome::Done && !state->request.keepInMemory) {
         const qint64 size = state->size;
-        const qint64 onDisk = QFileInfo(state->request.filePath).size();
+        const QString written = state->stagingPath.isEmpty() ? state->request.filePath : state->stagingPath;
+        const qint64 onDisk = QFileInfo(written).size();
         if (size > 0 && onDisk != size) {
             outcome = CurlOutcome::Failed;
             problem = QStringLiteral("the file holds %1 bytes instead of %2").arg(onDisk).arg(size);
@@ -889,7 +953,13 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
             openFile(state);
             closeFile(state);
         }
+        if (outcome == CurlOutcome::Done) {
+            problem = commitStaging(state);
+            if (!problem.isEmpty())
+                outcome = CurlOutcome::Failed;
+        }
     }
+    abandonStaging(state);
     if (outcome == CurlOutcome::Done) {
         QMutexLocker lock(&state->mutex);
         state->segments.clear();

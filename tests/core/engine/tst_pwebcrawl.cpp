@@ -140,6 +140,22 @@ QStringList linksIn(const QByteArray &page)
     return links;
 }
 
+// Files that came into the program folder outside the project's SavePath,
+// but for the project file and the log.
+QStringList writtenOutside(const Crawl &crawl, const TPWeb *p, const QStringList &before)
+{
+    QStringList outside;
+    const QString save = QDir(p->SavePath).canonicalPath();
+    const QString program = QDir(crawl.program.path()).canonicalPath();
+    for (const QString &name : filesBelow(crawl.program.path())) {
+        if (before.contains(name) || name == QLatin1String("crawl.spf") || name.startsWith(QLatin1String("test.log")))
+            continue;
+        if (!(program + QLatin1Char('/') + name).startsWith(save + QLatin1Char('/')))
+            outside << name;
+    }
+    return outside;
+}
+
 } // namespace
 
 class TestPWebCrawl : public QObject
@@ -263,6 +279,85 @@ private slots:
         QVERIFY(p->Cookies.toTexts().filter(QStringLiteral("Host=127.0.0.1")).size() >= 1);
     }
 
+    // Broken or unusual robots files and a failing page halfway: the crawl
+    // still ends, keeps the rules as read and writes only below SavePath.
+    void crawlPolicy_data()
+    {
+        QTest::addColumn<QByteArray>("robots");
+        QTest::addColumn<int>("robotsStatus"); // 0: the file is served
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QStringList>("passed");
+
+        const QStringList none;
+        const QStringList pages = {QStringLiteral("a.html"), QStringLiteral("sub/b.html")};
+        QByteArray huge = "User-agent: *\nDisallow: /files/a.html\n";
+        while (huge.size() < 1024 * 1024)
+            huge += "# a robots file of a megabyte, its last rule past what is read\n";
+        huge += "Disallow: /files/sub/\n";
+        QTest::newRow("robots.txt of a megabyte") << huge << 0 << QStringList{"a.html"} << QStringList{"sub/b.html"};
+        QTest::newRow("robots.txt answers 500") << QByteArray() << 500 << none << pages;
+        QTest::newRow("robots.txt answers 404") << QByteArray() << 404 << none << pages;
+        // Rules are plain text found in the address: "*" and "$" are
+        // characters like any other, so these refuse nothing the site has.
+        QTest::newRow("* and $ in rules")
+            << QByteArray("User-agent: *\nDisallow: /files/*.html\nDisallow: /files/a.html$\nDisallow: *\n") << 0
+            << none << pages;
+        // Only Disallow lines are read: an Allow never lifts one.
+        QTest::newRow("Allow against Disallow")
+            << QByteArray("User-agent: *\nAllow: /files/sub/b.html\nDisallow: /files/sub/\nAllow: /\n") << 0
+            << QStringList{"sub/b.html", "sub/other.html"} << QStringList{"a.html"};
+        QTest::newRow("rules for another robot")
+            << QByteArray("User-agent: OtherBot\nDisallow: /\n\nUser-agent: Sivano\nDisallow: /files/a.html\n")
+            << 0 << QStringList{"a.html"} << QStringList{"sub/b.html"};
+    }
+
+    void crawlPolicy()
+    {
+        QFETCH(QByteArray, robots);
+        QFETCH(int, robotsStatus);
+        QFETCH(QStringList, refused);
+        QFETCH(QStringList, passed);
+
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        if (robotsStatus)
+            writePath(root + "/robots.status", QByteArray::number(robotsStatus));
+        else
+            writePath(root + "/robots.txt", robots);
+        writePath(root + "/index.html", "<html><a href=\"/status/503\">down</a> <a href=\"a.html\">a</a>"
+                                        " <a href=\"sub/b.html\">b</a></html>");
+        writePath(root + "/a.html", "<html>a</html>");
+        writePath(root + "/sub/b.html", "<html>b</html>");
+        QVERIFY(crawl.startServer());
+
+        crawl.controller->Options->SetBool(optSupportRobot, true);
+        // One connection a file, so every request in the server's log is one fetch.
+        crawl.controller->Options->SetSectionStr(QStringLiteral("DownHttp"), QStringLiteral("ThreadsCount"),
+                                                 QStringLiteral("1"));
+        const QStringList before = filesBelow(crawl.program.path());
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        crawl.startPoint->LevelIn = 1;
+        crawl.startPoint->LevelOut = 1;
+        crawl.startPoint->Mask = QStringLiteral("*127.0.0.1*");
+        QVERIFY(crawl.run(p));
+        QCOMPARE(p->Status, quint8(psCompleted));
+
+        QStringList paths;
+        for (const QJsonObject &entry : serverLog(crawl))
+            paths << entry.value("path").toString();
+        QCOMPARE(paths.count(QStringLiteral("/robots.txt")), 1);
+        QCOMPARE(paths.count(QStringLiteral("/status/503")), 1);
+        for (const QString &page : refused)
+            QVERIFY2(!p->RobotsAllow(crawl.base() + page), qPrintable(page));
+        for (const QString &page : passed)
+            QVERIFY2(p->RobotsAllow(crawl.base() + page), qPrintable(page));
+        // Every page fetched after the failing one was saved, within SavePath.
+        const QStringList saved = filesBelow(p->SavePath);
+        for (const QString &page : {QStringLiteral("a.html"), QStringLiteral("sub/b.html")})
+            QCOMPARE(saved.filter(page).size(), int(paths.count(QStringLiteral("/files/") + page)));
+        QCOMPARE(writtenOutside(crawl, p, before), QStringList());
+    }
+
     void hostilePageWritesNothingOutside()
     {
         Crawl crawl;
@@ -281,15 +376,8 @@ private slots:
         crawl.startPoint->LevelOut = 3;
         QVERIFY(crawl.run(p));
 
+        QCOMPARE(writtenOutside(crawl, p, before), QStringList());
         const QString save = QDir(p->SavePath).canonicalPath();
-        for (const QString &name : filesBelow(crawl.program.path())) {
-            if (before.contains(name))
-                continue;
-            const QString path = QDir(crawl.program.path()).canonicalPath() + QLatin1Char('/') + name;
-            if (name == QLatin1String("crawl.spf") || name.startsWith(QLatin1String("test.log")))
-                continue;
-            QVERIFY2(path.startsWith(save + QLatin1Char('/')), qPrintable(name));
-        }
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/evil.html")));
         QVERIFY(filesBelow(save).filter(QStringLiteral("ok.html")).size() == 1);
     }

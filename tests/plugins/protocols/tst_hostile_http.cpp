@@ -47,6 +47,9 @@ private slots:
     void answers();
     void resume_data();
     void resume();
+    void goodCopyKept_data();
+    void goodCopyKept();
+    void goodCopyKeptWhenStopped();
     void stalls_data();
     void stalls();
     void linksKeptAsWritten_data();
@@ -189,6 +192,67 @@ void TestHostileHttp::resume()
     for (const QJsonObject &entry : serverLog().mid(before))
         asked += entry["path"].toString() == path;
     QVERIFY2(asked <= 1 + request.maxRetry, qPrintable(QString::number(asked)));
+}
+
+void TestHostileHttp::goodCopyKept_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("body shorter than Content-Length") << "/hostile/body-short" << false;
+    QTest::newRow("chunked body cut short") << "/hostile/chunk-cut" << false;
+    QTest::newRow("500") << "/status/500" << false;
+    QTest::newRow("a good answer replaces it") << "/files/a.bin" << true;
+}
+
+// A fresh download over a file that is already here: a broken answer leaves
+// the old copy as it was, and no half-written file is left beside it.
+void TestHostileHttp::goodCopyKept()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, replaced);
+    const QByteArray old = "the good copy already here";
+    const QString folder = m_out.filePath("kept/" + QString(QTest::currentDataTag()).replace(' ', '_'));
+    QDir().mkpath(folder);
+    const QString file = folder + "/file.bin";
+    QVERIFY(writeFile(file, old));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+
+    CurlRequest request;
+    request.url = url(path);
+    request.filePath = file;
+    request.maxRetry = 1;
+    request.timeoutMs = 5000;
+    const CurlRunResult result = runTransfer(m_engine, request, 30000);
+
+    QVERIFY2(result.ended, "the transfer never ended");
+    QCOMPARE(result.outcome, replaced ? CurlOutcome::Done : CurlOutcome::Failed);
+    QCOMPARE(readFile(file), replaced ? QByteArray("plain file") : old);
+    // The new copy keeps the old one's access rights: none for group or others.
+    QCOMPARE(int(QFile::permissions(file) & 0x0077), 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"file.bin"});
+}
+
+void TestHostileHttp::goodCopyKeptWhenStopped()
+{
+    const QByteArray old = "the good copy already here";
+    const QString folder = m_out.filePath("kept/stopped");
+    QDir().mkpath(folder);
+    const QString file = folder + "/file.bin";
+    QVERIFY(writeFile(file, old));
+
+    CurlRequest request;
+    request.url = url("/hostile/trickle/0.2,100");
+    request.filePath = file;
+    CurlTransfer transfer(&m_engine, request);
+    transfer.start();
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.received() > 0, 10000);
+    transfer.stop();
+
+    QCOMPARE(readFile(file), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"file.bin"});
+    // What was fetched is gone, so nothing may be resumed into the old copy.
+    QCOMPARE(transfer.received(), 0);
+    QVERIFY(!transfer.resumable());
 }
 
 void TestHostileHttp::stalls_data()
