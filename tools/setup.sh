@@ -30,6 +30,8 @@ PACKAGES=(
   python3-pyftpdlib
   shared-mime-info
   desktop-file-utils
+  clang
+  libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
