@@ -4,7 +4,6 @@
 #include "core/engine/hlinks.h"
 #include "core/engine/hfiles.h"
 #include "core/engine/hnewslinks.h"
-#include "core/engine/keptelement.h"
 #include "core/engine/projectservices.h"
 #include "core/xmldocument.h"
 
@@ -23,27 +22,6 @@ constexpr std::array<std::pair<const char *, const char *>, 4> HandlerNames = {{
     {"TSHNewsLinks", "NewsLinks"},
     {"TSHFiles", "Files"},
 }};
-
-// Stand-in for the handler kinds that are not built yet: keeps the stored
-// element as read, so what they harvested survives a load and a save.
-class StoredHandler : public TSHandler
-{
-public:
-    using TSHandler::TSHandler;
-
-    void Process() override {}
-
-    bool LoadFromXml(const XmlElement *element) override
-    {
-        m_saved.load(element);
-        return true;
-    }
-
-    void SaveToXml(XmlElement *element) const override { m_saved.save(element, ElementName(ClassName())); }
-
-private:
-    KeptElement m_saved;
-};
 
 } // namespace
 
@@ -146,7 +124,5 @@ std::unique_ptr<TSHandler> TSHandler::Create(const QString &className, TSProject
         return std::make_unique<TSHNewsLinks>(project);
     if (className == QLatin1String("TSHFiles"))
         return std::make_unique<TSHFiles>(project);
-    if (ElementName(className).isEmpty())
-        return nullptr;
-    return std::make_unique<StoredHandler>(project, className);
+    return nullptr;
 }
