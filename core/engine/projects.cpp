@@ -37,14 +37,6 @@ void showLoadError(const QString &fileName, const QString &why)
         Sucker->Windows->showMessage(Strings::formatText(Strings::ErrorProject, {fileName, why}));
 }
 
-// Until the status machine lands the status is set as it stands and the
-// views are told.
-void setStatus(TSProject *project, quint8 status)
-{
-    project->Status = status;
-    project->Changed();
-}
-
 } // namespace
 
 TSProjects::TSProjects() = default;
@@ -225,8 +217,8 @@ void TSProjects::ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choi
     Project->Requeue = Choice.Requeue;
     if (Choice.Requeue == 0
         && Project->Queue->Count() + Project->Downloads.size() + Project->StartPoints->CountNew() == 0) {
-        setStatus(Project, psCompleted);
+        Project->SetStatus(psCompleted);
         return;
     }
-    setStatus(Project, Choice.AutoStart ? psWaiting : psPaused);
+    Project->SetStatus(Choice.AutoStart ? psWaiting : psPaused);
 }
