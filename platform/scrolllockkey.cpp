@@ -1,11 +1,11 @@
 #include "platform/scrolllockkey.h"
 
+#include "platform/xcbsupport.h"
+
 #include <QByteArray>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -35,30 +35,6 @@ private:
     xcb_window_t m_root;
 };
 
-// The first key code that carries the keysym; 0 when none does.
-xcb_keycode_t keycodeOf(xcb_connection_t *connection, xcb_keysym_t keysym)
-{
-    const xcb_setup_t *setup = xcb_get_setup(connection);
-    const int first = setup->min_keycode;
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t *reply = xcb_get_keyboard_mapping_reply(
-        connection, xcb_get_keyboard_mapping(connection, xcb_keycode_t(first), quint8(count)), nullptr);
-    if (!reply)
-        return 0;
-    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
-    const int perCode = reply->keysyms_per_keycode;
-    const int total = xcb_get_keyboard_mapping_keysyms_length(reply);
-    xcb_keycode_t found = 0;
-    for (int i = 0; i < total && perCode > 0; ++i) {
-        if (syms[i] == keysym) {
-            found = xcb_keycode_t(first + i / perCode);
-            break;
-        }
-    }
-    std::free(reply);
-    return found;
-}
-
 } // namespace
 
 ScrollLockKey::~ScrollLockKey() = default;
@@ -74,7 +50,7 @@ std::unique_ptr<ScrollLockKey> ScrollLockKey::createDefault()
         return std::make_unique<NullScrollLockKey>();
     }
     const xcb_query_extension_reply_t *xtest = xcb_get_extension_data(connection, &xcb_test_id);
-    const xcb_keycode_t keycode = xtest && xtest->present ? keycodeOf(connection, ScrollLockKeysym) : 0;
+    const xcb_keycode_t keycode = xtest && xtest->present ? Xcb::keycodes(connection, {ScrollLockKeysym}).value(0, 0) : 0;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!keycode || !screen) {
         xcb_disconnect(connection);
