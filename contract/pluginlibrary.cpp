@@ -80,4 +80,10 @@ QString GetExeFolder()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2) + QLatin1Char('/');
 }
 
+QString GetProgramFolder()
+{
+    const QString home = qEnvironmentVariable("SIVANO_HOME");
+    return home.isEmpty() ? GetHostFolder() : home;
+}
+
 } // namespace PluginLibrary

@@ -36,6 +36,9 @@ void logFailure(TSivanoCore *core, const QString &text);
 QString GetHostFolder();
 // The folder of the program that loaded the library, with a final "/".
 QString GetExeFolder();
+// Where the program keeps its settings and lists: the folder SIVANO_HOME
+// names when set, else GetHostFolder().
+QString GetProgramFolder();
 
 } // namespace PluginLibrary
 

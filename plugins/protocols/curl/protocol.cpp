@@ -78,10 +78,7 @@ void TCurlProtocol::queueLater()
 
 QString TCurlProtocol::listPath() const
 {
-    QString folder = qEnvironmentVariable("SIVANO_HOME");
-    if (folder.isEmpty())
-        folder = PluginLibrary::GetHostFolder();
-    return QDir(folder).filePath(m_traits.listFile);
+    return QDir(PluginLibrary::GetProgramFolder()).filePath(m_traits.listFile);
 }
 
 void TCurlProtocol::SaveOptions()

@@ -270,8 +270,6 @@ void TNntpProtocol::logFailure(const char *what, const QString &error)
 
 QString TNntpProtocol::spoolFolder() const
 {
-    // The program folder: SIVANO_HOME when set, else the folder above Plugins/.
-    const QString home = qEnvironmentVariable("SIVANO_HOME");
     const QString configured = Core->GetOption(TShortText("NntpSpool"), TShortText("")).toString().trimmed();
-    return TSUtils::GetSpoolDir(configured, home.isEmpty() ? PluginLibrary::GetHostFolder() : home);
+    return TSUtils::GetSpoolDir(configured, PluginLibrary::GetProgramFolder());
 }
