@@ -529,10 +529,7 @@ void TSivano::SetProjectStatus(qint32 Project, quint8 Status)
         TSProject *project = projectById(c, Project);
         if (!project)
             return;
-        // Until the project's status machine lands the status is stored as
-        // it stands and the views are told.
-        project->Status = Status;
-        project->Changed();
+        project->SetStatus(Status);
     });
 }
 
