@@ -526,13 +526,8 @@ void TSivano::GetProjectInfos(qint32 Project, TProjectInfo &Info)
 void TSivano::SetProjectStatus(qint32 Project, quint8 Status)
 {
     withController("SetProjectStatus", [&](TSucker &c) {
-        TSProject *project = projectById(c, Project);
-        if (!project)
-            return;
-        // Until the project's status machine lands the status is stored as
-        // it stands and the views are told.
-        project->Status = Status;
-        project->Changed();
+        if (TSProject *project = projectById(c, Project))
+            project->SetStatus(Status);
     });
 }
 

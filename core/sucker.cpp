@@ -195,9 +195,10 @@ void TSucker::connectServices()
             names.append(Projects->Items(i)->Name);
         return names;
     };
-    // Starting and pausing a project belong to its status machine; until
-    // that lands the scheduler's project tasks change nothing.
-    scheduler.SetProjectStatus = [](int, int) {};
+    scheduler.SetProjectStatus = [this](int index, int status) {
+        if (index >= 0 && index < Projects->Count())
+            Projects->Items(index)->SetStatus(quint8(status));
+    };
     scheduler.Exit = [this] { requestExit(); };
     Scheduler->setOptions(Options.get());
     Scheduler->setHost(scheduler);
