@@ -1,5 +1,6 @@
 #include "core/fosivano.h"
 
+#include "contract/pluginprotocol.h"
 #include "core/engine/history.h"
 #include "core/mainwindowlink.h"
 #include "core/options.h"
@@ -150,10 +151,10 @@ void TfoSivano::run(qint32 command, qint32 argument, qint32 &result)
     }
     case CmdNewJobUrl: {
         const QString url = Block.Url();
-        const QString lower = url.toLower();
-        if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://")))
+        const QString scheme = urlScheme(url);
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
             Sucker->MainWindow()->DownloadWebsite(url);
-        else if (lower.startsWith(QLatin1String("ftp://")))
+        else if (scheme == QLatin1String("ftp"))
             Sucker->MainWindow()->DownloadFtp(url);
         break;
     }

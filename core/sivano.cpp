@@ -526,10 +526,8 @@ void TSivano::GetProjectInfos(qint32 Project, TProjectInfo &Info)
 void TSivano::SetProjectStatus(qint32 Project, quint8 Status)
 {
     withController("SetProjectStatus", [&](TSucker &c) {
-        TSProject *project = projectById(c, Project);
-        if (!project)
-            return;
-        project->SetStatus(Status);
+        if (TSProject *project = projectById(c, Project))
+            project->SetStatus(Status);
     });
 }
 

@@ -196,8 +196,8 @@ void TSucker::connectServices()
         return names;
     };
     scheduler.SetProjectStatus = [this](int index, int status) {
-        if (TSProject *project = Projects->Items(index))
-            project->SetStatus(quint8(status));
+        if (index >= 0 && index < Projects->Count())
+            Projects->Items(index)->SetStatus(quint8(status));
     };
     scheduler.Exit = [this] { requestExit(); };
     Scheduler->setOptions(Options.get());
@@ -310,15 +310,20 @@ bool TSucker::eventsAllowed() const
 
 void TSucker::Log(const QString &Text, bool Detail)
 {
-    writeLogLine(LogFile::safeText(Text), Detail);
+    // Masking runs a pattern over the text: only for a line that is written.
+    if (logWanted(Detail))
+        writeLogLine(LogFile::safeText(Text));
 }
 
-void TSucker::writeLogLine(const QString &safeText, bool detail)
+bool TSucker::logWanted(bool detail) const
 {
     if (!Sucker || !Options || !Options->GetBool(optUseLog))
-        return;
-    if (detail && !Options->GetBool(optDetailLog))
-        return;
+        return false;
+    return !detail || Options->GetBool(optDetailLog);
+}
+
+void TSucker::writeLogLine(const QString &safeText)
+{
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
     const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
@@ -341,7 +346,8 @@ void TSucker::AppException(QObject *Sender, const std::exception &E)
     for (const QMetaObject *m = Sender ? Sender->metaObject() : nullptr; m; m = m->superClass())
         classes += QString::fromLatin1(m->className()) + QLatin1Char(' ');
     text += QLatin1Char('\n') + indent + classes;
-    writeLogLine(text, false);
+    if (logWanted(false))
+        writeLogLine(text);
 }
 
 QString TSucker::FormatSize(qint64 Size) const

@@ -225,7 +225,8 @@ private:
     void setBrokenOptionsAside(const QString &fileName, const QString &error);
     void applyFirstLaunch();
     void connectProjectServices();
-    void writeLogLine(const QString &safeText, bool detail);
+    bool logWanted(bool detail) const;
+    void writeLogLine(const QString &safeText);
     bool eventsAllowed() const;
 
     std::unique_ptr<QTimer> m_idleTimer;

@@ -1,4 +1,6 @@
 #include "common/testsupport.h"
+#include "core/engine/project.h"
+#include "core/engine/projects.h"
 #include "core/options.h"
 #include "core/services/scheduler.h"
 #include "core/services/skins.h"
@@ -19,6 +21,19 @@ struct TrayWindows : WindowServices
     void traySetActive(bool active) override { tray->append(active); }
 };
 
+// An active daily task whose time has just passed, so the next tick runs it.
+XmlElement *addDueTask(TSucker &controller, int action)
+{
+    XmlElement *task = controller.Options->GetScheduler()->addChild(QStringLiteral("Task"));
+    task->setAttribute(QStringLiteral("Active"), QStringLiteral("-1"));
+    task->setIntAttribute(QStringLiteral("Day"), 0);
+    task->setIntAttribute(QStringLiteral("Action"), action);
+    const QDateTime now = QDateTime::currentDateTime();
+    task->setAttribute(QStringLiteral("Time"), TScheduler::TimeToText(now.time().addSecs(-1)));
+    controller.Scheduler->LastCheck = now.addSecs(-3);  // the stored time drops milliseconds
+    return task;
+}
+
 } // namespace
 
 // The controller's own objects reach each other: the scheduler on its tick,
@@ -34,17 +49,26 @@ private slots:
         TSucker controller;
         int exits = 0;
         controller.OnExitRequest = [&](TSucker *) { ++exits; };
-        XmlElement *task = controller.Options->GetScheduler()->addChild(QStringLiteral("Task"));
-        task->setAttribute(QStringLiteral("Active"), QStringLiteral("-1"));
-        task->setIntAttribute(QStringLiteral("Day"), 0);
-        task->setIntAttribute(QStringLiteral("Action"), TScheduler::CloseAction);
-        const QDateTime now = QDateTime::currentDateTime();
-        task->setAttribute(QStringLiteral("Time"), TScheduler::TimeToText(now.time().addSecs(-1)));
-        controller.Scheduler->LastCheck = now.addSecs(-3);  // the stored time drops milliseconds
+        addDueTask(controller, TScheduler::CloseAction);
         controller.Refresh();
         QCOMPARE(exits, 1);
         controller.Refresh();
         QCOMPARE(exits, 1);
+    }
+
+    void scheduledProjectTaskChangesOnlyTheNamedProject()
+    {
+        TempProgramFolder home;
+        TSucker controller;
+        TSProject *site = controller.Projects->AddWeb();
+        site->Name = QStringLiteral("site");
+        TSProject *other = controller.Projects->AddWeb();
+        other->Name = QStringLiteral("other");
+        XmlElement *task = addDueTask(controller, TScheduler::StopProjectAction);
+        task->setAttribute(QStringLiteral("Project"), QStringLiteral("site"));
+        controller.Refresh();
+        QCOMPARE(int(site->Status), int(psPaused));
+        QCOMPARE(int(other->Status), int(psWaiting));
     }
 
     void sideEffectsAndSkinsAreConnected()
