@@ -5,7 +5,6 @@
 #include "core/adddownloaddialog.h"
 #include "core/datecodec.h"
 #include "core/engine/history.h"
-#include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/services/shortcuts.h"
@@ -55,12 +54,9 @@ struct InterceptWindows : WindowServices
     }
     void showAddFilter(const QString &url) override { calls << QStringLiteral("filter ") + url; }
     void showAddUrls(const QString &text) override { calls << QStringLiteral("urls ") + text; }
-};
-
-struct RecordingMainWindow : MainWindowLink
-{
-    QStringList calls;
-    void SelectViewForUrl(const QString &text) override { calls << QStringLiteral("view ") + text; }
+    // The main window's view switches, apart from the dialogs.
+    QStringList views;
+    void selectViewForUrl(const QString &text) override { views << QStringLiteral("view ") + text; }
 };
 
 // A controller with the fake protocol plug-in (schemes "fake" and
@@ -74,7 +70,6 @@ struct InterceptFixture
         auto w = std::make_unique<InterceptWindows>();
         windows = w.get();
         scope->SetWindowServices(std::move(w));
-        scope->SetMainWindow(&mainWindow);
         scope->ShortCuts = std::make_unique<TShortCuts>(nullptr, &keyboard);
         scope->InterceptClock = [this] { return now; };
         scope->OnDownloadAdd = [this](TSucker *, TPluginDownload *d) {
@@ -90,7 +85,6 @@ struct InterceptFixture
         scope->Options->SetBool(optFiltering, false);
         scope->Options->SetBool(optDownAutoStart, false);
     }
-    ~InterceptFixture() { scope->SetMainWindow(nullptr); }
 
     void addHistory(const QString &url, const QDateTime &date = QDateTime())
     {
@@ -105,7 +99,6 @@ struct InterceptFixture
     ControllerScope scope;
     FakeKeyboardState keyboard;
     InterceptWindows *windows = nullptr;
-    RecordingMainWindow mainWindow;
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
     QStringList added;
 };
@@ -253,7 +246,7 @@ private slots:
             QCOMPARE(f.scope->LastUrlTime, f.now);
         }
         if (text.startsWith(QLatin1Char('$')))
-            QCOMPARE(f.mainWindow.calls, QStringList{QStringLiteral("view ") + text});
+            QCOMPARE(f.windows->views, QStringList{QStringLiteral("view ") + text});
     }
 
     // The referer: the page of a "#" text, the script's folder of a leech
