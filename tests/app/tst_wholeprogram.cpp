@@ -3,7 +3,7 @@
 #include "core/engine/pweb.h"
 #include "core/engine/startpoint.h"
 #include "core/services/scheduler.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
 
