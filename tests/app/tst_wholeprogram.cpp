@@ -88,6 +88,7 @@ public:
     }
 
     QString filePath(const QString &name) const { return home.filePath(name); }
+    bool installHttp() const { return !installBuiltPlugin(home.path(), QStringLiteral("HttpProtocol.so")).isEmpty(); }
     QString downloads() const { return filePath(QStringLiteral("dl")) + QLatin1Char('/'); }
 
     // Options.xml with the settings every test wants and the given elements.
@@ -233,6 +234,21 @@ private:
     std::vector<std::unique_ptr<QProcess>> processes;
 };
 
+// Starts the program again with a task that resumes the paused downloads a
+// few seconds later; the download of big.bin arrives whole and is kept as
+// done.
+void resumeAfterRestart(Program &program, const Site &site, const QString &url)
+{
+    if (!program.scheduleStartAll())
+        QSKIP("too close to midnight for a scheduled start");
+    QProcess *p = program.start();
+    QVERIFY(p);
+    QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
+    QCOMPARE(program.bytes(program.downloads() + QStringLiteral("big.bin")), site.Big);
+    QVERIFY(Program::terminate(p));
+    QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
+}
+
 } // namespace
 
 // The program as a user runs it: started, handed addresses and files,
@@ -247,7 +263,7 @@ private slots:
         Site site;
         QVERIFY(site.started);
         Program program;
-        QVERIFY(!installBuiltPlugin(program.home.path(), QStringLiteral("HttpProtocol.so")).isEmpty());
+        QVERIFY(program.installHttp());
         program.writeOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart>"));
         const QString url = site.url(QStringLiteral("big.bin"));
 
@@ -260,14 +276,7 @@ private slots:
         QCOMPARE(program.savedStatus(url), QStringLiteral("2"));
         QVERIFY(!QFile::exists(program.downloads() + QStringLiteral("big.bin")));
 
-        if (!program.scheduleStartAll())
-            QSKIP("too close to midnight for a scheduled start");
-        QProcess *second = program.start();
-        QVERIFY(second);
-        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
-        QCOMPARE(program.bytes(program.downloads() + QStringLiteral("big.bin")), site.Big);
-        QVERIFY(Program::terminate(second));
-        QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
+        resumeAfterRestart(program, site, url);
     }
 
     // The browser side left an address before the program started; the
@@ -277,7 +286,7 @@ private slots:
         Site site;
         QVERIFY(site.started);
         Program program;
-        QVERIFY(!installBuiltPlugin(program.home.path(), QStringLiteral("HttpProtocol.so")).isEmpty());
+        QVERIFY(program.installHttp());
         program.writeOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart><AutoDownloads>1</AutoDownloads>"));
         const QString url = site.url(QStringLiteral("big.bin"));
         {
@@ -293,13 +302,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program.savedStatus(url), QStringLiteral("2"), 20000);
         Program::kill(first);
 
-        if (!program.scheduleStartAll())
-            QSKIP("too close to midnight for a scheduled start");
-        QProcess *second = program.start();
-        QVERIFY(second);
-        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
-        QCOMPARE(program.bytes(program.downloads() + QStringLiteral("big.bin")), site.Big);
-        QVERIFY(Program::terminate(second));
+        resumeAfterRestart(program, site, url);
     }
 
     void refusedAndFailingPluginsAreLogged()
@@ -327,7 +330,7 @@ private slots:
         Site site;
         QVERIFY(site.started);
         Program program;
-        QVERIFY(!installBuiltPlugin(program.home.path(), QStringLiteral("HttpProtocol.so")).isEmpty());
+        QVERIFY(program.installHttp());
         program.writeOptions(QStringLiteral("<Language>French</Language><DownAutoStart>0</DownAutoStart>"));
         QProcess *p = program.start();
         QVERIFY(p);
@@ -347,7 +350,7 @@ private slots:
         Site site;
         QVERIFY(site.started);
         Program program;
-        QVERIFY(!installBuiltPlugin(program.home.path(), QStringLiteral("HttpProtocol.so")).isEmpty());
+        QVERIFY(program.installHttp());
         program.writeOptions();
         const QString save = program.downloads() + QStringLiteral("site");
         QVERIFY(QDir().mkpath(save));
