@@ -60,8 +60,11 @@ def yenc_encode(data, line_length=128):
     return lines
 
 
-def yenc_post(name, data, parts, bad_crc_part=0):
-    """Bodies of a multi-part yEnc post, one per part (part numbers from 1)."""
+def yenc_post(name, data, parts, bad_crc_part=0, file_crc=None):
+    """Bodies of a multi-part yEnc post, one per part (part numbers from 1).
+
+    file_crc: None writes no CRC of the whole file; "good" writes it on the
+    last part; "bad" writes a wrong one there."""
     chunk = (len(data) + parts - 1) // parts
     bodies = []
     for number in range(1, parts + 1):
@@ -74,7 +77,11 @@ def yenc_post(name, data, parts, bad_crc_part=0):
                  % (number, parts, len(data), name.encode()),
                  b"=ypart begin=%d end=%d" % (begin + 1, begin + len(piece))]
         lines += yenc_encode(piece)
-        lines.append(b"=yend size=%d part=%d pcrc32=%08x" % (len(piece), number, crc))
+        end = b"=yend size=%d part=%d pcrc32=%08x" % (len(piece), number, crc)
+        if file_crc and number == parts:
+            whole = binascii.crc32(data) ^ (0x0F0F0F0F if file_crc == "bad" else 0)
+            end += b" crc32=%08x" % whole
+        lines.append(end)
         bodies.append([b"Posted by the test server.", b""] + lines)
     return bodies
 
@@ -205,6 +212,29 @@ def build_groups(data_dir):
                                   b"or <https://secure.example.net/files/a.zip>.",
                                   b"Mirror: https://mirror.example.com/last"]))
     project.add(Article("Hello", [b"Hi all."], author="Ann Poster <ann.poster@news.example.org>"))
+
+    # What a news project must not take for whole: a part never posted, a
+    # part whose CRC fails, a file whose CRC fails; beside a good post, and
+    # a message bigger than the project's size limit.
+    faults = group("alt.project.faults")
+    data = known_bytes(8, 4000)
+    remember("good.bin", data)
+    for number, body in enumerate(yenc_post("good.bin", data, 2, file_crc="good"), 1):
+        faults.add(Article('good "good.bin" yEnc (%d/2)' % number, body))
+    data = known_bytes(9, 6000)
+    remember("holey.bin", data)
+    for number, body in enumerate(yenc_post("holey.bin", data, 3), 1):
+        if number != 2:
+            faults.add(Article('holey "holey.bin" yEnc (%d/3)' % number, body))
+    data = known_bytes(10, 4000)
+    remember("badcrc.bin", data)
+    for number, body in enumerate(yenc_post("badcrc.bin", data, 2, bad_crc_part=2), 1):
+        faults.add(Article('badcrc "badcrc.bin" yEnc (%d/2)' % number, body))
+    data = known_bytes(11, 4000)
+    remember("filecrc.bin", data)
+    for number, body in enumerate(yenc_post("filecrc.bin", data, 2, file_crc="bad"), 1):
+        faults.add(Article('filecrc "filecrc.bin" yEnc (%d/2)' % number, body))
+    faults.add(Article("Big message", [b"x" * 900] * 40))
     return groups, files
 
 
