@@ -1,6 +1,6 @@
 #include "core/engine/robotsrules.h"
 
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 namespace {
 

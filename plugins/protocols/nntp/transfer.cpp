@@ -5,7 +5,7 @@
 #include "overview.h"
 #include "poststore.h"
 
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QDateTime>
 #include <QFileInfo>

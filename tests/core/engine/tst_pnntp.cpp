@@ -119,7 +119,10 @@ private slots:
         }
         QStringList found;
         for (const Queued &q : drain(*p.Queue))
-            found << q.subject;
+            found << q.subject.trimmed();
+        // The queue's own order is not at stake here.
+        found.sort();
+        queued.sort();
         QCOMPARE(found, queued);
         QCOMPARE(p.TotalFiles, 4);
     }

@@ -1,5 +1,5 @@
 #include "core/engine/robotsrules.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QTest>
 
