@@ -217,23 +217,19 @@ def build_groups(data_dir):
     # part whose CRC fails, a file whose CRC fails; beside a good post, and
     # a message bigger than the project's size limit.
     faults = group("alt.project.faults")
-    data = known_bytes(8, 4000)
-    remember("good.bin", data)
-    for number, body in enumerate(yenc_post("good.bin", data, 2, file_crc="good"), 1):
-        faults.add(Article('good "good.bin" yEnc (%d/2)' % number, body))
-    data = known_bytes(9, 6000)
-    remember("holey.bin", data)
-    for number, body in enumerate(yenc_post("holey.bin", data, 3), 1):
-        if number != 2:
-            faults.add(Article('holey "holey.bin" yEnc (%d/3)' % number, body))
-    data = known_bytes(10, 4000)
-    remember("badcrc.bin", data)
-    for number, body in enumerate(yenc_post("badcrc.bin", data, 2, bad_crc_part=2), 1):
-        faults.add(Article('badcrc "badcrc.bin" yEnc (%d/2)' % number, body))
-    data = known_bytes(11, 4000)
-    remember("filecrc.bin", data)
-    for number, body in enumerate(yenc_post("filecrc.bin", data, 2, file_crc="bad"), 1):
-        faults.add(Article('filecrc "filecrc.bin" yEnc (%d/2)' % number, body))
+
+    def post(label, seed, size, parts, unposted=(), **kwargs):
+        name = label + ".bin"
+        data = known_bytes(seed, size)
+        remember(name, data)
+        for number, body in enumerate(yenc_post(name, data, parts, **kwargs), 1):
+            if number not in unposted:
+                faults.add(Article('%s "%s" yEnc (%d/%d)' % (label, name, number, parts), body))
+
+    post("good", 8, 4000, 2, file_crc="good")
+    post("holey", 9, 6000, 3, unposted=(2,))
+    post("badcrc", 10, 4000, 2, bad_crc_part=2)
+    post("filecrc", 11, 4000, 2, file_crc="bad")
     faults.add(Article("Big message", [b"x" * 900] * 40))
     return groups, files
 
