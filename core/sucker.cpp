@@ -156,6 +156,9 @@ void TSucker::connectHistoryHost()
         Windows->openDocument(path);
         return true;
     };
+    host.SaveProgress = [this](const QString &caption, int done, int total) {
+        Windows->saveProgress(caption, done, total);
+    };
 }
 
 // Skins, scheduler, update check and the settings with side effects reach
@@ -265,6 +268,9 @@ void TSucker::connectProjectServices()
         return Windows->confirmUrls(urls, projectName, ticked);
     };
     services.Dispose = [this](TSProject *project) { AddToDeleteSpool(project); };
+    services.SaveProgress = [this](const QString &caption, int done, int total) {
+        Windows->saveProgress(caption, done, total);
+    };
     HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
 }
 
