@@ -1,11 +1,11 @@
 #include "core/services/popup.h"
 
-#include "core/commatext.h"
+#include "base/commatext.h"
 #include "core/options.h"
 #include "core/services/shortcuts.h"
 #include "core/strings.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 #include "platform/browserdde.h"
 #include "platform/desktopwindows.h"
 
@@ -35,16 +35,6 @@ bool isOneOf(const QString &name, std::initializer_list<const char *> names)
             return true;
     }
     return false;
-}
-
-// Addresses reach the log without their login part.
-QString withoutUserInfo(const QString &address)
-{
-    QUrl url(address);
-    if (!url.isValid() || url.userInfo().isEmpty())
-        return address;
-    url.setUserInfo(QString());
-    return url.toString();
 }
 
 QStringList readItems(const XmlElement *list)
@@ -523,7 +513,7 @@ void TSPopup::KillBrowserWindow(const QString &info, const QString &windowId)
     if (Bypass())
         return;
     if (m_hooks.Log)
-        m_hooks.Log(Strings::LogPopupKilled + withoutUserInfo(address) + QStringLiteral(" => ") + title, true);
+        m_hooks.Log(Strings::LogPopupKilled + TSUtils::urlWithoutLogin(address) + QStringLiteral(" => ") + title, true);
     if (m_services.Dde) {
         if (std::unique_ptr<DdeConversation> conversation =
                 m_services.Dde->connect(ExplorerService, QStringLiteral("WWW_OpenURL")))
