@@ -23,6 +23,10 @@ QString UrlReconstruct(const QString &base, const QString &link);
 QString UrlExtractFileName(const QString &url);
 // The host part of an address; a port or a login part stays in it.
 QString UrlExtractHost(const QString &url);
+// The address without its "user:password@" part, for a Referer.
+QString UrlWithoutLogin(const QString &url);
+// The address with its user name but without its password, for exports.
+QString UrlWithoutPassword(const QString &url);
 
 // --- Names from outside as paths ---------------------------------------------
 
@@ -34,6 +38,11 @@ QString safePathComponent(const QString &name);
 // The path of the name under folder, or an empty text when the name is
 // refused or the joined path, symbolic links resolved, would leave folder.
 QString safeChildPath(const QString &folder, const QString &name);
+// The safe child path of name under folder, or when taken() says that one
+// is in use, of "name (N).ext" for the first N from first on that is free;
+// empty when none is.
+QString FreeChildPath(const QString &folder, const QString &name, int first,
+                      const std::function<bool(const QString &)> &taken);
 
 // --- Scrambler ---------------------------------------------------------------
 
