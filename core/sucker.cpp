@@ -4,7 +4,7 @@
 #include "contract/pluginprotocol.h"
 #include "contract/records.h"
 #include "core/adddownloaddialog.h"
-#include "core/commatext.h"
+#include "base/commatext.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
 #include "core/engine/historyhost.h"
@@ -12,12 +12,12 @@
 #include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
 #include "core/hostnotifier.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/logfile.h"
 #include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 #include "core/services/popup.h"
 #include "core/services/scheduler.h"
 #include "core/services/shortcuts.h"
@@ -28,9 +28,9 @@
 #include "core/settingeffects.h"
 #include "core/sivano.h"
 #include "core/strings.h"
-#include "core/utils.h"
+#include "base/utils.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "platform/browserdde.h"
 #include "platform/scrolllockkey.h"
 #include "platform/soundplayer.h"
@@ -219,9 +219,8 @@ void TSucker::connectServices()
     TSettingEffectsHost effects;
     effects.SetTrayActive = [this](bool active) { Windows->traySetActive(active); };
     effects.IsSupportedUrl = [this](const QString &url) { return Plugins->protocolForScheme(urlScheme(url)) != nullptr; };
-    effects.IsMonitoredExtension = [this](const QString &extension) {
-        return ExtensionInList(extension, Options->GetStr(optMonitorExt));
-    };
+    // The clipboard monitor tests extensions as the browser interception does.
+    effects.IsMonitoredExtension = [this](const QString &extension) { return IsMonitoredExtension(extension); };
     effects.LastUrl = [this] { return LastUrl; };
     effects.SetLastUrl = [this](const QString &url) {
         LastUrl = url;

@@ -1,7 +1,7 @@
 #include "core/engine/harvestexport.h"
 
 #include "core/strings.h"
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -133,8 +133,8 @@ QStringList HarvestExport::lines(const QString &fileName, Kind kind, const QList
     // password.
     QList<HarvestRow> rows = harvested;
     for (HarvestRow &row : rows) {
-        row.value = TSUtils::UrlWithoutPassword(row.value);
-        row.page = TSUtils::UrlWithoutPassword(row.page);
+        row.value = TSUtils::urlWithoutPassword(row.value);
+        row.page = TSUtils::urlWithoutPassword(row.page);
     }
     QStringList out;
     switch (formOf(fileName, kind)) {

@@ -1,10 +1,10 @@
 #include "core/engine/hfiles.h"
 
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/harvestexport.h"
 #include "core/sucker.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <algorithm>
 
@@ -90,7 +90,7 @@ QList<TFile> TSHFiles::sorted() const
     // Exports are ordinary files: an address keeps its user name, never its
     // password.
     for (TFile &file : list)
-        file.Url = TSUtils::UrlWithoutPassword(file.Url);
+        file.Url = TSUtils::urlWithoutPassword(file.Url);
     std::stable_sort(list.begin(), list.end(), [](const TFile &a, const TFile &b) {
         return a.Url.compare(b.Url, Qt::CaseInsensitive) < 0;
     });

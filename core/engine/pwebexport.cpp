@@ -4,7 +4,7 @@
 #include "core/engine/pweb.h"
 #include "core/strings.h"
 #include "core/sucker.h"
-#include "core/utils.h"
+#include "base/utils.h"
 #include "core/windowservices.h"
 
 #include <QDate>
@@ -198,7 +198,7 @@ bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *erro
 
     // Addresses keep their user name, never a password.
     const QLocale locale = QLocale::system();
-    const QString start = History->Count() > 0 ? TSUtils::UrlWithoutPassword(History->GetItem(0)->Url) : QString();
+    const QString start = History->Count() > 0 ? TSUtils::urlWithoutPassword(History->GetItem(0)->Url) : QString();
     QString header;
     header += QStringLiteral("From: <Saved with Sivano>\r\n");
     header += QStringLiteral("Subject: ") + headerValue(Name) + QStringLiteral("\r\n");
@@ -220,7 +220,7 @@ bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *erro
         const TSHistoryItem *item = History->GetItem(i);
         const QString local = item->Filename;
         QByteArray part = "\r\n" + boundaryLine + "\r\n";
-        part += "Content-Location: " + headerValue(TSUtils::UrlWithoutPassword(item->Url)).toUtf8() + "\r\n";
+        part += "Content-Location: " + headerValue(TSUtils::urlWithoutPassword(item->Url)).toUtf8() + "\r\n";
         QFile file(local);
         const bool opened = file.open(QIODevice::ReadOnly);
         bool whole = true;

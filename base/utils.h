@@ -23,10 +23,11 @@ QString UrlReconstruct(const QString &base, const QString &link);
 QString UrlExtractFileName(const QString &url);
 // The host part of an address; a port or a login part stays in it.
 QString UrlExtractHost(const QString &url);
-// The address without its "user:password@" part, for a Referer.
-QString UrlWithoutLogin(const QString &url);
+// The address without its login part ("user:password@"), for a Referer or
+// a log line; an address without one comes back unchanged.
+QString urlWithoutLogin(const QString &url);
 // The address with its user name but without its password, for exports.
-QString UrlWithoutPassword(const QString &url);
+QString urlWithoutPassword(const QString &url);
 
 // --- Names from outside as paths ---------------------------------------------
 
@@ -141,6 +142,10 @@ bool GetFileVersion(const QString &fileName, TFixedFileInfo &info);
 QString GetVersionString();
 
 // --- Image lists -------------------------------------------------------------
+
+// A strip of square images, as tall as the strip, cut side by side; the
+// colour of the top-left pixel becomes transparent. Empty for a null strip.
+QList<QImage> cutImageStrip(const QImage &strip);
 
 // Fills imageList from a strip of square images in a bitmap file: the colour
 // of the top-left pixel becomes transparent. False, with the list untouched,

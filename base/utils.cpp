@@ -1,4 +1,4 @@
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -321,6 +321,13 @@ QString UrlReconstruct(const QString &base, const QString &link)
 QString UrlExtractFileName(const QString &url)
 {
     const QString fallback = QStringLiteral("index.htm");
+    if (url.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
+        // An FTP address is a path: its last segment, encoded once, is the
+        // name whole, with any "?", "#", ";" or "%" in it.
+        const qsizetype last = url.lastIndexOf(QLatin1Char('/'));
+        const QString name = last < 6 ? QString() : QUrl::fromPercentEncoding(url.mid(last + 1).toUtf8());
+        return name.isEmpty() ? fallback : name;
+    }
     QString name = url;
     const qsizetype scheme = name.indexOf(QLatin1String("://"));
     if (scheme >= 0)
@@ -380,7 +387,7 @@ bool findUserInfo(const QString &url, qsizetype *begin, qsizetype *end)
 
 } // namespace
 
-QString UrlWithoutLogin(const QString &url)
+QString urlWithoutLogin(const QString &url)
 {
     qsizetype begin = 0;
     qsizetype end = 0;
@@ -389,7 +396,7 @@ QString UrlWithoutLogin(const QString &url)
     return url.left(begin) + url.mid(end + 1);
 }
 
-QString UrlWithoutPassword(const QString &url)
+QString urlWithoutPassword(const QString &url)
 {
     qsizetype begin = 0;
     qsizetype end = 0;
@@ -794,25 +801,32 @@ QString GetVersionString()
         .arg(info.FileVersionLS & 0xFFFF);
 }
 
-bool LoadImageList(QList<QImage> &imageList, const QString &fileName)
+QList<QImage> cutImageStrip(const QImage &strip)
 {
-    QImage strip(fileName);
+    QList<QImage> images;
     if (strip.isNull() || strip.height() <= 0)
-        return false;
-    strip = strip.convertToFormat(QImage::Format_ARGB32);
-    const QRgb maskColour = strip.pixel(0, 0);
-    for (int y = 0; y < strip.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(strip.scanLine(y));
-        for (int x = 0; x < strip.width(); ++x) {
+        return images;
+    QImage image = strip.convertToFormat(QImage::Format_ARGB32);
+    const QRgb maskColour = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
             if (line[x] == maskColour)
                 line[x] = qRgba(0, 0, 0, 0);
         }
     }
-    // Square images side by side, as tall as the strip.
-    const int size = strip.height();
-    imageList.clear();
-    for (int x = 0; x + size <= strip.width(); x += size)
-        imageList.append(strip.copy(x, 0, size, size));
+    const int size = image.height();
+    for (int x = 0; x + size <= image.width(); x += size)
+        images.append(image.copy(x, 0, size, size));
+    return images;
+}
+
+bool LoadImageList(QList<QImage> &imageList, const QString &fileName)
+{
+    const QImage strip(fileName);
+    if (strip.isNull() || strip.height() <= 0)
+        return false;
+    imageList = cutImageStrip(strip);
     return true;
 }
 
