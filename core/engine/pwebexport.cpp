@@ -15,6 +15,9 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 constexpr QLatin1StringView Boundary("sivano-mhtml");
@@ -69,54 +72,53 @@ bool fileContains(QFile &file, const QByteArray &needle)
     return false;
 }
 
-// Copies the file into the archive, every line break turned into CR LF and
-// a final one added; false when the file cannot be read whole.
-bool writeCrlfLines(QFile &file, QIODevice &out)
+// Copies the file into the archive a chunk at a time, each chunk as convert
+// makes it; false when the file cannot be read whole or the archive written.
+bool copyChunks(QFile &file, QIODevice &out, const std::function<QByteArray(const QByteArray &)> &convert)
 {
     if (!file.seek(0))
         return false;
-    bool pendingCr = false;
     qint64 read = 0;
     while (!file.atEnd()) {
         const QByteArray chunk = file.read(ChunkSize);
         if (chunk.isEmpty())
             return false;
         read += chunk.size();
+        const QByteArray converted = convert(chunk);
+        if (out.write(converted) != converted.size())
+            return false;
+    }
+    return file.error() == QFileDevice::NoError && read == file.size();
+}
+
+// Every line break of the file becomes CR LF, and a final one is added.
+bool writeCrlfLines(QFile &file, QIODevice &out)
+{
+    // A CR that ends one chunk may pair with an LF that starts the next.
+    bool pendingCr = false;
+    const bool copied = copyChunks(file, out, [&pendingCr](const QByteArray &chunk) {
         QByteArray lines;
         lines.reserve(chunk.size() + chunk.size() / 16 + 2);
         for (const char c : chunk) {
-            if (pendingCr) {
-                pendingCr = false;
-                if (c == '\n')
-                    continue;
-            }
-            if (c == '\r') {
+            const bool afterCr = std::exchange(pendingCr, false);
+            if (c == '\n' && afterCr)
+                continue;
+            if (c == '\r' || c == '\n') {
                 lines += "\r\n";
-                pendingCr = true;
-            } else if (c == '\n') {
-                lines += "\r\n";
+                pendingCr = c == '\r';
             } else {
                 lines += c;
             }
         }
-        if (out.write(lines) != lines.size())
-            return false;
-    }
-    return file.error() == QFileDevice::NoError && read == file.size() && out.write("\r\n") == 2;
+        return lines;
+    });
+    return copied && out.write("\r\n") == 2;
 }
 
-// Copies the file into the archive as Base64 lines; false when it cannot be
-// read whole.
+// The file as Base64 lines; every chunk is a whole number of lines.
 bool writeBase64Lines(QFile &file, QIODevice &out)
 {
-    if (!file.seek(0))
-        return false;
-    qint64 read = 0;
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(ChunkSize);
-        if (chunk.isEmpty())
-            return false;
-        read += chunk.size();
+    return copyChunks(file, out, [](const QByteArray &chunk) {
         const QByteArray encoded = chunk.toBase64();
         QByteArray lines;
         lines.reserve(encoded.size() + encoded.size() / Base64LineLength * 2 + 2);
@@ -124,10 +126,8 @@ bool writeBase64Lines(QFile &file, QIODevice &out)
             lines.append(encoded.constData() + i, qMin<qsizetype>(Base64LineLength, encoded.size() - i));
             lines += "\r\n";
         }
-        if (out.write(lines) != lines.size())
-            return false;
-    }
-    return file.error() == QFileDevice::NoError && read == file.size();
+        return lines;
+    });
 }
 
 // Text for the help project file, one line per value.
