@@ -187,8 +187,13 @@ bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *erro
     // Written aside and put in place at the end: a failed export leaves an
     // earlier archive as it was.
     QSaveFile archive(fileName);
+    const auto progress = ProjectServices().SaveProgress;
+    const int total = History->Count();
     const auto fail = [&](const QString &why) {
         archive.cancelWriting();
+        // The progress window goes with the export, finished or not.
+        if (progress)
+            progress(Strings::ProgressMHTML, total, total);
         if (error)
             *error = why;
         return false;
@@ -211,8 +216,6 @@ bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *erro
         return fail(archive.errorString());
 
     const QByteArray boundaryLine = "--" + QByteArray(Boundary.data(), Boundary.size());
-    const auto progress = ProjectServices().SaveProgress;
-    const int total = History->Count();
     QStringList archived;  // deleted once the archive is in place
     for (int i = 0; i < total; ++i) {
         if (progress)
