@@ -66,7 +66,6 @@ Figures ours(const std::vector<std::unique_ptr<TSProject>> &projects)
     timer.start();
     for (int i = 0; i < DownloadCount; ++i) {
         auto *d = new FakeDownload(urlOf(i));
-        d->KeepNotifier = true;
         d->Kind = quint8(i % 4);
         d->Project = projects[size_t(i % ProjectCount)].get();
         d->Values.insert(QStringLiteral("title"), groupOf(i));

@@ -38,7 +38,6 @@ struct Lists
     FakeDownload *add(const QString &url, quint8 kind, TSProject *project = nullptr, const QString &title = {})
     {
         auto *d = new FakeDownload(url);
-        d->KeepNotifier = true;
         d->Kind = kind;
         d->Project = project;
         if (!title.isNull())
@@ -46,7 +45,7 @@ struct Lists
         scope->Downloads->attach(d, nullptr);
         return d;
     }
-    static TNotifier *notifier(FakeDownload *d) { return d->Notifier.get(); }
+    static TNotifier *notifier(FakeDownload *d) { return d->Notifier; }
     TDownloadTree *tree(const QString &name) const
     {
         for (TDownloadTree *t : views.Trees()) {
@@ -593,7 +592,6 @@ private slots:
     {
         ControllerScope scope;
         auto *d = new FakeDownload(QStringLiteral("ftp://h/f"));
-        d->KeepNotifier = true;
         d->Kind = dkFtp;
         scope->Downloads->attach(d, nullptr);
         TDownloadViews views;
