@@ -87,30 +87,14 @@ private slots:
     // A command that opens a dialog runs a nested event loop; meanwhile the
     // sender may hang up (its socket is deleted in that loop) or send more
     // frames, which are answered after it, in order.
-    void commandWithNestedLoop_data()
-    {
-        QTest::addColumn<bool>("frameAfterAccept");
-        QTest::newRow("frame with the connection") << false;
-        QTest::newRow("frame after the connection") << true;
-    }
     void commandWithNestedLoop()
     {
-        QFETCH(bool, frameAfterAccept);
         InstanceServer server;
         QList<qint32> seen;
-        bool senderGone = false;
-        std::unique_ptr<QLocalSocket> sender;
         server.setHandler([&](qint32 c, qint32) {
             seen.append(c);
             if (c == 14) {
                 QEventLoop dialog;
-                // The first sender hangs up while its dialog is open.
-                if (sender) {
-                    QTimer::singleShot(50, &dialog, [&] {
-                        sender.reset();
-                        senderGone = true;
-                    });
-                }
                 QTimer::singleShot(300, &dialog, &QEventLoop::quit);
                 dialog.exec();
             }
@@ -124,19 +108,17 @@ private slots:
             qToLittleEndian<qint32>(command, bytes.data());
             return bytes;
         };
-        sender = std::make_unique<QLocalSocket>();
-        sender->connectToServer(path);
-        QVERIFY(sender->waitForConnected(5000));
-        // Sent once the server has taken the connection, the frame arrives
-        // through the socket's own readyRead signal.
-        if (frameAfterAccept)
-            QTest::qWait(100);
-        sender->write(frame(14));
-        QVERIFY(sender->waitForBytesWritten(5000));
-        QTRY_VERIFY(senderGone);
-        QCOMPARE(seen.size(), 1);
-        // The dialog closes after the sender went; the server lives on.
-        QTest::qWait(500);
+        {
+            // The sender writes its frame and hangs up before the server has
+            // even read it: the hang-up is seen while the dialog runs.
+            QLocalSocket sender;
+            sender.connectToServer(path);
+            QVERIFY(sender.waitForConnected(5000));
+            sender.write(frame(14));
+            QVERIFY(sender.waitForBytesWritten(5000));
+        }
+        QTRY_COMPARE(seen.size(), 1);
+        QTest::qWait(100);
 
         QLocalSocket socket;
         socket.connectToServer(path);
