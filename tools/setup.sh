@@ -32,6 +32,7 @@ PACKAGES=(
   desktop-file-utils
   clang
   libclang-rt-14-dev
+  fonts-liberation  # Arial metrics for chart texts
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
