@@ -4,7 +4,7 @@
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
 #include "contract/sivanocore.h"
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +35,8 @@ bool serves(TPluginProtocol *protocol, const QString &scheme)
 }
 
 } // namespace
+
+TPlugins::TPlugins() = default;
 
 TPlugins::TPlugins(TSivanoCore *core, LogHook log)
     : m_core(core)
@@ -150,7 +152,7 @@ void TPlugins::loadLibrary(const QString &path)
         log(QStringLiteral("Plugin failed to load: %1: %2").arg(path, describe(e)));
         plugin = nullptr;
     } catch (...) {
-        log(QStringLiteral("Plugin failed to load: %1").arg(path));
+        log(QStringLiteral("Plugin failed to load: %1: unknown exception").arg(path));
         plugin = nullptr;
     }
     if (!plugin) {

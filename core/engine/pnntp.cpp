@@ -7,8 +7,8 @@
 #include "core/engine/startpoint.h"
 #include "core/options.h"
 #include "core/sucker.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <QTimer>
 
@@ -151,6 +151,11 @@ void TPNntp::addMessage(TPluginDownload *listing, const QString &reference)
     qint32 count = 0;
     TSUtils::ParseMultipartSubject(subject, part, count);
     if (part >= 2 && !Binaries)
+        return;
+    // The size limits apply to the post: the overview gives the size of
+    // this article, and a post of several parts is about that many times it.
+    const qint64 size = listing->GetValue(QStringLiteral("size")).trimmed().toLongLong();
+    if (!CheckSize(size * qMax(1, count)))
         return;
     auto item = std::make_unique<TSQueueItem>();
     QString url = listing->Url;

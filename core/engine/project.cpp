@@ -2,8 +2,8 @@
 
 #include "contract/notifier.h"
 #include "contract/plugindownload.h"
-#include "core/commatext.h"
-#include "core/datecodec.h"
+#include "base/commatext.h"
+#include "base/datecodec.h"
 #include "core/engine/downloadnotifier.h"
 #include "core/engine/handler.h"
 #include "core/engine/history.h"
@@ -18,7 +18,7 @@
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -672,7 +672,7 @@ void TSProject::setupDownload(TPluginDownload *download, TDateTime minDate)
     download->Project = this;
     download->KeepInMemory = SaveFiles ? 0 : 1;
     download->SetSavePath(SavePath);
-    download->SetNotifier(new TDownloadNotifier(this));
+    ProjectServices().setNotifier(download, new TDownloadNotifier(this));
     download->Priority = Priority;
     download->MinDate = minDate;
 }
@@ -725,10 +725,13 @@ void TSProject::autoSave()
     const QDateTime now = ProjectServices().now();
     if (LastSave.isValid() && LastSave.secsTo(now) / 60 <= minutes)
         return;
-    // A failure is only logged: the next autosave tries again.
+    // A failure is only logged; the time stays, so that the next page
+    // tries again rather than the next interval.
     QString error;
-    if (!SaveToFile(QString(), &error))
+    if (!SaveToFile(QString(), &error)) {
         ProjectServices().log(QStringLiteral("Project ") + Name + QStringLiteral(": autosave failed: ") + error, true);
+        return;
+    }
     LastSave = now;
 }
 
@@ -752,6 +755,8 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
     ProjectServices().log(QStringLiteral("Project Download Terminate: ") + download->Url, true);
     if (download->Status >= dsDone && download->Status <= dsFailed)
         ++CurrentFiles;
+    if (download->Status == dsFailed)
+        ++m_failedFiles;
     if (KeepsHistory()) {
         TSHistoryItem *entry = History->FindByUrl(download->Url);
         if (!entry)
@@ -791,8 +796,13 @@ void TSProject::setDownloadsStatus(quint8 command)
 
 void TSProject::SetStatus(quint8 status)
 {
-    if (status == Status)
+    if (status == Status) {
+        // A project whose file already says it is to run still gets its
+        // downloads when it is opened or told to start.
+        if (status == psWaiting)
+            startDownloads();
         return;
+    }
     if (status == psCompleted && !Completing())
         return;
     Status = status;
@@ -808,6 +818,12 @@ void TSProject::SetStatus(quint8 status)
         break;
     case psCompleted: {
         saveReporting();
+        // Completed is not the same as fetched: say what failed.
+        if (m_failedFiles > 0)
+            ProjectServices().log(QStringLiteral("Project ") + Name
+                                  + QStringLiteral(" completed; %1 of its %2 downloads failed")
+                                        .arg(m_failedFiles)
+                                        .arg(CurrentFiles));
         if (Sucker) {
             Sucker->ProjectClosed(this);
             Sucker->Notify(Strings::PrjFinishTitle, Strings::fillPlaceholder(Strings::PrjFinishText, u"%name%", Name));

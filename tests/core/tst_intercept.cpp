@@ -3,11 +3,11 @@
 #include "common/pluginfixtures.h"
 #include "contract/plugindownload.h"
 #include "core/adddownloaddialog.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/history.h"
-#include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
+#include "core/settingeffects.h"
 #include "core/services/shortcuts.h"
 #include "core/services/statistics.h"
 #include "core/sucker.h"
@@ -55,12 +55,9 @@ struct InterceptWindows : WindowServices
     }
     void showAddFilter(const QString &url) override { calls << QStringLiteral("filter ") + url; }
     void showAddUrls(const QString &text) override { calls << QStringLiteral("urls ") + text; }
-};
-
-struct RecordingMainWindow : MainWindowLink
-{
-    QStringList calls;
-    void SelectViewForUrl(const QString &text) override { calls << QStringLiteral("view ") + text; }
+    // The main window's view switches, apart from the dialogs.
+    QStringList views;
+    void selectViewForUrl(const QString &text) override { views << QStringLiteral("view ") + text; }
 };
 
 // A controller with the fake protocol plug-in (schemes "fake" and
@@ -74,7 +71,6 @@ struct InterceptFixture
         auto w = std::make_unique<InterceptWindows>();
         windows = w.get();
         scope->SetWindowServices(std::move(w));
-        scope->SetMainWindow(&mainWindow);
         scope->ShortCuts = std::make_unique<TShortCuts>(nullptr, &keyboard);
         scope->InterceptClock = [this] { return now; };
         scope->OnDownloadAdd = [this](TSucker *, TPluginDownload *d) {
@@ -90,7 +86,6 @@ struct InterceptFixture
         scope->Options->SetBool(optFiltering, false);
         scope->Options->SetBool(optDownAutoStart, false);
     }
-    ~InterceptFixture() { scope->SetMainWindow(nullptr); }
 
     void addHistory(const QString &url, const QDateTime &date = QDateTime())
     {
@@ -105,7 +100,6 @@ struct InterceptFixture
     ControllerScope scope;
     FakeKeyboardState keyboard;
     InterceptWindows *windows = nullptr;
-    RecordingMainWindow mainWindow;
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
     QStringList added;
 };
@@ -131,6 +125,12 @@ private slots:
         QVERIFY(f.scope->IsMonitoredExtension(QStringLiteral(".TGZ")));
         QVERIFY(!f.scope->IsMonitoredExtension(QStringLiteral(".RAR")));
         QVERIFY(!f.scope->IsMonitoredExtension(QString()));
+
+        // The clipboard monitor asks the same question.
+        QVERIFY(f.scope->SettingEffects);
+        for (const char *text : {"fake://h/part.r07", "fake://h/other.rar", "fake://h/a.tgz"})
+            f.scope->SettingEffects->ClipboardChanged(QString::fromLatin1(text));
+        QCOMPARE(f.added, (QStringList{"fake://h/part.r07", "fake://h/a.tgz"}));
     }
 
     // flags: "ctrl" MonitorCtrl on, "held" Ctrl held, "off" MonitorDisabled,
@@ -253,7 +253,7 @@ private slots:
             QCOMPARE(f.scope->LastUrlTime, f.now);
         }
         if (text.startsWith(QLatin1Char('$')))
-            QCOMPARE(f.mainWindow.calls, QStringList{QStringLiteral("view ") + text});
+            QCOMPARE(f.windows->views, QStringList{QStringLiteral("view ") + text});
     }
 
     // The referer: the page of a "#" text, the script's folder of a leech

@@ -5,7 +5,7 @@
 
 #include "contract/pluginlibrary.h"
 #include "contract/sivanocore.h"
-#include "core/utils.h"
+#include "base/utils.h"
 
 
 #include <algorithm>
@@ -252,6 +252,12 @@ void TNntpProtocol::connectTransfer(NntpTransfer *transfer, quint64 id)
     QObject::connect(transfer, &NntpTransfer::headerFound, context, [this, id](const QStringList &values) {
         if (TNntpDownload *d = downloadOf(id))
             d->onHeader(values);
+    });
+    QObject::connect(transfer, &NntpTransfer::partsAbsent, context, [this](const QString &post, const QList<int> &parts) {
+        // Only the newest overviews count; a flood of them is not kept.
+        if (m_absentParts.size() >= MaxAbsentPosts && !m_absentParts.contains(post))
+            m_absentParts.clear();
+        m_absentParts.insert(post, parts);
     });
     QObject::connect(transfer, &NntpTransfer::finished, context,
                      [this, id](bool ok, const QString &fileName, const QByteArray &content) {

@@ -4,9 +4,9 @@
 #include "core/engine/projects.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/startpoint.h"
-#include "core/filesafety.h"
+#include "base/filesafety.h"
 #include "core/options.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,7 +269,9 @@ private slots:
             return;
         }
         QVERIFY(project);
-        QCOMPARE(int(project->Requeue), requeue);
+        // A project that is to run is scheduled at once, which uses its
+        // re-queue mode up.
+        QCOMPARE(int(project->Requeue), status == psWaiting ? 0 : requeue);
         QCOMPARE(int(project->Status), status);
 
         // The same file again: nothing is asked and nothing opens.
@@ -278,14 +280,28 @@ private slots:
         QCOMPARE(s->Projects->Count(), 1);
     }
 
+    // "Terminate Capture" with nothing left completes the project, which
+    // leaves the list, whatever status its file holds.
+    void terminateWithNothingLeftCompletes_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("waiting") << int(psWaiting);
+        QTest::newRow("completed") << int(psCompleted);
+    }
     void terminateWithNothingLeftCompletes()
     {
+        QFETCH(int, stored);
         ControllerScope s;
         const QString file = writeProject(s.Folder.filePath(QStringLiteral("done.spf")), QStringLiteral("Web"),
                                           s.Folder.path());
+        XmlDocument doc;
+        QVERIFY(doc.loadFromFile(file));
+        doc.root()->setChildValue(QStringLiteral("Status"), QString::number(stored));
+        QVERIFY(doc.saveToFile(file));
         TSProject *project = s->Projects->Reopen(file, false);
         QVERIFY(project);
         QCOMPARE(int(project->Status), int(psCompleted));
+        QCOMPARE(s->Projects->Count(), 0);
     }
 };
 

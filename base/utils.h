@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class QIODevice;
@@ -23,6 +24,9 @@ QString UrlReconstruct(const QString &base, const QString &link);
 QString UrlExtractFileName(const QString &url);
 // The host part of an address; a port or a login part stays in it.
 QString UrlExtractHost(const QString &url);
+// The address without its login part ("user:password@"), for log lines;
+// an address without one, or one that does not parse, comes back unchanged.
+QString urlWithoutLogin(const QString &url);
 
 // --- Names from outside as paths ---------------------------------------------
 
@@ -85,8 +89,13 @@ bool MatchMask(const QString &text, const QString &mask);
 QString FormatLength(qint32 seconds);
 // The first maxLength characters followed by "..." when the text is longer.
 QString Ellipsis(const QString &text, qint32 maxLength);
-// Caption of a priority 0..5, empty for other values.
+// Caption of a priority 0..5, empty for other values: the texts set with
+// SetPriorityNames, in the program's language, or else the English ones.
 QString GetPriorityName(int priority);
+// Where GetPriorityName reads its six captions from: the program's
+// translatable texts, which a language file changes in place. Each pointer
+// must stay valid for the life of the program.
+void SetPriorityNames(const std::array<const QString *, 6> &names);
 
 // --- Files and folders -------------------------------------------------------
 
@@ -132,6 +141,10 @@ bool GetFileVersion(const QString &fileName, TFixedFileInfo &info);
 QString GetVersionString();
 
 // --- Image lists -------------------------------------------------------------
+
+// A strip of square images, as tall as the strip, cut side by side; the
+// colour of the top-left pixel becomes transparent. Empty for a null strip.
+QList<QImage> cutImageStrip(const QImage &strip);
 
 // Fills imageList from a strip of square images in a bitmap file: the colour
 // of the top-left pixel becomes transparent. False, with the list untouched,

@@ -1,4 +1,4 @@
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -321,6 +321,13 @@ QString UrlReconstruct(const QString &base, const QString &link)
 QString UrlExtractFileName(const QString &url)
 {
     const QString fallback = QStringLiteral("index.htm");
+    if (url.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
+        // An FTP address is a path: its last segment, encoded once, is the
+        // name whole, with any "?", "#", ";" or "%" in it.
+        const qsizetype last = url.lastIndexOf(QLatin1Char('/'));
+        const QString name = last < 6 ? QString() : QUrl::fromPercentEncoding(url.mid(last + 1).toUtf8());
+        return name.isEmpty() ? fallback : name;
+    }
     QString name = url;
     const qsizetype scheme = name.indexOf(QLatin1String("://"));
     if (scheme >= 0)
@@ -353,6 +360,14 @@ QString UrlExtractHost(const QString &url)
         host = host.mid(scheme + 3);
     cutBefore(host, QLatin1Char('/'));
     return host;
+}
+
+QString urlWithoutLogin(const QString &url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.userInfo().isEmpty())
+        return url;
+    return parsed.adjusted(QUrl::RemoveUserInfo).toString();
 }
 
 QString safePathComponent(const QString &name)
@@ -560,15 +575,24 @@ QString Ellipsis(const QString &text, qint32 maxLength)
     return text;
 }
 
+namespace {
+std::array<const QString *, 6> translatedPriorityNames{};
+} // namespace
+
 QString GetPriorityName(int priority)
 {
-    // English captions; translations replace them through the strings of
-    // the keys PriorUndef, PriorIdle, PriorBelow, PriorNormal, PriorAbove
-    // and PriorTopMost.
+    // English captions until the program points at its translatable ones.
     static const char *const names[] = {"Undefined", "Idle", "Below Normal", "Normal", "Above Normal", "Top Most"};
     if (priority < 0 || priority >= static_cast<int>(std::size(names)))
         return QString();
+    if (const QString *translated = translatedPriorityNames[priority])
+        return *translated;
     return QString::fromLatin1(names[priority]);
+}
+
+void SetPriorityNames(const std::array<const QString *, 6> &names)
+{
+    translatedPriorityNames = names;
 }
 
 QString RelativePath(const QString &fromFile, const QString &toFile)
@@ -727,25 +751,32 @@ QString GetVersionString()
         .arg(info.FileVersionLS & 0xFFFF);
 }
 
-bool LoadImageList(QList<QImage> &imageList, const QString &fileName)
+QList<QImage> cutImageStrip(const QImage &strip)
 {
-    QImage strip(fileName);
+    QList<QImage> images;
     if (strip.isNull() || strip.height() <= 0)
-        return false;
-    strip = strip.convertToFormat(QImage::Format_ARGB32);
-    const QRgb maskColour = strip.pixel(0, 0);
-    for (int y = 0; y < strip.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(strip.scanLine(y));
-        for (int x = 0; x < strip.width(); ++x) {
+        return images;
+    QImage image = strip.convertToFormat(QImage::Format_ARGB32);
+    const QRgb maskColour = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
             if (line[x] == maskColour)
                 line[x] = qRgba(0, 0, 0, 0);
         }
     }
-    // Square images side by side, as tall as the strip.
-    const int size = strip.height();
-    imageList.clear();
-    for (int x = 0; x + size <= strip.width(); x += size)
-        imageList.append(strip.copy(x, 0, size, size));
+    const int size = image.height();
+    for (int x = 0; x + size <= image.width(); x += size)
+        images.append(image.copy(x, 0, size, size));
+    return images;
+}
+
+bool LoadImageList(QList<QImage> &imageList, const QString &fileName)
+{
+    const QImage strip(fileName);
+    if (strip.isNull() || strip.height() <= 0)
+        return false;
+    imageList = cutImageStrip(strip);
     return true;
 }
 
