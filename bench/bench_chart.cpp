@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -56,23 +57,27 @@ int main(int argc, char **argv)
         combined->AddChart(bars);
     }
     // The two graphs share the picture: the days above, the stack below.
-    days->Left = 30;
+    days->Left = 50;
     days->Top = 20;
-    days->Width = 1540;
+    days->Width = 1520;
     days->Height = 400;
-    combined->Left = 30;
+    combined->Left = 50;
     combined->Top = 460;
-    combined->Width = 1540;
+    combined->Width = 1520;
     combined->Height = 400;
 
     QImage picture = chart.Render(); // fonts and caches warmed
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     for (int i = 0; i < renders; ++i)
         picture = chart.Render();
     const double ms = timer.nsecsElapsed() / 1e6;
-    std::printf("%d renders of a %dx%d chart (366 bars, 3 x 366 stacked bars): %.1f ms, %.2f ms per render\n",
-                renders, chart.Width, chart.Height, ms, ms / renders);
+    // Processor time beside the wall clock: on a busy machine the two differ.
+    const double cpuMs = double(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+    std::printf("%d renders of a %dx%d chart (366 bars, 3 x 366 stacked bars): %.1f ms, %.2f ms per render "
+                "(processor time %.2f ms per render)\n",
+                renders, chart.Width, chart.Height, ms, ms / renders, cpuMs / renders);
     if (argc > 2)
         picture.save(QString::fromLocal8Bit(argv[2]));
     return 0;

@@ -25,6 +25,28 @@ struct QuietChart : TChart
     QuietChart() { ShowTiming = false; }
 };
 
+// A combined graph of two solid bar graphs, green and red, in columns.
+struct TwoBarGraphs
+{
+    QuietChart chart;
+    TCombinedGraph *combined = chart.AddCombinedGraph();
+    TBarGraph *first = chart.AddBarGraph();
+    TBarGraph *second = chart.AddBarGraph();
+
+    TwoBarGraphs(const QVariantList &firstValues, const QVariantList &secondValues)
+    {
+        combined->TicksAtCentres = false;
+        first->SeriesColor = 0x00FF00;
+        second->SeriesColor = 0x0000FF;
+        for (TBarGraph *bars : {first, second}) {
+            bars->FillStyle = TBarGraph::SolidFill;
+            combined->AddChart(bars);
+        }
+        first->SetValues(firstValues);
+        second->SetValues(secondValues);
+    }
+};
+
 QPoint middle(QPoint a, QPoint b)
 {
     return (a + b) / 2;
@@ -274,62 +296,41 @@ private slots:
     // Two bar graphs side by side share each column's bar room, 2 px apart.
     void combinedSideBySide()
     {
-        QuietChart chart;
-        TCombinedGraph *combined = chart.AddCombinedGraph();
-        combined->TicksAtCentres = false;
-        TBarGraph *first = chart.AddBarGraph();
-        TBarGraph *second = chart.AddBarGraph();
-        for (TBarGraph *bars : {first, second})
-            bars->FillStyle = TBarGraph::SolidFill;
-        first->SeriesColor = 0x00FF00;
-        second->SeriesColor = 0x0000FF;
-        first->SetValues({10, 20, 30});
-        second->SetValues({15, 5, 25, 12});
-        combined->AddChart(first);
-        combined->AddChart(second);
-        const QImage image = chart.Render();
+        TwoBarGraphs graphs({10, 20, 30}, {15, 5, 25, 12});
+        const QImage image = graphs.chart.Render();
+        const TCombinedGraph *combined = graphs.combined;
 
         QCOMPARE(combined->Values.size(), 4);
-        QCOMPARE(first->XStep, combined->XStep);
-        const double room = (1 - 2 * first->Gap) * combined->XStep;
-        const int width = qRound((room - 4) / 2);
-        const int left = combined->OriginX + qRound(first->Gap * combined->XStep);
-        const int y = first->placement(0, 5).y();
-        QCOMPARE(colorAt(image, left, y), 0x000000u);
-        QCOMPARE(colorAt(image, left + 1, y), 0x00FF00u);
-        QCOMPARE(colorAt(image, left + width, y), 0x000000u);
-        QVERIFY(colorAt(image, left + width + 1, y) != 0x000000u);
-        QCOMPARE(colorAt(image, left + width + 2, y), 0x000000u);
-        QCOMPARE(colorAt(image, left + width + 3, y), 0x0000FFu);
-        // The fourth column holds the second graph's bar alone.
-        QVERIFY(countColor(image, 0x0000FF) > 0);
+        QCOMPARE(graphs.first->XStep, combined->XStep);
+        const double gap = graphs.first->Gap;
+        const int width = qRound(((1 - 2 * gap) * combined->XStep - 4) / 2);
+        for (int column : {0, 3}) {
+            const int left = combined->OriginX + column * int(combined->XStep) + qRound(gap * combined->XStep);
+            const int y = combined->ZeroY - 3;
+            const bool first = column < 3; // the first graph has no fourth value
+            QCOMPARE(colorAt(image, left, y) == 0x000000u, first);
+            QCOMPARE(colorAt(image, left + 1, y) == 0x00FF00u, first);
+            QCOMPARE(colorAt(image, left + width, y) == 0x000000u, first);
+            QVERIFY(colorAt(image, left + width + 1, y) != 0x000000u);
+            QCOMPARE(colorAt(image, left + width + 2, y), 0x000000u);
+            QCOMPARE(colorAt(image, left + width + 3, y), 0x0000FFu);
+        }
     }
 
     void combinedStacked()
     {
-        QuietChart chart;
-        TCombinedGraph *combined = chart.AddCombinedGraph();
-        combined->TicksAtCentres = false;
+        TwoBarGraphs graphs({10, 20}, {30, 5});
+        TCombinedGraph *combined = graphs.combined;
         combined->Stacked = true;
         combined->LegendLabel = QStringLiteral("ignored");
-        TBarGraph *first = chart.AddBarGraph();
-        TBarGraph *second = chart.AddBarGraph();
-        for (TBarGraph *bars : {first, second})
-            bars->FillStyle = TBarGraph::SolidFill;
-        first->SeriesColor = 0x00FF00;
-        second->SeriesColor = 0x0000FF;
-        second->LegendLabel = QStringLiteral("second");
-        first->SetValues({10, 20});
-        second->SetValues({30, 5});
-        combined->AddChart(first);
-        combined->AddChart(second);
-        const QImage image = chart.Render();
+        graphs.second->LegendLabel = QStringLiteral("second");
+        const QImage image = graphs.chart.Render();
 
         // The scale covers the sums, the second bars stand on the first.
         QCOMPARE(combined->MaxValue, 40.0);
-        const int x = combined->OriginX + qRound(first->Gap * combined->XStep) + 2;
-        const int firstTop = first->placement(0, 10).y();
-        const int secondTop = second->placement(0, 40).y();
+        const int x = combined->OriginX + qRound(graphs.first->Gap * combined->XStep) + 2;
+        const int firstTop = graphs.first->placement(0, 10).y();
+        const int secondTop = graphs.second->placement(0, 40).y();
         QCOMPARE(colorAt(image, x, firstTop + 3), 0x00FF00u);
         QCOMPARE(colorAt(image, x, firstTop), 0x000000u);
         QCOMPARE(colorAt(image, x, firstTop - 3), 0x0000FFu);
@@ -338,9 +339,9 @@ private slots:
 
         // Turned back to side by side, the bars stand on zero again.
         combined->Stacked = false;
-        const QImage apart = chart.Render();
+        const QImage apart = graphs.chart.Render();
         QCOMPARE(colorAt(apart, x, combined->ZeroY - 3), 0x00FF00u);
-        QVERIFY(countColor(apart, 0x0000FF) > 0);
+        QCOMPARE(colorAt(apart, x, graphs.first->placement(0, 10).y() - 3) == 0x0000FFu, false);
     }
 
     void scattered()
