@@ -24,9 +24,11 @@ QString UrlReconstruct(const QString &base, const QString &link);
 QString UrlExtractFileName(const QString &url);
 // The host part of an address; a port or a login part stays in it.
 QString UrlExtractHost(const QString &url);
-// The address without its login part ("user:password@"), for log lines;
-// an address without one, or one that does not parse, comes back unchanged.
+// The address without its login part ("user:password@"), for a Referer or
+// a log line; an address without one comes back unchanged.
 QString urlWithoutLogin(const QString &url);
+// The address with its user name but without its password, for exports.
+QString urlWithoutPassword(const QString &url);
 
 // --- Names from outside as paths ---------------------------------------------
 
@@ -38,6 +40,11 @@ QString safePathComponent(const QString &name);
 // The path of the name under folder, or an empty text when the name is
 // refused or the joined path, symbolic links resolved, would leave folder.
 QString safeChildPath(const QString &folder, const QString &name);
+// The safe child path of name under folder, or when taken() says that one
+// is in use, of "name (N).ext" for the first N from first on that is free;
+// empty when none is.
+QString FreeChildPath(const QString &folder, const QString &name, int first,
+                      const std::function<bool(const QString &)> &taken);
 
 // --- Scrambler ---------------------------------------------------------------
 

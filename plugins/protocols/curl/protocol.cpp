@@ -69,6 +69,15 @@ void TCurlProtocol::downloadDestroyed(TCurlDownload *download)
     m_downloads.removeOne(download);
 }
 
+bool TCurlProtocol::fileInUse(const QString &path, const TCurlDownload *asking) const
+{
+    const QString wanted = QDir::cleanPath(path);
+    return std::any_of(m_downloads.cbegin(), m_downloads.cend(), [&](const TCurlDownload *download) {
+        return download != asking && download->ownsFile()
+               && QDir::cleanPath(download->FileName.toString()) == wanted;
+    });
+}
+
 void TCurlProtocol::queueLater()
 {
     // Not from inside the callback that ended a transfer: the host may still
@@ -139,7 +148,7 @@ void TCurlProtocol::LoadOptions()
             Core->AddedDownload(download);
     }
     if (reader.hasError())
-        log(QStringLiteral("Download list ") + file.fileName() + QStringLiteral(" is broken: ") + reader.errorString());
+        log(QStringLiteral("Broken download list (") + reader.errorString() + QStringLiteral("): ") + file.fileName());
 }
 
 qint32 TCurlProtocol::GetMaxConnections()

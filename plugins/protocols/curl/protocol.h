@@ -46,6 +46,8 @@ public:
     // Called by downloads.
     void downloadDestroyed(TCurlDownload *download);
     void queueLater();
+    // Whether a download of the list other than asking owns the file path.
+    bool fileInUse(const QString &path, const TCurlDownload *asking) const;
 
     // TPluginCore
     qint32 GetImageIndex(qint32) override { return -1; }
