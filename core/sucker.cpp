@@ -1037,9 +1037,15 @@ void TSucker::AddedDownload(TPluginDownload *Download)
         OnDownloadAdd(this, Download);
 }
 
+void TSucker::EndBatch()
+{
+    if (m_batchDepth > 0)
+        --m_batchDepth;
+}
+
 void TSucker::StartDownloads()
 {
-    if (!eventsAllowed() || Closing)
+    if (!eventsAllowed() || Closing || InBatch())
         return;
     const bool enoughSpace = TSUtils::CheckDiskSpace(
         Options->GetStr(optDownloadDir), [this] { ToStatus(Strings::ErrorSpace); }, FreeSpaceQuery);
