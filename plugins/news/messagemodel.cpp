@@ -123,13 +123,18 @@ bool TMsgsData::AddPart(const TMsgData &part)
     Parts.append(part);
     if (m_partIndex)
         m_partIndex->insert(part.Part, Parts.size() - 1);
+    count(part);
+    return true;
+}
+
+void TMsgsData::count(const TMsgData &part)
+{
     Size += part.Size;
     Lines += part.Lines;
     if (part.Date != 0 && (Date == 0 || Date > part.Date))
         Date = part.Date;
     if (TimeToLive == 0 || TimeToLive > part.TimeToLive)
         TimeToLive = part.TimeToLive;
-    return true;
 }
 
 void TMsgsData::Recount()
@@ -139,14 +144,8 @@ void TMsgsData::Recount()
     Lines = 0;
     Date = 0;
     TimeToLive = 0;
-    for (const TMsgData &part : std::as_const(Parts)) {
-        Size += part.Size;
-        Lines += part.Lines;
-        if (part.Date != 0 && (Date == 0 || Date > part.Date))
-            Date = part.Date;
-        if (TimeToLive == 0 || TimeToLive > part.TimeToLive)
-            TimeToLive = part.TimeToLive;
-    }
+    for (const TMsgData &part : std::as_const(Parts))
+        count(part);
 }
 
 // --- TMessageModel ------------------------------------------------------------

@@ -75,6 +75,9 @@ public:
 
 private:
     qsizetype findPart(qint32 number);
+    // Adds a part's size and lines to the sums and its date and time to
+    // live to the extremes.
+    void count(const TMsgData &part);
     // Part number to position in Parts, kept once a post has many parts.
     std::unique_ptr<QHash<qint32, qsizetype>> m_partIndex;
 };
