@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -228,8 +229,14 @@ private:
     bool logWanted(bool detail) const;
     void writeLogLine(const QString &safeText);
     bool eventsAllowed() const;
+    bool enoughDiskSpace();
 
     std::unique_ptr<QTimer> m_idleTimer;
+    // The last free-space answer: asked at most once a second, since every
+    // finished download runs a scheduling pass.
+    QElapsedTimer m_spaceChecked;
+    QString m_spaceFolder;
+    bool m_spaceOk = true;
     MainWindowLink *m_mainWindow = nullptr;
     std::unique_ptr<MainWindowLink> m_mainWindowStandIn;
     bool m_exitStepsDone = false;

@@ -325,7 +325,13 @@ void TCurlDownload::changeStatus(quint8 status)
     if (Status == status)
         return;
     Status = status;
-    notify([status](TNotifier *n) { n->OnStatus(status); });
+    const bool owned = Project != nullptr;
+    if (!notify([status](TNotifier *n) { n->OnStatus(status); }))
+        return;
+    // A project takes a download that ended out of its list and leaves it to
+    // us; nobody follows it any more, so it goes instead of piling up.
+    if (owned && !Project && status >= dsDone && m_plugin)
+        m_plugin->releaseLater(this);
 }
 
 void TCurlDownload::begin()
@@ -543,8 +549,9 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
             reportListing(content);
             if (!*alive)
                 return;
-        } else if (!KeepInMemory) {
-            // Projects read what they fetched; very large files are not read back.
+        } else if (!KeepInMemory && Project) {
+            // Projects read what they fetched; very large files are not read
+            // back, and nobody else reads the content of a saved file.
             QFile file(FileName.toString());
             if (file.size() <= kCurlMaxMemoryContent && file.open(QIODevice::ReadOnly))
                 data = file.readAll();
