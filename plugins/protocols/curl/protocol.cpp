@@ -13,6 +13,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits)
@@ -211,13 +212,22 @@ void TCurlProtocol::ProcessQueue()
     m_processing = true;
     try {
         const qint32 limit = GetMaxConnections();
-        qint32 active = GetActiveCount();
         // 1 Idle to 5 Top Most; anything else (0 undefined) counts as Normal.
+        auto rank = [](const TCurlDownload *d) { return d->Priority >= 1 && d->Priority <= 5 ? d->Priority : 3; };
+        qint32 active = 0;
+        std::array<qint32, 6> waiting{};
+        for (const TCurlDownload *download : std::as_const(m_downloads)) {
+            if (download->Status == dsRunning)
+                ++active;
+            else if (download->Status == dsWaiting)
+                ++waiting[size_t(rank(download))];
+        }
         // Highest rank first, list order within a rank; a full set of
         // connections ends the pass, so that a long queue costs a finished
         // download no sorting.
-        auto rank = [](const TCurlDownload *d) { return d->Priority >= 1 && d->Priority <= 5 ? d->Priority : 3; };
         for (int wanted = 5; wanted >= 1 && active < limit; --wanted) {
+            if (waiting[size_t(wanted)] == 0)
+                continue;
             for (qsizetype i = 0; i < m_downloads.size() && active < limit; ++i) {
                 TCurlDownload *download = m_downloads.at(i);
                 if (download->Status != dsWaiting || rank(download) != wanted)
