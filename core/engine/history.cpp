@@ -368,9 +368,14 @@ void TSHistory::indexPending() const
     m_pending.clear();
 }
 
+size_t TSHistory::urlKey(const QString &url)
+{
+    return qHash(url.toCaseFolded());
+}
+
 void TSHistory::index(TSHistoryItem *item) const
 {
-    item->m_urlKey = item->Url.toCaseFolded();
+    item->m_urlKey = urlKey(item->Url);
     item->m_indexed = true;
     std::vector<TSHistoryItem *> &holders = m_byUrl[item->m_urlKey];
     const auto place = std::upper_bound(holders.begin(), holders.end(), item,
@@ -453,17 +458,20 @@ TSHistoryItem *TSHistory::GetItem(int index) const
 TSHistoryItem *TSHistory::FindByUrl(const QString &url) const
 {
     indexPending();
-    const auto found = m_byUrl.constFind(url.toCaseFolded());
+    const size_t key = urlKey(url);
+    const auto found = m_byUrl.constFind(key);
     if (found == m_byUrl.cend())
         return nullptr;
-    // An address written straight into a listed item leaves its entry
-    // behind: such an item is indexed again under what it holds now.
     const std::vector<TSHistoryItem *> holders = found.value();
     for (TSHistoryItem *item : holders) {
         if (item->Url.compare(url, Qt::CaseInsensitive) == 0)
             return item;
-        unindex(item);
-        index(item);
+        // An address written straight into a listed item leaves its entry
+        // behind: such an item is indexed again under what it holds now.
+        if (urlKey(item->Url) != key) {
+            unindex(item);
+            index(item);
+        }
     }
     return nullptr;
 }

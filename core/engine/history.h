@@ -82,7 +82,7 @@ private:
 
     TSHistory *m_list = nullptr;  // the list holding the item, if any
     quint64 m_order = 0;          // its place in that list's age order
-    QString m_urlKey;             // the key it is indexed under
+    size_t m_urlKey = 0;          // the key it is indexed under
     bool m_indexed = false;
 };
 
@@ -137,8 +137,10 @@ private:
     void unindex(TSHistoryItem *item) const;
 
     std::vector<std::unique_ptr<TSHistoryItem>> m_items;
-    // Case-folded address -> the items holding it, oldest first.
-    mutable QHash<QString, std::vector<TSHistoryItem *>> m_byUrl;
+    // Hash of the case-folded address -> the items holding it, oldest
+    // first (the address itself is not kept twice).
+    static size_t urlKey(const QString &url);
+    mutable QHash<size_t, std::vector<TSHistoryItem *>> m_byUrl;
     // Items added since the last look-up: their address may still be set.
     mutable std::vector<TSHistoryItem *> m_pending;
     quint64 m_nextOrder = 0;
