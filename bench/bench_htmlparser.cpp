@@ -1,6 +1,6 @@
 // Link extraction speed: our parser beside libxml2's HTML parser on the same
 // files. Usage: bench_htmlparser [folder] [rounds]  (default /usr/share/doc, 5)
-#include "core/engine/htmlparser.h"
+#include "base/htmlparser.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "contract/plugincore.h"
 #include "contract/sivanocore.h"
 #include "contract/synchelper.h"
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QCoreApplication>
 #include <QDir>

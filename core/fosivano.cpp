@@ -5,7 +5,7 @@
 #include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"

@@ -5,11 +5,11 @@
 #include "core/downloadtrayicon.h"
 #include "core/engine/history.h"
 #include "core/options.h"
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 #include "core/services/skins.h"
 #include "core/strings.h"
 #include "core/sucker.h"
-#include "core/utils.h"
+#include "base/utils.h"
 #include "core/windowservices.h"
 
 #include <QDir>

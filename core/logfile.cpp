@@ -1,6 +1,6 @@
 #include "core/logfile.h"
 
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QCoreApplication>
 #include <QFile>

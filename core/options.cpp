@@ -1,6 +1,6 @@
 #include "core/options.h"
 
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/watchedstringlist.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
 #include "contract/sivanocore.h"
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

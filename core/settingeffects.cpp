@@ -1,10 +1,10 @@
 #include "core/settingeffects.h"
 
 #include "contract/records.h"
-#include "core/filesafety.h"
+#include "base/filesafety.h"
 #include "core/options.h"
-#include "core/programfolder.h"
-#include "core/utils.h"
+#include "base/programfolder.h"
+#include "base/utils.h"
 #include "platform/autostart.h"
 #include "platform/clipboardwatcher.h"
 #include "platform/userregistry.h"

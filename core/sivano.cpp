@@ -2,7 +2,7 @@
 
 #include "contract/plugindownload.h"
 #include "contract/widgetobject.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
 #include "core/engine/project.h"
@@ -11,9 +11,9 @@
 #include "core/plugins.h"
 #include "core/services/statistics.h"
 #include "core/sucker.h"
-#include "core/utils.h"
+#include "base/utils.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QFileInfo>
 

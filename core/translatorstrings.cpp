@@ -1,7 +1,7 @@
 #include "core/translatorstrings.h"
 
-#include "core/programfolder.h"
-#include "core/xmldocument.h"
+#include "base/programfolder.h"
+#include "base/xmldocument.h"
 
 #include <QHash>
 

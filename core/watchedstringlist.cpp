@@ -1,6 +1,6 @@
 #include "core/watchedstringlist.h"
 
-#include "core/commatext.h"
+#include "base/commatext.h"
 
 qsizetype WatchedStringList::indexOf(const QString &text, Qt::CaseSensitivity cs) const
 {

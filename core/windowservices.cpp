@@ -2,7 +2,7 @@
 
 #include "core/adddownloaddialog.h"
 #include "core/downloadtrayicon.h"
-#include "core/commatext.h"
+#include "base/commatext.h"
 #include "core/engine/projects.h"
 #include "core/sucker.h"
 

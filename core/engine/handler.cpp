@@ -5,7 +5,7 @@
 #include "core/engine/hfiles.h"
 #include "core/engine/hnewslinks.h"
 #include "core/engine/projectservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QFile>
 

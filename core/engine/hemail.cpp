@@ -4,7 +4,7 @@
 #include "core/engine/harvestexport.h"
 #include "core/engine/project.h"
 #include "core/strings.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "core/engine/hfiles.h"
 
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/harvestexport.h"
 #include "core/sucker.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <algorithm>
 

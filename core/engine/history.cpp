@@ -1,16 +1,16 @@
 #include "core/engine/history.h"
 
 #include "contract/plugindownload.h"
-#include "core/commatext.h"
-#include "core/datecodec.h"
+#include "base/commatext.h"
+#include "base/datecodec.h"
 #include "core/engine/historycats.h"
 #include "core/engine/historyhost.h"
-#include "core/engine/htmlparser.h"
-#include "core/filesafety.h"
+#include "base/htmlparser.h"
+#include "base/filesafety.h"
 #include "core/options.h"
 #include "core/strings.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "core/engine/history.h"
 #include "core/engine/historyhost.h"
-#include "core/programfolder.h"
-#include "core/xmldocument.h"
+#include "base/programfolder.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 #include "core/engine/hlinks.h"
 
 #include "contract/plugindownload.h"
-#include "core/commatext.h"
+#include "base/commatext.h"
 #include "core/engine/harvestexport.h"
 #include "core/engine/parserthread.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/pweb.h"
 #include "core/strings.h"
 #include "core/sucker.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

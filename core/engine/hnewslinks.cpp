@@ -1,7 +1,7 @@
 #include "core/engine/hnewslinks.h"
 
 #include "core/engine/harvestexport.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/engine/parserthread.h"
 
-#include "core/engine/htmlparser.h"
+#include "base/htmlparser.h"
 
 TParserThread::TParserThread(QObject *parent)
     : QThread(parent)

@@ -3,13 +3,13 @@
 #include "core/engine/hlinks.h"
 
 #include "contract/plugindownload.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/hfiles.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "core/engine/startpoint.h"
 #include "core/options.h"
 #include "core/sucker.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <QTimer>
 

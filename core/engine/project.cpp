@@ -2,8 +2,8 @@
 
 #include "contract/notifier.h"
 #include "contract/plugindownload.h"
-#include "core/commatext.h"
-#include "core/datecodec.h"
+#include "base/commatext.h"
+#include "base/datecodec.h"
 #include "core/engine/downloadnotifier.h"
 #include "core/engine/handler.h"
 #include "core/engine/history.h"
@@ -18,7 +18,7 @@
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,12 +7,12 @@
 #include "core/engine/pweb.h"
 #include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
-#include "core/filesafety.h"
+#include "base/filesafety.h"
 #include "core/options.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

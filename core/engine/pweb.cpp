@@ -2,17 +2,17 @@
 
 #include "contract/notifier.h"
 #include "contract/plugindownload.h"
-#include "core/commatext.h"
+#include "base/commatext.h"
 #include "core/engine/hlinks.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
-#include "core/filesafety.h"
+#include "base/filesafety.h"
 #include "core/options.h"
 #include "core/strings.h"
 #include "core/sucker.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "core/engine/queue.h"
 
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/history.h"
 #include "core/engine/projectservices.h"
 #include "core/options.h"
 #include "core/strings.h"
 #include "core/sucker.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <cmath>
 #include <utility>

@@ -4,8 +4,8 @@
 #include "core/engine/projectservices.h"
 #include "core/strings.h"
 #include "core/sucker.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,11 +1,11 @@
 #include "core/services/popup.h"
 
-#include "core/commatext.h"
+#include "base/commatext.h"
 #include "core/options.h"
 #include "core/services/shortcuts.h"
 #include "core/strings.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 #include "platform/browserdde.h"
 #include "platform/desktopwindows.h"
 

@@ -5,7 +5,7 @@
 #include "contract/pluginprotocol.h"
 #include "contract/records.h"
 #include "core/options.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #include "core/services/shortcuts.h"
 
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "platform/desktopwindows.h"
 #include "platform/globalhotkeys.h"
 #include "platform/virtualkeys.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDate>
 #include <QString>

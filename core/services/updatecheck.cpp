@@ -3,11 +3,11 @@
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
 #include "contract/records.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/strings.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <cmath>
 

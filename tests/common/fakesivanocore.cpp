@@ -1,6 +1,6 @@
 #include "fakesivanocore.h"
 
-#include "core/utils.h"
+#include "base/utils.h"
 
 FakeSivanoCore::FakeSivanoCore()
     : versionAnswer(TSUtils::Scramble(QString::fromLatin1(SivanoIdentityText)))

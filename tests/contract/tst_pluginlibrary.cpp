@@ -4,7 +4,7 @@
 #include "contract/pluginlibrary.h"
 #include "contract/shellinfo.h"
 #include "contract/synchelper.h"
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -17,7 +17,7 @@
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "platform/scrolllockkey.h"
 #include "platform/soundplayer.h"
 

@@ -3,7 +3,7 @@
 #include "common/pluginfixtures.h"
 #include "contract/plugindownload.h"
 #include "core/adddownloaddialog.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/history.h"
 #include "core/mainwindowlink.h"
 #include "core/options.h"

@@ -1,9 +1,9 @@
 #include "core/engine/project.h"
 #include "core/engine/projects.h"
 #include "core/options.h"
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 #include "core/sucker.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "platform/userregistry.h"
 #include "common/controllerscope.h"
 

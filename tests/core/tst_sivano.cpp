@@ -5,7 +5,7 @@
 #include "contract/pluginlibrary.h"
 #include "contract/pluginprotocol.h"
 #include "core/adddownloaddialog.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
 #include "core/engine/project.h"
@@ -16,9 +16,9 @@
 #include "core/services/statistics.h"
 #include "core/sivano.h"
 #include "core/sucker.h"
-#include "core/utils.h"
+#include "base/utils.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "common/testsupport.h"
 #include "core/strings.h"
 #include "core/translatorstrings.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/commatext.h"
+#include "base/commatext.h"
 #include "core/engine/historyhost.h"
 #include "core/engine/project.h"
 #include "core/engine/projectservices.h"
@@ -8,7 +8,7 @@
 #include "core/services/skins.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "platform/soundplayer.h"
 #include "common/testsupport.h"
 

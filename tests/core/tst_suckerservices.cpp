@@ -7,7 +7,7 @@
 #include "core/services/updatecheck.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,5 +1,5 @@
 // A news server's group-list file, read record by record.
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QBuffer>
 

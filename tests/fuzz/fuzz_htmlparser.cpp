@@ -1,5 +1,5 @@
 // Any bytes, in any of the three parse modes: never a crash, never a hang.
-#include "core/engine/htmlparser.h"
+#include "base/htmlparser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The string part of a language file.
 #include "core/strings.h"
 #include "core/translatorstrings.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // A document that loads must save to something that loads again, with the
 // same shape.
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ui/forms/main.h"
 
 #include "core/engine/projects.h"
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 #include "core/sucker.h"
 
 #include <QAction>

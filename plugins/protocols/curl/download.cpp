@@ -1,7 +1,7 @@
 #include "download.h"
 
 #include "contract/notifier.h"
-#include "core/utils.h"
+#include "base/utils.h"
 #include "ftplisting.h"
 #include "protocol.h"
 

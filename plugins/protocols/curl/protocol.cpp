@@ -2,7 +2,7 @@
 
 #include "contract/notifier.h"
 #include "contract/pluginlibrary.h"
-#include "core/utils.h"
+#include "base/utils.h"
 #include "download.h"
 
 #include <QDir>

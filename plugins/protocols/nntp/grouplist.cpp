@@ -1,6 +1,6 @@
 #include "grouplist.h"
 
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QFile>
 #include <QSaveFile>

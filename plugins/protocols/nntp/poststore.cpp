@@ -1,6 +1,6 @@
 #include "poststore.h"
 
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "contract/pluginlibrary.h"
 #include "contract/sivanocore.h"
-#include "core/utils.h"
+#include "base/utils.h"
 
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "serverlist.h"
 
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

@@ -1,6 +1,6 @@
 #include "core/engine/harvestexport.h"
 #include "core/engine/hemail.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -4,7 +4,7 @@
 #include "core/engine/hemail.h"
 #include "core/engine/project.h"
 #include "core/engine/queue.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/hfiles.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,9 +3,9 @@
 #include "core/engine/historycats.h"
 #include "core/engine/historyhost.h"
 #include "core/options.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "common/testsupport.h"
-#include "core/commatext.h"
+#include "base/commatext.h"
 
 #include <QDir>
 #include <QFile>

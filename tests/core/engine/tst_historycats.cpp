@@ -2,7 +2,7 @@
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
 #include "core/engine/historyhost.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
 #include "core/sucker.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "core/engine/hnewslinks.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "common/fakedownload.h"
 #include "common/servicesscope.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/hfiles.h"
 #include "core/engine/pftp.h"
 #include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFile>

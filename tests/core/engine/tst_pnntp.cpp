@@ -4,7 +4,7 @@
 #include "core/engine/pnntp.h"
 #include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QTest>
 

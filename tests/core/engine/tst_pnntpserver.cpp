@@ -11,8 +11,8 @@
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/sucker.h"
-#include "core/utils.h"
-#include "core/xmldocument.h"
+#include "base/utils.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QRegularExpression>

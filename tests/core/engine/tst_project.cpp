@@ -1,7 +1,7 @@
 #include "common/fakedownload.h"
 #include "common/servicesscope.h"
 #include "common/testsupport.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/handler.h"
 #include "core/engine/history.h"
 #include "core/engine/pftp.h"
@@ -10,7 +10,7 @@
 #include "core/engine/pweb.h"
 #include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QFile>
 #include <QLocale>

@@ -3,7 +3,7 @@
 #include "common/testserver.h"
 #include "common/testsupport.h"
 #include "contract/pluginprotocol.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/downloadnotifier.h"
 #include "core/engine/hemail.h"
 #include "core/engine/history.h"
@@ -19,7 +19,7 @@
 #include "core/plugins.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "platform/soundplayer.h"
 
 #include <QBuffer>

@@ -4,9 +4,9 @@
 #include "core/engine/projects.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/startpoint.h"
-#include "core/filesafety.h"
+#include "base/filesafety.h"
 #include "core/options.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/engine/history.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/queue.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/sucker.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "common/servicesscope.h"
 #include "common/testsupport.h"
 

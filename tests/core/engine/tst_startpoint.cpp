@@ -1,7 +1,7 @@
 #include "common/fakedownload.h"
 #include "common/servicesscope.h"
 #include "core/engine/startpoint.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QtTest>
 

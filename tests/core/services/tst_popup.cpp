@@ -1,7 +1,7 @@
 #include "core/options.h"
 #include "core/services/popup.h"
 #include "core/services/shortcuts.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "platform/fakedesktop.h"
 
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/services/scheduler.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "core/services/shortcuts.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 #include "platform/fakedesktop.h"
 #include "platform/virtualkeys.h"
 

@@ -1,6 +1,6 @@
 #include "common/testsupport.h"
 #include "core/services/skins.h"
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "common/testsupport.h"
 #include "contract/plugindownload.h"
 #include "contract/records.h"
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/services/updatecheck.h"

@@ -7,7 +7,7 @@
 
 #include "contract/notifier.h"
 #include "contract/sivanocore.h"
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/datecodec.h"
+#include "base/datecodec.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "core/commatext.h"
+#include "base/commatext.h"
 
 #include <QTest>
 

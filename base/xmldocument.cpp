@@ -1,4 +1,4 @@
-#include "core/xmldocument.h"
+#include "base/xmldocument.h"
 
 #include <QFile>
 #include <QFileDevice>

@@ -1,4 +1,4 @@
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -19,7 +19,7 @@ struct Group
 
 QString dataFile(const QString &name)
 {
-    return QStringLiteral(SIVANO_TESTS_DIR "/core/data/") + name;
+    return QStringLiteral(SIVANO_TESTS_DIR "/base/data/") + name;
 }
 
 QByteArray readAll(const QString &fileName)

@@ -1,4 +1,4 @@
-#include "core/filesafety.h"
+#include "base/filesafety.h"
 
 #include <QDir>
 #include <QFileInfo>

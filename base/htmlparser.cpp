@@ -1,4 +1,4 @@
-#include "core/engine/htmlparser.h"
+#include "base/htmlparser.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "core/utils.h"
+#include "base/utils.h"
 
 #include <QTest>
 

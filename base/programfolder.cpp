@@ -1,4 +1,4 @@
-#include "core/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
