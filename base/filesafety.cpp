@@ -1,9 +1,12 @@
 #include "base/filesafety.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
+
+#include <sys/stat.h>
 
 namespace FileSafety {
 
@@ -89,13 +92,41 @@ bool liesInside(const QString &path, const QString &folder)
 {
     if (path.isEmpty() || folder.isEmpty())
         return false;
-    const QString inner = resolved(path);
-    QString outer = resolved(folder);
-    if (inner == outer)
+    return liesInsideResolved(path, resolved(folder));
+}
+
+QString resolvedFolder(const QString &folder)
+{
+    return folder.isEmpty() ? QString() : resolved(folder);
+}
+
+bool liesInsideResolved(const QString &path, const QString &resolvedFolder)
+{
+    if (path.isEmpty() || resolvedFolder.isEmpty())
+        return false;
+    const QString outer = resolvedFolder.endsWith(QLatin1Char('/')) ? resolvedFolder : resolvedFolder + QLatin1Char('/');
+    const QString cleaned = QDir::cleanPath(QDir(path).absolutePath());
+    if (cleaned == resolvedFolder || cleaned + QLatin1Char('/') == outer)
         return true;
-    if (!outer.endsWith(QLatin1Char('/')))
-        outer += QLatin1Char('/');
-    return inner.startsWith(outer);
+    if (cleaned.startsWith(outer)) {
+        // Written below the folder: only a link among the parts that exist
+        // below it can lead elsewhere.
+        bool linked = false;
+        for (qsizetype end = outer.size(); end <= cleaned.size() && !linked;) {
+            qsizetype next = cleaned.indexOf(QLatin1Char('/'), end);
+            if (next < 0)
+                next = cleaned.size();
+            struct stat entry {};
+            if (::lstat(QFile::encodeName(cleaned.left(next)).constData(), &entry) != 0)
+                return true;
+            linked = S_ISLNK(entry.st_mode);
+            end = next + 1;
+        }
+        if (!linked)
+            return true;
+    }
+    const QString inner = resolved(path);
+    return inner == resolvedFolder || inner.startsWith(outer);
 }
 
 } // namespace FileSafety

@@ -171,7 +171,12 @@ bool TPWeb::InsideSavePath(const QString &localName) const
 {
     if (SavePath.isEmpty() || localName.isEmpty())
         return false;
-    return FileSafety::liesInside(localName, SavePath)
+    // Every link of every page is tested: the folder is resolved once.
+    if (m_resolvedFor != SavePath) {
+        m_resolvedSavePath = FileSafety::resolvedFolder(SavePath);
+        m_resolvedFor = SavePath;
+    }
+    return FileSafety::liesInsideResolved(localName, m_resolvedSavePath)
            && QDir::cleanPath(QFileInfo(localName).absoluteFilePath())
                   != QDir::cleanPath(QFileInfo(SavePath).absoluteFilePath());
 }
