@@ -65,6 +65,9 @@ bool isExecutableOrScript(const QString &fileName)
 
 namespace {
 
+// Links followed below a folder before a path counts as leaving it.
+constexpr int MaxFollowedLinks = 40;
+
 // The path with links resolved as far as it exists; the rest is kept as
 // written (already cleaned, so it holds no "..").
 QString resolved(const QString &path)
@@ -105,28 +108,40 @@ bool liesInsideResolved(const QString &path, const QString &resolvedFolder)
     if (path.isEmpty() || resolvedFolder.isEmpty())
         return false;
     const QString outer = resolvedFolder.endsWith(QLatin1Char('/')) ? resolvedFolder : resolvedFolder + QLatin1Char('/');
-    const QString cleaned = QDir::cleanPath(QDir(path).absolutePath());
-    if (cleaned == resolvedFolder || cleaned + QLatin1Char('/') == outer)
-        return true;
-    if (cleaned.startsWith(outer)) {
-        // Written below the folder: only a link among the parts that exist
-        // below it can lead elsewhere.
-        bool linked = false;
-        for (qsizetype end = outer.size(); end <= cleaned.size() && !linked;) {
-            qsizetype next = cleaned.indexOf(QLatin1Char('/'), end);
+    QString current = QDir::cleanPath(QDir(path).absolutePath());
+    // Named through another way to the folder: resolved as a whole.
+    if (!current.startsWith(outer) && current != resolvedFolder)
+        current = resolved(path);
+    // Written below the folder: only a link among the parts that exist
+    // below it can lead elsewhere. Each link is followed; one that leads
+    // nowhere is refused, as a write through it would create its target.
+    for (int links = 0; links < MaxFollowedLinks; ++links) {
+        if (current == resolvedFolder || current + QLatin1Char('/') == outer)
+            return true;
+        if (!current.startsWith(outer))
+            return false;
+        qsizetype linkEnd = -1;
+        for (qsizetype end = outer.size(); end <= current.size();) {
+            qsizetype next = current.indexOf(QLatin1Char('/'), end);
             if (next < 0)
-                next = cleaned.size();
+                next = current.size();
             struct stat entry {};
-            if (::lstat(QFile::encodeName(cleaned.left(next)).constData(), &entry) != 0)
+            if (::lstat(QFile::encodeName(current.left(next)).constData(), &entry) != 0)
                 return true;
-            linked = S_ISLNK(entry.st_mode);
+            if (S_ISLNK(entry.st_mode)) {
+                linkEnd = next;
+                break;
+            }
             end = next + 1;
         }
-        if (!linked)
+        if (linkEnd < 0)
             return true;
+        const QString target = QFileInfo(current.left(linkEnd)).canonicalFilePath();
+        if (target.isEmpty())
+            return false;
+        current = target + current.mid(linkEnd);
     }
-    const QString inner = resolved(path);
-    return inner == resolvedFolder || inner.startsWith(outer);
+    return false;
 }
 
 } // namespace FileSafety

@@ -124,6 +124,11 @@ int crawlOurs(const QString &start, const QString &saveFolder)
 
 struct Crawler
 {
+    Crawler(const QString &title, const QString &path, const QStringList &options, const QString &remark)
+        : name(title), program(path), arguments(options), note(remark)
+    {
+    }
+
     QString name;
     QString program;
     QStringList arguments;   // the target folder and start address follow

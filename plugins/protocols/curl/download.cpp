@@ -551,9 +551,8 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
             reportListing(content);
             if (!*alive)
                 return;
-        } else if (!KeepInMemory && Project) {
-            // Projects read what they fetched; very large files are not read
-            // back, and nobody else reads the content of a saved file.
+        } else if (!KeepInMemory) {
+            // Projects read what they fetched; very large files are not read back.
             QFile file(FileName.toString());
             if (file.size() <= kCurlMaxMemoryContent && file.open(QIODevice::ReadOnly))
                 data = file.readAll();
