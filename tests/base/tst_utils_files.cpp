@@ -50,6 +50,25 @@ private:
     bool m_had;
 };
 
+// A folder with a subfolder and links: "escape" and "sub/out" lead out of
+// it, "inner" to its subfolder, "dangling" nowhere.
+struct LinkedFolder
+{
+    QTemporaryDir outside;
+    QTemporaryDir dir;
+    QString root;
+
+    bool make()
+    {
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        return outside.isValid() && dir.isValid() && QDir(root).mkdir(QStringLiteral("sub"))
+               && QFile::link(outside.path(), root + QStringLiteral("/escape"))
+               && QFile::link(outside.path(), root + QStringLiteral("/sub/out"))
+               && QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/inner"))
+               && QFile::link(QStringLiteral("/nonexistent/target"), root + QStringLiteral("/dangling"));
+    }
+};
+
 } // namespace
 
 class TestUtilsFiles : public QObject
@@ -145,14 +164,10 @@ private slots:
 
     void safeChildPath()
     {
-        QTemporaryDir outside;
-        QTemporaryDir dir;
-        QVERIFY(outside.isValid() && dir.isValid());
-        const QString root = QFileInfo(dir.path()).canonicalFilePath();
-        QVERIFY(QDir(root).mkdir(QStringLiteral("sub")));
-        QVERIFY(QFile::link(outside.path(), root + QStringLiteral("/escape")));
-        QVERIFY(QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/inner")));
-        QVERIFY(QFile::link(QStringLiteral("/nonexistent/target"), root + QStringLiteral("/dangling")));
+        LinkedFolder folder;
+        QVERIFY(folder.make());
+        const QTemporaryDir &dir = folder.dir;
+        const QString &root = folder.root;
 
         QCOMPARE(TSUtils::safeChildPath(dir.path(), QStringLiteral("a.zip")), root + QStringLiteral("/a.zip"));
         QCOMPARE(TSUtils::safeChildPath(dir.path(), QStringLiteral("../a.zip")), root + QStringLiteral("/.._a.zip"));
@@ -190,15 +205,10 @@ private slots:
     {
         QFETCH(QStringList, names);
         QFETCH(QString, expected);
-        QTemporaryDir outside;
-        QTemporaryDir dir;
-        QVERIFY(outside.isValid() && dir.isValid());
-        const QString root = QFileInfo(dir.path()).canonicalFilePath();
-        QVERIFY(QDir(root).mkdir(QStringLiteral("sub")));
-        QVERIFY(QFile::link(outside.path(), root + QStringLiteral("/escape")));
-        QVERIFY(QFile::link(outside.path(), root + QStringLiteral("/sub/out")));
-        QVERIFY(QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/inner")));
-        QVERIFY(QFile::link(QStringLiteral("/nonexistent/target"), root + QStringLiteral("/dangling")));
+        LinkedFolder folder;
+        QVERIFY(folder.make());
+        const QTemporaryDir &dir = folder.dir;
+        const QString &root = folder.root;
         const QString result = TSUtils::safeDescendantPath(dir.path(), names);
         if (expected == QLatin1String("-"))
             QVERIFY2(result.isEmpty(), qPrintable(result));
