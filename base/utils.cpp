@@ -357,6 +357,14 @@ QString UrlExtractHost(const QString &url)
     return host;
 }
 
+QString urlWithoutLogin(const QString &url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.userInfo().isEmpty())
+        return url;
+    return parsed.adjusted(QUrl::RemoveUserInfo).toString();
+}
+
 QString safePathComponent(const QString &name)
 {
     QString component;
@@ -744,25 +752,32 @@ QString GetVersionString()
         .arg(info.FileVersionLS & 0xFFFF);
 }
 
-bool LoadImageList(QList<QImage> &imageList, const QString &fileName)
+QList<QImage> cutImageStrip(const QImage &strip)
 {
-    QImage strip(fileName);
+    QList<QImage> images;
     if (strip.isNull() || strip.height() <= 0)
-        return false;
-    strip = strip.convertToFormat(QImage::Format_ARGB32);
-    const QRgb maskColour = strip.pixel(0, 0);
-    for (int y = 0; y < strip.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(strip.scanLine(y));
-        for (int x = 0; x < strip.width(); ++x) {
+        return images;
+    QImage image = strip.convertToFormat(QImage::Format_ARGB32);
+    const QRgb maskColour = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
             if (line[x] == maskColour)
                 line[x] = qRgba(0, 0, 0, 0);
         }
     }
-    // Square images side by side, as tall as the strip.
-    const int size = strip.height();
-    imageList.clear();
-    for (int x = 0; x + size <= strip.width(); x += size)
-        imageList.append(strip.copy(x, 0, size, size));
+    const int size = image.height();
+    for (int x = 0; x + size <= image.width(); x += size)
+        images.append(image.copy(x, 0, size, size));
+    return images;
+}
+
+bool LoadImageList(QList<QImage> &imageList, const QString &fileName)
+{
+    const QImage strip(fileName);
+    if (strip.isNull() || strip.height() <= 0)
+        return false;
+    imageList = cutImageStrip(strip);
     return true;
 }
 

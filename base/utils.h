@@ -24,6 +24,9 @@ QString UrlReconstruct(const QString &base, const QString &link);
 QString UrlExtractFileName(const QString &url);
 // The host part of an address; a port or a login part stays in it.
 QString UrlExtractHost(const QString &url);
+// The address without its login part ("user:password@"), for log lines;
+// an address without one, or one that does not parse, comes back unchanged.
+QString urlWithoutLogin(const QString &url);
 
 // --- Names from outside as paths ---------------------------------------------
 
@@ -138,6 +141,10 @@ bool GetFileVersion(const QString &fileName, TFixedFileInfo &info);
 QString GetVersionString();
 
 // --- Image lists -------------------------------------------------------------
+
+// A strip of square images, as tall as the strip, cut side by side; the
+// colour of the top-left pixel becomes transparent. Empty for a null strip.
+QList<QImage> cutImageStrip(const QImage &strip);
 
 // Fills imageList from a strip of square images in a bitmap file: the colour
 // of the top-left pixel becomes transparent. False, with the list untouched,

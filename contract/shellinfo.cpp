@@ -1,5 +1,7 @@
 #include "contract/shellinfo.h"
 
+#include "base/utils.h"
+
 #include <QMimeDatabase>
 #include <QPixmap>
 
@@ -45,20 +47,8 @@ QString GetShellTypeName(const QString &FileName)
 int FillImageList(QList<QIcon> &ImageList, const QImage &Bitmap)
 {
     ImageList.clear();
-    if (Bitmap.isNull() || Bitmap.height() <= 0)
-        return 0;
-    QImage image = Bitmap.convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (line[x] == transparent)
-                line[x] = qRgba(0, 0, 0, 0);
-        }
-    }
-    const int side = image.height();
-    for (int x = 0; x + side <= image.width(); x += side)
-        ImageList.append(QIcon(QPixmap::fromImage(image.copy(x, 0, side, side))));
+    for (const QImage &image : TSUtils::cutImageStrip(Bitmap))
+        ImageList.append(QIcon(QPixmap::fromImage(image)));
     return int(ImageList.size());
 }
 

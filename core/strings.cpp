@@ -1,6 +1,6 @@
 #include "core/strings.h"
 
-#include "core/translatorstrings.h"
+#include "base/translatorstrings.h"
 
 namespace Strings {
 

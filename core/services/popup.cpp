@@ -37,16 +37,6 @@ bool isOneOf(const QString &name, std::initializer_list<const char *> names)
     return false;
 }
 
-// Addresses reach the log without their login part.
-QString withoutUserInfo(const QString &address)
-{
-    QUrl url(address);
-    if (!url.isValid() || url.userInfo().isEmpty())
-        return address;
-    url.setUserInfo(QString());
-    return url.toString();
-}
-
 QStringList readItems(const XmlElement *list)
 {
     QStringList items;
@@ -523,7 +513,7 @@ void TSPopup::KillBrowserWindow(const QString &info, const QString &windowId)
     if (Bypass())
         return;
     if (m_hooks.Log)
-        m_hooks.Log(Strings::LogPopupKilled + withoutUserInfo(address) + QStringLiteral(" => ") + title, true);
+        m_hooks.Log(Strings::LogPopupKilled + TSUtils::urlWithoutLogin(address) + QStringLiteral(" => ") + title, true);
     if (m_services.Dde) {
         if (std::unique_ptr<DdeConversation> conversation =
                 m_services.Dde->connect(ExplorerService, QStringLiteral("WWW_OpenURL")))

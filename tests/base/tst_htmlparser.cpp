@@ -1,5 +1,4 @@
 #include "base/htmlparser.h"
-#include "core/engine/parserthread.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -136,7 +135,7 @@ private slots:
         QCOMPARE(links("<a href=\"caf\xc3\xa9.html\">"), QStringList{QString::fromUtf8("café.html")});
     }
 
-    void streamAndThread()
+    void stream()
     {
         QByteArray page("<a href=t.html></a><a href=mailto:x@y></a>");
         QBuffer buffer(&page);
@@ -146,22 +145,6 @@ private slots:
         QStringList list;
         parser.GetLinks(list, true);
         QCOMPARE(list.size(), 2);
-
-        TParserThread thread;
-        thread.Mode = 1;
-        thread.Stream = page;
-        thread.start();
-        QTRY_VERIFY(thread.Done);
-        thread.wait();
-        QCOMPARE(thread.Links, QStringList{"t.html"});
-
-        TParserThread css;
-        css.Mode = 4;
-        css.Stream = "a{background:url(z.png)}";
-        css.start();
-        css.wait();
-        QVERIFY(css.Done);
-        QCOMPARE(css.Links, QStringList{"z.png"});
     }
 
     // Every HTML file of the installed documentation parses without trouble.

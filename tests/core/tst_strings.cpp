@@ -1,6 +1,6 @@
 #include "common/testsupport.h"
 #include "core/strings.h"
-#include "core/translatorstrings.h"
+#include "base/translatorstrings.h"
 #include "base/xmldocument.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The string part of a language file.
 #include "core/strings.h"
-#include "core/translatorstrings.h"
+#include "base/translatorstrings.h"
 #include "base/xmldocument.h"
 
 #include <cstddef>

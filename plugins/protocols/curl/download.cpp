@@ -1,6 +1,8 @@
 #include "download.h"
 
 #include "contract/notifier.h"
+#include "base/datecodec.h"
+#include "base/filesafety.h"
 #include "base/utils.h"
 #include "ftplisting.h"
 #include "protocol.h"
@@ -15,32 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-const QDate kDayZero(1899, 12, 30);
-
-QDateTime fromDayCount(TDateTime days)
-{
-    if (days <= 0)
-        return {};
-    const qint64 whole = qint64(days);
-    const qint64 msecs = qint64((days - double(whole)) * 86400000.0);
-    return QDateTime(kDayZero.addDays(whole), QTime::fromMSecsSinceStartOfDay(int(std::clamp<qint64>(msecs, 0, 86399999))));
-}
-
-TDateTime toDayCount(const QDateTime &date)
-{
-    const QDateTime local = date.toLocalTime();
-    return double(kDayZero.daysTo(local.date())) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
-}
-
-// The address without its login part, for the log.
-QString withoutLogin(const QString &url)
-{
-    const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.userInfo().isEmpty())
-        return url;
-    return parsed.adjusted(QUrl::RemoveUserInfo).toString();
-}
 
 QString pathOf(const QString &url)
 {
@@ -65,25 +41,6 @@ QString attributeOf(const QXmlStreamAttributes &attributes, const char *key)
     return QString();
 }
 
-// Whether path lies inside folder once links and ".." are resolved as far
-// as the disk allows.
-bool insideFolder(const QString &path, const QString &folder)
-{
-    auto resolved = [](const QString &name) {
-        QFileInfo info(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
-        QString tail;
-        // Resolve the deepest part that exists; the rest is taken as written.
-        while (!info.exists() && info.fileName() != info.filePath()) {
-            tail = QLatin1Char('/') + info.fileName() + tail;
-            info = QFileInfo(info.path());
-        }
-        const QString base = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-        return QDir::cleanPath(base + tail);
-    };
-    const QString root = resolved(folder);
-    const QString child = resolved(path);
-    return child.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-}
 
 } // namespace
 
@@ -342,7 +299,7 @@ void TCurlDownload::begin()
         return;
     const CurlRequest request = makeRequest();
     if (!request.keepInMemory && request.filePath.isEmpty()) {
-        const QString error = QStringLiteral("No safe local file for ") + withoutLogin(Url);
+        const QString error = QStringLiteral("No safe local file for ") + TSUtils::urlWithoutLogin(Url);
         log(error);
         if (!notify([error](TNotifier *n) { n->OnLog(error); }))
             return;
@@ -351,7 +308,7 @@ void TCurlDownload::begin()
     }
     if (!request.keepInMemory && FileName.isEmpty())
         FileName = request.filePath;
-    log(QStringLiteral("Start ") + withoutLogin(Url), true);
+    log(QStringLiteral("Start ") + TSUtils::urlWithoutLogin(Url), true);
     m_transfer = new CurlTransfer(&m_plugin->engine(), request);
     connectTransfer();
     m_clock.restart();
@@ -397,7 +354,7 @@ CurlRequest TCurlDownload::makeRequest()
     request.unlimitedRetry = plugin->settingBool(QStringLiteral("UnlimitedRetry"), true);
     request.threadsCount = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("ThreadsCount"), 3), 1, 16));
     request.minSplitSize = std::max<qint64>(1, plugin->settingInt(QStringLiteral("MinSplitSize"), 500000));
-    request.minDate = fromDayCount(MinDate);
+    request.minDate = MinDate > 0 ? DateCodec::fromDays(MinDate) : QDateTime();
     request.port = m_values.value(QStringLiteral("port")).toInt();
     request.startDelayMs = int(std::clamp(m_values.value(QStringLiteral("wait")).toInt(), 0, 3600)) * 1000;
     if (Kind == dkFtp) {
@@ -501,7 +458,7 @@ void TCurlDownload::connectTransfer()
         notify([size](TNotifier *n) { n->OnSize(size); });
     });
     QObject::connect(t, &CurlTransfer::dateKnown, t, [this](const QDateTime &date) {
-        RemoteDate = toDayCount(date);
+        RemoteDate = DateCodec::toDays(date.toLocalTime());
         const TDateTime stamp = RemoteDate;
         notify([stamp](TNotifier *n) { n->OnDate(stamp); });
     });
@@ -518,7 +475,7 @@ void TCurlDownload::connectTransfer()
         if (name == QLatin1String("redirect")) {
             // What arrives through a redirect is never opened by itself.
             m_values.remove(QStringLiteral("execute"));
-            log(QStringLiteral("Redirect ") + withoutLogin(Url) + QStringLiteral(" => ") + withoutLogin(value), true);
+            log(QStringLiteral("Redirect ") + TSUtils::urlWithoutLogin(Url) + QStringLiteral(" => ") + TSUtils::urlWithoutLogin(value), true);
         }
         notify([name, value](TNotifier *n) { n->OnSetValue(TShortText(name), TShortText(value)); });
     });
@@ -557,14 +514,14 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
             if (file.size() <= kCurlMaxMemoryContent && file.open(QIODevice::ReadOnly))
                 data = file.readAll();
         }
-        log(QStringLiteral("Finished ") + withoutLogin(Url), true);
+        log(QStringLiteral("Finished ") + TSUtils::urlWithoutLogin(Url), true);
         if (!notify([&data](TNotifier *n) { n->OnComplete(data); }))
             break;
         changeStatus(dsDone);
         break;
     }
     case CurlOutcome::NotModified: {
-        const QString text = QStringLiteral("Not modified: ") + withoutLogin(Url);
+        const QString text = QStringLiteral("Not modified: ") + TSUtils::urlWithoutLogin(Url);
         log(text, true);
         if (!notify([text](TNotifier *n) { n->OnLog(TShortText(text)); }))
             break;
@@ -575,7 +532,7 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
         changeStatus(dsStopped);
         break;
     case CurlOutcome::Failed: {
-        const QString text = QStringLiteral("Failed ") + withoutLogin(Url) + QStringLiteral(": ") + error;
+        const QString text = QStringLiteral("Failed ") + TSUtils::urlWithoutLogin(Url) + QStringLiteral(": ") + error;
         log(text);
         if (!notify([text](TNotifier *n) { n->OnLog(TShortText(text)); }))
             break;
@@ -759,7 +716,7 @@ bool TCurlDownload::readState(QXmlStreamReader &reader)
     if (!savePath.isEmpty())
         m_savePath = savePath;
     // A project's files stay in the project's folder, whatever its file says.
-    if (!fileName.isEmpty() && Project && !m_savePath.isEmpty() && !insideFolder(fileName, m_savePath)) {
+    if (!fileName.isEmpty() && Project && !m_savePath.isEmpty() && !FileSafety::liesInside(fileName, m_savePath)) {
         log(QStringLiteral("Download state names a file outside its folder; ignored: ") + fileName);
         return false;
     }

@@ -1,4 +1,4 @@
-#include "core/translatorstrings.h"
+#include "base/translatorstrings.h"
 
 #include "base/programfolder.h"
 #include "base/xmldocument.h"
