@@ -21,8 +21,13 @@ namespace {
 
 const QString ProductName = QStringLiteral("Sivano");
 
+// How long a second instance waits for the running one to take an address:
+// the running instance may ask the user about it first.
+constexpr int AddressAnswerTimeoutMs = 10 * 60 * 1000;
+
 // A second instance: bring the running one to the front and hand it the
-// file named on the command line.
+// file or the address named on the command line. The exit code says
+// whether the running instance took it.
 int handOver(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -30,12 +35,15 @@ int handOver(int argc, char *argv[])
         return 0;
     if (argc < 2)
         return 0;
-    // The running instance has another working folder.
-    const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    if (path.toUtf8().size() > ShortText::MaxBytes) {
-        // Cut to the field's size it would name another file.
-        std::fprintf(stderr, "Sivano: file name longer than %d bytes not handed over: %s\n", ShortText::MaxBytes,
-                     qPrintable(path));
+    const QString argument = QString::fromLocal8Bit(argv[1]);
+    // An address goes over as it is; a file name is made whole, as the
+    // running instance has another working folder.
+    const bool address = argument.contains(QLatin1String("://"));
+    const QString text = address ? argument.trimmed() : QFileInfo(argument).absoluteFilePath();
+    if (text.toUtf8().size() > ShortText::MaxBytes) {
+        // Cut to the field's size it would name another file or address.
+        std::fprintf(stderr, "Sivano: %s longer than %d bytes not handed over\n",
+                     address ? "address" : "file name", ShortText::MaxBytes);
         return 1;
     }
     ExchangeBlock block;
@@ -43,7 +51,18 @@ int handOver(int argc, char *argv[])
         std::fprintf(stderr, "Sivano: %s\n", qPrintable(block.errorString()));
         return 1;
     }
-    block.SetFilePath(path);
+    if (address) {
+        block.SetUrl(text);
+        block.close();
+        qint32 taken = 0;
+        if (!InstanceClient::send(ProductName, TfoSivano::CmdAddUrl, 0, &taken, AddressAnswerTimeoutMs) || taken != 1) {
+            // The address itself is not printed: it may hold a login.
+            std::fprintf(stderr, "Sivano: the running instance did not take the address\n");
+            return 1;
+        }
+        return 0;
+    }
+    block.SetFilePath(text);
     block.close();
     InstanceClient::send(ProductName, TfoSivano::CmdOpenFile, 0);
     return 0;

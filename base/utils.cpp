@@ -323,6 +323,13 @@ QString UrlReconstruct(const QString &base, const QString &link)
 QString UrlExtractFileName(const QString &url)
 {
     const QString fallback = QStringLiteral("index.htm");
+    if (url.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
+        // An FTP address is a path: its last segment, encoded once, is the
+        // name whole, with any "?", "#", ";" or "%" in it.
+        const qsizetype last = url.lastIndexOf(QLatin1Char('/'));
+        const QString name = last < 6 ? QString() : QUrl::fromPercentEncoding(url.mid(last + 1).toUtf8());
+        return name.isEmpty() ? fallback : name;
+    }
     QString name = url;
     const qsizetype scheme = name.indexOf(QLatin1String("://"));
     if (scheme >= 0)

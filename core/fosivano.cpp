@@ -144,7 +144,8 @@ void TfoSivano::run(qint32 command, qint32 argument, qint32 &result)
         break;
     case CmdAddUrl: {
         const QString url = Block.Url();
-        Sucker->AddDownloadPrompt(url, QString(), nullptr, {});
+        // The answer tells a second instance whether its address was taken.
+        result = Sucker->AddDownloadPrompt(url, QString(), nullptr, {}) ? 1 : 0;
         Sucker->StartDownloads();
         Block.SetUrl(QString());
         break;

@@ -219,9 +219,8 @@ void TSucker::connectServices()
     TSettingEffectsHost effects;
     effects.SetTrayActive = [this](bool active) { Windows->traySetActive(active); };
     effects.IsSupportedUrl = [this](const QString &url) { return Plugins->protocolForScheme(urlScheme(url)) != nullptr; };
-    effects.IsMonitoredExtension = [this](const QString &extension) {
-        return ExtensionInList(extension, Options->GetStr(optMonitorExt));
-    };
+    // The clipboard monitor tests extensions as the browser interception does.
+    effects.IsMonitoredExtension = [this](const QString &extension) { return IsMonitoredExtension(extension); };
     effects.LastUrl = [this] { return LastUrl; };
     effects.SetLastUrl = [this](const QString &url) {
         LastUrl = url;

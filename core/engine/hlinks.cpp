@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QUrl>
 
 #include <array>
 
@@ -124,15 +125,27 @@ TSHLinks::~TSHLinks() = default;
 
 QString TSHLinks::LinkKey(const QString &address)
 {
-    QString key = address.trimmed().toLower();
+    QString key = address.trimmed();
     if (key.endsWith(QLatin1Char('/')) && key.count(QLatin1Char('/')) == 3)
         key.chop(1);
     const qsizetype scheme = key.indexOf(QLatin1String("://"));
+    const bool ftp = scheme == 3 && key.startsWith(QLatin1String("ftp"), Qt::CaseInsensitive);
     if (scheme >= 0)
         key.remove(0, scheme + 3);
-    if (key.startsWith(QLatin1String("www.")))
-        key.remove(0, 4);
-    return key;
+    const qsizetype slash = key.indexOf(QLatin1Char('/'));
+    QString host = slash < 0 ? key : key.left(slash);
+    QString path = slash < 0 ? QString() : key.mid(slash);
+    // Paths are case-sensitive here: only the host (not a login before it)
+    // is the same in any case.
+    const qsizetype login = host.lastIndexOf(QLatin1Char('@')) + 1;
+    host = host.left(login) + host.mid(login).toLower();
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    // An FTP path is compared decoded, so a name is one link whether it was
+    // written encoded or as the server listed it.
+    if (ftp)
+        path = QUrl::fromPercentEncoding(path.toUtf8());
+    return host + path;
 }
 
 void TSHLinks::append(const QString &address, const QString &key)

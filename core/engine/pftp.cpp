@@ -47,6 +47,56 @@ qint32 integerValue(TPluginDownload *download, const QString &name)
     return download->GetValue(name).trimmed().toInt();
 }
 
+// A listed name as one segment of an address, encoded once: a blank, "#",
+// "?", "%" or ";" in it stays part of the name on its way to the server.
+QString encodedName(const QString &name)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(name, "!$&'()*+,=:@"));
+}
+
+// The address of a listing's folder, with its final "/".
+QString folderOf(const QString &listing)
+{
+    return listing.isEmpty() || listing.endsWith(QLatin1Char('/')) ? listing : listing + QLatin1Char('/');
+}
+
+// The server path of an FTP address, decoded: "/a/b" for ftp://host/a/b/.
+QString serverPath(const QString &url)
+{
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    const qsizetype slash = url.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
+    QString path = slash < 0 ? QStringLiteral("/") : QUrl::fromPercentEncoding(url.mid(slash).toUtf8());
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// path with "." and ".." resolved; ".." at the top stays at the top.
+QString resolvedPath(const QString &path)
+{
+    QStringList kept;
+    for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (segment == QLatin1String("..")) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+        } else if (segment != QLatin1String(".")) {
+            kept.append(segment);
+        }
+    }
+    return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+}
+
+// Whether a link at linkPath pointing at target leads to itself or to a
+// folder above it: walking it would list the same folders again and again.
+bool leadsBackUp(const QString &linkPath, const QString &target)
+{
+    const QString folder = linkPath.left(linkPath.lastIndexOf(QLatin1Char('/')) + 1);
+    QString resolved = resolvedPath(target.startsWith(QLatin1Char('/')) ? target : folder + target);
+    if (!resolved.endsWith(QLatin1Char('/')))
+        resolved += QLatin1Char('/');
+    return (linkPath + QLatin1Char('/')).startsWith(resolved);
+}
+
 } // namespace
 
 QString TPFtp::TypeName() const
@@ -127,48 +177,64 @@ void TPFtp::QueueUrl(const QString &url, qint32 level)
 
 bool TPFtp::recordEntry(const QString &url, TDateTime date, qint64 size)
 {
-    auto *files = dynamic_cast<TSHFiles *>(FindHandler(QStringLiteral("TSHFiles")));
-    if (files && files->Count() >= MaxEntries) {
+    // The cap holds with or without a files handler: it is what ends a
+    // listing without end.
+    if (m_entryCount >= MaxEntries) {
         if (!m_entriesCapLogged)
             ProjectServices().log(QStringLiteral("Project ") + Name + QStringLiteral(": listing stopped at %1 entries")
                                       .arg(MaxEntries));
         m_entriesCapLogged = true;
         return false;
     }
-    if (files)
+    ++m_entryCount;
+    if (auto *files = dynamic_cast<TSHFiles *>(FindHandler(QStringLiteral("TSHFiles"))))
         files->Add(url, date, size);
     return true;
+}
+
+void TPFtp::queueFile(const QString &url, const QString &name, TDateTime date, qint64 size, qint32 level)
+{
+    TStartPoint *point = GetStartPoint();
+    const QString ext = QFileInfo(name).suffix();
+    if (point && SaveFiles && point->Accept(url)
+        && AcceptExtension(ext.isEmpty() ? QString() : QLatin1Char('.') + ext) && CheckDate(date) && CheckSize(size))
+        QueueUrl(url, level);
 }
 
 void TPFtp::SetValue(TPluginDownload *download, const QString &name, const QString &value)
 {
     TSProject::SetValue(download, name, value);
-    const bool file = name == QLatin1String("ftpfile");
-    const bool folder = name == QLatin1String("ftpdirectory") || name == QLatin1String("ftplink");
-    if (!download || (!file && !folder) || !isEntryName(value))
-        return;
-    const QString listing = download->Url;
-    const qint32 levelIn = integerValue(download, QStringLiteral("levelin"));
-    if (file) {
-        const QString url = listing + value;
-        const TDateTime date = listingDate(download->GetValue(QStringLiteral("filedate")));
-        const qint64 size = download->GetValue(QStringLiteral("filesize")).trimmed().toLongLong();
-        if (!recordEntry(url, date, size))
-            return;
-        TStartPoint *point = GetStartPoint();
-        const QString ext = QFileInfo(value).suffix();
-        if (point && SaveFiles && point->Accept(url)
-            && AcceptExtension(ext.isEmpty() ? QString() : QLatin1Char('.') + ext) && CheckDate(date)
-            && CheckSize(size))
-            QueueUrl(url, levelIn);
+    if (download && name == QLatin1String("redirect")) {
+        fileInsteadOfFolder(download, value);
         return;
     }
-    QString url = listing;
-    if (!url.isEmpty() && !url.endsWith(QLatin1Char('/')))
-        url += QLatin1Char('/');
-    url += value + QLatin1Char('/');
+    const bool file = name == QLatin1String("ftpfile");
+    const bool link = name == QLatin1String("ftplink");
+    const bool folder = name == QLatin1String("ftpdirectory") || link;
+    if (!download || (!file && !folder) || !isEntryName(value))
+        return;
+    const QString listing = folderOf(download->Url);
+    const qint32 levelIn = integerValue(download, QStringLiteral("levelin"));
+    if (file) {
+        const QString url = listing + encodedName(value);
+        const TDateTime date = listingDate(download->GetValue(QStringLiteral("filedate")));
+        const qint64 size = download->GetValue(QStringLiteral("filesize")).trimmed().toLongLong();
+        if (recordEntry(url, date, size))
+            queueFile(url, value, date, size, levelIn);
+        return;
+    }
+    const QString url = listing + encodedName(value) + QLatin1Char('/');
     if (!recordEntry(url, 0, 0))
         return;
+    if (link) {
+        const QString target = download->GetValue(QStringLiteral("linktarget")).trimmed();
+        if (!target.isEmpty() && leadsBackUp(serverPath(url), target)) {
+            ProjectServices().log(QStringLiteral("Project ") + Name + QStringLiteral(": not following ") + value
+                                      + QStringLiteral(" -> ") + target + QStringLiteral(", which leads back up"),
+                                  true);
+            return;
+        }
+    }
     const qint32 level = levelIn + 1;
     TStartPoint *point = GetStartPoint();
     if (!point || level > MaxFolderDepth)
@@ -177,6 +243,22 @@ void TPFtp::SetValue(TPluginDownload *download, const QString &name, const QStri
     const qint32 limit = ftpPoint ? ftpPoint->Level : -1;
     if (limit == -1 || level <= limit)
         QueueUrl(url, level);
+}
+
+void TPFtp::fileInsteadOfFolder(TPluginDownload *listing, const QString &url)
+{
+    // The plug-in could not enter a folder and hands over the same address
+    // without its final "/": a link to a file, fetched as one.
+    if (!listing->Url.endsWith(QLatin1Char('/')) || url != listing->Url.chopped(1))
+        return;
+    if (auto *files = dynamic_cast<TSHFiles *>(FindHandler(QStringLiteral("TSHFiles")))) {
+        for (TFile &entry : files->Files) {
+            if (entry.Url == listing->Url)
+                entry.Url = url;
+        }
+    }
+    // Its level is that of the files of the listing it was found in.
+    queueFile(url, TSUtils::UrlExtractFileName(url), 0, 0, integerValue(listing, QStringLiteral("levelin")) - 1);
 }
 
 bool TPFtp::ExportList(const QString &fileName, QString *error) const

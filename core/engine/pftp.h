@@ -20,9 +20,9 @@ public:
     // The project's first start point, looked up on first use.
     TStartPoint *FirstStartPoint = nullptr;
 
-    // Caps that end a walk through a link loop or a listing without end:
-    // folders deeper than this below the start are not listed, and the
-    // listing records at most this many entries.
+    // Caps that end a walk through a link loop the link test cannot see or
+    // a listing without end: folders deeper than this below the start are
+    // not listed, and the walk takes at most this many entries.
     static constexpr qint32 MaxFolderDepth = 64;
     static constexpr int MaxEntries = 200000;
 
@@ -49,10 +49,16 @@ private:
     // The links handler's set of known addresses.
     bool addLink(const QString &url);
     bool recordEntry(const QString &url, TDateTime date, qint64 size);
+    // Queues a listed file that passes the project's filters; name is the
+    // file's name as listed.
+    void queueFile(const QString &url, const QString &name, TDateTime date, qint64 size, qint32 level);
+    // A listing that turned out to be a file: fetch it as one.
+    void fileInsteadOfFolder(TPluginDownload *listing, const QString &url);
     // Remembers the local folders a listing of url will create.
     void noteFolders(const QString &url);
     void removeCreatedFolders();
 
     QSet<QString> m_createdFolders;
+    int m_entryCount = 0;
     bool m_entriesCapLogged = false;
 };

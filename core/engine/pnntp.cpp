@@ -152,6 +152,11 @@ void TPNntp::addMessage(TPluginDownload *listing, const QString &reference)
     TSUtils::ParseMultipartSubject(subject, part, count);
     if (part >= 2 && !Binaries)
         return;
+    // The size limits apply to the post: the overview gives the size of
+    // this article, and a post of several parts is about that many times it.
+    const qint64 size = listing->GetValue(QStringLiteral("size")).trimmed().toLongLong();
+    if (!CheckSize(size * qMax(1, count)))
+        return;
     auto item = std::make_unique<TSQueueItem>();
     QString url = listing->Url;
     if (!url.endsWith(QLatin1Char('/')))

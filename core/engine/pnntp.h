@@ -15,9 +15,10 @@ class TPNntp : public TSProject
 
 public:
     // On: every part of a multi-part post is queued; off: single messages
-    // and first parts only.
-    bool Binaries = true;
-    bool Cyclic = true;
+    // and first parts only. A new project has both off; a project file
+    // without them reads them as on.
+    bool Binaries = false;
+    bool Cyclic = false;
 
     QString TypeName() const override;
     void Execute() override;

@@ -752,6 +752,8 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
     ProjectServices().log(QStringLiteral("Project Download Terminate: ") + download->Url, true);
     if (download->Status >= dsDone && download->Status <= dsFailed)
         ++CurrentFiles;
+    if (download->Status == dsFailed)
+        ++m_failedFiles;
     if (KeepsHistory()) {
         TSHistoryItem *entry = History->FindByUrl(download->Url);
         if (!entry)
@@ -808,6 +810,12 @@ void TSProject::SetStatus(quint8 status)
         break;
     case psCompleted: {
         saveReporting();
+        // Completed is not the same as fetched: say what failed.
+        if (m_failedFiles > 0)
+            ProjectServices().log(QStringLiteral("Project ") + Name
+                                  + QStringLiteral(" completed; %1 of its %2 downloads failed")
+                                        .arg(m_failedFiles)
+                                        .arg(CurrentFiles));
         if (Sucker) {
             Sucker->ProjectClosed(this);
             Sucker->Notify(Strings::PrjFinishTitle, Strings::fillPlaceholder(Strings::PrjFinishText, u"%name%", Name));

@@ -198,4 +198,6 @@ private:
 
     std::vector<std::unique_ptr<TSHandler>> m_handlers;
     int m_analyses = 0;
+    // Downloads of this run that failed, for the report at completion.
+    qint32 m_failedFiles = 0;
 };

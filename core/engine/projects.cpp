@@ -217,6 +217,10 @@ void TSProjects::ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choi
     Project->Requeue = Choice.Requeue;
     if (Choice.Requeue == 0
         && Project->Queue->Count() + Project->Downloads.size() + Project->StartPoints->CountNew() == 0) {
+        // A file written at completion says completed already; the
+        // completion still has to run for the project to leave the list.
+        if (Project->Status == psCompleted)
+            Project->Status = psPaused;
         Project->SetStatus(psCompleted);
         return;
     }

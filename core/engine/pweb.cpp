@@ -6,6 +6,7 @@
 #include "core/engine/hlinks.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/queue.h"
+#include "core/engine/robotsrules.h"
 #include "core/engine/startpoint.h"
 #include "base/filesafety.h"
 #include "core/options.h"
@@ -340,15 +341,8 @@ bool TPWeb::RobotsAllow(const QString &address)
     if (host.isEmpty())
         return true;
     for (const XmlElement *known : Robots->children(QStringLiteral("Host"))) {
-        if (known->attribute(QStringLiteral("Value")) != host)
-            continue;
-        // Filters and addresses are compared in the same case.
-        for (const XmlElement *filter : known->children(QStringLiteral("Filter"))) {
-            const QString path = filter->attribute(QStringLiteral("Value")).toLower();
-            if (!path.isEmpty() && lower.contains(path))
-                return false;
-        }
-        return true;
+        if (known->attribute(QStringLiteral("Value")) == host)
+            return RobotsRules::Allows(RobotsRules::FromHost(known), address);
     }
     Robots->addChild(QStringLiteral("Host"))->setAttribute(QStringLiteral("Value"), host);
     const QString schemeText = lower.contains(QLatin1String("https://")) ? QStringLiteral("https://")
@@ -374,17 +368,7 @@ void TPWeb::ReadRobots(const QString &address, const QByteArray &content)
     }
     if (!rules)
         return;
-    bool applies = false;
-    const QList<QByteArray> lines = content.left(MaxRobotsSize).split('\n');
-    for (const QByteArray &bytes : lines) {
-        const QString line = QString::fromUtf8(bytes).trimmed();
-        if (line.startsWith(QLatin1String("User-agent"))) {
-            applies = line.contains(QLatin1Char('*')) || line.contains(QLatin1String("Sivano"));
-        } else if (applies && line.startsWith(QLatin1String("Disallow:"))) {
-            const QString path = line.mid(9).trimmed().section(QLatin1Char('#'), 0, 0).trimmed();
-            rules->addChild(QStringLiteral("Filter"))->setAttribute(QStringLiteral("Value"), path);
-        }
-    }
+    RobotsRules::AddToHost(rules, RobotsRules::Parse(content.left(MaxRobotsSize), QStringLiteral("Sivano")));
     Changed();
 }
 

@@ -31,7 +31,8 @@ public:
     bool RandomProxy = false;  // each download draws a proxy from the list
     qint32 Wait = 0;           // seconds between downloads; not saved
     // "Robots": one "Host" (lower-cased "Value") per host whose robots.txt
-    // was asked for, with one "Filter" ("Value": a path) per disallowed path.
+    // was asked for, with one "Filter" per rule that applies to us ("Value":
+    // its path pattern; an allow rule also has "Allow" "-1").
     std::unique_ptr<XmlElement> Robots;
 
     // The rewriting lists of the page under analysis; null outside an

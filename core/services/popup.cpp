@@ -12,9 +12,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMutex>
 #include <QUrl>
 #include <QWaitCondition>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,7 +34,7 @@ constexpr int MaxContainerDepth = 16;
 bool isOneOf(const QString &name, std::initializer_list<const char *> names)
 {
     for (const char *n : names) {
-        if (name == QLatin1String(n))
+        if (TSPopupThread::IsClass(name, QString::fromLatin1(n)))
             return true;
     }
     return false;
@@ -91,6 +94,27 @@ TSPopupThread::~TSPopupThread()
     Stop();
 }
 
+bool TSPopupThread::IsClass(const QString &wmClass, const QString &windowsClass)
+{
+    // The browsers run here carry none of the Windows class names the rules
+    // are kept in: each of those names also stands for the WM_CLASS class
+    // parts of the browsers of its family here (their case changes between
+    // releases). Firefox stands in for Netscape's family, the others for
+    // the Explorer family.
+    static const QHash<QString, QStringList> browsersHere = {
+        {QStringLiteral("MozillaWindowClass"),
+         {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("navigator")}},
+        {QStringLiteral("IEFrame"),
+         {QStringLiteral("chromium"), QStringLiteral("chromium-browser"), QStringLiteral("google-chrome"),
+          QStringLiteral("epiphany"), QStringLiteral("org.gnome.epiphany"), QStringLiteral("falkon"),
+          QStringLiteral("konqueror")}},
+    };
+    if (wmClass == windowsClass)
+        return true;
+    const auto here = browsersHere.constFind(windowsClass);
+    return here != browsersHere.cend() && here->contains(wmClass.toLower());
+}
+
 TSPopupThread::Kind TSPopupThread::Classify(const WindowInfo &info, bool explorer, bool netscape, bool opera)
 {
     const QString &name = info.className;
@@ -112,7 +136,7 @@ TSPopupThread::Kind TSPopupThread::Classify(const WindowInfo &info, bool explore
     if (netscape) {
         if (name.startsWith(QLatin1String("Afx:")) && info.title.contains(QLatin1String("Netscape")))
             return Kind::Browser;
-        if (name == QLatin1String("MozillaWindowClass"))
+        if (IsClass(name, QStringLiteral("MozillaWindowClass")))
             return Kind::Browser;
     }
     return Kind::Ignored;
@@ -444,7 +468,9 @@ void TSPopup::AddForegroundTitle()
     if (!m_services.Windows)
         return;
     const std::optional<WindowInfo> info = m_services.Windows->windowInfo(m_services.Windows->foregroundWindow());
-    if (!info || !ForegroundClasses.contains(info->className))
+    if (!info || std::none_of(ForegroundClasses.cbegin(), ForegroundClasses.cend(), [&info](const QString &name) {
+            return TSPopupThread::IsClass(info->className, name);
+        }))
         return;
     SetTitles(m_titles + QStringList{info->title});
 }

@@ -53,9 +53,13 @@ public:
 
     // Which windows are examined, by the class part of their X11 WM_CLASS.
     // The names are the window classes the browsers register on Windows; a
-    // window is taken for one of those browsers when its WM_CLASS class part
-    // is exactly that name.
+    // window is taken for one of those browsers when IsClass says so.
     static Kind Classify(const WindowInfo &info, bool explorer, bool netscape, bool opera);
+    // Whether a window whose WM_CLASS class part is wmClass is a window of
+    // the Windows class windowsClass: that exact name, or one of the
+    // browsers run here that stand for it ("MozillaWindowClass": Firefox;
+    // "IEFrame": Chromium, Chrome, Epiphany, Falkon, Konqueror).
+    static bool IsClass(const QString &wmClass, const QString &windowsClass);
     // The size and position of an advertisement window.
     static bool LooksLikeAd(const QRect &frame, const QRect &desktop);
 

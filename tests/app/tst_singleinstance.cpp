@@ -1,3 +1,4 @@
+#include "common/pluginfixtures.h"
 #include "platform/instancechannel.h"
 
 #include <QDir>
@@ -75,6 +76,36 @@ private slots:
         const QString text = log();
         QVERIFY2(text.endsWith(QStringLiteral("] Application Closed\n")), qPrintable(text));
         QVERIFY(!text.contains(QString(120, QLatin1Char('f'))));
+    }
+
+    // An address on the second start goes over as an address; the exit
+    // code says whether the running instance took it.
+    void secondStartHandsAnAddressOver()
+    {
+        QFile options(m_home->filePath(QStringLiteral("Options.xml")));
+        QVERIFY(options.open(QIODevice::WriteOnly));
+        options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
+                                     "<MonitorPrompt>0</MonitorPrompt><DownAutoStart>0</DownAutoStart>"
+                                     "<DownloadDir>%1/</DownloadDir></Options>\n")
+                          .arg(m_home->path())
+                          .toUtf8());
+        options.close();
+        QVERIFY(!installBuiltPlugin(m_home->path(), QStringLiteral("HttpProtocol.so")).isEmpty());
+        QProcess *first = startFirst();
+        QVERIFY(first);
+
+        const QString address = QStringLiteral("http://127.0.0.1:9/files/archive.zip");
+        QCOMPARE(runSecond({address}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("Add Prompt ") + address), 20000);
+        QVERIFY(!log().contains(QStringLiteral("Refused file to open")));
+        // No plug-in serves it: not taken.
+        QCOMPARE(runSecond({QStringLiteral("gopher://127.0.0.1/x")}), 1);
+        // Too long to hand over whole.
+        QCOMPARE(runSecond({QStringLiteral("http://127.0.0.1/") + QString(300, QLatin1Char('a'))}), 1);
+
+        first->terminate();
+        QVERIFY(first->waitForFinished(20000));
+        QCOMPARE(first->exitCode(), 0);
     }
 
     void startAfterAKilledInstanceIsNotBlocked()

@@ -57,7 +57,13 @@ private slots:
         QTest::newRow("port") << "http://host:8080/f.zip" << "f.zip";
         QTest::newRow("port without path") << "http://host:8080" << "index.htm";
         QTest::newRow("colon in path") << "http://host/a/b:c.txt" << "b";
-        QTest::newRow("fragment") << "ftp://host/pub/file.tar.gz#part" << "file.tar.gz";
+        QTest::newRow("fragment") << "http://host/pub/file.tar.gz#part" << "file.tar.gz";
+        // An FTP name is the last segment whole, decoded once.
+        QTest::newRow("ftp hash") << "ftp://host/pub/file.tar.gz#part" << "file.tar.gz#part";
+        QTest::newRow("ftp encoded") << "ftp://host/a%20b%3Bc%23d%3F.txt" << "a b;c#d?.txt";
+        QTest::newRow("ftp percent once") << "ftp://host/a%2520b.txt" << "a%20b.txt";
+        QTest::newRow("ftp semicolon") << "ftp://host/semi;colon.txt" << "semi;colon.txt";
+        QTest::newRow("ftp folder") << "ftp://host/pub/" << "index.htm";
         QTest::newRow("parameters") << "http://host/a/b.htm;jsessionid=1" << "b.htm";
         QTest::newRow("no scheme") << "host/x/y.gif" << "y.gif";
         QTest::newRow("no slash") << "file.zip" << "index.htm";

@@ -254,9 +254,13 @@ private slots:
         ExchangeFixture f;
         QVERIFY(f.exchange->Create(true));
         f.exchange->Block.SetUrl(QStringLiteral("fake://h/page.html"));
-        QCOMPARE(f.send(16), 0);
+        // The answer says whether the address was taken.
+        QCOMPARE(f.send(16), 1);
         QCOMPARE(f.added, QStringList{QStringLiteral("fake://h/page.html")});
         QCOMPARE(f.exchange->Block.Url(), QString());
+        f.exchange->Block.SetUrl(QStringLiteral("unserved://h/page.html"));
+        QCOMPARE(f.send(16), 0);
+        QCOMPARE(f.added, QStringList{QStringLiteral("fake://h/page.html")});
     }
 
     void newJobCommand_data()

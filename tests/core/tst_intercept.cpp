@@ -8,6 +8,7 @@
 #include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
+#include "core/settingeffects.h"
 #include "core/services/shortcuts.h"
 #include "core/services/statistics.h"
 #include "core/sucker.h"
@@ -131,6 +132,12 @@ private slots:
         QVERIFY(f.scope->IsMonitoredExtension(QStringLiteral(".TGZ")));
         QVERIFY(!f.scope->IsMonitoredExtension(QStringLiteral(".RAR")));
         QVERIFY(!f.scope->IsMonitoredExtension(QString()));
+
+        // The clipboard monitor asks the same question.
+        QVERIFY(f.scope->SettingEffects);
+        for (const char *text : {"fake://h/part.r07", "fake://h/other.rar", "fake://h/a.tgz"})
+            f.scope->SettingEffects->ClipboardChanged(QString::fromLatin1(text));
+        QCOMPARE(f.added, (QStringList{"fake://h/part.r07", "fake://h/a.tgz"}));
     }
 
     // flags: "ctrl" MonitorCtrl on, "held" Ctrl held, "off" MonitorDisabled,

@@ -60,8 +60,11 @@ def yenc_encode(data, line_length=128):
     return lines
 
 
-def yenc_post(name, data, parts, bad_crc_part=0):
-    """Bodies of a multi-part yEnc post, one per part (part numbers from 1)."""
+def yenc_post(name, data, parts, bad_crc_part=0, file_crc=None):
+    """Bodies of a multi-part yEnc post, one per part (part numbers from 1).
+
+    file_crc: None writes no CRC of the whole file; "good" writes it on the
+    last part; "bad" writes a wrong one there."""
     chunk = (len(data) + parts - 1) // parts
     bodies = []
     for number in range(1, parts + 1):
@@ -74,7 +77,11 @@ def yenc_post(name, data, parts, bad_crc_part=0):
                  % (number, parts, len(data), name.encode()),
                  b"=ypart begin=%d end=%d" % (begin + 1, begin + len(piece))]
         lines += yenc_encode(piece)
-        lines.append(b"=yend size=%d part=%d pcrc32=%08x" % (len(piece), number, crc))
+        end = b"=yend size=%d part=%d pcrc32=%08x" % (len(piece), number, crc)
+        if file_crc and number == parts:
+            whole = binascii.crc32(data) ^ (0x0F0F0F0F if file_crc == "bad" else 0)
+            end += b" crc32=%08x" % whole
+        lines.append(end)
         bodies.append([b"Posted by the test server.", b""] + lines)
     return bodies
 
@@ -205,6 +212,25 @@ def build_groups(data_dir):
                                   b"or <https://secure.example.net/files/a.zip>.",
                                   b"Mirror: https://mirror.example.com/last"]))
     project.add(Article("Hello", [b"Hi all."], author="Ann Poster <ann.poster@news.example.org>"))
+
+    # What a news project must not take for whole: a part never posted, a
+    # part whose CRC fails, a file whose CRC fails; beside a good post, and
+    # a message bigger than the project's size limit.
+    faults = group("alt.project.faults")
+
+    def post(label, seed, size, parts, unposted=(), **kwargs):
+        name = label + ".bin"
+        data = known_bytes(seed, size)
+        remember(name, data)
+        for number, body in enumerate(yenc_post(name, data, parts, **kwargs), 1):
+            if number not in unposted:
+                faults.add(Article('%s "%s" yEnc (%d/%d)' % (label, name, number, parts), body))
+
+    post("good", 8, 4000, 2, file_crc="good")
+    post("holey", 9, 6000, 3, unposted=(2,))
+    post("badcrc", 10, 4000, 2, bad_crc_part=2)
+    post("filecrc", 11, 4000, 2, file_crc="bad")
+    faults.add(Article("Big message", [b"x" * 900] * 40))
     return groups, files
 
 

@@ -24,6 +24,9 @@ QString pathOf(const QString &url)
     const qsizetype scheme = path.indexOf(QLatin1String("://"));
     if (scheme >= 0)
         path = path.mid(scheme + 3);
+    // An FTP address is a path: "?" and "#" there are part of a name.
+    if (url.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive))
+        return path;
     for (const QChar cut : {QLatin1Char('?'), QLatin1Char('#')}) {
         const qsizetype at = path.indexOf(cut);
         if (at >= 0)
@@ -340,7 +343,8 @@ CurlRequest TCurlDownload::makeRequest()
     TCurlProtocol *plugin = m_plugin;
     CurlRequest request;
     request.url = Url;
-    request.keepInMemory = KeepInMemory != 0 || isListing();
+    request.ftpListing = isListing();
+    request.keepInMemory = KeepInMemory != 0 || request.ftpListing;
     if (!request.keepInMemory) {
         const QString chosen = FileName.toString();
         request.filePath = chosen.isEmpty() ? GetLocalName(Url) : chosen;
@@ -562,6 +566,7 @@ void TCurlDownload::reportListing(const QByteArray &listing)
             name = QStringLiteral("ftpdirectory");
             break;
         case FtpEntry::Link:
+            m_values.insert(QStringLiteral("linktarget"), entry.target);
             name = QStringLiteral("ftplink");
             break;
         }

@@ -52,6 +52,33 @@ QString hostOf(const QString &url)
     return QUrl(url).host().toLower();
 }
 
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// An FTP address as libcurl must get it: its path is a path, so a blank,
+// "#", "?" or a byte outside ASCII typed in it is encoded rather than taken
+// for a separator; what is encoded already stays as it is.
+QByteArray ftpAddress(const QString &url)
+{
+    const QByteArray raw = url.toUtf8();
+    const qsizetype scheme = raw.indexOf("://");
+    const qsizetype path = scheme < 0 ? -1 : raw.indexOf('/', scheme + 3);
+    if (path < 0)
+        return raw;
+    QByteArray out = raw.left(path);
+    for (qsizetype i = path; i < raw.size(); ++i) {
+        const char c = raw.at(i);
+        const bool encoded = c == '%' && i + 2 < raw.size() && isHexDigit(raw.at(i + 1)) && isHexDigit(raw.at(i + 2));
+        if (quint8(c) <= 0x20 || quint8(c) >= 0x7F || c == '#' || c == '?' || (c == '%' && !encoded))
+            out += '%' + QByteArray::number(quint8(c), 16).rightJustified(2, '0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool retryableCode(CURLcode code)
 {
     switch (code) {
@@ -429,7 +456,7 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
 
     const QString scheme = schemeOf(state->url);
     const bool ftp = scheme == QLatin1String("ftp");
-    curl_easy_setopt(easy, CURLOPT_URL, state->url.toUtf8().constData());
+    curl_easy_setopt(easy, CURLOPT_URL, (ftp ? ftpAddress(state->url) : state->url.toUtf8()).constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -872,6 +899,16 @@ void CurlWorker::finished(CurlSegment *segment, CURLcode code)
     }
     if (ended && !ftp && httpCode != 200 && httpCode != 206) {
         retryOrFail(segment, QStringLiteral("unexpected answer %1").arg(httpCode), false);
+        return;
+    }
+    if (ftp && state->request.ftpListing && code == CURLE_REMOTE_ACCESS_DENIED && state->url.endsWith(QLatin1Char('/'))) {
+        // The server would not enter the folder: what was listed as a link
+        // (or typed with a final "/") may be a file. Whoever asked for the
+        // listing decides whether to fetch that file instead.
+        const QString file = state->url.chopped(1);
+        log(state, QStringLiteral("Not a folder: ") + curlError);
+        send(state, [file](CurlTransfer *t) { emit t->valueReported(QStringLiteral("redirect"), file); });
+        complete(state, CurlOutcome::HandedOver);
         return;
     }
     if (!ended) {

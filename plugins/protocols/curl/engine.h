@@ -51,6 +51,7 @@ struct CurlRequest
     int threadsCount = 1;
     qint64 minSplitSize = 500000;
     QDateTime minDate;           // only a newer file is fetched
+    bool ftpListing = false;     // the address names a folder to list
     bool ftpAscii = false;
     bool ftpPassive = true;
     int port = 0;                // 0: the address's own port

@@ -78,8 +78,10 @@ QList<FtpEntry> parseFtpListing(const QByteArray &listing, const QDate &today)
             entry.name = match.captured(6);
             if (entry.kind == FtpEntry::Link) {
                 const int arrow = int(entry.name.indexOf(QLatin1String(" -> ")));
-                if (arrow >= 0)
+                if (arrow >= 0) {
+                    entry.target = entry.name.mid(arrow + 4);
                     entry.name.truncate(arrow);
+                }
             }
         } else if (const auto dos = dosLine.match(line); dos.hasMatch()) {
             entry.date = dosDate(dos.captured(1), dos.captured(2));

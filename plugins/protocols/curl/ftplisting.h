@@ -17,6 +17,7 @@ struct FtpEntry
     qint64 size = 0;
     QDateTime date;      // invalid when the line gives none
     QString permissions; // "drwxr-xr-x" and the like; empty for DOS listings
+    QString target;      // where a link points, as the server wrote it; empty when not given
 };
 
 // Reads a LIST answer in the Unix or the DOS style. Lines that are neither,

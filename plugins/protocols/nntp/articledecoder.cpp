@@ -67,8 +67,13 @@ int decodeYenc(int from, const QList<QByteArray> &all, DecodedSection *section)
             if (!section->complete)
                 section->problems << QStringLiteral("size %1 announced, %2 decoded").arg(size).arg(section->data.size());
             QByteArray crc = keyword(line, "pcrc32");
-            if (crc.isEmpty() && section->part <= 1 && section->total <= 1)
+            const bool onePart = section->part <= 1 && section->total <= 1;
+            if (crc.isEmpty() && onePart)
                 crc = keyword(line, "crc32");
+            // In a part of several, "crc32" is the whole file's.
+            const QByteArray fileCrc = onePart ? QByteArray() : keyword(line, "crc32");
+            if (!fileCrc.isEmpty())
+                section->fileCrc = fileCrc.toUInt(&section->fileCrcKnown, 16);
             if (!crc.isEmpty()) {
                 bool ok = false;
                 const quint32 expected = crc.toUInt(&ok, 16);
@@ -114,9 +119,9 @@ int decodeUu(int from, const QList<QByteArray> &all, DecodedSection *section)
 
 } // namespace
 
-quint32 ArticleDecoder::crc32(const QByteArray &data)
+quint32 ArticleDecoder::crc32(const QByteArray &data, quint32 before)
 {
-    return quint32(::crc32(0L, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    return quint32(::crc32(uLong(before), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
 }
 
 bool ArticleDecoder::decodeUuLine(const QByteArray &line, QByteArray *out)

@@ -19,6 +19,10 @@ struct DecodedSection
     bool complete = false;    // the closing line was found and the size matches
     bool crcChecked = false;
     bool crcOk = true;
+    // yEnc: the CRC of the whole file, which a multi-part post's parts may
+    // announce; checked when the parts are joined.
+    bool fileCrcKnown = false;
+    quint32 fileCrc = 0;
     QStringList problems;
 };
 
@@ -44,7 +48,8 @@ class ArticleDecoder
 public:
     static DecodedArticle decode(const QList<QByteArray> &lines, bool continueUu = false);
 
-    static quint32 crc32(const QByteArray &data);
+    // The CRC-32 of data, going on from the CRC of what came before it.
+    static quint32 crc32(const QByteArray &data, quint32 before = 0);
     // One uuencoded line; false when the line is not one.
     static bool decodeUuLine(const QByteArray &line, QByteArray *out);
 };

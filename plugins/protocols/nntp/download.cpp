@@ -311,6 +311,8 @@ bool TNntpDownload::buildRequest(NntpRequest *request, QString *error)
     }
     if (address.article.isEmpty()) {
         request->kind = NntpRequest::Headers;
+        // Where the posts of this listing will wait for their parts.
+        request->saveFolder = saveFolder();
         bool ok = false;
         const qint64 startAt = GetValue(QStringLiteral("startat")).toLongLong(&ok);
         if (ok) {
@@ -332,6 +334,9 @@ bool TNntpDownload::buildRequest(NntpRequest *request, QString *error)
     request->postName = GetValue(QStringLiteral("name"));
     request->part = int(std::clamp<qint64>(GetValue(QStringLiteral("part")).toLongLong(), 0, 100000));
     request->partsCount = int(std::clamp<qint64>(GetValue(QStringLiteral("partscount")).toLongLong(), 0, 100000));
+    if (request->partsCount > 1)
+        request->absentParts = m_protocol->absentParts(
+            NntpPostStore::PostId(request->saveFolder, request->postName, request->partsCount));
     return true;
 }
 

@@ -8,17 +8,25 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 // The first line of a waiting part: what the join needs besides the bytes.
-// "P1 <kind> <damaged> <begin> <file size> <name in hex> <problems in hex>"
-QByteArray partHeader(const char *kind, bool damaged, qint64 begin, qint64 fileSize,
-                      const QByteArray &name, const QStringList &problems)
+// "P1 <kind> <damaged> <begin> <file size> <name in hex> <problems in hex>
+// [<CRC of the whole file in hex, or "-">]"
+QByteArray partHeader(const char *kind, bool damaged, qint64 begin, qint64 fileSize, const QByteArray &name,
+                      const QStringList &problems, const QByteArray &fileCrc = "-")
 {
     return QByteArray("P1 ") + kind + ' ' + (damaged ? '1' : '0') + ' ' + QByteArray::number(begin) + ' '
            + QByteArray::number(fileSize) + ' ' + name.toHex() + ' '
-           + problems.join(QLatin1Char('\n')).toUtf8().toHex() + '\n';
+           + problems.join(QLatin1Char('\n')).toUtf8().toHex() + ' ' + fileCrc + '\n';
 }
+
+// The name a damaged post is kept under, so that nobody takes it for whole.
+const QString DamagedSuffix = QStringLiteral(".damaged");
 
 } // namespace
 
@@ -27,9 +35,19 @@ NntpPostStore::NntpPostStore(const QString &folder, const QString &postName, int
     , m_postName(postName)
     , m_partsCount(qMax(1, partsCount))
 {
-    const QByteArray key = postName.toUtf8() + '/' + QByteArray::number(m_partsCount);
-    m_stem = QStringLiteral(".sivano-post-")
-             + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20));
+    m_stem = QStringLiteral(".sivano-post-") + Key(postName, m_partsCount);
+}
+
+QString NntpPostStore::Key(const QString &postName, int partsCount)
+{
+    // Blanks around the name do not make another post.
+    const QByteArray key = postName.trimmed().toUtf8() + '/' + QByteArray::number(qMax(1, partsCount));
+    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20));
+}
+
+QString NntpPostStore::PostId(const QString &folder, const QString &postName, int partsCount)
+{
+    return QDir::cleanPath(folder) + QLatin1Char('/') + Key(postName, partsCount);
 }
 
 QString NntpPostStore::partPath(int part) const
@@ -64,7 +82,8 @@ bool NntpPostStore::storePart(int part, const DecodedArticle &article, QString *
             problems << QStringLiteral("part %1: %2").arg(part).arg(p);
         const bool damaged = !s.crcOk || (s.kind == DecodedSection::Yenc && !s.complete);
         file.write(partHeader(s.kind == DecodedSection::Yenc ? "yenc" : "uu", damaged, s.begin, s.fileSize,
-                              s.name, problems));
+                              s.name, problems,
+                              s.fileCrcKnown ? QByteArray::number(s.fileCrc, 16) : QByteArray("-")));
         file.write(s.data);
     }
     if (!file.commit()) {
@@ -94,10 +113,22 @@ bool NntpPostStore::isSettled() const
     return true;
 }
 
+void NntpPostStore::markMissing(const QList<int> &parts)
+{
+    for (int part : parts)
+        markMissing(part);
+}
+
 void NntpPostStore::discard()
 {
     for (int part = 1; part <= m_partsCount; ++part)
         QFile::remove(partPath(part));
+    QFile::remove(joinPath());
+}
+
+QString NntpPostStore::joinPath() const
+{
+    return QDir(m_folder).filePath(m_stem + QStringLiteral(".join"));
 }
 
 JoinedPost NntpPostStore::join(const QString &chosenPath)
@@ -115,6 +146,8 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
     QList<Part> parts;
     QByteArray encodedName;
     bool sawEnd = false;
+    bool fileCrcKnown = false;
+    quint32 fileCrc = 0;
     for (int number = 1; number <= m_partsCount; ++number) {
         QFile file(partPath(number));
         Part part;
@@ -133,6 +166,12 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
             const QString problems = QString::fromUtf8(QByteArray::fromHex(f.value(6)));
             if (!problems.isEmpty())
                 result.problems << problems.split(QLatin1Char('\n'));
+            bool known = false;
+            const quint32 crc = f.value(7).toUInt(&known, 16);
+            if (known && !fileCrcKnown) {
+                fileCrcKnown = true;
+                fileCrc = crc;
+            }
             sawEnd = sawEnd || part.kind != "missing";
         }
         if (encodedName.isEmpty())
@@ -146,17 +185,19 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
         return result;
     }
 
-    const QString name = safeFileName(encodedName.isEmpty() ? m_postName : QString::fromUtf8(encodedName));
-    const QString target = chosenPath.isEmpty() ? freeFileName(m_folder, name) : chosenPath;
-    if (target.isEmpty()) {
-        result.problems << QStringLiteral("no free file name for %1 in %2").arg(name, m_folder);
-        return result;
-    }
-    QSaveFile out(target);
+    // The file is put together under a name of the store's own and gets its
+    // real name only once it is known to be whole or damaged.
+    const QString staged = joinPath();
+    QSaveFile out(staged);
     if (!out.open(QIODevice::WriteOnly)) {
         result.problems << out.errorString();
         return result;
     }
+    quint32 crc = 0;
+    const auto write = [&out, &crc](const char *data, qint64 size) {
+        out.write(data, size);
+        crc = ArticleDecoder::crc32(QByteArray::fromRawData(data, size), crc);
+    };
     // A hole can be as large as the missing parts it stands for, no larger:
     // an offset from outside must not make us write gigabytes of zeros.
     qint64 largestPart = 0;
@@ -179,7 +220,7 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
             const QByteArray zeros(1024 * 1024, '\0');
             while (written < part.begin) {
                 const qint64 n = qMin<qint64>(zeros.size(), part.begin - written);
-                out.write(zeros.constData(), n);
+                write(zeros.constData(), n);
                 written += n;
             }
         } else if (part.kind == "yenc" && part.begin >= 0 && part.begin != written) {
@@ -198,12 +239,39 @@ JoinedPost NntpPostStore::join(const QString &chosenPath)
                 discard();
                 return result;
             }
-            out.write(chunk);
+            write(chunk.constData(), chunk.size());
             written += chunk.size();
         }
     }
+    if (fileCrcKnown && crc != fileCrc) {
+        result.damaged = true;
+        result.problems << QStringLiteral("the file's CRC does not match");
+    }
     if (!out.commit()) {
         result.problems << out.errorString();
+        QFile::remove(staged);
+        return result;
+    }
+
+    // A damaged post never takes the name of a whole one, nor replaces a
+    // file the user chose.
+    const QString name = safeFileName(encodedName.isEmpty() ? m_postName : QString::fromUtf8(encodedName));
+    QString target;
+    if (result.damaged)
+        target = chosenPath.isEmpty() ? freeFileName(m_folder, name + DamagedSuffix)
+                                      : freeFileName(QFileInfo(chosenPath).absolutePath(),
+                                                     QFileInfo(chosenPath).fileName() + DamagedSuffix);
+    else
+        target = chosenPath.isEmpty() ? freeFileName(m_folder, name) : chosenPath;
+    if (target.isEmpty()) {
+        result.problems << QStringLiteral("no free file name for %1 in %2").arg(name, m_folder);
+        QFile::remove(staged);
+        return result;
+    }
+    // rename() replaces a chosen file in one step.
+    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
+        result.problems << QStringLiteral("cannot name the file %1: %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
+        QFile::remove(staged);
         return result;
     }
     discard();

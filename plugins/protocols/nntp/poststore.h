@@ -26,16 +26,24 @@ public:
     NntpPostStore(const QString &folder, const QString &postName, int partsCount);
 
     bool storePart(int part, const DecodedArticle &article, QString *error);
-    // A part that could not be fetched; the post is joined without it.
+    // A part that could not be fetched, or that the group does not hold;
+    // the post is joined without it.
     void markMissing(int part);
+    void markMissing(const QList<int> &parts);
     // Every part is stored or known to be missing.
     bool isSettled() const;
     // Joins the parts into one file named after the encoded file name, or
     // else after the post's name, and removes the waiting parts. A path the
-    // user chose is used as it is.
+    // user chose is used as it is. A damaged post (a part missing or
+    // damaged, a CRC that does not match) is kept under the name with
+    // ".damaged" after it.
     JoinedPost join(const QString &chosenPath = {});
     void discard();
 
+    // What tells the waiting parts of one post from another's in a folder.
+    static QString Key(const QString &postName, int partsCount);
+    // What tells one post from any other: its folder and its key.
+    static QString PostId(const QString &folder, const QString &postName, int partsCount);
     // One safe file name made of outside text (a subject, an encoded name).
     static QString safeFileName(const QString &name);
     // A file inside folder that does not exist yet: name, or "name (2).ext"...
@@ -43,6 +51,7 @@ public:
 
 private:
     QString partPath(int part) const;
+    QString joinPath() const;
 
     QString m_folder;
     QString m_postName;

@@ -253,6 +253,12 @@ void TNntpProtocol::connectTransfer(NntpTransfer *transfer, quint64 id)
         if (TNntpDownload *d = downloadOf(id))
             d->onHeader(values);
     });
+    QObject::connect(transfer, &NntpTransfer::partsAbsent, context, [this](const QString &post, const QList<int> &parts) {
+        // Only the newest overviews count; a flood of them is not kept.
+        if (m_absentParts.size() >= MaxAbsentPosts && !m_absentParts.contains(post))
+            m_absentParts.clear();
+        m_absentParts.insert(post, parts);
+    });
     QObject::connect(transfer, &NntpTransfer::finished, context,
                      [this, id](bool ok, const QString &fileName, const QByteArray &content) {
                          TNntpDownload *d = m_byTransfer.take(id);

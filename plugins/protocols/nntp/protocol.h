@@ -56,6 +56,12 @@ public:
     void forget(TNntpDownload *download);
     // The folder where group lists are kept, created when missing.
     QString spoolFolder() const;
+    // The parts of a post (NntpPostStore::PostId) that its group's last
+    // overview did not hold.
+    QList<int> absentParts(const QString &post) const { return m_absentParts.value(post); }
+
+    // Posts with parts never posted that are remembered at most.
+    static constexpr int MaxAbsentPosts = 100000;
 
     // Runs an entry point of the host's: nothing thrown crosses back to it;
     // a failure is logged and the fallback returned.
@@ -78,6 +84,7 @@ private:
     TNntpDownload *downloadOf(quint64 transferId) const;
 
     QList<TNntpDownload *> m_downloads;
+    QHash<QString, QList<int>> m_absentParts;
     QHash<quint64, TNntpDownload *> m_byTransfer;
     quint64 m_lastTransfer = 0;
     int m_maxDownloads = 3;

@@ -5,6 +5,8 @@
 #include "overview.h"
 #include "poststore.h"
 
+#include "base/utils.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
@@ -102,6 +104,33 @@ void NntpTransfer::giveUp(const QString &error)
     emit finished(false, QString(), QByteArray());
 }
 
+void NntpTransfer::failWithFile(const QString &fileName, const QString &error)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    emit logLine(problem(error));
+    m_session->abort();
+    emit finished(false, fileName, QByteArray());
+}
+
+void NntpTransfer::reportAbsentParts()
+{
+    int reported = 0;
+    for (auto it = m_seenPosts.cbegin(); it != m_seenPosts.cend(); ++it) {
+        QList<int> absent;
+        for (int part = 1; part <= it->partsCount && reported < MaxAbsentParts; ++part) {
+            if (!it->parts.contains(part)) {
+                absent.append(part);
+                ++reported;
+            }
+        }
+        if (!absent.isEmpty())
+            emit partsAbsent(it.key(), absent);
+    }
+    m_seenPosts.clear();
+}
+
 void NntpTransfer::succeed(const QString &fileName, const QByteArray &content)
 {
     m_done = true;
@@ -195,6 +224,7 @@ void NntpTransfer::fetchHeaders(qint64 low, qint64 high)
     auto finish = [this] {
         m_session->close();
         emit valueFound(QStringLiteral("maxid"), QString::number(qMax<qint64>(0, m_nextIndex - 1)));
+        reportAbsentParts();
         succeed(QString(), QByteArray());
     };
     if (start > high) {
@@ -213,6 +243,7 @@ void NntpTransfer::fetchHeaders(qint64 low, qint64 high)
                 m_session->reject(tr("The server sent more headers than asked for"));
                 return false;
             }
+            noteMultipart(header.subject);
             emit headerFound({header.date.isValid() ? header.date.toLocalTime().toString(Qt::ISODate) : QString(),
                               QString::number(header.index), QString::number(header.size),
                               QString::number(header.lines), header.reference, header.id, header.author,
@@ -229,6 +260,21 @@ void NntpTransfer::fetchHeaders(qint64 low, qint64 high)
             }
             finish();
         });
+}
+
+void NntpTransfer::noteMultipart(const QString &subject)
+{
+    // The post's name as a news project names it, so that its parts are
+    // told apart the same way.
+    QString name = subject;
+    qint32 part = 0;
+    qint32 count = 0;
+    TSUtils::ParseMultipartSubject(name, part, count);
+    if (count < 2 || count > MaxTrackedParts || part < 1 || part > count || m_request.saveFolder.isEmpty())
+        return;
+    SeenPost &post = m_seenPosts[NntpPostStore::PostId(m_request.saveFolder, name, count)];
+    post.partsCount = count;
+    post.parts.insert(part);
 }
 
 void NntpTransfer::fetchArticle()
@@ -255,6 +301,7 @@ void NntpTransfer::fetchArticle()
             if ((reply.code == 423 || reply.code == 430) && m_request.partsCount > 1 && !m_request.keepInMemory) {
                 NntpPostStore store(m_request.saveFolder, m_request.postName, m_request.partsCount);
                 store.markMissing(m_request.part);
+                store.markMissing(m_request.absentParts);
                 emit logLine(problem(tr("Part %1 of %2 is not on the server").arg(m_request.part).arg(m_request.partsCount)));
                 if (store.isSettled()) {
                     const JoinedPost joined = store.join();
@@ -331,6 +378,8 @@ void NntpTransfer::articleFetched(const QList<QByteArray> &lines)
         giveUp(tr("Cannot store the article: %1").arg(error));
         return;
     }
+    // Parts that were never posted are not waited for.
+    store.markMissing(m_request.absentParts);
     if (!store.isSettled()) {
         emit logLine(tr("Part %1 of %2 stored").arg(m_request.part).arg(partsCount));
         succeed(QString(), article.textBody());
@@ -341,10 +390,13 @@ void NntpTransfer::articleFetched(const QList<QByteArray> &lines)
         giveUp(tr("Cannot write the file: %1").arg(joined.problems.join(QStringLiteral("; "))));
         return;
     }
-    if (joined.damaged)
-        emit logLine(problem(tr("File %1 is damaged: %2").arg(joined.fileName, joined.problems.join(QStringLiteral("; ")))));
-    else
-        emit logLine(tr("File %1 written").arg(joined.fileName));
+    if (joined.damaged) {
+        // Kept, under a name that says so, but never reported as done.
+        failWithFile(joined.fileName,
+                     tr("File %1 is damaged: %2").arg(joined.fileName, joined.problems.join(QStringLiteral("; "))));
+        return;
+    }
+    emit logLine(tr("File %1 written").arg(joined.fileName));
     // The files are on disk; the message's own text still goes to whoever
     // reads what was fetched (a news project's handlers).
     succeed(joined.fileName, article.textBody());

@@ -2,7 +2,9 @@
 
 #include "session.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 // Everything one transfer needs, copied from its download when it starts so
@@ -31,6 +33,7 @@ struct NntpRequest
     QString postName;
     int part = 0;
     int partsCount = 0;
+    QList<int> absentParts;   // parts of the post the group's overview does not hold
 
     int maxRetry = 100;
     bool unlimitedRetry = true;
@@ -48,6 +51,10 @@ public:
     // Caps on what a server may send for one transfer.
     static constexpr int MaxHeaders = 2000000;
     static constexpr qint64 MaxArticleBytes = 64 * 1024 * 1024;
+    // What an overview may say is missing: posts of more parts than this are
+    // not followed, nor more missing parts than this in all.
+    static constexpr int MaxTrackedParts = 5000;
+    static constexpr int MaxAbsentParts = 1000000;
 
     explicit NntpTransfer(const NntpRequest &request, QObject *parent = nullptr);
 
@@ -64,12 +71,19 @@ signals:
     // date, index, size, linecount, reference, id, author, subject
     void headerFound(const QStringList &values);
     void finished(bool ok, const QString &fileName, const QByteArray &content);
+    // The overview lists some parts of a multi-part post but not these:
+    // they were never posted. post is NntpPostStore::PostId of the post.
+    void partsAbsent(const QString &post, const QList<int> &parts);
 
 private:
     void connectSession();
     void onReady();
     void onFailed(const QString &error, bool retryable);
     void giveUp(const QString &error);
+    // Ends as failed with a file on disk: a post joined damaged.
+    void failWithFile(const QString &fileName, const QString &error);
+    void noteMultipart(const QString &subject);
+    void reportAbsentParts();
     void succeed(const QString &fileName, const QByteArray &content);
     void selectGroup(std::function<void(qint64 low, qint64 high)> next);
     void fetchGroupList();
@@ -83,4 +97,11 @@ private:
     bool m_done = false;
     qint64 m_nextIndex = -1;   // headers: where a retry goes on
     qint64 m_attemptStart = -1;
+    // Headers: the parts seen of each multi-part post, by its PostId.
+    struct SeenPost
+    {
+        int partsCount = 0;
+        QSet<int> parts;
+    };
+    QHash<QString, SeenPost> m_seenPosts;
 };

@@ -122,6 +122,12 @@ private slots:
         QTest::newRow("blanks trimmed") << "  HTTPS://www.a.org/x.html \t" << "a.org/x.html";
         QTest::newRow("www only after the scheme") << "http://wwwx.org/" << "wwwx.org";
         QTest::newRow("empty") << "" << "";
+        // Paths are case-sensitive: case twins are two links.
+        QTest::newRow("path keeps its case") << "HTTP://WWW.Example.com/Dir/UPPER.TXT" << "example.com/Dir/UPPER.TXT";
+        QTest::newRow("login keeps its case") << "ftp://Me@Host.org/a" << "Me@host.org/a";
+        QTest::newRow("ftp path decoded") << "ftp://h.org/a%20b%23c.txt" << "h.org/a b#c.txt";
+        QTest::newRow("ftp path as listed") << "ftp://h.org/a b#c.txt" << "h.org/a b#c.txt";
+        QTest::newRow("http path as written") << "http://h.org/a%20b" << "h.org/a%20b";
     }
     void linkKey()
     {
@@ -143,6 +149,9 @@ private slots:
         QCOMPARE(links.GetItem(0).Text, QStringLiteral("http://www.Example.com/"));
         QCOMPARE(links.GetItem(0).Url, QStringLiteral("example.com"));
         QCOMPARE(links.GetItem(1).Text, QStringLiteral("example.com/"));
+        QVERIFY(links.AddLink(QStringLiteral("ftp://example.com/upper.txt")));
+        QVERIFY(links.AddLink(QStringLiteral("ftp://example.com/UPPER.TXT")));
+        QVERIFY(!links.AddLink(QStringLiteral("ftp://EXAMPLE.com/UPPER.TXT")));
     }
 
     void storedFormRoundTripsThroughTheProjectFile()

@@ -2,6 +2,7 @@
 #include "common/servicesscope.h"
 #include "base/datecodec.h"
 #include "core/engine/hfiles.h"
+#include "core/engine/hlinks.h"
 #include "core/engine/pftp.h"
 #include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
@@ -29,12 +30,13 @@ struct FtpProject
 
     // The listing of url at level reports one entry.
     void report(const QString &url, int level, const QString &name, const QString &value,
-                const QString &date = QString(), const QString &size = QString())
+                const QString &date = QString(), const QString &size = QString(), const QString &target = QString())
     {
         auto *d = new FakeDownload(url);
         d->Values.insert(QStringLiteral("levelin"), QString::number(level));
         d->Values.insert(QStringLiteral("filedate"), date);
         d->Values.insert(QStringLiteral("filesize"), size);
+        d->Values.insert(QStringLiteral("linktarget"), target);
         p.SetValue(d, name, value);
         d->Free();
     }
@@ -100,11 +102,107 @@ private slots:
             f.report("ftp://h/pub/", 0, "ftpfile", odd);
         }
         f.report("ftp://h/pub", 0, "ftpdirectory", "no slash");
-        QCOMPARE(f.queued(), (QStringList{"ftp://h/pub/d/ 1", "ftp://h/pub/no slash/ 1"}));
-        QCOMPARE(f.listed(), (QStringList{"ftp://h/pub/d/", "ftp://h/pub/d/", "ftp://h/pub/no slash/"}));
+        QCOMPARE(f.queued(), (QStringList{"ftp://h/pub/d/ 1", "ftp://h/pub/no%20slash/ 1"}));
+        QCOMPARE(f.listed(), (QStringList{"ftp://h/pub/d/", "ftp://h/pub/d/", "ftp://h/pub/no%20slash/"}));
     }
 
-    // A link back to its own folder ("loop -> .") ends at the depth cap.
+    // A listed name is one segment of the address, encoded once, whatever
+    // it holds; case twins are two files.
+    void namesBecomeOneSegment()
+    {
+        FtpProject f;
+        for (const char *name : {"a b.txt", "x#y.txt", "q?.txt", "a%20b.txt", "semi;colon.txt", "upper.txt",
+                                 "UPPER.TXT", "\xc3\x9cml.txt"})
+            f.report("ftp://h/pub/", 0, "ftpfile", QString::fromUtf8(name));
+        f.report("ftp://h/pub/", 0, "ftpdirectory", "dir #1");
+        QCOMPARE(f.queued(), (QStringList{"ftp://h/pub/%C3%9Cml.txt 0", "ftp://h/pub/UPPER.TXT 0",
+                                          "ftp://h/pub/a%20b.txt 0", "ftp://h/pub/a%2520b.txt 0",
+                                          "ftp://h/pub/dir%20%231/ 1", "ftp://h/pub/q%3F.txt 0",
+                                          "ftp://h/pub/semi%3Bcolon.txt 0", "ftp://h/pub/upper.txt 0",
+                                          "ftp://h/pub/x%23y.txt 0"}));
+    }
+
+    // A project file written before names were encoded resumes without
+    // fetching again what it has: its links are the same links.
+    void storedLinksOfUnencodedNames()
+    {
+        FtpProject f;
+        auto *links = dynamic_cast<TSHLinks *>(f.p.FindHandler(QStringLiteral("TSHLinks")));
+        QVERIFY(links);
+        links->AddLink(QStringLiteral("ftp://h/pub/name with spaces.txt"));
+        links->AddLink(QStringLiteral("ftp://h/pub/sub dir/"));
+        f.report("ftp://h/pub/", 0, "ftpfile", "name with spaces.txt");
+        f.report("ftp://h/pub/", 0, "ftpdirectory", "sub dir");
+        f.report("ftp://h/pub/", 0, "ftpfile", "new file.txt");
+        QCOMPARE(f.queued(), (QStringList{"ftp://h/pub/new%20file.txt 0"}));
+    }
+
+    // A link is walked as a folder unless it leads back to itself or to a
+    // folder above it; where it points the server tells in its listing.
+    void linkTargets_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("parent") << "ftp://h/pub/sub/" << ".." << false;
+        QTest::newRow("itself") << "ftp://h/pub/sub/" << "." << false;
+        QTest::newRow("root") << "ftp://h/pub/sub/" << "/" << false;
+        QTest::newRow("ancestor by absolute path") << "ftp://h/pub/sub/" << "/pub" << false;
+        QTest::newRow("back up and down to itself") << "ftp://h/pub/sub/" << "../sub/./" << false;
+        QTest::newRow("up past the top") << "ftp://h/pub/" << "../../.." << false;
+        QTest::newRow("encoded folder") << "ftp://h/a%20b/" << "/a b" << false;
+        QTest::newRow("down") << "ftp://h/pub/" << "sub/deeper" << true;
+        QTest::newRow("sibling") << "ftp://h/pub/sub/" << "../other" << true;
+        QTest::newRow("elsewhere") << "ftp://h/pub/sub/" << "/etc" << true;
+        QTest::newRow("name starting like an ancestor") << "ftp://h/pub/sub/" << "/pu" << true;
+        QTest::newRow("no target given") << "ftp://h/pub/sub/" << "" << true;
+    }
+    void linkTargets()
+    {
+        QFETCH(QString, listing);
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        FtpProject f;
+        f.report(listing, 1, "ftplink", "l", QString(), QString(), target);
+        QCOMPARE(f.queued(), followed ? QStringList{listing + QStringLiteral("l/ 2")} : QStringList());
+        // Listed either way.
+        QCOMPARE(f.listed(), QStringList{listing + QStringLiteral("l/")});
+    }
+
+    // A link the server would not enter is handed over as a file of the
+    // folder it was listed in.
+    void linkToAFileIsFetchedAsAFile()
+    {
+        FtpProject f;
+        f.report("ftp://h/pub/", 0, "ftplink", "tofile", QString(), QString(), "data.bin");
+        QCOMPARE(f.queued(), QStringList{"ftp://h/pub/tofile/ 1"});
+        auto *listing = new FakeDownload(QStringLiteral("ftp://h/pub/tofile/"));
+        listing->Values.insert(QStringLiteral("levelin"), QStringLiteral("1"));
+        f.p.SetValue(listing, QStringLiteral("redirect"), QStringLiteral("ftp://h/pub/elsewhere"));
+        QCOMPARE(f.queued(), QStringList());
+        f.p.SetValue(listing, QStringLiteral("redirect"), QStringLiteral("ftp://h/pub/tofile"));
+        listing->Free();
+        QCOMPARE(f.queued(), QStringList{"ftp://h/pub/tofile 0"});
+        QCOMPARE(f.listed(), QStringList{"ftp://h/pub/tofile"});
+    }
+
+    // The walk takes so many entries at most, with or without a listing
+    // kept.
+    void entryCapWithoutFilesHandler()
+    {
+        ServicesScope services;
+        TPFtp p;
+        p.AddLinksHandler();
+        p.StartPoints->AddFtp()->Address = QStringLiteral("ftp://h/");
+        auto *d = new FakeDownload(QStringLiteral("ftp://h/"));
+        for (int i = 0; i < TPFtp::MaxEntries; ++i)
+            p.SetValue(d, QStringLiteral("ftpfile"), QString::number(i));
+        p.SetValue(d, QStringLiteral("ftpdirectory"), QStringLiteral("late"));
+        d->Free();
+        QCOMPARE(p.Queue->Count(), 0);
+    }
+
+    // A link whose target the listing does not give ends at the depth cap.
     void linkLoopEnds()
     {
         FtpProject f;

@@ -87,6 +87,46 @@ private slots:
         QTest::newRow("bracket never closed") << "x <y@h.org" << QStringList{"x <y@h.org"};
     }
 
+    // The size limits apply to posts: one part's size from the overview,
+    // times the parts of the post.
+    void sizeLimits_data()
+    {
+        QTest::addColumn<int>("minSize");
+        QTest::addColumn<int>("maxSize");
+        QTest::addColumn<QStringList>("queued");
+        QTest::newRow("no limits") << 0 << 0 << QStringList{"small", "big", "parts", "unknown"};
+        QTest::newRow("at most 1000 bytes") << 0 << 1000 << QStringList{"small", "unknown"};
+        QTest::newRow("more than 500 bytes") << 500 << 0 << QStringList{"big", "parts", "unknown"};
+    }
+    void sizeLimits()
+    {
+        QFETCH(int, minSize);
+        QFETCH(int, maxSize);
+        QFETCH(QStringList, queued);
+        ServicesScope services;
+        TPNntp p;
+        p.Binaries = true;
+        p.MinFileSize = minSize;
+        p.MaxFileSize = maxSize;
+        const QList<QPair<QString, QString>> messages = {
+            {"small", "200"}, {"big", "5000"}, {"parts (1/3)", "400"}, {"unknown", ""}};
+        int reference = 0;
+        for (const auto &[subject, size] : messages) {
+            FakeDownload *d = listing(QStringLiteral("news://h/alt.test"), subject);
+            d->Values.insert(QStringLiteral("size"), size);
+            p.SetValue(d, QStringLiteral("newsmessage"), QString::number(++reference));
+            d->Free();
+        }
+        QStringList found;
+        for (const Queued &q : drain(*p.Queue))
+            found << q.subject.trimmed();
+        // The queue's own order is not at stake here.
+        found.sort();
+        queued.sort();
+        QCOMPARE(found, queued);
+        QCOMPARE(p.TotalFiles, 4);
+    }
+
     void authors()
     {
         QFETCH(QString, author);
@@ -136,6 +176,7 @@ private slots:
         QDateTime now(QDate(2026, 12, 14), QTime(12, 0));
         ProjectServices().Now = [&] { return now; };
         TPNntp p;
+        p.Cyclic = true;
         TNStartPoint *a = p.StartPoints->AddNntp();
         a->Address = QStringLiteral("news://h/a");
         a->Status = 1;
@@ -169,8 +210,9 @@ private slots:
         QCOMPARE(p.TotalFiles, 4);
 
         // Not cyclic: nothing is listed twice, and the project completes.
+        // A new project is not cyclic.
         TPNntp once;
-        once.Cyclic = false;
+        QVERIFY(!once.Cyclic);
         TNStartPoint *c = once.StartPoints->AddNntp();
         c->Address = QStringLiteral("news://h/c");
         c->Status = 5;
@@ -183,11 +225,12 @@ private slots:
     void storedForm()
     {
         ServicesScope services;
+        // A new project fetches no binaries and is not cyclic.
         TPNntp p;
+        QVERIFY(!p.Binaries);
+        QVERIFY(!p.Cyclic);
         p.Name = QStringLiteral("News");
         p.SavePath = QStringLiteral("/tmp/news");
-        p.Binaries = false;
-        p.Cyclic = false;
         XmlElement saved;
         p.SaveToXml(&saved);
         QCOMPARE(saved.childValue(QStringLiteral("Binaries")), QStringLiteral("0"));

@@ -283,14 +283,28 @@ private slots:
         QCOMPARE(s->Projects->Count(), 1);
     }
 
+    // "Terminate Capture" with nothing left completes the project, which
+    // leaves the list, whatever status its file holds.
+    void terminateWithNothingLeftCompletes_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("waiting") << int(psWaiting);
+        QTest::newRow("completed") << int(psCompleted);
+    }
     void terminateWithNothingLeftCompletes()
     {
+        QFETCH(int, stored);
         ControllerScope s;
         const QString file = writeProject(s.Folder.filePath(QStringLiteral("done.spf")), QStringLiteral("Web"),
                                           s.Folder.path());
+        XmlDocument doc;
+        QVERIFY(doc.loadFromFile(file));
+        doc.root()->setChildValue(QStringLiteral("Status"), QString::number(stored));
+        QVERIFY(doc.saveToFile(file));
         TSProject *project = s->Projects->Reopen(file, false);
         QVERIFY(project);
         QCOMPARE(int(project->Status), int(psCompleted));
+        QCOMPARE(s->Projects->Count(), 0);
     }
 };
 

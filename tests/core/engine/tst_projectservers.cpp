@@ -1,8 +1,10 @@
 #include "common/projectrun.h"
 #include "common/testserver.h"
 #include "common/testsupport.h"
+#include "contract/notifier.h"
 #include "contract/plugindownload.h"
 #include "core/engine/hfiles.h"
+#include "core/engine/history.h"
 #include "core/engine/pftp.h"
 #include "core/engine/projects.h"
 #include "core/engine/queue.h"
@@ -13,8 +15,10 @@
 #include "core/sucker.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -47,18 +51,53 @@ class TestProjectServers : public QObject
     Q_OBJECT
 
 private slots:
-    // An FTP project walks a served tree with a link back to its own folder
-    // and names with blanks, fetches the files and ends.
-    void ftpProjectWalksATree()
+    // An FTP project walks a served tree whose names hold blanks, "#", "?",
+    // "%" and ";", with case twins, a link loop, a link to a file, a link
+    // to a folder and a link out of the served root. What it saves is the
+    // tree as the server serves it, byte for byte; the link out fails and
+    // is counted as failed.
+    void ftpProjectSavesTheServedTree()
     {
         QTemporaryDir root;
-        writeFile(root.filePath("top.txt"), "top");
-        writeFile(root.filePath("name with spaces.txt"), "spaces");
-        writeFile(root.filePath("sub/inner.txt"), "inner");
-        QVERIFY(::symlink(".", QFile::encodeName(root.filePath("sub/loop")).constData()) == 0);
+        QTemporaryDir outside;
+        QByteArray binary;
+        for (int i = 0; i < 256; ++i)
+            binary += char(i);
+        // Text-mode files (".txt") hold no line end, which text mode may change.
+        const QMap<QString, QByteArray> files = {
+            {"top.txt", "top"},
+            {"name with spaces.txt", "spaces"},
+            {"hash#name.txt", "hash"},
+            {"what?.txt", "question"},
+            {"a%20b.txt", "percent"},
+            {"semi;colon.txt", "semicolon"},
+            {"upper.txt", "lower case"},
+            {"UPPER.TXT", "UPPER CASE"},
+            {"data.bin", binary},
+            {"dir #1/inner.txt", "in dir #1"},
+            {"sub/inner.txt", "inner"},
+            {"sub/deeper/deep.bin", binary + binary},
+        };
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            writeFile(root.filePath(it.key()), it.value());
+        writeFile(outside.filePath("secret.txt"), "outside");
+        const auto link = [&root](const QString &target, const QString &name) {
+            return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(root.filePath(name)).constData())
+                   == 0;
+        };
+        QVERIFY(link("..", "sub/up"));
+        QVERIFY(link(".", "sub/self"));
+        QVERIFY(link("top.txt", "tofile"));
+        QVERIFY(link("sub", "alias"));
+        QVERIFY(link(outside.path(), "out"));
+        // What the server serves through the links.
+        QMap<QString, QByteArray> served = files;
+        served.insert("tofile", files.value("top.txt"));
+        served.insert("alias/inner.txt", files.value("sub/inner.txt"));
+        served.insert("alias/deeper/deep.bin", files.value("sub/deeper/deep.bin"));
+
         TestServer server;
         QVERIFY(server.start(QStringLiteral("ftp_server.py"), {root.path()}));
-
         TempProgramFolder folder;
         QVERIFY(installPlugin(folder.path(), QStringLiteral("FtpProtocol.so")));
         LogFile::open(folder.filePath(QStringLiteral("test.log")));
@@ -85,26 +124,39 @@ private slots:
         std::unique_ptr<TSProject> done = runProjectToEnd(*controller, p, &error);
         QVERIFY2(done, qPrintable(error));
         QCOMPARE(done->Status, quint8(psCompleted));
-        const auto *files = dynamic_cast<const TSHFiles *>(done->FindHandler(QStringLiteral("TSHFiles")));
-        QVERIFY(files);
+
+        const QString host = save.filePath(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        QMap<QString, QByteArray> saved;
+        QDirIterator it(host, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            saved.insert(path.mid(host.size() + 1), file.readAll());
+        }
+        QCOMPARE(saved.keys(), served.keys());
+        QCOMPARE(saved, served);
+
+        // Every download but the link out of the root was done.
+        QStringList failed;
+        for (int i = 0; i < done->History->Count(); ++i) {
+            const TSHistoryItem *item = done->History->GetItem(i);
+            if (item->Status == dsFailed)
+                failed << item->Url.mid(address.size());
+        }
+        QCOMPARE(failed, QStringList{QStringLiteral("out")});
+        QFile log(folder.filePath(QStringLiteral("test.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Project Tree completed; 1 of its"));
+
+        // The listing names each entry once, the way the server lists it.
+        const auto *listing = dynamic_cast<const TSHFiles *>(done->FindHandler(QStringLiteral("TSHFiles")));
+        QVERIFY(listing);
         QStringList listed;
-        for (const TFile &f : files->Files)
-            listed << f.Url.mid(address.size());
-        QVERIFY(listed.contains(QStringLiteral("top.txt")));
-        QVERIFY(listed.contains(QStringLiteral("name with spaces.txt")));
-        QVERIFY(listed.contains(QStringLiteral("sub/inner.txt")));
-        // The loop is walked level by level and ends: at the depth cap, or
-        // earlier where the address grows too long for a download to take.
-        const QStringList looped = listed.filter(QStringLiteral("loop/"));
-        QVERIFY(looped.contains(QStringLiteral("sub/loop/loop/loop/inner.txt")));
-        for (const QString &entry : looped)
-            QVERIFY(entry.count(QStringLiteral("loop/")) <= TPFtp::MaxFolderDepth);
-        // Files land below the save folder in the server's layout.
-        const QString host = save.filePath(QStringLiteral("127.0.0.1:%1/").arg(server.port()));
-        QFile fetched(host + QStringLiteral("top.txt"));
-        QVERIFY2(fetched.open(QIODevice::ReadOnly), qPrintable(fetched.fileName()));
-        QCOMPARE(fetched.readAll(), QByteArray("top"));
-        QVERIFY(QFileInfo::exists(host + QStringLiteral("sub/loop/inner.txt")));
+        for (const TFile &f : listing->Files)
+            listed << QUrl::fromPercentEncoding(f.Url.mid(address.size()).toUtf8());
+        for (const char *name : {"sub/up/", "sub/self/", "tofile", "alias/", "out", "what?.txt", "UPPER.TXT"})
+            QVERIFY2(listed.count(QString::fromUtf8(name)) == 1, name);
 
         Sucker = nullptr;
         controller.reset();

@@ -179,7 +179,7 @@ private slots:
         PagePtr page = site.page(QStringLiteral("http://h.org/dir/index.html"));
         TPWeb::PageLinksScope scope(&site.project);
         site.project.AddLink(site.links, page.get(), false, QStringLiteral("a.html#x"));
-        site.project.AddLink(site.links, page.get(), false, QStringLiteral("A.html"));
+        site.project.AddLink(site.links, page.get(), false, QStringLiteral("a.html"));
         // Names that would leave the save folder are queued (the plug-in
         // keeps its own files in place) but never linked to.
         site.project.AddLink(site.links, page.get(), false, QStringLiteral("http://h.org/dir/leave.html"));
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(scope.Links().Count(), 2);
         QCOMPARE(scope.Links().Raw(0), QStringLiteral("a.html#x"));
         QCOMPARE(scope.Links().Local(0), QStringLiteral("http://h.org/dir/a.html#x"));
-        QCOMPARE(scope.Links().Raw(1), QStringLiteral("A.html"));
+        QCOMPARE(scope.Links().Raw(1), QStringLiteral("a.html"));
 
         // A nested analysis keeps lists of its own.
         {
@@ -226,13 +226,17 @@ private slots:
         const QByteArray all = "User-agent: *\nDisallow: /private/ # staff only\n";
         QTest::newRow("disallowed") << all << "http://h.org/private/a.html" << false;
         QTest::newRow("elsewhere") << all << "http://h.org/public/a.html" << true;
-        QTest::newRow("capitalised path") << QByteArray("User-agent: *\r\nDisallow: /Private/\r\n")
-                                          << "http://h.org/private/a.html" << false;
-        QTest::newRow("capitalised address") << all << "http://H.org/PRIVATE/a.html" << false;
+        QTest::newRow("paths are case-sensitive") << QByteArray("User-agent: *\r\nDisallow: /Private/\r\n")
+                                                  << "http://h.org/private/a.html" << true;
+        QTest::newRow("host in any case") << all << "http://H.org/private/a.html" << false;
         QTest::newRow("other agent") << QByteArray("User-agent: Other\nDisallow: /\n") << "http://h.org/a.html" << true;
         QTest::newRow("our agent") << QByteArray("User-agent: Other\nDisallow: /a\nUser-agent: Sivano\nDisallow: /b\n")
                                    << "http://h.org/b.html" << false;
-        QTest::newRow("agent spelt User-Agent") << QByteArray("User-Agent: *\nDisallow: /\n") << "http://h.org/a.html" << true;
+        QTest::newRow("field names in any case") << QByteArray("USER-AGENT: *\ndisallow: /\n") << "http://h.org/a.html"
+                                                 << false;
+        QTest::newRow("allow lifts a shorter disallow")
+            << QByteArray("User-agent: *\nDisallow: /private/\nAllow: /private/a.html\n")
+            << "http://h.org/private/a.html" << true;
         QTest::newRow("empty disallow") << QByteArray("User-agent: *\nDisallow:\n") << "http://h.org/a.html" << true;
         QTest::newRow("ftp is not filtered") << QByteArray("User-agent: *\nDisallow: /\n") << "ftp://h.org/a.html" << true;
     }

@@ -167,7 +167,7 @@ private slots:
     {
         Crawl crawl;
         const QString root = crawl.site.path();
-        writePath(root + "/robots.txt", "User-agent: *\nDisallow: /files/Private/\n");
+        writePath(root + "/robots.txt", "User-agent: *\nDisallow: /files/private/\n");
         writePath(root + "/index.html",
                   "<html><a href=\"a.html#top\">a</a> <a href='sub/b.html'>b</a> <img src=\"pic.gif\">"
                   "<a href=\"private/secret.html\">p</a> <a href=\"skip.zip\">z</a>"
@@ -203,10 +203,10 @@ private slots:
             QVERIFY2(!paths.contains(QLatin1String(left)), left);
         QCOMPARE(paths.count(QStringLiteral("/files/a.html")), 1);
         QCOMPARE(p->Status, quint8(psCompleted));
-        // The fetched robots.txt filters from then on, its capitalised path
-        // in any case; links started before it came still passed.
+        // The fetched robots.txt filters from then on, paths in their own
+        // case; links started before it came still passed.
         QVERIFY(!p->RobotsAllow(crawl.base() + QStringLiteral("private/other.html")));
-        QVERIFY(!p->RobotsAllow(crawl.base() + QStringLiteral("Private/other.html")));
+        QVERIFY(p->RobotsAllow(crawl.base() + QStringLiteral("Private/other.html")));
         QVERIFY(p->RobotsAllow(crawl.base() + QStringLiteral("public/other.html")));
 
         // Every link of a saved page leads to a saved file, but those to what
@@ -297,15 +297,14 @@ private slots:
         QTest::newRow("robots.txt of a megabyte") << huge << 0 << QStringList{"a.html"} << QStringList{"sub/b.html"};
         QTest::newRow("robots.txt answers 500") << QByteArray() << 500 << none << pages;
         QTest::newRow("robots.txt answers 404") << QByteArray() << 404 << none << pages;
-        // Rules are plain text found in the address: "*" and "$" are
-        // characters like any other, so these refuse nothing the site has.
+        // "*" stands for any characters, a final "$" for the end.
         QTest::newRow("* and $ in rules")
-            << QByteArray("User-agent: *\nDisallow: /files/*.html\nDisallow: /files/a.html$\nDisallow: *\n") << 0
-            << none << pages;
-        // Only Disallow lines are read: an Allow never lifts one.
+            << QByteArray("User-agent: *\nDisallow: /files/*/b.html$\nDisallow: /files/a.html$\n") << 0
+            << pages << none;
+        // The longest matching rule decides.
         QTest::newRow("Allow against Disallow")
-            << QByteArray("User-agent: *\nAllow: /files/sub/b.html\nDisallow: /files/sub/\nAllow: /\n") << 0
-            << QStringList{"sub/b.html", "sub/other.html"} << QStringList{"a.html"};
+            << QByteArray("user-agent: *\nallow: /files/sub/b.html\nDisallow: /files/sub/\nAllow: /\n") << 0
+            << QStringList{"sub/other.html"} << QStringList{"a.html", "sub/b.html"};
         QTest::newRow("rules for another robot")
             << QByteArray("User-agent: OtherBot\nDisallow: /\n\nUser-agent: Sivano\nDisallow: /files/a.html\n")
             << 0 << QStringList{"a.html"} << QStringList{"sub/b.html"};

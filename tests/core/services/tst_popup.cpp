@@ -87,6 +87,19 @@ private slots:
         QTest::newRow("Afx Netscape") << "Afx:400000:8" << "Home - Netscape" << false << "N" << Kind::Browser;
         QTest::newRow("Afx other") << "Afx:400000:8" << "Editor" << false << "N" << Kind::Ignored;
         QTest::newRow("class is exact") << "iefraME" << "" << false << "ENO" << Kind::Ignored;
+        // The browsers run here, by the WM_CLASS class part they carry.
+        QTest::newRow("Firefox") << "firefox" << "" << false << "N" << Kind::Browser;
+        QTest::newRow("Firefox ESR") << "firefox-esr" << "" << false << "N" << Kind::Browser;
+        QTest::newRow("older Firefox") << "Firefox" << "" << false << "N" << Kind::Browser;
+        QTest::newRow("Firefox, Netscape off") << "firefox" << "" << false << "EO" << Kind::Ignored;
+        QTest::newRow("Chromium") << "Chromium" << "" << false << "E" << Kind::Browser;
+        QTest::newRow("Chrome") << "Google-chrome" << "" << false << "E" << Kind::Browser;
+        QTest::newRow("Epiphany") << "Epiphany" << "" << false << "E" << Kind::Browser;
+        QTest::newRow("Epiphany by its id") << "org.gnome.Epiphany" << "" << false << "E" << Kind::Browser;
+        QTest::newRow("Falkon") << "Falkon" << "" << false << "E" << Kind::Browser;
+        QTest::newRow("Konqueror") << "konqueror" << "" << false << "E" << Kind::Browser;
+        QTest::newRow("Chromium, Explorer off") << "Chromium" << "" << false << "NO" << Kind::Ignored;
+        QTest::newRow("a name that only starts alike") << "chromium-extra" << "" << false << "ENO" << Kind::Ignored;
         QTest::newRow("terminal") << "XTerm" << "casino" << false << "ENO" << Kind::Ignored;
     }
     void classify()
@@ -374,6 +387,10 @@ private slots:
         rig.windows.setForeground(2);
         rig.popup->AddForegroundTitle();
         QCOMPARE(rig.popup->Titles(), QStringList({"*casino*", "Free Prize!"}));
+        rig.windows.addWindow(browserWindow(3, "firefox", "Win now"));
+        rig.windows.setForeground(3);
+        rig.popup->AddForegroundTitle();
+        QCOMPARE(rig.popup->Titles(), QStringList({"*casino*", "Free Prize!", "Win now"}));
     }
 
     void ddeWatchFollowsExplorer()

@@ -10,6 +10,7 @@ private slots:
     void lines_data();
     void lines();
     void yearOfRecentDates();
+    void linkTargets();
 };
 
 void TestFtpListing::lines_data()
@@ -74,6 +75,20 @@ void TestFtpListing::yearOfRecentDates()
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[0].date.date(), QDate(2025, 12, 20));
     QCOMPARE(entries[1].date.date(), QDate(2026, 1, 5));
+}
+
+void TestFtpListing::linkTargets()
+{
+    // A walk needs the target to tell a link back up from one going down.
+    const QList<FtpEntry> entries = parseFtpListing("lrwxrwxrwx 1 a b 2 Jun  1  2021 up -> ..\n"
+                                                    "lrwxrwxrwx 1 a b 9 Jun  1  2021 out -> /etc/host\n"
+                                                    "lrwxrwxrwx 1 a b 9 Jun  1  2021 bare\n");
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0].name, QStringLiteral("up"));
+    QCOMPARE(entries[0].target, QStringLiteral(".."));
+    QCOMPARE(entries[1].target, QStringLiteral("/etc/host"));
+    QCOMPARE(entries[2].name, QStringLiteral("bare"));
+    QVERIFY(entries[2].target.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestFtpListing)

@@ -152,7 +152,7 @@ private slots:
             groups.append(e);
         }
         QVERIFY2(c.finished, qPrintable(c.error));
-        QCOMPARE(groups.size(), 8);
+        QCOMPARE(groups.size(), 9);
         QCOMPARE(groups[0].name, QByteArray("alt.test"));
         QCOMPARE(groups[0].posts, 50);
         QCOMPARE(groups[2].name, QByteArray("alt.empty"));
@@ -162,14 +162,14 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("list.grp"));
         QString error;
         QVERIFY(NntpGroupList::write(file, groups, &error));
-        QCOMPARE(NntpGroupList::read(file).size(), 8);
+        QCOMPARE(NntpGroupList::read(file).size(), 9);
         // A file cut inside its last record gives the records before it.
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.resize(f.size() - 3));
         f.close();
         const QList<NntpGroupEntry> back = NntpGroupList::read(file);
-        QCOMPARE(back.size(), 7);
+        QCOMPARE(back.size(), 8);
         QCOMPARE(back[1].name, QByteArray("alt.binaries.test"));
         QCOMPARE(back[1].posts, 12);
     }

@@ -178,10 +178,10 @@ private slots:
         RecordingNotifier *n = nullptr;
         TPluginDownload *d = run(QStringLiteral("news://Test"), {QStringLiteral("action=list_refresh")}, &n);
         QCOMPARE(n->last(), quint8(dsDone));
-        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("8"));
+        QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("9"));
         const QString file = QDir(m_home.path()).filePath(QStringLiteral("Spool/test.grp"));
         QList<NntpGroupEntry> groups = NntpGroupList::read(file);
-        QCOMPARE(groups.size(), 8);
+        QCOMPARE(groups.size(), 9);
         QCOMPARE(groups[0].name, QByteArray("alt.test"));
         QCOMPARE(groups[0].posts, 50);
         d->Free();
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(n->last(), quint8(dsDone));
         QCOMPARE(n->value(QStringLiteral("groupscount")), QStringLiteral("1"));
         groups = NntpGroupList::read(file);
-        QCOMPARE(groups.size(), 9);
+        QCOMPARE(groups.size(), 10);
         QCOMPARE(groups.last().name, QByteArray("alt.announced"));
         d->Free();
     }
@@ -290,9 +290,11 @@ private slots:
         d->Free();
     }
 
-    // Downloads the parts of a post as the news explorer queues them.
+    // Downloads the parts of a post as the news explorer queues them: the
+    // articles are parts 1, 2... of that many, unless parts says which.
     void downloadPost(const QString &name, const QList<int> &articles, const QString &folder,
-                      QList<RecordingNotifier *> *notifiers, QList<TPluginDownload *> *downloads)
+                      QList<RecordingNotifier *> *notifiers, QList<TPluginDownload *> *downloads,
+                      const QList<int> &parts = {}, int partsCount = 0)
     {
         for (int i = 0; i < articles.size(); ++i) {
             TPluginDownload *d = m_plugin->CreateDownload(QStringLiteral("news://Test/alt.binaries.test/%1").arg(articles[i]));
@@ -300,8 +302,8 @@ private slots:
             d->SetNotifier(n);
             d->SetSavePath(folder);
             d->SetValue(QStringLiteral("name"), name);
-            d->SetValue(QStringLiteral("part"), QString::number(i + 1));
-            d->SetValue(QStringLiteral("partscount"), QString::number(articles.size()));
+            d->SetValue(QStringLiteral("part"), QString::number(parts.isEmpty() ? i + 1 : parts[i]));
+            d->SetValue(QStringLiteral("partscount"), QString::number(partsCount > 0 ? partsCount : articles.size()));
             d->SetStatus(dcQueue);
             notifiers->append(n);
             downloads->append(d);
@@ -318,7 +320,8 @@ private slots:
         QTest::addColumn<bool>("damaged");
         QTest::newRow("three-part yEnc") << "three \"three.bin\" yEnc" << QList<int>{1, 2, 3} << "three.bin" << false;
         QTest::newRow("uuencoded") << "uu post uu.bin" << QList<int>{4, 5} << "uu.bin" << false;
-        QTest::newRow("bad CRC") << "crc \"crc.bin\" yEnc" << QList<int>{9, 10} << "crc.bin" << true;
+        // Kept apart under a name that says so, and failed.
+        QTest::newRow("bad CRC") << "crc \"crc.bin\" yEnc" << QList<int>{9, 10} << "crc.bin.damaged" << true;
     }
     void multiPartPosts()
     {
@@ -331,9 +334,14 @@ private slots:
         QList<TPluginDownload *> downloads;
         downloadPost(name, articles, folder.path(), &notifiers, &downloads);
         QStringList log;
+        int failed = 0;
         for (RecordingNotifier *n : notifiers) {
-            QCOMPARE(n->last(), quint8(dsDone));
             log += n->log;
+            if (n->last() == dsFailed) {
+                ++failed;
+                continue;
+            }
+            QCOMPARE(n->last(), quint8(dsDone));
             // Saved parts still hand their message text, not the file, to
             // the notifier, so a project can scan it.
             QVERIFY(n->completed);
@@ -341,8 +349,10 @@ private slots:
             if (name.contains(QLatin1String("yEnc")))
                 QCOMPARE(n->content, QByteArray("Posted by the test server.\r\n\r\n"));
         }
+        // The download that completes a damaged post fails.
+        QCOMPARE(failed, damaged ? 1 : 0);
         const QString path = QDir(folder.path()).filePath(file);
-        QCOMPARE(fileContent(path), m_server.originalFile(file));
+        QCOMPARE(fileContent(path), m_server.originalFile(file.section(QStringLiteral(".damaged"), 0, 0)));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
         // The download that completed the post names the file.
         QVERIFY(std::any_of(downloads.cbegin(), downloads.cend(), [&](TPluginDownload *d) { return d->FileName.toString() == path; }));
@@ -360,18 +370,46 @@ private slots:
         QList<RecordingNotifier *> notifiers;
         QList<TPluginDownload *> downloads;
         downloadPost(QStringLiteral("gap \"gap.bin\" yEnc"), {6, 7, 8}, folder.path(), &notifiers, &downloads);
-        QCOMPARE(notifiers[0]->last(), quint8(dsDone));
+        // The missing part fails, and so does whichever download completes
+        // the damaged post.
         QCOMPARE(notifiers[1]->last(), quint8(dsFailed));
-        QCOMPARE(notifiers[2]->last(), quint8(dsDone));
+        const QString damaged = QDir(folder.path()).filePath(QStringLiteral("gap.bin.damaged"));
+        for (int i = 0; i < downloads.size(); ++i) {
+            if (downloads[i]->FileName.toString() == damaged)
+                QCOMPARE(notifiers[i]->last(), quint8(dsFailed));
+        }
         QStringList log;
         for (RecordingNotifier *n : notifiers)
             log += n->log;
         QVERIFY(log.join(QLatin1Char('\n')).contains(QLatin1String("part 2 missing")));
-        const QByteArray data = fileContent(QDir(folder.path()).filePath(QStringLiteral("gap.bin")));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"gap.bin.damaged"});
+        const QByteArray data = fileContent(QDir(folder.path()).filePath(QStringLiteral("gap.bin.damaged")));
         const QByteArray original = m_server.originalFile(QStringLiteral("gap.bin"));
         QCOMPARE(data.size(), original.size());
         QCOMPARE(data.left(2000), original.left(2000));
         QCOMPARE(data.mid(4000), original.mid(4000));
+        for (TPluginDownload *d : downloads)
+            d->Free();
+    }
+
+    // Once the group's overview has shown that a part was never posted,
+    // the post is joined from the parts it has, without waiting.
+    void partNeverPosted()
+    {
+        QTemporaryDir folder;
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *listing = run(QStringLiteral("news://Test/alt.binaries.test/"), {}, &n, folder.path());
+        QCOMPARE(n->last(), quint8(dsDone));
+        listing->Free();
+        QList<RecordingNotifier *> notifiers;
+        QList<TPluginDownload *> downloads;
+        downloadPost(QStringLiteral("gap \"gap.bin\" yEnc"), {6, 8}, folder.path(), &notifiers, &downloads, {1, 3}, 3);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"gap.bin.damaged"});
+        QStringList log;
+        for (RecordingNotifier *r : notifiers)
+            log += r->log;
+        QVERIFY(log.join(QLatin1Char('\n')).contains(QLatin1String("part 2 missing")));
+        QCOMPARE(int(notifiers[0]->last()) + int(notifiers[1]->last()), dsDone + dsFailed);
         for (TPluginDownload *d : downloads)
             d->Free();
     }
