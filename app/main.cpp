@@ -2,6 +2,7 @@
 #include "core/options.h"
 #include "core/fosivano.h"
 #include "core/sivano.h"
+#include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "platform/exchangeblock.h"
@@ -92,6 +93,8 @@ int main(int argc, char *argv[])
         auto *controller = new TSucker();
         Sucker = controller;
     }
+    // With the controller set, a library that is refused or fails is logged.
+    Sucker->LoadPlugins();
 
     auto foMain = std::make_unique<TfoMain>();
     // Minimised to the tray means no window at all; without a tray the
@@ -104,7 +107,6 @@ int main(int argc, char *argv[])
         foMain->showMinimized();
 
     // The running instance's side of the exchange, after the main window.
-    Sucker->SetMainWindow(foMain.get());
     auto foSivano = std::make_unique<TfoSivano>();
     foSivano->RegisterBrowserMenu();
     foSivano->CreateLoadedMutex();
@@ -125,9 +127,8 @@ int main(int argc, char *argv[])
     if (ownBlock)
         foSivano->Block.unlink();
     foSivano.reset();
-    Sucker->SetMainWindow(nullptr);
     Sucker->Closing = true;
-    Sucker->Log(QString::fromLatin1(LogStop));
+    Sucker->Log(Strings::LogStop);
     {
         TSucker *controller = Sucker;
         Sucker = nullptr;

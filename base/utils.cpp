@@ -592,15 +592,24 @@ QString Ellipsis(const QString &text, qint32 maxLength)
     return text;
 }
 
+namespace {
+std::array<const QString *, 6> translatedPriorityNames{};
+} // namespace
+
 QString GetPriorityName(int priority)
 {
-    // English captions; translations replace them through the strings of
-    // the keys PriorUndef, PriorIdle, PriorBelow, PriorNormal, PriorAbove
-    // and PriorTopMost.
+    // English captions until the program points at its translatable ones.
     static const char *const names[] = {"Undefined", "Idle", "Below Normal", "Normal", "Above Normal", "Top Most"};
     if (priority < 0 || priority >= static_cast<int>(std::size(names)))
         return QString();
+    if (const QString *translated = translatedPriorityNames[priority])
+        return *translated;
     return QString::fromLatin1(names[priority]);
+}
+
+void SetPriorityNames(const std::array<const QString *, 6> &names)
+{
+    translatedPriorityNames = names;
 }
 
 QString RelativePath(const QString &fromFile, const QString &toFile)

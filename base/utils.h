@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 class QIODevice;
@@ -94,8 +95,13 @@ bool MatchMask(const QString &text, const QString &mask);
 QString FormatLength(qint32 seconds);
 // The first maxLength characters followed by "..." when the text is longer.
 QString Ellipsis(const QString &text, qint32 maxLength);
-// Caption of a priority 0..5, empty for other values.
+// Caption of a priority 0..5, empty for other values: the texts set with
+// SetPriorityNames, in the program's language, or else the English ones.
 QString GetPriorityName(int priority);
+// Where GetPriorityName reads its six captions from: the program's
+// translatable texts, which a language file changes in place. Each pointer
+// must stay valid for the life of the program.
+void SetPriorityNames(const std::array<const QString *, 6> &names);
 
 // --- Files and folders -------------------------------------------------------
 

@@ -2,7 +2,6 @@
 
 #include "contract/pluginprotocol.h"
 #include "core/engine/history.h"
-#include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "base/programfolder.h"
@@ -109,13 +108,13 @@ void TfoSivano::run(qint32 command, qint32 argument, qint32 &result)
 {
     switch (command) {
     case CmdRestore:
-        Sucker->MainWindow()->Restore();
+        Sucker->Windows->restore();
         break;
     case CmdNewJob:
-        Sucker->MainWindow()->NewJob();
+        Sucker->Windows->newJob();
         break;
     case CmdOptions:
-        Sucker->MainWindow()->ShowOptions();
+        Sucker->Windows->showOptions(WindowServices::NoOptionsPage);
         break;
     case CmdGetSpeed:
         result = Sucker->GetSpeed();
@@ -131,13 +130,13 @@ void TfoSivano::run(qint32 command, qint32 argument, qint32 &result)
     case CmdSetLimitHttp + 2:
     case CmdSetLimitHttp + 3:
         Sucker->Options->SetSectionBool(speedSection(command - CmdSetLimitHttp), LimitSpeed, argument == 1);
-        Sucker->MainWindow()->UpdateFromOptions();
+        Sucker->Windows->updateFromOptions();
         break;
     case CmdAddFilter:
         Sucker->Windows->showAddFilter(QString());
         break;
     case CmdAddPopup:
-        Sucker->Windows->showAddPopup();
+        Sucker->AddPopupDialog();
         break;
     case CmdHistory:
         fillHistory();
@@ -154,9 +153,9 @@ void TfoSivano::run(qint32 command, qint32 argument, qint32 &result)
         const QString url = Block.Url();
         const QString scheme = urlScheme(url);
         if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            Sucker->MainWindow()->DownloadWebsite(url);
+            Sucker->Windows->downloadWebsite(url);
         else if (scheme == QLatin1String("ftp"))
-            Sucker->MainWindow()->DownloadFtp(url);
+            Sucker->Windows->downloadFtp(url);
         break;
     }
     case CmdOpenFile:
@@ -169,7 +168,7 @@ void TfoSivano::run(qint32 command, qint32 argument, qint32 &result)
         const QString text = Block.InterceptText();
         result = Sucker->Intercept(text);
         if (result == TSucker::Taken)
-            Sucker->MainWindow()->SelectViewForUrl(text);
+            Sucker->Windows->selectViewForUrl(text);
         Block.SetInterceptText(QString());
         break;
     }
@@ -256,7 +255,7 @@ qint32 TfoSivano::ReadMap()
     if (text.contains(QLatin1String("://"))) {
         const int result = Sucker->Intercept(text);
         if (result == TSucker::Taken)
-            Sucker->MainWindow()->SelectViewForUrl(text);
+            Sucker->Windows->selectViewForUrl(text);
         return result;
     }
     if (!text.isEmpty() && QFileInfo(text).isFile())
@@ -275,7 +274,7 @@ void TfoSivano::OpenFile(const QString &fileName)
     }
     Sucker->Log(QStringLiteral("Open file ") + fileName);
     if (info.suffix().toUpper() == QLatin1String("SPF"))
-        Sucker->MainWindow()->OpenProject(fileName);
+        Sucker->Windows->openProject(fileName);
     else
         Sucker->Plugins->OpenUrl(fileName);
 }

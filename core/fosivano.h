@@ -26,7 +26,7 @@ struct ExchangeNames
 // in, the browser's context-menu entries and the "SIVANO_LOADED" lock that
 // tells the browser side the program is up. It has no window on this
 // system, so it lives in the core; what it asks of the main window goes
-// through the controller's MainWindowLink. One instance, foSivano.
+// through the controller's WindowServices. One instance, foSivano.
 class TfoSivano : public QObject
 {
     Q_OBJECT

@@ -36,6 +36,8 @@ bool serves(TPluginProtocol *protocol, const QString &scheme)
 
 } // namespace
 
+TPlugins::TPlugins() = default;
+
 TPlugins::TPlugins(TSivanoCore *core, LogHook log)
     : m_core(core)
     , m_log(std::move(log))
@@ -150,7 +152,7 @@ void TPlugins::loadLibrary(const QString &path)
         log(QStringLiteral("Plugin failed to load: %1: %2").arg(path, describe(e)));
         plugin = nullptr;
     } catch (...) {
-        log(QStringLiteral("Plugin failed to load: %1").arg(path));
+        log(QStringLiteral("Plugin failed to load: %1: unknown exception").arg(path));
         plugin = nullptr;
     }
     if (!plugin) {

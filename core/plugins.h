@@ -25,7 +25,10 @@ public:
     // detailed log.
     using LogHook = std::function<void(const QString &text, bool detail)>;
 
-    // Without a host interface nothing can be loaded and the host stays empty.
+    // A host with no plug-ins (before the libraries are loaded).
+    TPlugins();
+    // Loads the libraries. Without a host interface nothing can be loaded
+    // and the host stays empty.
     explicit TPlugins(TSivanoCore *core, LogHook log = LogHook());
     ~TPlugins();
 

@@ -1,6 +1,7 @@
 #include "core/strings.h"
 
 #include "base/translatorstrings.h"
+#include "base/utils.h"
 
 namespace Strings {
 
@@ -9,6 +10,15 @@ namespace Strings {
 SIVANO_TRANSLATABLE_STRINGS(SIVANO_DEFINE_STRING, SIVANO_DEFINE_SECOND_STRING)
 #undef SIVANO_DEFINE_STRING
 #undef SIVANO_DEFINE_SECOND_STRING
+
+namespace {
+// Priority captions follow the language: the utility that names priorities
+// reads these texts, which a language file changes in place.
+const bool PriorityNamesTranslated = [] {
+    TSUtils::SetPriorityNames({&PriorUndef, &PriorIdle, &PriorBelow, &PriorNormal, &PriorAbove, &PriorTopMost});
+    return true;
+}();
+} // namespace
 
 void RegisterStrings(TranslatorStrings &strings)
 {

@@ -13,8 +13,8 @@
 #include "core/engine/projects.h"
 #include "core/hostnotifier.h"
 #include "base/datecodec.h"
+#include "core/downloadevents.h"
 #include "core/logfile.h"
-#include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "base/programfolder.h"
@@ -28,6 +28,7 @@
 #include "core/settingeffects.h"
 #include "core/sivano.h"
 #include "core/strings.h"
+#include "base/translatorstrings.h"
 #include "base/utils.h"
 #include "core/windowservices.h"
 #include "base/xmldocument.h"
@@ -83,6 +84,7 @@ TSucker::TSucker()
     Loaded = false;
     Projects = std::make_unique<TSProjects>();
     History = std::make_unique<TSHistory>();
+    Downloads = std::make_unique<DownloadEvents>();
     // Exceptions reach AppException through the application object, which
     // catches what escapes an event handler.
     Sounds = std::make_unique<XmlElement>(QStringLiteral("Sounds"));
@@ -98,6 +100,7 @@ TSucker::TSucker()
         if (Popup)
             Popup->AddForegroundTitle();
     };
+    actions.AddPopupDialog = [this] { AddPopupDialog(); };
     ShortCuts = std::make_unique<TShortCuts>(HotKeys && HotKeys->isAvailable() ? HotKeys.get() : nullptr,
                                              Desktop.get(), actions);
     NextId = 1;
@@ -122,16 +125,20 @@ TSucker::TSucker()
     Popup = std::make_unique<TSPopup>(popupServices, popupHooks);
     HistoryCats = std::make_unique<TSHistoryCats>();
     Closing = false;
+    m_monotonic.start();
     if (QCoreApplication::instance()) {
         m_idleTimer = std::make_unique<QTimer>();
         m_idleTimer->setInterval(IdleIntervalMs);
         QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] { AppIdle(); });
         m_idleTimer->start();
+        // The periodic save needs no window: it runs from the controller.
+        m_autoSaveTimer = std::make_unique<QTimer>();
+        m_autoSaveTimer->setInterval(AutoSaveCheckMs);
+        QObject::connect(m_autoSaveTimer.get(), &QTimer::timeout, [this] { AutoSave(); });
+        m_autoSaveTimer->start();
     }
-    // The libraries get the one host interface, made here when the program
-    // has not made it yet.
-    Plugins = std::make_unique<TPlugins>(CreateSivanoCore(),
-                                         [this](const QString &text, bool detail) { Log(text, detail); });
+    // Empty until LoadPlugins: a library loaded now could not be logged.
+    Plugins = std::make_unique<TPlugins>();
     Options = std::make_unique<TOptions>();
     // Settings a plug-in sets by name are re-read by the windows.
     Options->OnNamedOptionChanged = [this] { Windows->updateFromOptions(); };
@@ -139,7 +146,32 @@ TSucker::TSucker()
     connectHistoryHost();
     connectServices();
     connectProjectServices();
+    connectPluginSettings();
     RegisterFileType();
+}
+
+// The plug-ins read their settings after Options.xml and write them into it
+// whenever it is written, whatever the occasion.
+void TSucker::connectPluginSettings()
+{
+    Options->OnLoadPluginOptions = [this] {
+        if (Plugins)
+            Plugins->LoadOptions();
+    };
+    Options->OnSavePluginOptions = [this] {
+        if (Plugins)
+            Plugins->SaveOptions();
+    };
+}
+
+void TSucker::LoadPlugins()
+{
+    if (Plugins && Plugins->Count() > 0)
+        return;
+    // The libraries get the one host interface, made here when the program
+    // has not made it yet.
+    Plugins = std::make_unique<TPlugins>(CreateSivanoCore(),
+                                         [this](const QString &text, bool detail) { Log(text, detail); });
 }
 
 // Histories and categories reach the controller and the windows through one
@@ -264,42 +296,54 @@ void TSucker::connectProjectServices()
         return Windows->confirmUrls(urls, projectName, ticked);
     };
     services.Dispose = [this](TSProject *project) { AddToDeleteSpool(project); };
+    services.SetNotifier = [this](TPluginDownload *download, TNotifier *notifier) {
+        Downloads->setHandler(download, notifier);
+    };
     HistoryHost().ProjectName = [](TSProject *project) { return project ? project->Name : QString(); };
 }
 
 TSucker::~TSucker()
 {
     Closing = true;
+    // No view hears of downloads while everything goes.
+    Downloads->clearObservers();
     // Nothing may reach the controller through the update check once it goes.
     UpdateHost() = TUpdateHost();
     m_idleTimer.reset();
-    // The meter draws on SpeedBitmap and calls into the controller: it must
-    // have ended before anything it uses goes.
+    m_autoSaveTimer.reset();
+    // Every thread and timer that calls into the controller stops before
+    // anything it uses goes: the meter (speed, tick, bitmap), the pop-up
+    // watcher (statistics, sounds, skins, hints), the hot keys and the
+    // clipboard watcher (dialogs, downloads).
     if (ThreadMeter)
         ThreadMeter->Stop();
     ThreadMeter.reset();
     SpeedBitmap = QImage();
+    Popup.reset();
+    ShortCuts.reset();
+    HotKeys.reset();
+    SettingEffects.reset();
     HistoryHost().Reset();
     ProjectServices() = TProjectServices();
     Skins.reset();
     Statistics.reset();
-    Windows.reset();
     Projects.reset();
     History.reset();
     Sounds.reset();
     WavePlayer.reset();
     ScrollLock.reset();
-    Popup.reset();
     HistoryCats.reset();
     DeleteSpool.clear();
-    ShortCuts.reset();
     Dde.reset();
-    HotKeys.reset();
     Desktop.reset();
-    SettingEffects.reset();
     Options.reset();
     Scheduler.reset();
+    // The plug-ins' downloads hold host notifiers, whose tray icons the
+    // windows made: the windows go after them.
     Plugins.reset();
+    Windows.reset();
+    Downloads.reset();
+    m_translator.reset();
 }
 
 bool TSucker::eventsAllowed() const
@@ -776,6 +820,61 @@ void TSucker::Save()
     SaveToFile(ProgramFolder::filePath(QStringLiteral("Options.xml")), true);
 }
 
+void TSucker::StartUp()
+{
+    LoadFromFile(ProgramFolder::filePath(QStringLiteral("Options.xml")));
+    Translator();
+    const QString language = Options->GetStr(optLanguage);
+    if (language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0)
+        ApplyLanguage(language);
+    Projects->LoadAll();
+    StartDownloads();
+}
+
+TranslatorStrings &TSucker::Translator()
+{
+    if (!m_translator) {
+        m_translator = std::make_unique<TranslatorStrings>();
+        Strings::RegisterStrings(*m_translator);
+    }
+    return *m_translator;
+}
+
+bool TSucker::ApplyLanguage(const QString &Name)
+{
+    const QString file = TranslatorStrings::languageFile(Name);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        Log(QStringLiteral("Language not applied: no language file for ") + Name);
+        return false;
+    }
+    QString error;
+    if (!Translator().loadFromFile(file, &error)) {
+        Log(error + QStringLiteral(" (") + file + QLatin1Char(')'));
+        return false;
+    }
+    Options->SetStr(optLanguage, Name);
+    Plugins->SetLanguage(Name);
+    return true;
+}
+
+void TSucker::AddPopupDialog()
+{
+    const TAddPopupAnswer answer = Windows->askAddPopup();
+    if (!answer.Accepted)
+        return;
+    const QStringList picked = answer.Listed > 1 || answer.Text.isEmpty() ? answer.Ticked : QStringList{answer.Text};
+    QStringList titles = Popup->Titles();
+    bool changed = false;
+    for (const QString &title : picked) {
+        if (title.isEmpty() || titles.contains(title))
+            continue;
+        titles.append(title);
+        changed = true;
+    }
+    if (changed)
+        Popup->SetTitles(titles);
+}
+
 void TSucker::runExitSteps()
 {
     if (m_exitStepsDone)
@@ -832,8 +931,8 @@ TPluginDownload *TSucker::AddDownload(const QString &Url, const QString &Referer
             if (equals > 0)
                 download->SetValue(line.left(equals), line.mid(equals + 1));
         }
-        download->SetNotifier(new TSHostNotifier(this));
         download->Project = Project;
+        Downloads->attach(download, new TSHostNotifier(this));
     }
     if (OnDownloadAdd && eventsAllowed())
         OnDownloadAdd(this, download);
@@ -927,7 +1026,7 @@ TPluginDownload *TSucker::AddDownloadPrompt(const QString &Url, const QString &R
 void TSucker::AddedDownload(TPluginDownload *Download)
 {
     if (Download)
-        Download->SetNotifier(new TSHostNotifier(this));
+        Downloads->attach(Download, new TSHostNotifier(this));
     if (OnDownloadAdd && eventsAllowed())
         OnDownloadAdd(this, Download);
 }
@@ -974,26 +1073,28 @@ void TSucker::DataReceived(qint32 Count)
 
 void TSucker::AutoSave()
 {
+    if (!Loaded)
+        return;
     const qint64 minutes = Options->GetInt(optAutoDownloads);
     if (minutes < 1)
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    if (LastAutoSave.isValid() && LastAutoSave.secsTo(now) / 60 <= minutes)
+    // A clock that never goes back: setting the system time neither stops
+    // the saves nor makes them run every second.
+    const qint64 now = monotonicMs();
+    if (m_lastAutoSaveMs && (now - *m_lastAutoSaveMs) / 60000 <= minutes)
         return;
+    Log(QStringLiteral("MAIN AutoSave"), true);
     Plugins->SaveOptions();
-    LastAutoSave = now;
+    m_lastAutoSaveMs = now;
+    LastAutoSave = QDateTime::currentDateTime();
+}
+
+qint64 TSucker::monotonicMs() const
+{
+    return MonotonicClock ? MonotonicClock() : m_monotonic.elapsed();
 }
 
 // --- Interception of browser addresses ---------------------------------------
-
-MainWindowLink *TSucker::MainWindow() const
-{
-    if (m_mainWindow)
-        return m_mainWindow;
-    if (!m_mainWindowStandIn)
-        const_cast<TSucker *>(this)->m_mainWindowStandIn = std::make_unique<MainWindowLink>();
-    return m_mainWindowStandIn.get();
-}
 
 bool TSucker::IsSupportedUrl(const QString &Url) const
 {
@@ -1015,7 +1116,7 @@ bool TSucker::IsMonitoredExtension(const QString &Ext) const
 void TSucker::AddUrls(const QString &Text)
 {
     Windows->showAddUrls(Text);
-    MainWindow()->SelectViewForUrl(Text);
+    Windows->selectViewForUrl(Text);
 }
 
 namespace {

@@ -9,12 +9,13 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
 class QTimer;
+class DownloadEvents;
 class ScrollLockKey;
-class MainWindowLink;
 class SoundPlayer;
 class TOptions;
 class TPluginDownload;
@@ -34,6 +35,7 @@ class TSProject;
 class TSProjects;
 class TStatistics;
 class TSThreadMeter;
+class TranslatorStrings;
 class WindowServices;
 class XmlElement;
 struct TDownloadOptions;
@@ -86,6 +88,9 @@ public:
     std::unique_ptr<TShortCuts> ShortCuts;
     std::unique_ptr<TPlugins> Plugins;
     std::function<void(TSucker *, TPluginDownload *)> OnDownloadAdd;
+    // Every download the controller adds or adopts, by serial id, and the
+    // views that observe them (DownloadObserver).
+    std::unique_ptr<DownloadEvents> Downloads;
     std::unique_ptr<TOptions> Options;
     std::unique_ptr<TStatistics> Statistics;
     std::unique_ptr<TSkins> Skins;
@@ -184,6 +189,12 @@ public:
     // One scheduling pass: projects, then every protocol plug-in's queue.
     void StartDownloads();
     void DataReceived(qint32 Count);
+    // Saves the protocol plug-ins' state (their download lists) when more
+    // than AutoDownloads whole minutes have passed since the last save; the
+    // first call after the settings are loaded saves. A timer of the
+    // controller calls it every AutoSaveCheckMs, with or without windows.
+    // Nothing is saved before the settings are loaded: the plug-ins have not
+    // read their lists yet and would write empty ones over them.
     void AutoSave();
 
     // Free bytes of the file system holding an existing folder, in place of
@@ -209,10 +220,34 @@ public:
     // The same address again within this time is refused unasked.
     static constexpr qint64 RepeatGuardMs = 5000;
 
-    // The main window as the exchange and interception reach it; a
-    // stand-in until one is set. The window clears it when it goes.
-    MainWindowLink *MainWindow() const;
-    void SetMainWindow(MainWindowLink *Window) { m_mainWindow = Window; }
+    // The add-pop-up-rule step (command 14 and the "PopupAdd" hot key): the
+    // dialog lists the browser windows open now; on OK the typed title, or
+    // every ticked one when several were listed or nothing was typed, joins
+    // the pop-up killer's title patterns unless it is there already.
+    void AddPopupDialog();
+
+    // Start-up, in this order: the program's main block loads the plug-ins
+    // right after the controller is set in Sucker (so that a refused
+    // library is logged), then the main window's creation calls StartUp.
+    void LoadPlugins();
+    // The core's share of the main window's creation: Options.xml (the
+    // plug-ins' settings with it), the translatable strings and the
+    // language of the settings, every listed project, the first start pass
+    // and the periodic save of the protocol plug-ins.
+    void StartUp();
+    // Applies a language to the translatable strings and the plug-ins and
+    // keeps it in the setting Language. The strings start from English, so
+    // a key the file lacks keeps the text of the language applied before.
+    // False, with nothing changed, when the language has no file.
+    bool ApplyLanguage(const QString &Name);
+    // The strings the language files translate, registered once.
+    TranslatorStrings &Translator();
+
+    // How often the periodic save looks at the clock.
+    static constexpr int AutoSaveCheckMs = 1000;
+    // Milliseconds on a clock that never goes back, for the periodic save;
+    // tests set one of their own.
+    std::function<qint64()> MonotonicClock;
 
     // Recent project files kept in the setting ProjectHistory.
     static constexpr int ProjectHistoryLimit = 10;
@@ -231,20 +266,24 @@ private:
     bool eventsAllowed() const;
     bool enoughDiskSpace();
 
+    void connectPluginSettings();
+    qint64 monotonicMs() const;
+
     std::unique_ptr<QTimer> m_idleTimer;
     // The last free-space answer: asked at most once a second, since every
     // finished download runs a scheduling pass.
     QElapsedTimer m_spaceChecked;
     QString m_spaceFolder;
     bool m_spaceOk = true;
-    MainWindowLink *m_mainWindow = nullptr;
-    std::unique_ptr<MainWindowLink> m_mainWindowStandIn;
+    std::unique_ptr<QTimer> m_autoSaveTimer;
+    QElapsedTimer m_monotonic;
+    // When the protocol plug-ins were last saved, on MonotonicClock; unset
+    // until the first save.
+    std::optional<qint64> m_lastAutoSaveMs;
+    std::unique_ptr<TranslatorStrings> m_translator;
     bool m_exitStepsDone = false;
 };
 
 // The one controller of the program; null before it is built and while it
 // is torn down.
 extern TSucker *Sucker;
-
-// Log text of the closing line.
-inline constexpr const char *LogStop = "Application Closed";

@@ -41,6 +41,15 @@ void WindowServices::playAgentScript(const QString &, const QString &, QObject *
 void WindowServices::openDocument(const QString &) {}
 TReopenChoice WindowServices::askProjectReopen(const QString &, const QString &) { return TReopenChoice(); }
 
+void WindowServices::restore()
+{
+    restoreApplication();
+    bringApplicationToFront();
+}
+
+void WindowServices::newJob() {}
+void WindowServices::downloadWebsite(const QString &) {}
+void WindowServices::downloadFtp(const QString &) {}
 void WindowServices::selectViewForUrl(const QString &) {}
 void WindowServices::showOptions(int) {}
 void WindowServices::updateFromOptions() {}
@@ -68,6 +77,6 @@ void WindowServices::showAddFilter(const QString &url)
         Sucker->AddFilter(url);
 }
 
-void WindowServices::showAddPopup() {}
+TAddPopupAnswer WindowServices::askAddPopup() { return TAddPopupAnswer(); }
 int WindowServices::askAddAgain(const QString &, bool) { return AddCancel; }
 void WindowServices::showAddUrls(const QString &) {}

@@ -28,10 +28,25 @@ struct TReopenChoice
     bool AutoStart = true;  // "Automatically start action"
 };
 
-// What the core asks of windows: message boxes, the hint window, the tray
-// icon, the assistant and the shell. The user interface installs its own
-// implementation; this base answers as a user pressing OK would and shows
-// nothing, which is what tests and a program without windows get.
+// The user's answer in the "Add Popup Rule" dialog.
+struct TAddPopupAnswer
+{
+    bool Accepted = false;  // OK rather than Cancel
+    QString Text;           // the title in the edit
+    QStringList Ticked;     // the listed window titles the user selected
+    int Listed = 0;         // how many window titles the dialog listed
+};
+
+// The one interface from the core to the windows: message boxes, the hint
+// window, the tray icon, the assistant, the shell, the dialogs the core
+// opens and the main window's actions that the exchange, the host interface
+// and the controller run. app/main.cpp installs the windows' implementation
+// (TSucker::SetWindowServices); tests install a fake. This base answers as
+// a user pressing OK would and shows nothing, which is what tests and a
+// program without windows get.
+//
+// Downloads are not followed through this interface: views observe them
+// through the controller (core/downloadobserver.h).
 class WindowServices
 {
 public:
@@ -80,18 +95,30 @@ public:
     // project fetches anything.
     virtual TReopenChoice askProjectReopen(const QString &fileName, const QString &warning);
 
-    // The main window's side of the host interface. Until the main window
-    // lands these do nothing, except openProject, which opens the file
-    // through the projects list as the main window will.
+    // The main window's actions. Until the main window lands these do
+    // nothing, except restore and openProject.
+    // The restore action: the application comes back from the tray or the
+    // task bar and its main window to the front.
+    virtual void restore();
+    // The new-job wizard.
+    virtual void newJob();
+    // The new-job wizard for a web site or an FTP site, preset with url.
+    virtual void downloadWebsite(const QString &url);
+    virtual void downloadFtp(const QString &url);
     // Switches the main list to the kind of download the address makes.
     virtual void selectViewForUrl(const QString &url);
-    // Opens the options dialog on that page.
+    // Opens the options dialog on page: the number of the page in the order
+    // of the options tree, 0 to 26, the same numbers plug-ins pass to
+    // TSivanoCore::ShowOptions; NoOptionsPage keeps the dialog's own page.
     virtual void showOptions(int page);
+    static constexpr int NoOptionsPage = -1;
     // Settings changed from outside the options dialog: windows re-read them.
     virtual void updateFromOptions();
-    // Opens a project file (reopen dialog, then the start pass). The file
-    // comes from outside the program, so a save folder outside the download
-    // folder is pointed out first.
+    // Opens a project file (reopen dialog, then the start pass), from the
+    // command line, another instance, a drop or the recent-projects menu.
+    // The file comes from outside the program, so a save folder outside the
+    // download folder is pointed out first. An implementation that adds to
+    // it calls this one, which opens and schedules the project.
     virtual void openProject(const QString &fileName);
     // The program-wide list of open windows, plug-in windows included.
     virtual void addForm(QWidget *form);
@@ -105,8 +132,10 @@ public:
     // it is not modal. The stand-in takes the address as a user pressing OK
     // would.
     virtual void showAddFilter(const QString &url);
-    // The dialog that adds a pop-up title to the pop-up rules.
-    virtual void showAddPopup();
+    // The modal "Add Popup Rule" dialog, filled with the titles of the
+    // browser windows open now (TSucker::AddPopupDialog adds the answer).
+    // The stand-in answers Cancel.
+    virtual TAddPopupAnswer askAddPopup();
     // The add-again question for an address that is known already, modal
     // and brought to the front; inQueue when a download of it is still
     // queued, else it was downloaded. One of TAddAgainAnswer; the stand-in

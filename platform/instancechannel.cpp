@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QtEndian>
 
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 namespace {
 constexpr int FrameSize = 8;
 constexpr int AnswerSize = 4;
+constexpr const char *BusyProperty = "sivanoCommandRunning";
 } // namespace
 
 QString instanceSocketPath(const QString &name)
@@ -72,18 +74,30 @@ void InstanceServer::acceptConnections()
 
 void InstanceServer::readFrames(QLocalSocket *socket)
 {
-    while (socket->bytesAvailable() >= FrameSize) {
+    // A command may run a nested event loop (a dialog). Frames that arrive
+    // meanwhile wait for it, so that answers keep their order; and the
+    // sender may go away, its socket deleted, so the socket is only used
+    // while it lives.
+    if (socket->property(BusyProperty).toBool())
+        return;
+    const QPointer<QLocalSocket> guarded(socket);
+    socket->setProperty(BusyProperty, true);
+    while (guarded && guarded->bytesAvailable() >= FrameSize) {
         char frame[FrameSize];
-        if (socket->read(frame, FrameSize) != FrameSize)
-            return;
+        if (guarded->read(frame, FrameSize) != FrameSize)
+            break;
         const qint32 command = qFromLittleEndian<qint32>(frame);
         const qint32 argument = qFromLittleEndian<qint32>(frame + 4);
         const qint32 answer = m_handler ? m_handler(command, argument) : 0;
+        if (!guarded || guarded->state() != QLocalSocket::ConnectedState)
+            break;
         char out[AnswerSize];
         qToLittleEndian<qint32>(answer, out);
-        socket->write(out, AnswerSize);
-        socket->flush();
+        guarded->write(out, AnswerSize);
+        guarded->flush();
     }
+    if (guarded)
+        guarded->setProperty(BusyProperty, false);
 }
 
 namespace InstanceClient {

@@ -672,7 +672,7 @@ void TSProject::setupDownload(TPluginDownload *download, TDateTime minDate)
     download->Project = this;
     download->KeepInMemory = SaveFiles ? 0 : 1;
     download->SetSavePath(SavePath);
-    download->SetNotifier(new TDownloadNotifier(this));
+    ProjectServices().setNotifier(download, new TDownloadNotifier(this));
     download->Priority = Priority;
     download->MinDate = minDate;
 }
@@ -725,10 +725,13 @@ void TSProject::autoSave()
     const QDateTime now = ProjectServices().now();
     if (LastSave.isValid() && LastSave.secsTo(now) / 60 <= minutes)
         return;
-    // A failure is only logged: the next autosave tries again.
+    // A failure is only logged; the time stays, so that the next page
+    // tries again rather than the next interval.
     QString error;
-    if (!SaveToFile(QString(), &error))
+    if (!SaveToFile(QString(), &error)) {
         ProjectServices().log(QStringLiteral("Project ") + Name + QStringLiteral(": autosave failed: ") + error, true);
+        return;
+    }
     LastSave = now;
 }
 
@@ -793,8 +796,13 @@ void TSProject::setDownloadsStatus(quint8 command)
 
 void TSProject::SetStatus(quint8 status)
 {
-    if (status == Status)
+    if (status == Status) {
+        // A project whose file already says it is to run still gets its
+        // downloads when it is opened or told to start.
+        if (status == psWaiting)
+            startDownloads();
         return;
+    }
     if (status == psCompleted && !Completing())
         return;
     Status = status;

@@ -1,5 +1,6 @@
 #include "core/engine/projectservices.h"
 
+#include "contract/plugindownload.h"
 #include "core/windowservices.h"
 
 #include <limits>
@@ -29,6 +30,14 @@ bool TProjectServices::confirmUrls(const QString &urls, const QString &projectNa
     if (ConfirmUrls)
         return ConfirmUrls(urls, projectName, ticked);
     return WindowServices().confirmUrls(urls, projectName, ticked);
+}
+
+void TProjectServices::setNotifier(TPluginDownload *download, TNotifier *notifier) const
+{
+    if (SetNotifier)
+        SetNotifier(download, notifier);
+    else
+        download->SetNotifier(notifier);
 }
 
 TProjectServices &ProjectServices()

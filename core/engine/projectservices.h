@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class TNotifier;
 class TPluginDownload;
 class TSProject;
 
@@ -30,12 +31,17 @@ struct TProjectServices
     std::function<QDateTime()> Now;
     // Lets the user confirm found addresses (WindowServices::confirmUrls).
     std::function<bool(const QString &urls, const QString &projectName, QStringList *ticked)> ConfirmUrls;
+    // Gives a download the project's notifier without taking it from the
+    // controller, which goes on passing its events to the views.
+    std::function<void(TPluginDownload *download, TNotifier *notifier)> SetNotifier;
 
     qint32 newId();
     QDateTime now() const;
     void log(const QString &text, bool detail = false) const;
     // Unset, the answer is OK with every address ticked.
     bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) const;
+    // Unset, the notifier goes to the download directly.
+    void setNotifier(TPluginDownload *download, TNotifier *notifier) const;
 };
 
 // The one set of services every project uses.

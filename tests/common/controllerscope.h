@@ -46,6 +46,7 @@ public:
         LogFile::open(Folder.filePath(QStringLiteral("test.log")));
         Controller = std::make_unique<TSucker>();
         Sucker = Controller.get();
+        Controller->LoadPlugins();
         auto windows = std::make_unique<RecordingWindowServices>();
         Windows = windows.get();
         Controller->SetWindowServices(std::move(windows));

@@ -119,6 +119,7 @@ public:
         LogFile::open(folder.filePath(QStringLiteral("test.log")));
         controller = std::make_unique<TSucker>();
         Sucker = controller.get();
+        controller->LoadPlugins();
         auto w = std::make_unique<TestWindows>();
         windows = w.get();
         controller->SetWindowServices(std::move(w));
@@ -604,6 +605,26 @@ private slots:
         QCOMPARE(TSHostNotifier::TrayImageName(percent), name);
     }
 
+    // Every percentage finds a built-in picture, and each step has its own.
+    void trayImagesAreBuiltIn()
+    {
+        QSet<QString> names;
+        QSet<QByteArray> pictures;
+        for (int percent = 0; percent <= 100; ++percent) {
+            const QString name = TSHostNotifier::TrayImageName(percent);
+            if (names.contains(name))
+                continue;
+            names.insert(name);
+            QFile file(QStringLiteral(":/") + name);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+            const QByteArray bytes = file.readAll();
+            QVERIFY2(!QImage::fromData(bytes).isNull(), qPrintable(name));
+            pictures.insert(bytes);
+        }
+        QCOMPARE(names.size(), 15);
+        QCOMPARE(pictures.size(), names.size());
+    }
+
     void traySkinImage()
     {
         QTemporaryDir dir;
@@ -662,7 +683,13 @@ private slots:
     void autoSave()
     {
         Fixture s;
+        qint64 clock = 1000000;
+        s->MonotonicClock = [&] { return clock; };
         auto saves = [&] { return s.calls(QStringLiteral("SaveOptions")); };
+        s->Options->SetInt(optAutoDownloads, 2);
+        s->AutoSave();  // before the settings are loaded the lists are not read yet
+        QCOMPARE(saves(), 0);
+        s->Loaded = true;
         s->Options->SetInt(optAutoDownloads, 0);
         s->AutoSave();
         QCOMPARE(saves(), 0);
@@ -671,10 +698,12 @@ private slots:
         QCOMPARE(saves(), 1);
         s->AutoSave();
         QCOMPARE(saves(), 1);
-        s->LastAutoSave = QDateTime::currentDateTime().addSecs(-2 * 60 - 59);
+        clock += (2 * 60 + 59) * 1000;
         s->AutoSave();  // two whole minutes are not more than two
         QCOMPARE(saves(), 1);
-        s->LastAutoSave = QDateTime::currentDateTime().addSecs(-3 * 60);
+        // The wall clock set back a day changes nothing.
+        s->LastAutoSave = QDateTime::currentDateTime().addDays(1);
+        clock += 1000;
         s->AutoSave();
         QCOMPARE(saves(), 2);
     }

@@ -43,6 +43,7 @@ private slots:
         // interface, which reads their settings from the controller's.
         m_controller = std::make_unique<TSucker>();
         Sucker = m_controller.get();
+        m_controller->LoadPlugins();
         m_controller->Options->SetSectionStr(QStringLiteral("DownHttp"), QStringLiteral("MaxRetry"), QStringLiteral("0"));
         m_controller->Options->SetSectionStr(QStringLiteral("DownHttp"), QStringLiteral("UnlimitedRetry"),
                                              QStringLiteral("0"));

@@ -3,7 +3,6 @@
 #include "common/pluginfixtures.h"
 #include "contract/plugindownload.h"
 #include "core/engine/history.h"
-#include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/fosivano.h"
@@ -31,24 +30,25 @@
 
 namespace {
 
-struct RecordingMainWindow : MainWindowLink
-{
-    QStringList calls;
-    void Restore() override { calls << QStringLiteral("restore"); }
-    void NewJob() override { calls << QStringLiteral("newjob"); }
-    void ShowOptions() override { calls << QStringLiteral("options"); }
-    void UpdateFromOptions() override { calls << QStringLiteral("update"); }
-    void DownloadWebsite(const QString &url) override { calls << QStringLiteral("website ") + url; }
-    void DownloadFtp(const QString &url) override { calls << QStringLiteral("ftp ") + url; }
-    void SelectViewForUrl(const QString &text) override { calls << QStringLiteral("view ") + text; }
-    void OpenProject(const QString &fileName) override { calls << QStringLiteral("project ") + fileName; }
-};
-
 struct ExchangeWindows : WindowServices
 {
+    // The main window's actions, and the dialogs, each in order.
+    QStringList mainCalls;
     QStringList calls;
+    void restore() override { mainCalls << QStringLiteral("restore"); }
+    void newJob() override { mainCalls << QStringLiteral("newjob"); }
+    void showOptions(int) override { mainCalls << QStringLiteral("options"); }
+    void updateFromOptions() override { mainCalls << QStringLiteral("update"); }
+    void downloadWebsite(const QString &url) override { mainCalls << QStringLiteral("website ") + url; }
+    void downloadFtp(const QString &url) override { mainCalls << QStringLiteral("ftp ") + url; }
+    void selectViewForUrl(const QString &text) override { mainCalls << QStringLiteral("view ") + text; }
+    void openProject(const QString &fileName) override { mainCalls << QStringLiteral("project ") + fileName; }
     void showAddFilter(const QString &url) override { calls << QStringLiteral("filter ") + url; }
-    void showAddPopup() override { calls << QStringLiteral("popup"); }
+    TAddPopupAnswer askAddPopup() override
+    {
+        calls << QStringLiteral("popup");
+        return TAddPopupAnswer();
+    }
 };
 
 // The system name of a test's shared block, as SharedBlock forms it.
@@ -117,7 +117,6 @@ struct ExchangeFixture
         auto w = std::make_unique<ExchangeWindows>();
         windows = w.get();
         scope->SetWindowServices(std::move(w));
-        scope->SetMainWindow(&mainWindow);
         scope->Options->SetBool(optMonitorPrompt, false);
         scope->Options->SetBool(optMonitorCtrl, false);
         scope->Options->SetBool(optDownAutoStart, false);
@@ -135,7 +134,6 @@ struct ExchangeFixture
         exchange.reset();
         ::shm_unlink(shmName(names.Exchange).constData());
         ::shm_unlink(shmName(names.Map).constData());
-        scope->SetMainWindow(nullptr);
     }
 
     // Sends one command as the browser side would and returns the answer;
@@ -184,7 +182,6 @@ print('\n'.join(lines))
     ControllerScope scope;
     ExchangeNames names;
     ExchangeWindows *windows = nullptr;
-    RecordingMainWindow mainWindow;
     std::unique_ptr<TfoSivano> exchange;
     QStringList added;
 };
@@ -202,7 +199,7 @@ private slots:
         QVERIFY(f.exchange->Create(true));
         for (qint32 command : {0, 1, 2, 3, 13, 14, 21, 1000, -1})
             QCOMPARE(f.send(command), 0);
-        QCOMPARE(f.mainWindow.calls, (QStringList{"restore", "newjob", "options"}));
+        QCOMPARE(f.windows->mainCalls, (QStringList{"restore", "newjob", "options"}));
         QCOMPARE(f.windows->calls, (QStringList{"filter ", "popup"}));
     }
 
@@ -222,7 +219,7 @@ private slots:
         QVERIFY(f.scope->Options->GetSectionBool(QStringLiteral("DownMisc"), QStringLiteral("LimitSpeed"), false));
         QCOMPARE(f.send(9, 2), 0);
         QCOMPARE(f.send(5), 0);
-        QCOMPARE(f.mainWindow.calls, (QStringList{"update", "update", "update"}));
+        QCOMPARE(f.windows->mainCalls, (QStringList{"update", "update", "update"}));
     }
 
     // Command 15 and the folders every command rewrites, as another
@@ -282,7 +279,7 @@ private slots:
         QVERIFY(f.exchange->Create(true));
         f.exchange->Block.SetUrl(url);
         QCOMPARE(f.send(17), 0);
-        QCOMPARE(f.mainWindow.calls.join(QLatin1Char('|')), call);
+        QCOMPARE(f.windows->mainCalls.join(QLatin1Char('|')), call);
     }
 
     void openFileCommand()
@@ -297,7 +294,7 @@ private slots:
         }
         f.exchange->Block.SetFilePath(project);
         QCOMPARE(f.send(18), 0);
-        QCOMPARE(f.mainWindow.calls, QStringList{QStringLiteral("project ") + project});
+        QCOMPARE(f.windows->mainCalls, QStringList{QStringLiteral("project ") + project});
 
         f.exchange->Block.SetFilePath(other);
         QCOMPARE(f.send(18), 0);
@@ -309,7 +306,7 @@ private slots:
             QCOMPARE(f.send(18), 0);
             QVERIFY(f.scope.log().contains(QStringLiteral("Refused file to open: ") + name));
         }
-        QCOMPARE(f.mainWindow.calls.size(), 1);
+        QCOMPARE(f.windows->mainCalls.size(), 1);
     }
 
     void interceptCommand()
@@ -319,12 +316,12 @@ private slots:
         f.exchange->Block.SetInterceptText(QStringLiteral("fake://h/a.zip"));
         QCOMPARE(f.send(20), 1);
         QCOMPARE(f.added, QStringList{QStringLiteral("fake://h/a.zip")});
-        QCOMPARE(f.mainWindow.calls, QStringList{QStringLiteral("view fake://h/a.zip")});
+        QCOMPARE(f.windows->mainCalls, QStringList{QStringLiteral("view fake://h/a.zip")});
         QCOMPARE(f.exchange->Block.InterceptText(), QString());
         // Handed over again at once: blocked, no view change.
         f.exchange->Block.SetInterceptText(QStringLiteral("fake://h/a.zip"));
         QCOMPARE(f.send(20), 2);
-        QCOMPARE(f.mainWindow.calls.size(), 1);
+        QCOMPARE(f.windows->mainCalls.size(), 1);
     }
 
     void readMapCommand()
@@ -336,14 +333,14 @@ private slots:
         QVERIFY(writeBlock(f.names.Map, mapText(QStringLiteral("  fake://h/a.zip \n"))));
         QCOMPARE(f.send(19), 1);
         QCOMPARE(f.added, QStringList{QStringLiteral("fake://h/a.zip")});
-        QCOMPARE(f.mainWindow.calls, QStringList{QStringLiteral("view fake://h/a.zip")});
+        QCOMPARE(f.windows->mainCalls, QStringList{QStringLiteral("view fake://h/a.zip")});
 
         const QString project = f.scope.Folder.filePath(QStringLiteral("from map.spf"));
         QFile file(project);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(writeBlock(f.names.Map, mapText(project)));
         QCOMPARE(f.send(19), 0);
-        QCOMPARE(f.mainWindow.calls.last(), QStringLiteral("project ") + project);
+        QCOMPARE(f.windows->mainCalls.last(), QStringLiteral("project ") + project);
     }
 
     void inflateMap_data()
@@ -432,7 +429,7 @@ private slots:
         QVERIFY(writeBlock(f.names.Map, mapText(QStringLiteral("fake://h/map.zip"))));
         QVERIFY(f.exchange->Create(true));
         QCOMPARE(f.added, (QStringList{"fake://h/early.html", "fake://h/map.zip"}));
-        QCOMPARE(f.mainWindow.calls, (QStringList{"view fake://h/map.zip", "newjob"}));
+        QCOMPARE(f.windows->mainCalls, (QStringList{"view fake://h/map.zip", "newjob"}));
         TfoSivano &x = *f.exchange;
         QCOMPARE(x.Block.Name(), QStringLiteral("Sivano"));
         QCOMPARE(x.Block.Url(), QString());
@@ -451,7 +448,7 @@ private slots:
         QVERIFY(writeBlock(f.names.Map, mapText(QStringLiteral("fake://h/second.zip"))));
         QVERIFY(f.exchange->Create(false));
         QCOMPARE(f.added.last(), QStringLiteral("fake://h/second.zip"));
-        QCOMPARE(f.mainWindow.calls.count(QStringLiteral("newjob")), 1);
+        QCOMPARE(f.windows->mainCalls.count(QStringLiteral("newjob")), 1);
     }
 
     void noControllerNoCommand()

@@ -5,7 +5,6 @@
 #include "core/adddownloaddialog.h"
 #include "base/datecodec.h"
 #include "core/engine/history.h"
-#include "core/mainwindowlink.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/settingeffects.h"
@@ -56,12 +55,9 @@ struct InterceptWindows : WindowServices
     }
     void showAddFilter(const QString &url) override { calls << QStringLiteral("filter ") + url; }
     void showAddUrls(const QString &text) override { calls << QStringLiteral("urls ") + text; }
-};
-
-struct RecordingMainWindow : MainWindowLink
-{
-    QStringList calls;
-    void SelectViewForUrl(const QString &text) override { calls << QStringLiteral("view ") + text; }
+    // The main window's view switches, apart from the dialogs.
+    QStringList views;
+    void selectViewForUrl(const QString &text) override { views << QStringLiteral("view ") + text; }
 };
 
 // A controller with the fake protocol plug-in (schemes "fake" and
@@ -75,7 +71,6 @@ struct InterceptFixture
         auto w = std::make_unique<InterceptWindows>();
         windows = w.get();
         scope->SetWindowServices(std::move(w));
-        scope->SetMainWindow(&mainWindow);
         scope->ShortCuts = std::make_unique<TShortCuts>(nullptr, &keyboard);
         scope->InterceptClock = [this] { return now; };
         scope->OnDownloadAdd = [this](TSucker *, TPluginDownload *d) {
@@ -91,7 +86,6 @@ struct InterceptFixture
         scope->Options->SetBool(optFiltering, false);
         scope->Options->SetBool(optDownAutoStart, false);
     }
-    ~InterceptFixture() { scope->SetMainWindow(nullptr); }
 
     void addHistory(const QString &url, const QDateTime &date = QDateTime())
     {
@@ -106,7 +100,6 @@ struct InterceptFixture
     ControllerScope scope;
     FakeKeyboardState keyboard;
     InterceptWindows *windows = nullptr;
-    RecordingMainWindow mainWindow;
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
     QStringList added;
 };
@@ -260,7 +253,7 @@ private slots:
             QCOMPARE(f.scope->LastUrlTime, f.now);
         }
         if (text.startsWith(QLatin1Char('$')))
-            QCOMPARE(f.mainWindow.calls, QStringList{QStringLiteral("view ") + text});
+            QCOMPARE(f.windows->views, QStringList{QStringLiteral("view ") + text});
     }
 
     // The referer: the page of a "#" text, the script's folder of a leech

@@ -1,6 +1,7 @@
 #include "common/testsupport.h"
 #include "core/strings.h"
 #include "base/translatorstrings.h"
+#include "base/utils.h"
 #include "base/xmldocument.h"
 
 #include <QDir>
@@ -107,6 +108,18 @@ private slots:
         QCOMPARE(Strings::NewErrorList, QStringLiteral("Please choose at least local copy or list files"));
         QCOMPARE(Strings::NewErrorList2, QStringLiteral("Unable to download the list."));
         QCOMPARE(Strings::HintTray, QStringLiteral("\r\nDownloads: %downloads%\r\nSpeed: %speed%"));
+    }
+
+    // Priority names are among the translated texts.
+    void priorityNamesFollowTheLanguage()
+    {
+        QCOMPARE(TSUtils::GetPriorityName(3), QStringLiteral("Normal"));
+        QVERIFY(apply("<Translation><Strings><PriorNormal>Normale</PriorNormal>"
+                      "<PriorTopMost>Au premier plan</PriorTopMost></Strings></Translation>"));
+        QCOMPARE(TSUtils::GetPriorityName(3), QStringLiteral("Normale"));
+        QCOMPARE(TSUtils::GetPriorityName(5), QStringLiteral("Au premier plan"));
+        QCOMPARE(TSUtils::GetPriorityName(1), QStringLiteral("Idle"));
+        QVERIFY(TSUtils::GetPriorityName(6).isEmpty());
     }
 
     void partialFileKeepsMissingKeys()

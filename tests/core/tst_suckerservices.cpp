@@ -2,7 +2,9 @@
 #include "core/engine/project.h"
 #include "core/engine/projects.h"
 #include "core/options.h"
+#include "core/services/popup.h"
 #include "core/services/scheduler.h"
+#include "core/services/shortcuts.h"
 #include "core/services/skins.h"
 #include "core/services/updatecheck.h"
 #include "core/sucker.h"
@@ -19,6 +21,18 @@ struct TrayWindows : WindowServices
     QList<bool> *tray;
     explicit TrayWindows(QList<bool> *t) : tray(t) {}
     void traySetActive(bool active) override { tray->append(active); }
+};
+
+// Answers the "Add Popup Rule" dialog as the test says.
+struct PopupWindows : WindowServices
+{
+    TAddPopupAnswer answer;
+    int asked = 0;
+    TAddPopupAnswer askAddPopup() override
+    {
+        ++asked;
+        return answer;
+    }
 };
 
 // An active daily task whose time has just passed, so the next tick runs it.
@@ -43,6 +57,46 @@ class TestSuckerServices : public QObject
     Q_OBJECT
 
 private slots:
+    // The hot key "PopupAdd" and command 14 run the add-rule step: the typed
+    // title, or the ticked ones when several were listed or none was typed,
+    // join the known patterns once.
+    void addPopupRule_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList known = {QStringLiteral("*casino*")};
+        QTest::newRow("cancelled") << false << "Ad" << QStringList{"Ad"} << 1 << known;
+        QTest::newRow("typed, one listed") << true << "Win *" << QStringList{"Ad"} << 1
+                                           << QStringList{"*casino*", "Win *"};
+        QTest::newRow("typed, several listed") << true << "Win *" << QStringList{"Ad", "Promo"} << 2
+                                               << QStringList{"*casino*", "Ad", "Promo"};
+        QTest::newRow("nothing typed") << true << "" << QStringList{"Promo"} << 1
+                                       << QStringList{"*casino*", "Promo"};
+        QTest::newRow("known already") << true << "*casino*" << QStringList{} << 1 << known;
+        QTest::newRow("nothing at all") << true << "" << QStringList{} << 0 << known;
+    }
+    void addPopupRule()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(QString, text);
+        QFETCH(QStringList, ticked);
+        QFETCH(int, listed);
+        QFETCH(QStringList, titles);
+        TempProgramFolder home;
+        TSucker controller;
+        auto windows = std::make_unique<PopupWindows>();
+        PopupWindows *dialog = windows.get();
+        dialog->answer = {accepted, text, ticked, listed};
+        controller.SetWindowServices(std::move(windows));
+        controller.Popup->SetTitles({QStringLiteral("*casino*")});
+        controller.ShortCuts->HandleHotKey(TShortCuts::PopupAddId);
+        QCOMPARE(dialog->asked, 1);
+        QCOMPARE(controller.Popup->Titles(), titles);
+    }
+
     void scheduledCloseRunsTheExitAction()
     {
         TempProgramFolder home;

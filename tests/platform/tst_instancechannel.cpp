@@ -3,9 +3,11 @@
 #include "platform/instancelock.h"
 #include "platform/sharedblock.h"
 
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <memory>
@@ -80,6 +82,60 @@ private slots:
         const QByteArray answers = socket.read(8);
         QCOMPARE(qFromLittleEndian<qint32>(answers.constData()), 398);
         QCOMPARE(qFromLittleEndian<qint32>(answers.constData() + 4), 1807);
+    }
+
+    // A command that opens a dialog runs a nested event loop; meanwhile the
+    // sender may hang up (its socket is deleted in that loop) or send more
+    // frames, which are answered after it, in order.
+    void commandWithNestedLoop()
+    {
+        InstanceServer server;
+        QList<qint32> seen;
+        bool senderGone = false;
+        server.setHandler([&](qint32 c, qint32) {
+            seen.append(c);
+            if (c == 14) {
+                QEventLoop dialog;
+                QTimer::singleShot(300, &dialog, &QEventLoop::quit);
+                dialog.exec();
+            }
+            return c + 1000;
+        });
+        QVERIFY2(server.listen(QStringLiteral("TestChannel")), qPrintable(server.errorString()));
+        const QString path = instanceSocketPath(QStringLiteral("TestChannel"));
+
+        auto frame = [](qint32 command) {
+            QByteArray bytes(8, 0);
+            qToLittleEndian<qint32>(command, bytes.data());
+            return bytes;
+        };
+        {
+            auto sender = std::make_unique<QLocalSocket>();
+            sender->connectToServer(path);
+            QVERIFY(sender->waitForConnected(5000));
+            sender->write(frame(14));
+            QVERIFY(sender->waitForBytesWritten(5000));
+            QTRY_COMPARE(seen.size(), 1);
+            sender.reset();
+            senderGone = true;
+        }
+        // The dialog closes after the sender went; the server lives on.
+        QTest::qWait(500);
+        QVERIFY(senderGone);
+
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(frame(14));
+        socket.flush();
+        QTRY_COMPARE(seen.size(), 2);
+        socket.write(frame(4));
+        socket.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() >= 8, 5000);
+        const QByteArray answers = socket.read(8);
+        QCOMPARE(qFromLittleEndian<qint32>(answers.constData()), 1014);
+        QCOMPARE(qFromLittleEndian<qint32>(answers.constData() + 4), 1004);
+        QCOMPARE(seen, (QList<qint32>{14, 14, 4}));
     }
 
     void clientWithoutServerFails()

@@ -1,7 +1,5 @@
 #include "ui/forms/main.h"
 
-#include "core/engine/projects.h"
-#include "base/programfolder.h"
 #include "core/sucker.h"
 
 #include <QAction>
@@ -19,10 +17,8 @@ TfoMain::TfoMain(QWidget *parent)
     QAction *exit = file->addAction(tr("E&xit"));
     exit->setObjectName(QStringLiteral("actExit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    if (Sucker) {
-        Sucker->LoadFromFile(ProgramFolder::filePath(QStringLiteral("Options.xml")));
-        Sucker->Projects->LoadAll();
-    }
+    if (Sucker)
+        Sucker->StartUp();
 }
 
 TfoMain::~TfoMain() = default;

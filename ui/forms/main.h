@@ -1,13 +1,10 @@
 #pragma once
 
-#include "core/mainwindowlink.h"
-
 #include <QMainWindow>
 
-// Stand-in main window until the real one lands: loads the settings,
-// follows minimise and restore, and leaves through the exit steps. Of the
-// actions the exchange asks for it has only the restore so far.
-class TfoMain : public QMainWindow, public MainWindowLink
+// Stand-in main window until the real one lands: runs the core's start-up,
+// follows minimise and restore, and leaves through the exit steps.
+class TfoMain : public QMainWindow
 {
     Q_OBJECT
 
@@ -17,7 +14,6 @@ public:
 
     // Shows the window and brings it to the front (restore action).
     void RestoreToFront();
-    void Restore() override { RestoreToFront(); }
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -36,6 +36,7 @@ struct NewsRun
         // The controller loads the plug-in from the program folder itself.
         controller = std::make_unique<TSucker>();
         Sucker = controller.get();
+        controller->LoadPlugins();
         controller->FreeSpaceQuery = [](const QString &) { return qint64(1) << 40; };
         TOptions *options = controller->Options.get();
         options->SetBool(optWebNoDialog, true);

@@ -90,6 +90,7 @@ public:
         LogFile::open(folder.filePath(QStringLiteral("test.log")));
         controller = std::make_unique<TSucker>();
         Sucker = controller.get();
+        controller->LoadPlugins();
         controller->SetWindowServices(std::make_unique<ProjectWindows>(&events));
         controller->WavePlayer = std::make_unique<SoundRecorder>(&events);
         controller->FreeSpaceQuery = [](const QString &) { return qint64(1) << 40; };
@@ -446,7 +447,8 @@ private slots:
                                                   << "b status 0,a status 0" << true;
         QTest::newRow("resume a paused project") << int(psPaused) << int(psWaiting) << int(psWaiting)
                                                  << "b status 0,a status 0" << true;
-        QTest::newRow("start a waiting project") << int(psWaiting) << int(psWaiting) << int(psWaiting) << "" << false;
+        // A project opened from a file that says it is to run is scheduled.
+        QTest::newRow("start a waiting project") << int(psWaiting) << int(psWaiting) << int(psWaiting) << "" << true;
         QTest::newRow("pause") << int(psRunning) << int(psPaused) << int(psPaused) << "b status 2,a status 2" << true;
         QTest::newRow("pause a paused project") << int(psPaused) << int(psPaused) << int(psPaused) << "" << false;
         QTest::newRow("running by hand") << int(psWaiting) << int(psRunning) << int(psRunning) << "" << false;
@@ -745,18 +747,24 @@ private slots:
         QTest::addColumn<int>("minutes");
         QTest::addColumn<int>("setting");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("fifteen minutes") << 15 << 15 << false;
-        QTest::newRow("sixteen minutes") << 16 << 15 << true;
-        QTest::newRow("switched off") << 600 << 0 << false;
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("fifteen minutes") << 15 << 15 << false << true;
+        QTest::newRow("sixteen minutes") << 16 << 15 << true << true;
+        QTest::newRow("switched off") << 600 << 0 << false << true;
+        // A save that fails is tried again with the next page.
+        QTest::newRow("save failed") << 16 << 15 << false << false;
     }
     void analyse_autosaveFollowsTheClock()
     {
         QFETCH(int, minutes);
         QFETCH(int, setting);
         QFETCH(bool, saved);
+        QFETCH(bool, writable);
         Fixture s;
         s->Options->SetInt(optProjectAutoSave, setting);
         TPFtp *p = s.project<TPFtp>();
+        if (!writable)
+            p->File = s.folder.filePath(QStringLiteral("missing/folder/Site.spf"));
         p->LastSave = s.now;
         s.now = s.now.addSecs(qint64(minutes) * 60);
         auto *d = new FakeDownload(QStringLiteral("http://host/page.html"));

@@ -274,7 +274,9 @@ private slots:
             return;
         }
         QVERIFY(project);
-        QCOMPARE(int(project->Requeue), requeue);
+        // A project that is to run is scheduled at once, which uses its
+        // re-queue mode up.
+        QCOMPARE(int(project->Requeue), status == psWaiting ? 0 : requeue);
         QCOMPARE(int(project->Status), status);
 
         // The same file again: nothing is asked and nothing opens.

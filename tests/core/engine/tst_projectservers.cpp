@@ -104,6 +104,7 @@ private slots:
         // The controller loads the plug-in from the program folder itself.
         auto controller = std::make_unique<TSucker>();
         Sucker = controller.get();
+        controller->LoadPlugins();
         controller->FreeSpaceQuery = [](const QString &) { return qint64(1) << 40; };
         controller->Options->SetBool(optWebNoDialog, true);
         QVERIFY(controller->Plugins->protocolForScheme(QStringLiteral("ftp")));

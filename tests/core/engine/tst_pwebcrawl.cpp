@@ -60,6 +60,7 @@ public:
         // The controller loads the plug-ins from the program folder itself.
         controller = std::make_unique<TSucker>();
         Sucker = controller.get();
+        controller->LoadPlugins();
         const QString http = QStringLiteral("DownHttp");
         controller->Options->SetSectionStr(http, QStringLiteral("MaxRetry"), QStringLiteral("0"));
         controller->Options->SetSectionStr(http, QStringLiteral("UnlimitedRetry"), QStringLiteral("0"));
