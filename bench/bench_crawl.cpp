@@ -5,7 +5,7 @@
 // fetching the same site from the same server in turns.
 // Usage: bench_crawl [pages] [rounds]        (default 10000 pages, 3 rounds)
 // Our crawl runs in a child process of its own (bench_crawl --ours START
-// FOLDER), so that its memory is counted like the peers'.
+// FOLDER SECONDS), so that its memory is counted like the peers'.
 
 #include "common/pluginfixtures.h"
 #include "common/testsupport.h"
@@ -15,6 +15,7 @@
 #include "core/engine/startpoint.h"
 #include "core/logfile.h"
 #include "core/options.h"
+#include "core/plugins.h"
 #include "core/sucker.h"
 #include "support/measuredrun.h"
 #include "support/nginxserver.h"
@@ -37,7 +38,12 @@ constexpr int kDefaultRounds = 3;
 constexpr int kConnections = 4;
 constexpr int kLinksPerPage = 3;
 constexpr int kServerWorkers = 4;
-constexpr int kCrawlTimeoutSeconds = 1800;
+// A crawl that takes longer than this has hung: a minute, and a second for
+// every 20 files.
+int crawlTimeoutSeconds(int files)
+{
+    return 60 + files / 20;
+}
 
 // Page i links to pages 3i+1 .. 3i+3 and home, and shows picture i: every
 // file is reached, level by level.
@@ -78,7 +84,7 @@ int countSiteFiles(const QString &folder)
 
 // The child: one crawl by a web project through the program's controller
 // and HTTP plug-in; exit code 0 when the project completed.
-int crawlOurs(const QString &start, const QString &saveFolder)
+int crawlOurs(const QString &start, const QString &saveFolder, int timeoutSeconds)
 {
     TempProgramFolder program;
     if (installBuiltPlugin(program.path(), QStringLiteral("HttpProtocol.so")).isEmpty()) {
@@ -88,6 +94,11 @@ int crawlOurs(const QString &start, const QString &saveFolder)
     LogFile::open(program.filePath(QStringLiteral("bench.log")));
     auto controller = std::make_unique<TSucker>();
     Sucker = controller.get();
+    controller->LoadPlugins();
+    if (!controller->Plugins->protocolForScheme(QStringLiteral("http"))) {
+        std::fprintf(stderr, "the HTTP plug-in did not load\n");
+        return 2;
+    }
     controller->Options->SetSectionStr(QStringLiteral("DownHttp"), QStringLiteral("MaxDownloads"),
                                        QString::number(kConnections));
     controller->Options->SetBool(optWebNoDialog, true);
@@ -110,7 +121,7 @@ int crawlOurs(const QString &start, const QString &saveFolder)
     point->Status = 1;
     controller->Projects->Add(project);
 
-    QTimer::singleShot(kCrawlTimeoutSeconds * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutSeconds * 1000, &loop, &QEventLoop::quit);
     controller->StartDownloads();
     if (!closed)
         loop.exec();
@@ -143,10 +154,10 @@ struct Crawler
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && QByteArray(argv[1]) == "--ours") {
+    if (argc == 5 && QByteArray(argv[1]) == "--ours") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return crawlOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return crawlOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
     }
     QCoreApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : kDefaultPages;
@@ -192,9 +203,12 @@ int main(int argc, char **argv)
                 continue;
             QTemporaryDir target;
             const bool ours = crawler.name == QLatin1String("sivano");
-            const QStringList arguments = ours ? crawler.arguments + QStringList{start, target.path()}
+            const int timeout = crawlTimeoutSeconds(siteFiles);
+            const QStringList arguments = ours ? crawler.arguments
+                                                     + QStringList{start, target.path(), QString::number(timeout)}
                                                : crawler.arguments + QStringList{target.path(), start};
-            const MeasuredRun run = runMeasured(crawler.program, arguments, QString(), kCrawlTimeoutSeconds);
+            // Ours gives up by itself; the limit here only stops a hung process.
+            const MeasuredRun run = runMeasured(crawler.program, arguments, QString(), timeout + 30);
             crawler.files = countSiteFiles(target.path());
             // wget answers 8 when a page is missing; the count below says more.
             if (!run.started || (ours && !run.ok()) || crawler.files != siteFiles) {

@@ -37,6 +37,7 @@ constexpr int kSmallSize = 4096;
 constexpr int kSmallConnections = 4;
 constexpr int kServerWorkers = 4;
 constexpr qint64 kLimit = 512 * 1024;
+constexpr int kFetchTimeoutMs = 10 * 60 * 1000;
 
 bool writeSized(const QString &path, qint64 size)
 {
@@ -62,6 +63,8 @@ public:
         LogFile::open(folder.filePath(QStringLiteral("bench.log")));
         controller = std::make_unique<TSucker>();
         Sucker = controller.get();
+        controller->LoadPlugins();
+        ok = ok && controller->Plugins->protocolForScheme(QStringLiteral("http"));
         setting(QStringLiteral("MaxDownloads"), QString::number(kSmallConnections));
     }
     ~Program()
@@ -99,9 +102,11 @@ public:
                 loop.quit();
         });
         check.start(5);
+        // A fetch that takes this long has hung.
+        QTimer::singleShot(kFetchTimeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        bool failed = downloads.size() != size_t(files.size());
+        bool failed = downloads.size() != size_t(files.size()) || controller->Plugins->GetPendingCount() > 0;
         for (TPluginDownload *download : downloads) {
             failed = failed || download->Status != dsDone;
             download->Free();
@@ -220,7 +225,7 @@ int main(int argc, char **argv)
     }
     Program program;
     if (!program.ok) {
-        say(QStringLiteral("cannot install the HTTP plug-in"));
+        say(QStringLiteral("the HTTP plug-in did not load"));
         return 1;
     }
     const QString base = server.baseUrl();
