@@ -188,6 +188,9 @@ void TSucker::connectHistoryHost()
         Windows->openDocument(path);
         return true;
     };
+    host.SaveProgress = [this](const QString &caption, int done, int total) {
+        Windows->saveProgress(caption, done, total);
+    };
 }
 
 // Skins, scheduler, update check and the settings with side effects reach
@@ -296,6 +299,9 @@ void TSucker::connectProjectServices()
         return Windows->confirmUrls(urls, projectName, ticked);
     };
     services.Dispose = [this](TSProject *project) { AddToDeleteSpool(project); };
+    services.SaveProgress = [this](const QString &caption, int done, int total) {
+        Windows->saveProgress(caption, done, total);
+    };
     services.SetNotifier = [this](TPluginDownload *download, TNotifier *notifier) {
         Downloads->setHandler(download, notifier);
     };

@@ -11,6 +11,7 @@ WindowServices::~WindowServices() = default;
 void WindowServices::showMessage(const QString &) {}
 bool WindowServices::ask(const QString &) { return true; }
 void WindowServices::showHint(const QString &, const QString &, int) {}
+void WindowServices::saveProgress(const QString &, int, int) {}
 bool WindowServices::trayActive() const { return false; }
 void WindowServices::traySetActive(bool) {}
 bool WindowServices::trayCanShowBalloons() const { return false; }

@@ -57,6 +57,9 @@ public:
     virtual bool ask(const QString &question);
     // A hint window; autoCloseMs 0 keeps it until the user closes it.
     virtual void showHint(const QString &title, const QString &text, int autoCloseMs);
+    // The progress window of a long load or save: the first call opens it,
+    // later calls move its bar, and done >= total closes it.
+    virtual void saveProgress(const QString &caption, int done, int total);
 
     virtual bool trayActive() const;
     // Shows or hides the tray icon.

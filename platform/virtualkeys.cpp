@@ -1,6 +1,7 @@
 #include "platform/virtualkeys.h"
 
 #include <QHash>
+#include <Qt>
 
 namespace VirtualKeys {
 namespace {
@@ -71,8 +72,8 @@ const QHash<int, Key> &keyTable()
     return table;
 }
 
-const QString shiftText = QStringLiteral("Shift+");
 const QString ctrlText = QStringLiteral("Ctrl+");
+const QString shiftText = QStringLiteral("Shift+");
 const QString altText = QStringLiteral("Alt+");
 
 } // namespace
@@ -83,10 +84,10 @@ QString shortCutToText(quint16 shortCut)
     if (it == keyTable().constEnd())
         return QString();
     QString text;
-    if (shortCut & ShiftFlag)
-        text += shiftText;
     if (shortCut & CtrlFlag)
         text += ctrlText;
+    if (shortCut & ShiftFlag)
+        text += shiftText;
     if (shortCut & AltFlag)
         text += altText;
     return text + it->name;
@@ -98,7 +99,7 @@ quint16 textToShortCut(const QString &text)
     quint16 modifiers = 0;
     for (bool found = true; found;) {
         found = false;
-        for (const auto &[prefix, flag] : {std::pair{shiftText, ShiftFlag}, {ctrlText, CtrlFlag}, {altText, AltFlag}}) {
+        for (const auto &[prefix, flag] : {std::pair{ctrlText, CtrlFlag}, {shiftText, ShiftFlag}, {altText, AltFlag}}) {
             // A modifier is only taken when a key name follows it.
             if (rest.size() > prefix.size() && rest.startsWith(prefix, Qt::CaseInsensitive)) {
                 rest = rest.mid(prefix.size());
@@ -119,6 +120,53 @@ quint16 textToShortCut(const QString &text)
 QList<quint32> keysyms(int virtualKey)
 {
     return keyTable().value(virtualKey).keysyms;
+}
+
+int fromQtKey(int qtKey)
+{
+    const int key = qtKey & ~int(Qt::KeyboardModifierMask);
+    if (qtKey & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return 0x60 + (key - Qt::Key_0);
+        switch (key) {
+        case Qt::Key_Asterisk: return 0x6A;
+        case Qt::Key_Plus: return 0x6B;
+        case Qt::Key_Minus: return 0x6D;
+        case Qt::Key_Period:
+        case Qt::Key_Comma: return 0x6E; // the pad's decimal key
+        case Qt::Key_Slash: return 0x6F;
+        default: break; // Enter and, with Num Lock off, the moving keys are the ordinary ones
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return 0x41 + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return 0x30 + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 0x70 + (key - Qt::Key_F1);
+    static const QHash<int, int> table = {
+        {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09}, {Qt::Key_Backtab, 0x09},
+        {Qt::Key_Return, 0x0D}, {Qt::Key_Enter, 0x0D},
+        {Qt::Key_Shift, KeyShift}, {Qt::Key_Control, KeyControl}, {Qt::Key_Alt, KeyAlt},
+        {Qt::Key_Pause, 0x13}, {Qt::Key_CapsLock, 0x14}, {Qt::Key_Escape, 0x1B}, {Qt::Key_Space, 0x20},
+        {Qt::Key_PageUp, 0x21}, {Qt::Key_PageDown, 0x22}, {Qt::Key_End, 0x23}, {Qt::Key_Home, 0x24},
+        {Qt::Key_Left, 0x25}, {Qt::Key_Up, 0x26}, {Qt::Key_Right, 0x27}, {Qt::Key_Down, 0x28},
+        {Qt::Key_Insert, 0x2D}, {Qt::Key_Delete, 0x2E},
+        {Qt::Key_NumLock, 0x90}, {Qt::Key_ScrollLock, 0x91},
+        // Qt names the symbol typed, which Shift changes; the key is the
+        // same. The pairs are those of a US keyboard.
+        {Qt::Key_ParenRight, 0x30}, {Qt::Key_Exclam, 0x31}, {Qt::Key_At, 0x32}, {Qt::Key_NumberSign, 0x33},
+        {Qt::Key_Dollar, 0x34}, {Qt::Key_Percent, 0x35}, {Qt::Key_AsciiCircum, 0x36}, {Qt::Key_Ampersand, 0x37},
+        {Qt::Key_Asterisk, 0x38}, {Qt::Key_ParenLeft, 0x39},
+        {Qt::Key_Semicolon, 0xBA}, {Qt::Key_Colon, 0xBA}, {Qt::Key_Equal, 0xBB}, {Qt::Key_Plus, 0xBB},
+        {Qt::Key_Comma, 0xBC}, {Qt::Key_Less, 0xBC}, {Qt::Key_Minus, 0xBD}, {Qt::Key_Underscore, 0xBD},
+        {Qt::Key_Period, 0xBE}, {Qt::Key_Greater, 0xBE}, {Qt::Key_Slash, 0xBF}, {Qt::Key_Question, 0xBF},
+        {Qt::Key_QuoteLeft, 0xC0}, {Qt::Key_AsciiTilde, 0xC0}, {Qt::Key_BracketLeft, 0xDB},
+        {Qt::Key_BraceLeft, 0xDB}, {Qt::Key_Backslash, 0xDC}, {Qt::Key_Bar, 0xDC},
+        {Qt::Key_BracketRight, 0xDD}, {Qt::Key_BraceRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
+        {Qt::Key_QuoteDbl, 0xDE},
+    };
+    return table.value(key);
 }
 
 } // namespace VirtualKeys

@@ -32,6 +32,7 @@ PACKAGES=(
   desktop-file-utils
   clang
   libclang-rt-14-dev
+  fonts-liberation  # the windows' fixed face "Arial" resolves to Liberation Sans
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -141,7 +141,12 @@ bool writeText(const QString &fileName, const QString &text, QString *error)
 bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *error)
 {
     QFile archive(fileName);
+    const auto progress = ProjectServices().SaveProgress;
+    const int total = History->Count();
     const auto fail = [&](const QString &why) {
+        // The progress window goes with the export, finished or not.
+        if (progress)
+            progress(Strings::ProgressMHTML, total, total);
         if (error)
             *error = why;
         return false;
@@ -163,8 +168,6 @@ bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *erro
         return fail(archive.errorString());
 
     const QByteArray boundaryLine = "--" + QByteArray(Boundary.data(), Boundary.size());
-    const auto progress = ProjectServices().SaveProgress;
-    const int total = History->Count();
     for (int i = 0; i < total; ++i) {
         if (progress)
             progress(Strings::ProgressMHTML, i, total);

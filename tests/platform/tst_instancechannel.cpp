@@ -91,7 +91,6 @@ private slots:
     {
         InstanceServer server;
         QList<qint32> seen;
-        bool senderGone = false;
         server.setHandler([&](qint32 c, qint32) {
             seen.append(c);
             if (c == 14) {
@@ -110,18 +109,16 @@ private slots:
             return bytes;
         };
         {
-            auto sender = std::make_unique<QLocalSocket>();
-            sender->connectToServer(path);
-            QVERIFY(sender->waitForConnected(5000));
-            sender->write(frame(14));
-            QVERIFY(sender->waitForBytesWritten(5000));
-            QTRY_COMPARE(seen.size(), 1);
-            sender.reset();
-            senderGone = true;
+            // The sender writes its frame and hangs up before the server has
+            // even read it: the hang-up is seen while the dialog runs.
+            QLocalSocket sender;
+            sender.connectToServer(path);
+            QVERIFY(sender.waitForConnected(5000));
+            sender.write(frame(14));
+            QVERIFY(sender.waitForBytesWritten(5000));
         }
-        // The dialog closes after the sender went; the server lives on.
-        QTest::qWait(500);
-        QVERIFY(senderGone);
+        QTRY_COMPARE(seen.size(), 1);
+        QTest::qWait(100);
 
         QLocalSocket socket;
         socket.connectToServer(path);

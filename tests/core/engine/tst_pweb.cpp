@@ -566,10 +566,15 @@ private slots:
             item->Url = QStringLiteral("http://h.org/") + QFileInfo(name).fileName();
             item->Filename = name;
         }
+        QList<QPair<int, int>> steps;
+        ProjectServices().SaveProgress = [&](const QString &, int done, int total) { steps.append({done, total}); };
         QString error;
         QVERIFY(!site.project.ExportMhtml(site.folder.filePath(QStringLiteral("a.mht")), false, &error));
         QVERIFY(error.contains(QStringLiteral("missing.html")));
         QVERIFY(QFile::exists(page));
+        // The failed export closes its progress window too.
+        QVERIFY(!steps.isEmpty());
+        QCOMPARE(steps.constLast(), qMakePair(2, 2));
 
         // An empty history: the header and the closing line.
         TPWeb empty;

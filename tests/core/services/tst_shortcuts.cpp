@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(names, QStringList({"Popups", "Banners", "PopupAdd", "DownAdd", "PopupDirect"}));
         QCOMPARE(element->child(QStringLiteral("Banners"))->attribute(QStringLiteral("Active")), QStringLiteral("0"));
         QCOMPARE(element->child(QStringLiteral("PopupAdd"))->attribute(QStringLiteral("Value")),
-                 QStringLiteral("Shift+Ctrl+Alt+P"));
+                 QStringLiteral("Ctrl+Shift+Alt+P"));
         QCOMPARE(element->child(QStringLiteral("PopupDirect"))->attribute(QStringLiteral("Value")), QString());
 
         XmlDocument back;

@@ -1,0 +1,76 @@
+#include "ui/chooser.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace {
+
+std::unique_ptr<Chooser> &installed()
+{
+    static std::unique_ptr<Chooser> chooser = std::make_unique<Chooser>();
+    return chooser;
+}
+
+QString runFileDialog(QWidget *parent, FileRequest &request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, request.Caption, request.Folder);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.Filters.isEmpty()) {
+        dialog.setNameFilters(request.Filters);
+        if (request.FilterIndex >= 0 && request.FilterIndex < request.Filters.size())
+            dialog.selectNameFilter(request.Filters.at(request.FilterIndex));
+    }
+    if (!request.DefaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.DefaultSuffix);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const int index = int(request.Filters.indexOf(dialog.selectedNameFilter()));
+    if (index >= 0)
+        request.FilterIndex = index;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+Chooser::~Chooser() = default;
+
+QString Chooser::openFile(QWidget *parent, FileRequest &request)
+{
+    return runFileDialog(parent, request, QFileDialog::AcceptOpen);
+}
+
+QString Chooser::saveFile(QWidget *parent, FileRequest &request)
+{
+    return runFileDialog(parent, request, QFileDialog::AcceptSave);
+}
+
+QString Chooser::folder(QWidget *parent, const QString &caption, const QString &start)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+bool Chooser::inputText(QWidget *parent, const QString &caption, const QString &prompt, QString *text)
+{
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, text ? *text : QString(), &ok);
+    if (ok && text)
+        *text = answer;
+    return ok;
+}
+
+Chooser &Chooser::current()
+{
+    return *installed();
+}
+
+std::unique_ptr<Chooser> Chooser::install(std::unique_ptr<Chooser> chooser)
+{
+    std::unique_ptr<Chooser> previous = std::move(installed());
+    installed() = chooser ? std::move(chooser) : std::make_unique<Chooser>();
+    return previous;
+}

@@ -1,0 +1,76 @@
+#include "ui/forms/sform.h"
+
+#include "core/sucker.h"
+#include "ui/forms/openforms.h"
+
+#include <QFont>
+#include <QVariant>
+
+namespace {
+
+// The drop target floats over the desktop on its own and is never listed.
+constexpr QLatin1StringView UnlistedClass("TfoDropTarget");
+constexpr const char *TagProperty = "Tag";
+
+} // namespace
+
+TSForm::TSForm(QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+{
+    // One fixed face for every window, whatever the desktop's theme says;
+    // fontconfig resolves it to a face with the same metrics.
+    QFont face = font();
+    face.setFamily(QStringLiteral("Arial"));
+    setFont(face);
+    // The subclass's constructor has not run yet: its name and children are
+    // known only once the event loop turns or the window is shown.
+    QMetaObject::invokeMethod(this, &TSForm::finishCreation, Qt::QueuedConnection);
+}
+
+TSForm::~TSForm()
+{
+    if (!m_created)
+        return;
+    if (Sucker)
+        Sucker->Log(QStringLiteral("Closed Form ") + m_className, true);
+    if (m_listed)
+        OpenForms().remove(this);
+}
+
+int TSForm::Tag() const
+{
+    return property(TagProperty).toInt();
+}
+
+void TSForm::SetTag(int tag)
+{
+    setProperty(TagProperty, tag);
+}
+
+void TSForm::setVisible(bool visible)
+{
+    if (visible)
+        finishCreation();
+    QDialog::setVisible(visible);
+}
+
+void TSForm::Loaded()
+{
+    // The window translator takes the window here once languages apply to
+    // windows.
+}
+
+void TSForm::finishCreation()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    m_className = QString::fromLatin1(metaObject()->className());
+    if (Sucker)
+        Sucker->Log(QStringLiteral("Opened Form ") + m_className, true);
+    Loaded();
+    if (m_className != UnlistedClass) {
+        OpenForms().add(this);
+        m_listed = true;
+    }
+}

@@ -1,0 +1,107 @@
+#include "ui/uiwindowservices.h"
+
+#include "ui/forms/hint.h"
+#include "ui/forms/openforms.h"
+#include "ui/forms/progress.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Boxes the core opens have no owner: they may come while the user works
+// in another program, so they come to the front themselves.
+int runBox(QMessageBox &box)
+{
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.show();
+    box.raise();
+    box.activateWindow();
+    return box.exec();
+}
+
+} // namespace
+
+UiWindowServices::UiWindowServices() = default;
+UiWindowServices::~UiWindowServices() = default;
+
+// --- Message and question boxes ----------------------------------------------
+
+void UiWindowServices::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
+    runBox(box);
+}
+
+bool UiWindowServices::ask(const QString &question)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), question, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return runBox(box) == QMessageBox::Yes;
+}
+
+// --- Hint and progress windows ----------------------------------------------
+
+void UiWindowServices::showHint(const QString &title, const QString &text, int autoCloseMs)
+{
+    // Owned by nobody: it frees itself when it closes.
+    auto *hint = new TfoHint();
+    hint->setWindowTitle(title);
+    hint->SetText(text);
+    hint->SetAutoClose(autoCloseMs);
+    hint->show();
+    hint->raise();
+    hint->activateWindow();
+}
+
+void UiWindowServices::saveProgress(const QString &caption, int done, int total)
+{
+    if (done >= total) {
+        m_progress.reset();
+        return;
+    }
+    const bool opening = !m_progress;
+    if (opening)
+        m_progress = std::make_unique<TfoProgress>();
+    m_progress->setWindowTitle(caption);
+    m_progress->ProgressBar1()->setMaximum(total);
+    m_progress->ProgressBar1()->setValue(std::max(done, 0));
+    if (opening)
+        m_progress->show();
+    else if (m_progressPainted.isValid() && m_progressPainted.elapsed() < ProgressPaintMs)
+        return;
+    if (m_painting)
+        return;
+    // Enough of the event loop to paint the window; clicks wait, and so do
+    // transfers and commands, which must not run in the middle of a save.
+    m_painting = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    m_painting = false;
+    m_progressPainted.start();
+}
+
+// --- Open windows and the main window ----------------------------------------
+
+void UiWindowServices::addForm(QWidget *form)
+{
+    OpenForms().add(form);
+}
+
+void UiWindowServices::removeForm(QWidget *form)
+{
+    OpenForms().remove(form);
+}
+
+void UiWindowServices::bringApplicationToFront()
+{
+    // A window hidden in the tray stays there: restoring it is the tray's.
+    if (!m_mainWindow || m_mainWindow->isHidden())
+        return;
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/windowservices.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <memory>
+
+class QWidget;
+class TfoProgress;
+
+// The windows' side of WindowServices, installed by app/main.cpp before the
+// settings load. What is not overridden here keeps the stand-in answer of
+// the base class.
+//
+// Hooking in a window the core asks for:
+// 1. The call is declared in core/windowservices.h with a stand-in in
+//    core/windowservices.cpp that answers as a user pressing OK would (the
+//    core and its tests keep working without windows).
+// 2. The override goes into this class, in a section of its own headed by
+//    the window it opens ("// Add-download dialog"), appended after the
+//    sections already here; the definitions follow the same order in
+//    uiwindowservices.cpp. Only the header of the window's own class is
+//    included there, never widgets in this header.
+// 3. The override creates the window from ui/forms/ (a TSForm), fills it
+//    and shows it: modal with exec() when the core waits for the answer,
+//    else show(), raise() and activateWindow(). Windows the core opens
+//    while the user works elsewhere have no parent and come to the front.
+//    A window that exists once keeps a QPointer member here and is brought
+//    to the front when asked for again.
+// 4. File, folder and text-input boxes inside windows go through
+//    Chooser::current() (ui/chooser.h), message boxes through
+//    Sucker->Windows, so that tests can answer them.
+// Tests of a window install this class (or a subclass that records what it
+// would show) with TSucker::SetWindowServices.
+class UiWindowServices : public WindowServices
+{
+public:
+    UiWindowServices();
+    ~UiWindowServices() override;
+
+    // The main window, once it exists; cleared when it goes.
+    void setMainWindow(QWidget *window) { m_mainWindow = window; }
+    QWidget *mainWindow() const { return m_mainWindow; }
+
+    // Message and question boxes
+    void showMessage(const QString &text) override;
+    bool ask(const QString &question) override;
+
+    // Hint and progress windows
+    void showHint(const QString &title, const QString &text, int autoCloseMs) override;
+    void saveProgress(const QString &caption, int done, int total) override;
+
+    // Open windows and the main window
+    void addForm(QWidget *form) override;
+    void removeForm(QWidget *form) override;
+    void bringApplicationToFront() override;
+
+    // The open progress window, or null.
+    TfoProgress *progressWindow() const { return m_progress.get(); }
+
+    // How often a long load or save lets the progress window paint.
+    static constexpr int ProgressPaintMs = 100;
+
+private:
+    QPointer<QWidget> m_mainWindow;
+    std::unique_ptr<TfoProgress> m_progress;
+    QElapsedTimer m_progressPainted;
+    bool m_painting = false;
+};
