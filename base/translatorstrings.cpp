@@ -47,11 +47,16 @@ bool TranslatorStrings::loadFromFile(const QString &fileName, QString *error) co
     return true;
 }
 
+bool TranslatorStrings::isLanguageName(const QString &language)
+{
+    return !language.isEmpty() && language != QLatin1String(".") && language != QLatin1String("..")
+        && !language.contains(QLatin1Char('/')) && !language.contains(QLatin1Char('\\'))
+        && !language.contains(QChar(0));
+}
+
 QString TranslatorStrings::languageFile(const QString &language)
 {
-    if (language.isEmpty() || language == QLatin1String(".") || language == QLatin1String("..")
-        || language.contains(QLatin1Char('/')) || language.contains(QLatin1Char('\\'))
-        || language.contains(QChar(0)))
+    if (!isLanguageName(language))
         return QString();
     return ProgramFolder::filePath(QStringLiteral("Languages/") + language + QStringLiteral(".xml"));
 }

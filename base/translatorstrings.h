@@ -34,6 +34,9 @@ public:
     // "Languages/<language>.xml" in the program folder; empty when the name
     // is not a plain file name (it comes from the settings file).
     static QString languageFile(const QString &language);
+    // True when a language name can be part of a file name in the language
+    // folder: not empty, no separator, no NUL, not "." or "..".
+    static bool isLanguageName(const QString &language);
 
     static constexpr const char *SectionName = "Strings";
 

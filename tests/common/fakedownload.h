@@ -4,10 +4,12 @@
 #include "contract/plugindownload.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 // A download that records what the host sets on it and answers from fields
-// the test fills.
+// the test fills. It keeps the notifier it is given, as a real download
+// does, and the Report... calls play the protocol plug-in's part.
 class FakeDownload : public TPluginDownload
 {
 public:
@@ -18,6 +20,27 @@ public:
     QByteArray State;   // what LoadState got, and what SaveState gives
     qint64 Speed = 0;
     bool *Freed = nullptr;
+    bool Freezed = false;          // made paused (AddDirectDownloadFreezed)
+    TNotifier *Notifier = nullptr; // owned, as SetNotifier describes
+    QList<quint8> Commands;        // every SetStatus command, in order
+    QString UserName;              // what SetUser and SetPassword got
+    QString UserPassword;
+
+    void ReportSize(qint64 size) { if (Notifier) Notifier->OnSize(size); }
+    void ReportProgress(qint64 position, qint64 max) { if (Notifier) Notifier->OnProgress(position, max); }
+    void ReportComplete(const QByteArray &data) { if (Notifier) Notifier->OnComplete(data); }
+    void ReportValue(const QString &name, const QString &value)
+    {
+        if (Notifier)
+            Notifier->OnSetValue(TShortText(name), TShortText(value));
+    }
+    void ReportLog(const QString &text) { if (Notifier) Notifier->OnLog(TShortText(text)); }
+    void ReportStatus(quint8 status)
+    {
+        Status = status;
+        if (Notifier)
+            Notifier->OnStatus(status);
+    }
 
     QString GetTimeLeft() override { return QString(); }
     QString GetName() override { return Url; }
@@ -27,13 +50,25 @@ public:
     qint32 GetDuration() override { return 0; }
     qint32 GetSecondsLeft() override { return 0; }
     void SetSavePath(const QString &path) override { SavePath = path; }
-    void SetUser(const QString &) override {}
-    void SetPassword(const QString &) override {}
+    void SetUser(const QString &user) override { UserName = user; }
+    void SetPassword(const QString &password) override { UserPassword = password; }
     void SetFileName(const QString &) override {}
-    void SetStatus(quint8 status) override { Status = status; }
+    void SetStatus(quint8 status) override
+    {
+        Commands.append(status);
+        Status = status;
+    }
     void SetUrl(const QString &url) override { Url = url; }
     void ShowProperties() override {}
-    void SetNotifier(TNotifier *notifier) override { delete notifier; }
+    void SetNotifier(TNotifier *notifier) override
+    {
+        if (notifier == Notifier)
+            return;
+        delete Notifier;
+        Notifier = notifier;
+        if (Notifier)
+            Notifier->Job = this;
+    }
     void SetValue(const QString &name, const QString &value) override { Values.insert(name, value); }
     QString GetValue(const QString &name) override { return Values.value(name); }
     void LoadState(const QByteArray &state) override { State = state; }
@@ -43,6 +78,7 @@ public:
 protected:
     ~FakeDownload() override
     {
+        delete Notifier;
         if (Freed)
             *Freed = true;
     }

@@ -1,10 +1,42 @@
 #include "fakesivanocore.h"
 
+#include "fakedownload.h"
+
 #include "base/utils.h"
 
 FakeSivanoCore::FakeSivanoCore()
     : versionAnswer(TSUtils::Scramble(QString::fromLatin1(SivanoIdentityText)))
 {
+}
+
+FakeSivanoCore::~FakeSivanoCore()
+{
+    const QList<FakeDownload *> downloads = directDownloads;
+    directDownloads.clear();
+    for (FakeDownload *download : downloads)
+        download->Free();
+}
+
+TPluginDownload *FakeSivanoCore::direct(const TShortText &url, TNotifier *notifier, bool freezed)
+{
+    if (refuseDirect)
+        return nullptr;
+    auto *download = new FakeDownload(url.toString());
+    download->Mode = 5;
+    download->Freezed = freezed;
+    download->SetNotifier(notifier);
+    directDownloads.append(download);
+    return download;
+}
+
+TPluginDownload *FakeSivanoCore::AddDirectDownload(const TShortText &Url, TNotifier *Notifier)
+{
+    return direct(Url, Notifier, false);
+}
+
+TPluginDownload *FakeSivanoCore::AddDirectDownloadFreezed(const TShortText &Url, TNotifier *Notifier)
+{
+    return direct(Url, Notifier, true);
 }
 
 QString FakeSivanoCore::key(const TShortText &section, const TShortText &name)

@@ -6,13 +6,20 @@
 #include <QList>
 #include <QStringList>
 
+class FakeDownload;
+
 // A host interface for tests: answers the identity question like the
 // program, keeps settings in memory and records log lines and added
-// downloads. Operations the tests have no use for answer empty.
+// downloads. Direct downloads become FakeDownloads that the test drives and
+// the fake frees. Operations the tests have no use for answer empty.
 class FakeSivanoCore : public TSivanoCore
 {
 public:
     FakeSivanoCore();
+    ~FakeSivanoCore() override;
+
+    FakeSivanoCore(const FakeSivanoCore &) = delete;
+    FakeSivanoCore &operator=(const FakeSivanoCore &) = delete;
 
     // What GetOption("version") answers; the scrambled identity by default.
     QString versionAnswer;
@@ -21,13 +28,16 @@ public:
     QList<TPluginDownload *> added;   // AddedDownload calls
     int startDownloadsCalls = 0;
     QList<QWidget *> forms;
+    QHash<QString, QByteArray> optionXml;  // GetOptionXml answers, by section name
+    QList<FakeDownload *> directDownloads; // AddDirectDownload(Freezed) results, in order
+    bool refuseDirect = false;             // no protocol plug-in serves direct downloads
 
     TPluginDownload *AddDownload(const TShortText &) override { return nullptr; }
     TPluginDownload *AddDownloadFreezed(const TShortText &) override { return nullptr; }
     TPluginDownload *AddDownloadValues(const TShortText &, const QStringList &) override { return nullptr; }
     void AddDownloads(const QStringList &) override {}
-    TPluginDownload *AddDirectDownload(const TShortText &, TNotifier *) override { return nullptr; }
-    TPluginDownload *AddDirectDownloadFreezed(const TShortText &, TNotifier *) override { return nullptr; }
+    TPluginDownload *AddDirectDownload(const TShortText &Url, TNotifier *Notifier) override;
+    TPluginDownload *AddDirectDownloadFreezed(const TShortText &Url, TNotifier *Notifier) override;
     void AddToLog(const TShortText &Text, qint32 Level) override;
     void AddedDownload(TPluginDownload *Download) override { added.append(Download); }
     void StartDownloads() override { ++startDownloadsCalls; }
@@ -36,7 +46,7 @@ public:
     TShortText GetOption(const TShortText &Name, const TShortText &Default) override;
     qint64 GetOptionInt(const TShortText &Name, qint64 Default) override;
     bool GetOptionBool(const TShortText &Name, bool Default) override;
-    QByteArray GetOptionXml(const TShortText &) override { return QByteArray(); }
+    QByteArray GetOptionXml(const TShortText &Name) override { return optionXml.value(Name.toString()); }
     TShortText GetOptionPlug(const TShortText &Section, const TShortText &Name, const TShortText &Default) override;
     qint64 GetOptionPlugInt(const TShortText &Section, const TShortText &Name, qint64 Default) override;
     bool GetOptionPlugBool(const TShortText &Section, const TShortText &Name, bool Default) override;
@@ -73,4 +83,5 @@ public:
 
 private:
     static QString key(const TShortText &section, const TShortText &name);
+    TPluginDownload *direct(const TShortText &url, TNotifier *notifier, bool freezed);
 };
