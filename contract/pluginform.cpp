@@ -42,7 +42,10 @@ void TPluginForm::GetIcon(QIODevice *Stream)
 void TPluginForm::showEvent(QShowEvent *event)
 {
     QFont f = font();
-    f.setFamily(QStringLiteral("arial"));
+    // Not a literal: Qt's font cache keeps the family text after the window
+    // is gone, and a literal's characters go away when the library that
+    // holds them is unloaded.
+    f.setFamily(QString::fromLatin1("arial"));
     setFont(f);
     QWidget::showEvent(event);
 }
