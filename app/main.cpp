@@ -122,8 +122,11 @@ int main(int argc, char *argv[])
 
     const int rc = app.exec();
 
-    // No command reaches the controller from here on.
-    const bool ownBlock = locked == InstanceLock::Result::Locked && foSivano->Block.isOpen();
+    // No command reaches the controller from here on. The block goes with
+    // the instance that holds the lock, and with any process that made it
+    // itself, so nothing is left behind in the system.
+    const bool ownBlock = foSivano->Block.isOpen()
+                          && (locked == InstanceLock::Result::Locked || foSivano->Block.createdHere());
     if (ownBlock)
         foSivano->Block.unlink();
     foSivano.reset();

@@ -3,6 +3,7 @@
 #include "contract/plugindownload.h"
 #include "base/commatext.h"
 #include "core/engine/harvestexport.h"
+#include "base/htmlparser.h"
 #include "core/engine/parserthread.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/pweb.h"
@@ -357,7 +358,8 @@ void TSHLinks::RewriteLinks(QBuffer &content, const QString &localFile, TPluginD
     QByteArray token;
     char state = ' ';
     const auto replaceValue = [&] {
-        const int index = links.IndexOfRaw(QString::fromLatin1(token));
+        // Decoded as the parser decoded the links it found.
+        const int index = links.IndexOfRaw(THtmlLinkCollector::DecodeLink(token));
         if (index >= 0)
             token = local.at(index).toUtf8();
     };

@@ -238,8 +238,9 @@ void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, cons
             auto item = std::make_unique<TSQueueItem>();
             item->SetUrl(address);
             if (overHttp) {
-                // The page the link was found on is the new item's referer.
-                item->Referer = page->Url;
+                // The page the link was found on is the new item's referer,
+                // which never carries the page's login.
+                item->Referer = TSUtils::urlWithoutLogin(page->Url);
                 item->LevelIn = levelIn;
                 item->LevelOut = levelOut;
             }
@@ -387,9 +388,17 @@ void TPWeb::Analyse(TPluginDownload *download, QIODevice *content)
         TSHLinks *handler = linksHandler();
         if (!handler || !InsideSavePath(local) || !QFileInfo::exists(local))
             return;
+        // The rewritten page replaces the saved one, so it must be that page
+        // whole: a content cut at the handlers' limit, or one that is not
+        // what was saved, stays as fetched.
+        const qint64 size = content->size();
+        if (size > TSHandler::MaxContentSize || size != QFileInfo(local).size()) {
+            ProjectServices().log(QStringLiteral("PWEB Page not rewritten, not read whole: ") + local);
+            return;
+        }
         content->seek(0);
         QBuffer page;
-        page.setData(content->read(TSHandler::MaxContentSize));
+        page.setData(content->readAll());
         page.open(QIODevice::ReadWrite);
         const QByteArray before = page.data();
         handler->RewriteLinks(page, local, download, links);

@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "base/utils.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,9 +49,13 @@ QString schemeOf(const QString &url)
     return colon > 0 ? url.left(colon).toLower() : QString();
 }
 
-QString hostOf(const QString &url)
+// Host and port of an address, the port filled in from the scheme.
+QString originOf(const QString &url)
 {
-    return QUrl(url).host().toLower();
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("ftp") ? 21 : 80;
+    return parsed.host().toLower() + QLatin1Char(':') + QString::number(parsed.port(defaultPort));
 }
 
 bool isHexDigit(char c)
@@ -153,6 +159,7 @@ struct CurlTransferState
     bool firstAnswerSeen = false;
     QByteArray memory;
     QStringList cookies;
+    int cookiesReported = 0;
     qint64 pendingData = 0;
     qint64 lastProgressAt = 0;
     std::atomic<qint64> speed{0};
@@ -480,9 +487,10 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
     if (!request.userAgent.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.toUtf8().constData());
 
-    // The login goes only to the host it was given for.
-    const bool sameHost = hostOf(state->url) == hostOf(request.url);
-    if (sameHost && (!request.user.isEmpty() || !request.password.isEmpty())) {
+    // The login and the cookies go only to the host and port they were
+    // given for, not to where a redirect leads.
+    const bool sameOrigin = originOf(state->url) == originOf(request.url);
+    if (sameOrigin && (!request.user.isEmpty() || !request.password.isEmpty())) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
         if (!ftp)
@@ -504,9 +512,10 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
         if (request.ftpAscii)
             curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 1L);
     } else {
-        if (!request.referer.isEmpty())
-            curl_easy_setopt(easy, CURLOPT_REFERER, request.referer.toUtf8().constData());
-        if (!state->cookies.isEmpty())
+        const QString referer = TSUtils::urlWithoutLogin(request.referer);
+        if (!referer.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_REFERER, referer.toUtf8().constData());
+        if (sameOrigin && !state->cookies.isEmpty())
             curl_easy_setopt(easy, CURLOPT_COOKIE, state->cookies.join(QStringLiteral("; ")).toUtf8().constData());
         // Pages kept in memory are read, not stored: let the server compress them.
         if (request.keepInMemory)
@@ -568,14 +577,26 @@ size_t CurlWorker::onHeader(char *data, size_t size, size_t count, void *user)
         segment->answeredTotal = ok ? total : -1;
     } else if (name == "set-cookie") {
         CurlTransferState *state = segment->owner;
-        const QString cookie = QString::fromUtf8(value.left(value.indexOf(';') < 0 ? value.size() : value.indexOf(';'))).trimmed();
-        if (!cookie.isEmpty() && state->request.enableCookies) {
-            if (!state->cookies.contains(cookie))
-                state->cookies.append(cookie);
-            CurlWorker *worker = static_cast<CurlWorker *>(QThread::currentThread());
-            worker->send(state, [cookie](CurlTransfer *t) {
-                emit t->valueReported(QStringLiteral("cookie"), cookie);
+        const QByteArray pair = value.left(value.indexOf(';') < 0 ? value.size() : value.indexOf(';')).trimmed();
+        // An oversized cookie is dropped whole; a new one past the cap
+        // pushes the oldest out, so a server cannot grow the list.
+        const QString cookie = QString::fromUtf8(pair);
+        if (!cookie.isEmpty() && pair.size() <= kCurlMaxCookieSize && state->request.enableCookies
+            && !state->cookies.contains(cookie)) {
+            const QString name = cookie.section(QLatin1Char('='), 0, 0).trimmed();
+            state->cookies.removeIf([&name](const QString &kept) {
+                return kept.section(QLatin1Char('='), 0, 0).trimmed() == name;
             });
+            state->cookies.append(cookie);
+            while (state->cookies.size() > kCurlMaxCookies)
+                state->cookies.removeFirst();
+            if (state->cookiesReported < kCurlMaxReportedCookies) {
+                ++state->cookiesReported;
+                CurlWorker *worker = static_cast<CurlWorker *>(QThread::currentThread());
+                worker->send(state, [cookie](CurlTransfer *t) {
+                    emit t->valueReported(QStringLiteral("cookie"), cookie);
+                });
+            }
         }
     }
     return length;

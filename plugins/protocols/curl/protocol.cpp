@@ -99,6 +99,15 @@ void TCurlProtocol::freeReleased()
         QTimer::singleShot(100, &m_timers, [this]() { freeReleased(); });
 }
 
+bool TCurlProtocol::fileInUse(const QString &path, const TCurlDownload *asking) const
+{
+    const QString wanted = QDir::cleanPath(path);
+    return std::any_of(m_downloads.cbegin(), m_downloads.cend(), [&](const TCurlDownload *download) {
+        return download != asking && download->ownsFile()
+               && QDir::cleanPath(download->FileName.toString()) == wanted;
+    });
+}
+
 void TCurlProtocol::queueLater()
 {
     // Not from inside the callback that ended a transfer: the host may still
@@ -169,7 +178,7 @@ void TCurlProtocol::LoadOptions()
             Core->AddedDownload(download);
     }
     if (reader.hasError())
-        log(QStringLiteral("Download list ") + file.fileName() + QStringLiteral(" is broken: ") + reader.errorString());
+        log(QStringLiteral("Broken download list (") + reader.errorString() + QStringLiteral("): ") + file.fileName());
 }
 
 qint32 TCurlProtocol::GetMaxConnections()

@@ -49,6 +49,8 @@ public:
     // Frees, once the event loop turns, a download that ended and that its
     // project let go of.
     void releaseLater(TCurlDownload *download);
+    // Whether a download of the list other than asking owns the file path.
+    bool fileInUse(const QString &path, const TCurlDownload *asking) const;
 
     // TPluginCore
     qint32 GetImageIndex(qint32) override { return -1; }
