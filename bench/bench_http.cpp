@@ -85,15 +85,17 @@ public:
         clock.start();
         std::vector<TPluginDownload *> downloads;
         downloads.reserve(size_t(files.size()));
-        controller->Closing = true;  // one scheduling pass once all are added
-        for (const auto &[url, path] : files) {
-            TDownloadOptions options;
-            options.FileName = path;
-            options.AutoStart = true;
-            if (TPluginDownload *download = controller->AddDownload(url, QString(), &options, {}, nullptr))
-                downloads.push_back(download);
+        {
+            // One scheduling pass once all are added, as a batch of the user's.
+            const TSucker::Batch batch(controller.get());
+            for (const auto &[url, path] : files) {
+                TDownloadOptions options;
+                options.FileName = path;
+                options.AutoStart = true;
+                if (TPluginDownload *download = controller->AddDownload(url, QString(), &options, {}, nullptr))
+                    downloads.push_back(download);
+            }
         }
-        controller->Closing = false;
         controller->StartDownloads();
         QEventLoop loop;
         QTimer check;

@@ -1037,9 +1037,15 @@ void TSucker::AddedDownload(TPluginDownload *Download)
         OnDownloadAdd(this, Download);
 }
 
+void TSucker::EndBatch()
+{
+    if (m_batchDepth > 0)
+        --m_batchDepth;
+}
+
 void TSucker::StartDownloads()
 {
-    if (!eventsAllowed() || Closing || !enoughDiskSpace())
+    if (!eventsAllowed() || Closing || InBatch() || !enoughDiskSpace())
         return;
     // A project's step may close projects: the list is read afresh each time.
     for (int i = 0; i < Projects->Count(); ++i)
