@@ -11,6 +11,7 @@
 #include "platform/terminationwatcher.h"
 #include "ui/application.h"
 #include "ui/forms/main.h"
+#include "ui/uiwindowservices.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -93,10 +94,15 @@ int main(int argc, char *argv[])
         auto *controller = new TSucker();
         Sucker = controller;
     }
+    // The windows answer the core from before the settings load on.
+    auto windows = std::make_unique<UiWindowServices>();
+    UiWindowServices *uiWindows = windows.get();
+    Sucker->SetWindowServices(std::move(windows));
     // With the controller set, a library that is refused or fails is logged.
     Sucker->LoadPlugins();
 
     auto foMain = std::make_unique<TfoMain>();
+    uiWindows->setMainWindow(foMain.get());
     // Minimised to the tray means no window at all; without a tray the
     // window starts minimised so the program can still be reached.
     if (!Sucker->Options->GetBool(optStartMinimized))
@@ -122,8 +128,11 @@ int main(int argc, char *argv[])
 
     const int rc = app.exec();
 
-    // No command reaches the controller from here on.
-    const bool ownBlock = locked == InstanceLock::Result::Locked && foSivano->Block.isOpen();
+    // No command reaches the controller from here on. The block goes with
+    // the instance that holds the lock, and with any process that made it
+    // itself, so nothing is left behind in the system.
+    const bool ownBlock = foSivano->Block.isOpen()
+                          && (locked == InstanceLock::Result::Locked || foSivano->Block.createdHere());
     if (ownBlock)
         foSivano->Block.unlink();
     foSivano.reset();

@@ -61,16 +61,6 @@ bool startsWithNoCase(const char *p, const char *end, const char *word)
     return true;
 }
 
-// Links are bytes; most pages are UTF-8, the rest are read as Latin-1.
-QString decodeLink(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
-}
-
 // Tabs and line breaks become blanks; outside quoted parts the blanks around
 // "=" go, so that attributes split cleanly at blanks afterwards.
 QByteArray normaliseTagText(const char *raw, qsizetype size)
@@ -456,6 +446,16 @@ THtmlLinkCollector::THtmlLinkCollector(QStringList &list)
         m_known.insert(entry.toLower());
 }
 
+// Most pages are UTF-8; the rest are read as Latin-1.
+QString THtmlLinkCollector::DecodeLink(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
+}
+
 void THtmlLinkCollector::AddFoundLink(const QByteArray &candidate)
 {
     if (candidate.isEmpty())
@@ -476,7 +476,7 @@ void THtmlLinkCollector::AddFoundLink(const QByteArray &candidate)
     s = s.trimmed();
     if (s.isEmpty())
         return;
-    const QString link = decodeLink(s);
+    const QString link = DecodeLink(s);
     const QString key = link.toLower();
     if (m_known.contains(key))
         return;

@@ -98,6 +98,10 @@ class THtmlLinkCollector
 public:
     explicit THtmlLinkCollector(QStringList &list);
 
+    // The text of a link's bytes: UTF-8 when they are valid UTF-8, else
+    // Latin-1. Whoever looks links up in a page's bytes decodes them so.
+    static QString DecodeLink(const QByteArray &bytes);
+
     void AddFoundLink(const QByteArray &candidate);
     void ScanScriptText(const QByteArray &text);
     void ScanStyleText(const QByteArray &text);

@@ -1,5 +1,7 @@
 #include "base/utils.h"
 
+#include "base/filesafety.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -362,12 +364,53 @@ QString UrlExtractHost(const QString &url)
     return host;
 }
 
+namespace {
+
+// Where the "user:password" part of an address starts and ends (before its
+// "@"); false when it has none. The authority ends at the first "/", "?" or
+// "#"; a password may hold "@", so its last one counts.
+bool findUserInfo(const QString &url, qsizetype *begin, qsizetype *end)
+{
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return false;
+    const qsizetype start = scheme + 3;
+    qsizetype stop = start;
+    while (stop < url.size() && url.at(stop) != QLatin1Char('/') && url.at(stop) != QLatin1Char('?')
+           && url.at(stop) != QLatin1Char('#'))
+        ++stop;
+    const qsizetype at = url.lastIndexOf(QLatin1Char('@'), stop - 1);
+    if (at < start)
+        return false;
+    *begin = start;
+    *end = at;
+    return true;
+}
+
+} // namespace
+
 QString urlWithoutLogin(const QString &url)
 {
-    const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.userInfo().isEmpty())
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    if (!findUserInfo(url, &begin, &end))
         return url;
-    return parsed.adjusted(QUrl::RemoveUserInfo).toString();
+    return url.left(begin) + url.mid(end + 1);
+}
+
+QString urlWithoutPassword(const QString &url)
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    if (!findUserInfo(url, &begin, &end))
+        return url;
+    const qsizetype colon = url.indexOf(QLatin1Char(':'), begin);
+    if (colon < 0 || colon > end)
+        return url;
+    // No user name is left: the "@" goes too.
+    if (colon == begin)
+        return url.left(begin) + url.mid(end + 1);
+    return url.left(colon) + url.mid(end);
 }
 
 QString safePathComponent(const QString &name)
@@ -414,6 +457,39 @@ QString safeChildPath(const QString &folder, const QString &name)
             return QString();
     }
     return joined;
+}
+
+QString safeDescendantPath(const QString &folder, const QStringList &names)
+{
+    if (folder.isEmpty() || names.isEmpty())
+        return QString();
+    const QString root = FileSafety::resolvedFolder(folder);
+    QString path = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
+    for (const QString &name : names) {
+        const QString component = safePathComponent(name);
+        if (component.isEmpty())
+            return QString();
+        path += QLatin1Char('/') + component;
+    }
+    return FileSafety::liesInsideResolved(path, root) ? path : QString();
+}
+
+QString FreeChildPath(const QString &folder, const QString &name, int first,
+                      const std::function<bool(const QString &)> &taken)
+{
+    // The number goes before the last extension; a name that is only an
+    // extension (".profile") has none.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    constexpr int Tries = 10000;
+    QString candidate = safeChildPath(folder, name);
+    for (int n = first; !candidate.isEmpty() && taken(candidate); ++n) {
+        if (n - first >= Tries)
+            return QString();
+        candidate = safeChildPath(folder, QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+    }
+    return candidate;
 }
 
 QByteArray Scramble(const QByteArray &text)

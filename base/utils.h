@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -24,9 +25,11 @@ QString UrlReconstruct(const QString &base, const QString &link);
 QString UrlExtractFileName(const QString &url);
 // The host part of an address; a port or a login part stays in it.
 QString UrlExtractHost(const QString &url);
-// The address without its login part ("user:password@"), for log lines;
-// an address without one, or one that does not parse, comes back unchanged.
+// The address without its login part ("user:password@"), for a Referer or
+// a log line; an address without one comes back unchanged.
 QString urlWithoutLogin(const QString &url);
+// The address with its user name but without its password, for exports.
+QString urlWithoutPassword(const QString &url);
 
 // --- Names from outside as paths ---------------------------------------------
 
@@ -38,6 +41,16 @@ QString safePathComponent(const QString &name);
 // The path of the name under folder, or an empty text when the name is
 // refused or the joined path, symbolic links resolved, would leave folder.
 QString safeChildPath(const QString &folder, const QString &name);
+// The path of names under folder, each a folder below the one before and
+// the last a file, each made one safe component; an empty text when one is
+// refused or the path, symbolic links resolved, would leave folder. The same
+// as safeChildPath step by step, but folder is resolved only once.
+QString safeDescendantPath(const QString &folder, const QStringList &names);
+// The safe child path of name under folder, or when taken() says that one
+// is in use, of "name (N).ext" for the first N from first on that is free;
+// empty when none is.
+QString FreeChildPath(const QString &folder, const QString &name, int first,
+                      const std::function<bool(const QString &)> &taken);
 
 // --- Scrambler ---------------------------------------------------------------
 

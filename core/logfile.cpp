@@ -58,12 +58,37 @@ QString defaultFileName()
     return ProgramFolder::filePath(base + QStringLiteral(".log"));
 }
 
+QString maskLogins(const QString &text)
+{
+    // The whole user-info part goes: a login alone is as private as a
+    // password. A password may hold anything, "@" and blanks included, so
+    // everything up to the last "@" before the path is taken for it.
+    static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://"));
+    QString masked;
+    qsizetype done = 0;
+    auto it = scheme.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype start = match.capturedEnd();
+        if (start <= done)
+            continue;
+        qsizetype end = text.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = text.size();
+        const qsizetype at = text.lastIndexOf(QLatin1Char('@'), end - 1);
+        if (at < start)
+            continue;
+        masked += QStringView(text).mid(done, start - done);
+        masked += QLatin1String("***");
+        done = at;
+    }
+    masked += QStringView(text).mid(done);
+    return masked;
+}
+
 QString safeText(const QString &text)
 {
-    // The whole user-info part goes: a login alone is as private as a password.
-    static const QRegularExpression login(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/?#@\\s]*@"));
-    QString masked = text;
-    masked.replace(login, QStringLiteral("\\1***@"));
+    const QString masked = maskLogins(text);
 
     QString out;
     out.reserve(masked.size());

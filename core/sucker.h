@@ -187,7 +187,29 @@ public:
                                        const QStringList &Values, const QString &FileName = QString());
     void AddedDownload(TPluginDownload *Download);
     // One scheduling pass: projects, then every protocol plug-in's queue.
+    // Nothing runs while the program closes or a batch is open.
     void StartDownloads();
+
+    // A command that walks a selection (start, pause, delete, priority) or
+    // adds many downloads opens a batch for the walk, so that the passes
+    // it asks for meanwhile do nothing; it runs one pass itself at the end.
+    // Batches nest; Closing is left alone.
+    void BeginBatch() { ++m_batchDepth; }
+    void EndBatch();
+    bool InBatch() const { return m_batchDepth > 0; }
+    // BeginBatch for the life of the object.
+    class Batch
+    {
+    public:
+        explicit Batch(TSucker *owner) : m_owner(owner) { m_owner->BeginBatch(); }
+        ~Batch() { m_owner->EndBatch(); }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        TSucker *m_owner;
+    };
+
     void DataReceived(qint32 Count);
     // Saves the protocol plug-ins' state (their download lists) when more
     // than AutoDownloads whole minutes have passed since the last save; the
@@ -264,11 +286,17 @@ private:
     bool logWanted(bool detail) const;
     void writeLogLine(const QString &safeText);
     bool eventsAllowed() const;
+    bool enoughDiskSpace();
 
     void connectPluginSettings();
     qint64 monotonicMs() const;
 
     std::unique_ptr<QTimer> m_idleTimer;
+    // The last free-space answer: asked at most once a second, since every
+    // finished download runs a scheduling pass.
+    QElapsedTimer m_spaceChecked;
+    QString m_spaceFolder;
+    bool m_spaceOk = true;
     std::unique_ptr<QTimer> m_autoSaveTimer;
     QElapsedTimer m_monotonic;
     // When the protocol plug-ins were last saved, on MonotonicClock; unset
@@ -276,6 +304,7 @@ private:
     std::optional<qint64> m_lastAutoSaveMs;
     std::unique_ptr<TranslatorStrings> m_translator;
     bool m_exitStepsDone = false;
+    int m_batchDepth = 0;
 };
 
 // The one controller of the program; null before it is built and while it

@@ -1,6 +1,7 @@
 #include "core/engine/harvestexport.h"
 
 #include "core/strings.h"
+#include "base/utils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,8 +127,15 @@ QString HarvestExport::htmlRow(Kind kind, const HarvestRow &row, bool bare)
         .arg(value, page, bare ? QString() : QStringLiteral("</A>"));
 }
 
-QStringList HarvestExport::lines(const QString &fileName, Kind kind, const QList<HarvestRow> &rows, bool bare)
+QStringList HarvestExport::lines(const QString &fileName, Kind kind, const QList<HarvestRow> &harvested, bool bare)
 {
+    // Exports are ordinary files: an address keeps its user name, never its
+    // password.
+    QList<HarvestRow> rows = harvested;
+    for (HarvestRow &row : rows) {
+        row.value = TSUtils::urlWithoutPassword(row.value);
+        row.page = TSUtils::urlWithoutPassword(row.page);
+    }
     QStringList out;
     switch (formOf(fileName, kind)) {
     case Html: {

@@ -87,6 +87,10 @@ void TSHFiles::SaveToXml(XmlElement *element) const
 QList<TFile> TSHFiles::sorted() const
 {
     QList<TFile> list = Files;
+    // Exports are ordinary files: an address keeps its user name, never its
+    // password.
+    for (TFile &file : list)
+        file.Url = TSUtils::urlWithoutPassword(file.Url);
     std::stable_sort(list.begin(), list.end(), [](const TFile &a, const TFile &b) {
         return a.Url.compare(b.Url, Qt::CaseInsensitive) < 0;
     });

@@ -25,7 +25,8 @@ public:
     int Count() const { return int(Files.size()); }
     TFile GetItem(int index) const { return Files.value(index); }
 
-    // The exports list the entries sorted by Url, ignoring letter case.
+    // The exports list the entries sorted by Url, ignoring letter case,
+    // without the passwords of their addresses.
     // Errors reach the caller: false with error set.
     bool ExportHtml(const QString &fileName, QString *error = nullptr) const;
     bool ExportXml(const QString &fileName, QString *error = nullptr) const;

@@ -4,6 +4,7 @@
 #include "core/engine/pweb.h"
 #include "core/strings.h"
 #include "core/sucker.h"
+#include "base/utils.h"
 #include "core/windowservices.h"
 
 #include <QDate>
@@ -13,6 +14,9 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QTime>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -46,44 +50,84 @@ bool isTextFile(const QString &fileName)
                || TSucker::ExtensionInList(ext, Strings::ScriptExtensions));
 }
 
-// Every line break of data becomes CR LF, and a final one is added.
-QByteArray crlfLines(const QByteArray &data)
-{
-    QByteArray out;
-    out.reserve(data.size() + data.size() / 16 + 2);
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const char c = data.at(i);
-        if (c == '\r') {
-            if (i + 1 < data.size() && data.at(i + 1) == '\n')
-                ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    out += "\r\n";
-    return out;
-}
+// Files go into the archive a chunk at a time, so no file is held whole.
+// The size is a whole number of Base64 lines.
+constexpr qint64 ChunkSize = qint64(Base64LineLength) / 4 * 3 * 4096;
 
-QByteArray base64Lines(const QByteArray &data)
+// Whether the file holds needle; false when it cannot be read.
+bool fileContains(QFile &file, const QByteArray &needle)
 {
-    const QByteArray encoded = data.toBase64();
-    QByteArray out;
-    for (qsizetype i = 0; i < encoded.size(); i += Base64LineLength)
-        out += encoded.mid(i, Base64LineLength) + "\r\n";
-    return out;
-}
-
-// Reads the whole file; false when it cannot be read whole.
-bool readWhole(const QString &fileName, QByteArray &data)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.seek(0))
         return false;
-    data = file.readAll();
-    return file.error() == QFileDevice::NoError && data.size() == file.size();
+    QByteArray tail;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(ChunkSize);
+        if (chunk.isEmpty())
+            return false;
+        // The end of the last chunk, in case the needle straddles the two.
+        if ((tail + chunk).contains(needle))
+            return true;
+        tail = chunk.right(needle.size() - 1);
+    }
+    return false;
+}
+
+// Copies the file into the archive a chunk at a time, each chunk as convert
+// makes it; false when the file cannot be read whole or the archive written.
+bool copyChunks(QFile &file, QIODevice &out, const std::function<QByteArray(const QByteArray &)> &convert)
+{
+    if (!file.seek(0))
+        return false;
+    qint64 read = 0;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(ChunkSize);
+        if (chunk.isEmpty())
+            return false;
+        read += chunk.size();
+        const QByteArray converted = convert(chunk);
+        if (out.write(converted) != converted.size())
+            return false;
+    }
+    return file.error() == QFileDevice::NoError && read == file.size();
+}
+
+// Every line break of the file becomes CR LF, and a final one is added.
+bool writeCrlfLines(QFile &file, QIODevice &out)
+{
+    // A CR that ends one chunk may pair with an LF that starts the next.
+    bool pendingCr = false;
+    const bool copied = copyChunks(file, out, [&pendingCr](const QByteArray &chunk) {
+        QByteArray lines;
+        lines.reserve(chunk.size() + chunk.size() / 16 + 2);
+        for (const char c : chunk) {
+            const bool afterCr = std::exchange(pendingCr, false);
+            if (c == '\n' && afterCr)
+                continue;
+            if (c == '\r' || c == '\n') {
+                lines += "\r\n";
+                pendingCr = c == '\r';
+            } else {
+                lines += c;
+            }
+        }
+        return lines;
+    });
+    return copied && out.write("\r\n") == 2;
+}
+
+// The file as Base64 lines; every chunk is a whole number of lines.
+bool writeBase64Lines(QFile &file, QIODevice &out)
+{
+    return copyChunks(file, out, [](const QByteArray &chunk) {
+        const QByteArray encoded = chunk.toBase64();
+        QByteArray lines;
+        lines.reserve(encoded.size() + encoded.size() / Base64LineLength * 2 + 2);
+        for (qsizetype i = 0; i < encoded.size(); i += Base64LineLength) {
+            lines.append(encoded.constData() + i, qMin<qsizetype>(Base64LineLength, encoded.size() - i));
+            lines += "\r\n";
+        }
+        return lines;
+    });
 }
 
 // Text for the help project file, one line per value.
@@ -140,10 +184,13 @@ bool writeText(const QString &fileName, const QString &text, QString *error)
 
 bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *error)
 {
-    QFile archive(fileName);
+    // Written aside and put in place at the end: a failed export leaves an
+    // earlier archive as it was.
+    QSaveFile archive(fileName);
     const auto progress = ProjectServices().SaveProgress;
     const int total = History->Count();
     const auto fail = [&](const QString &why) {
+        archive.cancelWriting();
         // The progress window goes with the export, finished or not.
         if (progress)
             progress(Strings::ProgressMHTML, total, total);
@@ -151,11 +198,12 @@ bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *erro
             *error = why;
         return false;
     };
-    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!archive.open(QIODevice::WriteOnly))
         return fail(fileName + QStringLiteral(": ") + archive.errorString());
 
+    // Addresses keep their user name, never a password.
     const QLocale locale = QLocale::system();
-    const QString start = History->Count() > 0 ? History->GetItem(0)->Url : QString();
+    const QString start = History->Count() > 0 ? TSUtils::urlWithoutPassword(History->GetItem(0)->Url) : QString();
     QString header;
     header += QStringLiteral("From: <Saved with Sivano>\r\n");
     header += QStringLiteral("Subject: ") + headerValue(Name) + QStringLiteral("\r\n");
@@ -168,39 +216,49 @@ bool TPWeb::ExportMhtml(const QString &fileName, bool deleteFiles, QString *erro
         return fail(archive.errorString());
 
     const QByteArray boundaryLine = "--" + QByteArray(Boundary.data(), Boundary.size());
+    QStringList archived;  // deleted once the archive is in place
     for (int i = 0; i < total; ++i) {
         if (progress)
             progress(Strings::ProgressMHTML, i, total);
         const TSHistoryItem *item = History->GetItem(i);
         const QString local = item->Filename;
         QByteArray part = "\r\n" + boundaryLine + "\r\n";
-        part += "Content-Location: " + headerValue(item->Url).toUtf8() + "\r\n";
-        QByteArray data;
-        const bool read = readWhole(local, data);
+        part += "Content-Location: " + headerValue(TSUtils::urlWithoutPassword(item->Url)).toUtf8() + "\r\n";
+        QFile file(local);
+        const bool opened = file.open(QIODevice::ReadOnly);
+        bool whole = true;
         if (isTextFile(local)) {
-            if (!read)
+            if (!opened)
                 return fail(local + QStringLiteral(": the file cannot be read"));
             part += "Content-Type: Text/HTML\r\n";
             // A line like the boundary would end the part early.
-            if (data.contains(boundaryLine))
-                part += "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines(data);
-            else
-                part += "\r\n" + crlfLines(data);
+            const bool encode = fileContains(file, boundaryLine);
+            part += encode ? "Content-Transfer-Encoding: base64\r\n\r\n" : "\r\n";
+            if (archive.write(part) != part.size())
+                return fail(archive.errorString());
+            whole = encode ? writeBase64Lines(file, archive) : writeCrlfLines(file, archive);
         } else {
             part += "Content-Transfer-Encoding: base64\r\n\r\n";
-            if (read)
-                part += base64Lines(data);
+            if (archive.write(part) != part.size())
+                return fail(archive.errorString());
+            // A picture that is gone leaves an empty part.
+            if (opened)
+                whole = writeBase64Lines(file, archive);
         }
-        if (archive.write(part) != part.size())
-            return fail(archive.errorString());
+        if (!whole) {
+            const QString why = archive.error() != QFileDevice::NoError ? archive.errorString() : file.errorString();
+            return fail(local + QStringLiteral(": the file cannot be archived: ") + why);
+        }
         // Only a file archived whole, and only inside the project's folder.
-        if (deleteFiles && read && InsideSavePath(local))
-            QFile::remove(local);
+        if (deleteFiles && opened && InsideSavePath(local))
+            archived.append(local);
     }
     if (progress)
         progress(Strings::ProgressMHTML, total, total);
-    if (archive.write("--" + QByteArray(Boundary.data(), Boundary.size()) + "--\r\n") < 0 || !archive.flush())
-        return fail(archive.errorString());
+    if (archive.write("--" + QByteArray(Boundary.data(), Boundary.size()) + "--\r\n") < 0 || !archive.commit())
+        return fail(fileName + QStringLiteral(": ") + archive.errorString());
+    for (const QString &local : std::as_const(archived))
+        QFile::remove(local);
     return true;
 }
 

@@ -36,13 +36,28 @@ bool WebCookieJar::pathMatches(const QString &request, const QString &cookiePath
 
 void WebCookieJar::put(const Cookie &cookie)
 {
+    if (cookie.nameValue.toUtf8().size() > MaxCookieSize)
+        return;
     const QString name = cookieName(cookie.nameValue);
-    for (Cookie &kept : m_cookies) {
-        if (kept.host == cookie.host && kept.path == cookie.path && cookieName(kept.nameValue) == name) {
+    qsizetype sameHost = 0;
+    qsizetype oldestOfHost = -1;
+    for (qsizetype i = 0; i < m_cookies.size(); ++i) {
+        Cookie &kept = m_cookies[i];
+        if (kept.host != cookie.host)
+            continue;
+        if (kept.path == cookie.path && cookieName(kept.nameValue) == name) {
             kept.nameValue = cookie.nameValue;
             return;
         }
+        if (oldestOfHost < 0)
+            oldestOfHost = i;
+        ++sameHost;
     }
+    // The list is in the order cookies came: the first is the oldest.
+    if (sameHost >= MaxCookiesPerHost)
+        m_cookies.removeAt(oldestOfHost);
+    else if (m_cookies.size() >= MaxCookies)
+        m_cookies.removeFirst();
     m_cookies.append(cookie);
 }
 
@@ -51,7 +66,7 @@ bool WebCookieJar::add(const QString &url, const QString &nameValue)
     const QString text = nameValue.trimmed();
     const QUrl address(url.trimmed());
     const QString host = address.host().toLower();
-    if (text.isEmpty() || cookieName(text).isEmpty() || host.isEmpty())
+    if (text.isEmpty() || cookieName(text).isEmpty() || host.isEmpty() || text.toUtf8().size() > MaxCookieSize)
         return false;
     put({text, host, defaultPath(requestPath(address))});
     return true;

@@ -12,6 +12,12 @@
 class WebCookieJar
 {
 public:
+    // Limits on what servers can make the jar keep, as RFC 6265 6.1
+    // suggests; past them the oldest cookies go.
+    static constexpr int MaxCookiesPerHost = 50;
+    static constexpr int MaxCookies = 3000;
+    static constexpr qsizetype MaxCookieSize = 4096;
+
     struct Cookie
     {
         QString nameValue;  // "name=value" as the server sent it
@@ -19,8 +25,8 @@ public:
         QString path;
     };
 
-    // Keeps nameValue as set by a response for url; false when it is empty
-    // or url has no host.
+    // Keeps nameValue as set by a response for url; false when it is empty,
+    // larger than MaxCookieSize bytes or url has no host.
     bool add(const QString &url, const QString &nameValue);
     // The "name=value" texts that go with a request for url.
     QStringList cookiesFor(const QString &url) const;

@@ -3,11 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 // Runs the real program twice side by side in a private program folder and
 // runtime folder.
@@ -127,6 +130,33 @@ private slots:
         next->terminate();
         QVERIFY(next->waitForFinished(20000));
         QCOMPARE(next->exitCode(), 0);
+    }
+
+    // Without the instance lock the program still runs; the shared block it
+    // made for itself goes when it ends.
+    void blockRemovedWithoutTheLock()
+    {
+        const QString block = QStringLiteral("/dev/shm/SIVANO_XCHANGE") + QString::number(::geteuid());
+        if (QFileInfo::exists(block))
+            QSKIP("another instance of the program holds the exchange block");
+        // A runtime "folder" that is a file: no lock can be made in it.
+        const QString notAFolder = m_home->filePath(QStringLiteral("runtime"));
+        touch(notAFolder);
+        QProcess *p = newProcess();
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), notAFolder);
+        p->setProcessEnvironment(env);
+        p->start();
+        QVERIFY(p->waitForStarted(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(block), 20000);
+        QVERIFY(p->state() == QProcess::Running);
+        p->terminate();
+        QVERIFY(p->waitForFinished(20000));
+        QCOMPARE(p->exitCode(), 0);
+        const bool left = QFileInfo::exists(block);
+        if (left)
+            QFile::remove(block);
+        QVERIFY(!left);
     }
 
 private:

@@ -93,6 +93,29 @@ private slots:
         QCOMPARE(TSUtils::UrlExtractHost(url), expected);
     }
 
+    void urlLoginParts_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("withoutLogin");
+        QTest::addColumn<QString>("withoutPassword");
+        QTest::newRow("none") << "http://h/a@b" << "http://h/a@b" << "http://h/a@b";
+        QTest::newRow("user and password") << "http://u:pw@h:81/x" << "http://h:81/x" << "http://u@h:81/x";
+        QTest::newRow("user only") << "ftp://u@h/" << "ftp://h/" << "ftp://u@h/";
+        QTest::newRow("password only") << "http://:pw@h/" << "http://h/" << "http://h/";
+        QTest::newRow("at sign and blank in the password")
+            << "https://u:p@ss w@h?q" << "https://h?q" << "https://u@h?q";
+        QTest::newRow("mail address in the query") << "http://h?to=a@b" << "http://h?to=a@b" << "http://h?to=a@b";
+        QTest::newRow("no scheme") << "u:p@h" << "u:p@h" << "u:p@h";
+    }
+    void urlLoginParts()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, withoutLogin);
+        QFETCH(QString, withoutPassword);
+        QCOMPARE(TSUtils::urlWithoutLogin(url), withoutLogin);
+        QCOMPARE(TSUtils::urlWithoutPassword(url), withoutPassword);
+    }
+
     void scrambleVectors_data()
     {
         QTest::addColumn<QByteArray>("clear");

@@ -417,6 +417,36 @@ private slots:
         s->Closing = false;
     }
 
+    // A batch holds the passes asked for during its walk, nested batches
+    // until the outer one ends, and leaves the closing flag alone.
+    void startDownloads_batch()
+    {
+        Fixture s;
+        s->FreeSpaceQuery = [](const QString &) { return qint64(-1); };
+        const auto passes = [&] { return s.calls(QStringLiteral("ProcessQueue")); };
+        const int before = passes();
+        {
+            TSucker::Batch outer(s.controller.get());
+            s->StartDownloads();
+            {
+                TSucker::Batch inner(s.controller.get());
+                s->StartDownloads();
+            }
+            QVERIFY(s->InBatch());
+            s->StartDownloads();
+            QVERIFY(!s->Closing);
+        }
+        QCOMPARE(passes(), before);
+        QVERIFY(!s->InBatch());
+        s->StartDownloads();
+        QCOMPARE(passes(), before + 1);
+        // An unpaired end never makes the count negative.
+        s->EndBatch();
+        QVERIFY(!s->InBatch());
+        s->StartDownloads();
+        QCOMPARE(passes(), before + 2);
+    }
+
     void completion_toHistory_data()
     {
         QTest::addColumn<bool>("inProject");

@@ -9,6 +9,7 @@
 #include "core/sucker.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,55 @@ private slots:
         QCOMPARE(item->Status, quint8(dsDone));
         QCOMPARE(item->Url.startsWith(QLatin1String("ftp://")), path.startsWith(QLatin1String("/redirect")));
         QCOMPARE(readFile(options.FileName), m_data);
+    }
+
+    // Two addresses whose files take the same name, and a file of the user's
+    // in the way: each download gets a file of its own, nothing is replaced.
+    void sameLocalNameGetsAFreeName()
+    {
+        for (const auto &[name, data] : {std::pair{"x/rd", "first body"}, std::pair{"y/rd", "second body"},
+                                         std::pair{"taken.bin", "served"}}) {
+            QDir().mkpath(QFileInfo(m_root.filePath(QLatin1String(name))).path());
+            QVERIFY(writeFile(m_root.filePath(QLatin1String(name)), data));
+        }
+        const QString downloads = m_folder->filePath(QStringLiteral("downloads/"));
+        QVERIFY(writeFile(downloads + QStringLiteral("taken.bin"), "the user's own file"));
+        const QString base = m_http.baseUrl(QStringLiteral("http"));
+        for (const char *path : {"/redirect/1/x/rd", "/redirect/2/y/rd", "/files/taken.bin"})
+            QVERIFY(m_controller->AddDownload(base + QLatin1String(path), QString(), nullptr, {}, nullptr));
+        m_controller->StartDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->History->Count() == 3, 30000);
+
+        QCOMPARE(readFile(downloads + QStringLiteral("taken.bin")), QByteArray("the user's own file"));
+        QCOMPARE(readFile(downloads + QStringLiteral("taken (1).bin")), QByteArray("served"));
+        const QSet<QByteArray> bodies{readFile(downloads + QStringLiteral("rd")),
+                                      readFile(downloads + QStringLiteral("rd (1)"))};
+        QCOMPARE(bodies, QSet<QByteArray>({"first body", "second body"}));
+        QSet<QString> files;
+        for (int i = 0; i < m_controller->History->Count(); ++i)
+            files.insert(m_controller->History->GetItem(i)->Filename);
+        QCOMPARE(files.size(), 3);
+    }
+
+    // The program's own log, written while a download with a login runs,
+    // holds no part of the login, whatever the password holds.
+    void loginStaysOutOfTheLog()
+    {
+        LogFile::open(m_folder->filePath(QStringLiteral("sivano.log")));
+        m_controller->Options->SetBool(optUseLog, true);
+        m_controller->Options->SetBool(optDetailLog, true);
+        const QString base = m_http.baseUrl(QStringLiteral("http"));
+        const QString address = base.left(7) + QStringLiteral("b0b:se@cr3t w0rd@") + base.mid(7)
+                                + QStringLiteral("/auth/a.bin");
+        TPluginDownload *d = m_controller->AddDownload(address, QString(), nullptr, {}, nullptr);
+        QVERIFY(d);
+        m_controller->StartDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(d->Status == dsDone || d->Status == dsFailed, 30000);
+        LogFile::close();
+        const QByteArray log = readFile(m_folder->filePath(QStringLiteral("sivano.log")));
+        QVERIFY(log.contains("DOWNLOAD: Adding http://***@127.0.0.1:"));
+        for (const char *secret : {"b0b", "se@", "cr3t", "w0rd"})
+            QVERIFY2(!log.contains(secret), log.constData());
     }
 
 private:

@@ -176,6 +176,12 @@ private slots:
         QTest::newRow("login and password") << "Get http://bob:s3cret@host/f" << "Get http://***@host/f";
         QTest::newRow("login only") << "ftp://bob@host/" << "ftp://***@host/";
         QTest::newRow("two addresses") << "https://a:b@x and ftp://c:d@y" << "https://***@x and ftp://***@y";
+        QTest::newRow("at sign in the password") << "Get http://bob:se@cret@host/f" << "Get http://***@host/f";
+        QTest::newRow("blank in the password") << "Get http://bob:se cret@host/f x" << "Get http://***@host/f x";
+        QTest::newRow("no path") << "Get https://bob:p w@host" << "Get https://***@host";
+        QTest::newRow("query and fragment marks") << "http://b:p?q#r@host/" << "http://***@host/";
+        QTest::newRow("login, then an address without one")
+            << "http://a:b@h1/x => http://h2/y@z" << "http://***@h1/x => http://h2/y@z";
         QTest::newRow("at sign in the path stays") << "http://host/a@b" << "http://host/a@b";
         QTest::newRow("mail address stays") << "From bob@example.org" << "From bob@example.org";
     }

@@ -11,6 +11,8 @@ Files come from ROOT; every case has a route of its own:
   /loop                   redirects to itself for ever
   /redirect-to?url=U      one redirect to U (any scheme)
   /setcookie/NAME         the file, with two cookies set
+  /cookies/N              redirects to /files/a.bin setting N cookies c0=v...
+                          and one of 5,000 bytes
   /needcookie/NAME        the file when the request carries session=abc123, else 403
   /auth/NAME              the file behind basic authentication (user / secret)
   /gzip/NAME              the file gzip-compressed, Content-Encoding: gzip
@@ -197,6 +199,15 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", "2")
         self.end_headers()
         self.wfile.write(b"ok")
+
+    def route_cookies(self, rest, query):
+        self.send_response(302)
+        for i in range(int(rest)):
+            self.send_header("Set-Cookie", "c%d=v; Path=/" % i)
+        self.send_header("Set-Cookie", "big=" + "x" * 5000)
+        self.send_header("Location", "/files/a.bin")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def route_needcookie(self, rest, query):
         if "session=abc123" not in self.headers.get("Cookie", ""):

@@ -179,6 +179,7 @@ void TCurlDownload::SetFileName(const QString &name)
     if (name != FileName.toString()) {
         m_missing.clear();
         m_knownSize = -1;
+        m_ownsFile = false;
     }
     FileName = name;
 }
@@ -190,6 +191,7 @@ void TCurlDownload::SetUrl(const QString &url)
     Url = url;
     m_missing.clear();
     m_knownSize = -1;
+    m_ownsFile = false;
     Size = 0;
     Received = 0;
 }
@@ -242,14 +244,16 @@ QString TCurlDownload::GetLocalName(const QString &url)
         // Project files keep the site's layout: host, then each folder.
         QString host = segments.value(0);
         host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);
-        folder = TSUtils::safeChildPath(folder, host.toLower());
-        for (qsizetype i = 1; i + 1 < segments.size() && !folder.isEmpty(); ++i) {
+        QStringList names = {host.toLower()};
+        for (qsizetype i = 1; i + 1 < segments.size(); ++i) {
             const QString part = QUrl::fromPercentEncoding(segments[i].toUtf8());
             if (!part.isEmpty())
-                folder = TSUtils::safeChildPath(folder, part);
+                names.append(part);
         }
-        if (folder.isEmpty())
-            return QString();
+        names.append(TSUtils::UrlExtractFileName(url));
+        // The project looks up a name for every link it finds: the folder is
+        // resolved once, not once per level.
+        return TSUtils::safeDescendantPath(folder, names);
     }
     return TSUtils::safeChildPath(folder, TSUtils::UrlExtractFileName(url));
 }
@@ -285,14 +289,22 @@ void TCurlDownload::changeStatus(quint8 status)
     if (Status == status)
         return;
     Status = status;
-    notify([status](TNotifier *n) { n->OnStatus(status); });
+    const bool owned = Project != nullptr;
+    if (!notify([status](TNotifier *n) { n->OnStatus(status); }))
+        return;
+    // A project takes a download that ended out of its list and leaves it to
+    // us; nobody follows it any more, so it goes instead of piling up.
+    if (owned && !Project && status >= dsDone && m_plugin)
+        m_plugin->releaseLater(this);
 }
 
 void TCurlDownload::begin()
 {
     if (!m_plugin)
         return;
-    const CurlRequest request = makeRequest();
+    CurlRequest request = makeRequest();
+    if (!request.keepInMemory)
+        request.filePath = claimFile(request.filePath);
     if (!request.keepInMemory && request.filePath.isEmpty()) {
         const QString error = QStringLiteral("No safe local file for ") + TSUtils::urlWithoutLogin(Url);
         log(error);
@@ -301,14 +313,36 @@ void TCurlDownload::begin()
         changeStatus(dsFailed);
         return;
     }
-    if (!request.keepInMemory && FileName.isEmpty())
+    if (!request.keepInMemory) {
         FileName = request.filePath;
+        m_ownsFile = true;
+    }
     log(QStringLiteral("Start ") + TSUtils::urlWithoutLogin(Url), true);
     m_transfer = new CurlTransfer(&m_plugin->engine(), request);
     connectTransfer();
     m_clock.restart();
     m_transfer->start();
     changeStatus(dsRunning);
+}
+
+QString TCurlDownload::claimFile(const QString &path)
+{
+    // A project's files follow the site's layout, which its saved pages
+    // link to, so the project keeps one file per name. Others never take a
+    // file from another download or from the disk.
+    if (path.isEmpty() || Project || m_ownsFile || !m_plugin)
+        return path;
+    const auto taken = [this](const QString &candidate) {
+        const QFileInfo info(candidate);
+        return info.exists() || info.isSymLink() || m_plugin->fileInUse(candidate, this);
+    };
+    if (!taken(path))
+        return path;
+    const QFileInfo info(path);
+    const QString free = TSUtils::FreeChildPath(info.path(), info.fileName(), 1, taken);
+    if (!free.isEmpty())
+        log(QStringLiteral("File in use, saving as ") + free + QStringLiteral(": ") + TSUtils::urlWithoutLogin(Url));
+    return free;
 }
 
 void TCurlDownload::halt()
@@ -528,7 +562,9 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
         changeStatus(dsStopped);
         break;
     case CurlOutcome::Failed: {
-        const QString text = QStringLiteral("Failed ") + TSUtils::urlWithoutLogin(Url) + QStringLiteral(": ") + error;
+        // The reason first: lines are cut to a short text, and a long
+        // address must not push the reason out.
+        const QString text = QStringLiteral("Failed (") + error + QStringLiteral("): ") + TSUtils::urlWithoutLogin(Url);
         log(text);
         if (!notify([text](TNotifier *n) { n->OnLog(TShortText(text)); }))
             break;
@@ -710,17 +746,22 @@ bool TCurlDownload::readState(QXmlStreamReader &reader)
         log(QStringLiteral("Download state with parts outside the file ignored"));
         return false;
     }
-    if (!savePath.isEmpty())
-        m_savePath = savePath;
-    // A project's files stay in the project's folder, whatever its file says.
-    if (!fileName.isEmpty() && Project && !m_savePath.isEmpty() && !FileSafety::liesInside(fileName, m_savePath)) {
+    // The folder the host gave wins: a project's downloads keep to the
+    // project's folder whatever its file says, and only a download the
+    // plug-in lists itself takes the folder its state names.
+    const QString folder = Project || !m_savePath.isEmpty() ? m_savePath : savePath;
+    if (!fileName.isEmpty() && (Project || !folder.isEmpty())
+        && (folder.isEmpty() || !FileSafety::liesInside(fileName, folder))) {
         log(QStringLiteral("Download state names a file outside its folder; ignored: ") + fileName);
         return false;
     }
+    m_savePath = folder;
     if (!url.isEmpty())
         Url = url;
-    if (!fileName.isEmpty())
+    if (!fileName.isEmpty()) {
         FileName = fileName;
+        m_ownsFile = true;
+    }
     if (!user.isEmpty())
         User = user;
     if (!password.isEmpty())

@@ -55,6 +55,10 @@ public:
     // The plug-in is going away: no call reaches it any more.
     void detachPlugin() { m_plugin = nullptr; }
     bool isListing() const;
+    // Inside one of its own notifier calls: it must not be freed now.
+    bool busy() const { return m_callDepth > 0; }
+    // Whether FileName is this download's own file.
+    bool ownsFile() const { return m_ownsFile; }
 
 protected:
     ~TCurlDownload() override;
@@ -64,6 +68,9 @@ private:
     void halt();
     void changeStatus(quint8 status);
     CurlRequest makeRequest();
+    // The file a new transfer may write: path, or a free name beside it
+    // when the file belongs to someone else.
+    QString claimFile(const QString &path);
     void resolveProxy(CurlRequest &request);
     void connectTransfer();
     void finish(CurlOutcome outcome, const QString &error, const QByteArray &content);
@@ -82,6 +89,9 @@ private:
     // Resume state: parts still missing from the local file.
     QList<CurlRange> m_missing;
     qint64 m_knownSize = -1;
+    // FileName is this download's own file: it started writing it, or its
+    // stored state named it.
+    bool m_ownsFile = false;
     QElapsedTimer m_clock;
     qint64 m_elapsedBefore = 0;
     int m_callDepth = 0;

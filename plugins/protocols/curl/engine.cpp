@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "base/utils.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +30,8 @@ namespace {
 
 // libcurl's own read buffer per connection (its largest).
 constexpr long kReceiveBufferSize = 512 * 1024;
+// Blocks at least this large are written at once, not gathered.
+constexpr qint64 kDirectWriteSize = 64 * 1024;
 // How often progress reaches the owner.
 constexpr qint64 kProgressIntervalMs = 250;
 // Descriptors kept back for everything else the program opens.
@@ -44,9 +49,13 @@ QString schemeOf(const QString &url)
     return colon > 0 ? url.left(colon).toLower() : QString();
 }
 
-QString hostOf(const QString &url)
+// Host and port of an address, the port filled in from the scheme.
+QString originOf(const QString &url)
 {
-    return QUrl(url).host().toLower();
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("ftp") ? 21 : 80;
+    return parsed.host().toLower() + QLatin1Char(':') + QString::number(parsed.port(defaultPort));
 }
 
 bool isHexDigit(char c)
@@ -150,6 +159,7 @@ struct CurlTransferState
     bool firstAnswerSeen = false;
     QByteArray memory;
     QStringList cookies;
+    int cookiesReported = 0;
     qint64 pendingData = 0;
     qint64 lastProgressAt = 0;
     std::atomic<qint64> speed{0};
@@ -191,6 +201,8 @@ private:
     void retryOrFail(CurlSegment *segment, const QString &error, bool retryable);
     void redirect(CurlSegment *segment, const QString &target);
     bool flush(CurlSegment *segment);
+    // Writes the held-back data and then extra at the segment's position.
+    bool writeOut(CurlSegment *segment, const char *extra, qint64 extraLength);
     bool openFile(CurlTransferState *state);
     void closeFile(CurlTransferState *state);
     void dropStaging(CurlTransferState *state);
@@ -475,9 +487,10 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
     if (!request.userAgent.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.toUtf8().constData());
 
-    // The login goes only to the host it was given for.
-    const bool sameHost = hostOf(state->url) == hostOf(request.url);
-    if (sameHost && (!request.user.isEmpty() || !request.password.isEmpty())) {
+    // The login and the cookies go only to the host and port they were
+    // given for, not to where a redirect leads.
+    const bool sameOrigin = originOf(state->url) == originOf(request.url);
+    if (sameOrigin && (!request.user.isEmpty() || !request.password.isEmpty())) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
         if (!ftp)
@@ -499,9 +512,10 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
         if (request.ftpAscii)
             curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 1L);
     } else {
-        if (!request.referer.isEmpty())
-            curl_easy_setopt(easy, CURLOPT_REFERER, request.referer.toUtf8().constData());
-        if (!state->cookies.isEmpty())
+        const QString referer = TSUtils::urlWithoutLogin(request.referer);
+        if (!referer.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_REFERER, referer.toUtf8().constData());
+        if (sameOrigin && !state->cookies.isEmpty())
             curl_easy_setopt(easy, CURLOPT_COOKIE, state->cookies.join(QStringLiteral("; ")).toUtf8().constData());
         // Pages kept in memory are read, not stored: let the server compress them.
         if (request.keepInMemory)
@@ -563,14 +577,26 @@ size_t CurlWorker::onHeader(char *data, size_t size, size_t count, void *user)
         segment->answeredTotal = ok ? total : -1;
     } else if (name == "set-cookie") {
         CurlTransferState *state = segment->owner;
-        const QString cookie = QString::fromUtf8(value.left(value.indexOf(';') < 0 ? value.size() : value.indexOf(';'))).trimmed();
-        if (!cookie.isEmpty() && state->request.enableCookies) {
-            if (!state->cookies.contains(cookie))
-                state->cookies.append(cookie);
-            CurlWorker *worker = static_cast<CurlWorker *>(QThread::currentThread());
-            worker->send(state, [cookie](CurlTransfer *t) {
-                emit t->valueReported(QStringLiteral("cookie"), cookie);
+        const QByteArray pair = value.left(value.indexOf(';') < 0 ? value.size() : value.indexOf(';')).trimmed();
+        // An oversized cookie is dropped whole; a new one past the cap
+        // pushes the oldest out, so a server cannot grow the list.
+        const QString cookie = QString::fromUtf8(pair);
+        if (!cookie.isEmpty() && pair.size() <= kCurlMaxCookieSize && state->request.enableCookies
+            && !state->cookies.contains(cookie)) {
+            const QString name = cookie.section(QLatin1Char('='), 0, 0).trimmed();
+            state->cookies.removeIf([&name](const QString &kept) {
+                return kept.section(QLatin1Char('='), 0, 0).trimmed() == name;
             });
+            state->cookies.append(cookie);
+            while (state->cookies.size() > kCurlMaxCookies)
+                state->cookies.removeFirst();
+            if (state->cookiesReported < kCurlMaxReportedCookies) {
+                ++state->cookiesReported;
+                CurlWorker *worker = static_cast<CurlWorker *>(QThread::currentThread());
+                worker->send(state, [cookie](CurlTransfer *t) {
+                    emit t->valueReported(QStringLiteral("cookie"), cookie);
+                });
+            }
         }
     }
     return length;
@@ -712,9 +738,14 @@ size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
         QMutexLocker lock(&state->mutex);
         segment->pos += take;
     } else {
-        segment->buffer.append(data, qsizetype(take));
-        if (segment->buffer.size() >= kCurlWriteBufferSize && !flush(segment))
-            return CURL_WRITEFUNC_ERROR;
+        // Large blocks go to the file straight from libcurl's buffer, behind
+        // what is held back; small ones gather first.
+        if (take >= kDirectWriteSize || segment->buffer.size() + take >= kCurlWriteBufferSize) {
+            if (!writeOut(segment, data, take))
+                return CURL_WRITEFUNC_ERROR;
+        } else {
+            segment->buffer.append(data, qsizetype(take));
+        }
     }
     {
         QMutexLocker lock(&state->mutex);
@@ -732,18 +763,23 @@ size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
 
 bool CurlWorker::flush(CurlSegment *segment)
 {
+    return segment->buffer.isEmpty() || writeOut(segment, nullptr, 0);
+}
+
+bool CurlWorker::writeOut(CurlSegment *segment, const char *extra, qint64 extraLength)
+{
     CurlTransferState *state = segment->owner;
-    if (segment->buffer.isEmpty())
-        return true;
     if (state->fd < 0 && !openFile(state)) {
         segment->ownError = QStringLiteral("cannot write %1").arg(state->request.filePath);
         return false;
     }
-    const char *data = segment->buffer.constData();
-    qint64 left = segment->buffer.size();
+    iovec parts[2] = {{segment->buffer.data(), size_t(segment->buffer.size())},
+                      {const_cast<char *>(extra), size_t(extraLength)}};
+    int first = parts[0].iov_len > 0 ? 0 : 1;
+    const int count = extraLength > 0 ? 2 : 1;
     qint64 at = segment->pos;
-    while (left > 0) {
-        const ssize_t written = ::pwrite(state->fd, data, size_t(left), off_t(at));
+    while (first < count) {
+        const ssize_t written = ::pwritev(state->fd, parts + first, count - first, off_t(at));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -751,13 +787,22 @@ bool CurlWorker::flush(CurlSegment *segment)
                                     .arg(state->request.filePath, QString::fromLocal8Bit(strerror(errno)));
             return false;
         }
-        data += written;
-        left -= written;
         at += written;
+        for (size_t left = size_t(written); left > 0 && first < count;) {
+            const size_t used = std::min(left, parts[first].iov_len);
+            parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + used;
+            parts[first].iov_len -= used;
+            left -= used;
+            if (parts[first].iov_len == 0)
+                ++first;
+        }
+        while (first < count && parts[first].iov_len == 0)
+            ++first;
     }
     QMutexLocker lock(&state->mutex);
     segment->pos = at;
-    segment->buffer.clear();
+    // The buffer keeps its room for the next blocks.
+    segment->buffer.resize(0);
     return true;
 }
 

@@ -26,6 +26,11 @@ inline constexpr int kCurlMaxRedirects = 10;
 inline constexpr qint64 kCurlMaxMemoryContent = 64LL * 1024 * 1024;
 // Received data is written to disk in blocks of this size.
 inline constexpr qint64 kCurlWriteBufferSize = 1024 * 1024;
+// Cookies one transfer keeps and sends (a server's share as RFC 6265 6.1
+// suggests), the size of one, and how many it reports to its owner.
+inline constexpr int kCurlMaxCookies = 50;
+inline constexpr qsizetype kCurlMaxCookieSize = 4096;
+inline constexpr int kCurlMaxReportedCookies = 3000;
 // Pause before a failed connection is tried again.
 inline constexpr int kCurlRetryDelayMs = 1000;
 

@@ -209,8 +209,10 @@ void TNntpDownload::LoadState(const QByteArray &state)
         const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == QLatin1String("Download")) {
             Url = a.value(QLatin1String("Url")).toString();
-            m_savePath = a.value(QLatin1String("SavePath")).toString();
-            SetFileName(a.value(QLatin1String("FileName")).toString());
+            // The folder the host gave wins over the one the state names.
+            if (!Project && m_savePath.isEmpty())
+                m_savePath = a.value(QLatin1String("SavePath")).toString();
+            SetFileName(storedFileName(a.value(QLatin1String("FileName")).toString()));
             User = TShortText(a.value(QLatin1String("User")).toString());
             Password = TShortText(TSUtils::Unscramble(a.value(QLatin1String("Pass")).toString()));
             Size = a.value(QLatin1String("Size")).toLongLong();
@@ -251,6 +253,24 @@ QString TNntpDownload::GetLocalName(const QString &url)
     if (name.isEmpty())
         name = url.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
     return QDir(saveFolder()).filePath(NntpPostStore::safeFileName(name));
+}
+
+QString TNntpDownload::storedFileName(const QString &stored)
+{
+    // A stored name only names a file in the save folder: its last
+    // component, made safe, in that folder.
+    if (stored.trimmed().isEmpty())
+        return {};
+    QString folder = m_savePath;
+    if (folder.isEmpty() && !Project && m_protocol)
+        folder = m_protocol->Core->GetOption(TShortText("DownloadDir"), TShortText("")).toString();
+    const QString name = folder.isEmpty() ? QString()
+                                          : TSUtils::safeChildPath(folder, NntpPostStore::safeFileName(stored));
+    if (name != stored && m_protocol)
+        m_protocol->Core->AddToLog(TShortText(QStringLiteral("News download state names a file outside its folder; ")
+                                              + (name.isEmpty() ? QStringLiteral("ignored") : QStringLiteral("confined"))),
+                                   0);
+    return name;
 }
 
 QString TNntpDownload::saveFolder()

@@ -62,6 +62,8 @@ private:
     void changeCommand(quint8 command);
     void stopTransfer();
     QString saveFolder();
+    // A file name read from a stored state, kept to the save folder.
+    QString storedFileName(const QString &stored);
 
     TNntpProtocol *m_protocol;
     TNotifier *m_notifier = nullptr;

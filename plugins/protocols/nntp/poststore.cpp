@@ -294,14 +294,7 @@ QString NntpPostStore::safeFileName(const QString &raw)
 
 QString NntpPostStore::freeFileName(const QString &folder, const QString &name)
 {
-    const QFileInfo info(name);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString candidate = TSUtils::safeChildPath(folder, name);
-    for (int n = 2; !candidate.isEmpty() && (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink()); ++n) {
-        if (n == 10000)
-            return {};
-        candidate = TSUtils::safeChildPath(folder, QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
-    }
-    return candidate;
+    return TSUtils::FreeChildPath(folder, name, 2, [](const QString &candidate) {
+        return QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink();
+    });
 }

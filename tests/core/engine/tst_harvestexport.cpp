@@ -221,6 +221,31 @@ private slots:
         QCOMPARE(readAll(csv), QByteArray("http://h/b,c.zip\r\n"));
     }
 
+    // An address found with a login keeps its user name in every form, never
+    // its password.
+    void passwordsStayOutOfExports_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        for (const char *name : {"e.html", "e.xml", "e.csv", "e.txt"})
+            QTest::newRow(name) << QString::fromLatin1(name) << int(HarvestExport::Emails);
+        for (const char *name : {"l.html", "l.xml", "l.txt"})
+            QTest::newRow(name) << QString::fromLatin1(name) << int(HarvestExport::Links);
+    }
+    void passwordsStayOutOfExports()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        const QString login = QStringLiteral("http://bob:s3cr@t w0rd@h.org/p.html");
+        const QList<HarvestRow> rows{{kind == HarvestExport::Emails ? QStringLiteral("a@h.org") : login, login}};
+        const QString path = dir.filePath(name);
+        QVERIFY(HarvestExport::write(path, HarvestExport::Kind(kind), rows));
+        const QByteArray written = readAll(path);
+        QVERIFY2(written.contains("http://bob@h.org/p.html"), written.constData());
+        QVERIFY(!written.contains("s3cr"));
+        QVERIFY(!written.contains("w0rd"));
+    }
+
     void unwritableFileReachesTheCaller()
     {
         TSHEmail handler(nullptr);

@@ -92,6 +92,24 @@ private slots:
             QCOMPARE(files.GetItem(0).Url, QStringLiteral("ftp://h/c/"));
     }
 
+    // An FTP login keeps its user name in the exports, never its password.
+    void passwordsStayOutOfExports()
+    {
+        TSHFiles files(nullptr);
+        files.Add(QStringLiteral("ftp://joe:s3cret@h/a/x.zip"), day(2020, 1, 2), 5);
+        QTemporaryDir dir;
+        QVERIFY(files.ExportHtml(dir.filePath(QStringLiteral("l.html"))));
+        QVERIFY(files.ExportXml(dir.filePath(QStringLiteral("l.xml"))));
+        QVERIFY(files.ExportCsv(dir.filePath(QStringLiteral("l.csv"))));
+        for (const char *name : {"l.html", "l.xml", "l.csv"}) {
+            const QByteArray written = readAll(dir.filePath(QLatin1String(name)));
+            QVERIFY2(written.contains("ftp://joe@h/a/x.zip"), name);
+            QVERIFY2(!written.contains("s3cret"), name);
+        }
+        // The project keeps the login it needs.
+        QCOMPARE(files.GetItem(0).Url, QStringLiteral("ftp://joe:s3cret@h/a/x.zip"));
+    }
+
     void unwritableExport()
     {
         TSHFiles files(nullptr);

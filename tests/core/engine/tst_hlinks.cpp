@@ -435,6 +435,11 @@ private slots:
             << QByteArray("<meta http-equiv=refresh content=\"5; URL=l_b.html\">");
         QTest::newRow("refresh in lower case, single quotes")
             << QByteArray("<meta content='0;url=b.html'>") << QByteArray("<meta content='0;url=l_b.html'>");
+        // The parser reads link bytes as UTF-8, or as Latin-1 when they are
+        // not UTF-8; the page's bytes are looked up the same way.
+        QTest::newRow("UTF-8 name") << QByteArray("<img src=\"caf\xC3\xA9.gif\">")
+                                    << QByteArray("<img src=\"l_caf\xC3\xA9.gif\">");
+        QTest::newRow("Latin-1 name") << QByteArray("<img src=caf\xE9.gif>") << QByteArray("<img src=l_caf\xC3\xA9.gif>");
         QTest::newRow("unknown link and text untouched")
             << QByteArray("<a href=\"news:alt.test\">b.html</a>") << QByteArray("<a href=\"news:alt.test\">b.html</a>");
     }
@@ -457,6 +462,7 @@ private slots:
         links.Append(QStringLiteral("/top.html#end"), QStringLiteral("http://h.org/top.html#end"));
         links.Append(QStringLiteral("http://other.org/p.gif"), QStringLiteral("http://other.org/p.gif"));
         links.Append(QStringLiteral("q.php?a=1&b=2"), QStringLiteral("http://h.org/dir/q.php?a=1&b=2"));
+        links.Append(QStringLiteral("caf\u00e9.gif"), QStringLiteral("http://h.org/dir/caf\u00e9.gif"));
 
         WebProject web;
         QBuffer buffer;

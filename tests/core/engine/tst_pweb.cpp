@@ -12,6 +12,7 @@
 #include "base/xmldocument.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +21,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -355,6 +362,41 @@ private slots:
         QCOMPARE(jar.toTexts(), QStringList({"old=1", "new=2; Host=h.org; Path=/"}));
     }
 
+    // Servers cannot grow the jar without end: per host, in all and per
+    // cookie it is capped, and the oldest cookies make room.
+    void cookieJarIsBounded()
+    {
+        WebCookieJar jar;
+        const QString first = QStringLiteral("http://first.org/");
+        for (int i = 0; i < WebCookieJar::MaxCookiesPerHost + 10; ++i)
+            QVERIFY(jar.add(first, QStringLiteral("c%1=v").arg(i)));
+        QStringList sent = jar.cookiesFor(first);
+        QCOMPARE(sent.size(), WebCookieJar::MaxCookiesPerHost);
+        QCOMPARE(sent.first(), QStringLiteral("c10=v"));
+        QCOMPARE(sent.last(), QStringLiteral("c59=v"));
+        // Replacing a kept value takes no room.
+        QVERIFY(jar.add(first, QStringLiteral("c30=new")));
+        QCOMPARE(jar.cookiesFor(first).size(), WebCookieJar::MaxCookiesPerHost);
+
+        const QString big = QStringLiteral("big=") + QString(WebCookieJar::MaxCookieSize, QLatin1Char('x'));
+        QVERIFY(!jar.add(first, big));
+        QVERIFY(jar.add(first, big.left(WebCookieJar::MaxCookieSize)));
+
+        for (int host = 0; host < WebCookieJar::MaxCookies / 10 + 10; ++host) {
+            for (int i = 0; i < 10; ++i)
+                jar.add(QStringLiteral("http://h%1.org/").arg(host), QStringLiteral("c%1=v").arg(i));
+        }
+        QCOMPARE(jar.count(), WebCookieJar::MaxCookies);
+        QVERIFY(jar.cookiesFor(first).isEmpty());
+        QCOMPARE(jar.cookiesFor(QStringLiteral("http://h309.org/")).size(), 10);
+
+        // A stored list is held to the same limits.
+        WebCookieJar loaded;
+        loaded.fromTexts(jar.toTexts() + QStringList{QStringLiteral("late=1; Host=h0.org; Path=/")});
+        QCOMPARE(loaded.count(), WebCookieJar::MaxCookies);
+        QVERIFY(loaded.cookiesFor(QStringLiteral("http://h0.org/")).contains(QStringLiteral("late=1")));
+    }
+
     void projectFileElements()
     {
         ServicesScope services;
@@ -441,6 +483,51 @@ private slots:
         QVERIFY(!services.LogLines.filter(QStringLiteral("PWEB Replacing Links in: ")).isEmpty());
     }
 
+    // A page past the size the handlers read is saved as fetched: rewriting
+    // the part they saw would cut the rest off.
+    void pageLargerThanReadIsKeptWhole()
+    {
+        ServicesScope services;
+        Site site;
+        PagePtr page = site.page(QStringLiteral("http://h.org/dir/big.html"));
+        const QString local = page->FileName.toString();
+        QDir().mkpath(QFileInfo(local).path());
+        constexpr qint64 PageSize = 73400355;
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // An absolute link, which a rewrite would make relative.
+        const QByteArray head = "<html><a href=\"http://h.org/dir/a.html\">a</a>";
+        file.write(head);
+        const QByteArray filler = QByteArray(1023, 'x') + '\n';
+        for (qint64 written = head.size(); written < PageSize; written += filler.size())
+            file.write(filler.left(qMin<qint64>(filler.size(), PageSize - written)));
+        file.close();
+        QCOMPARE(QFileInfo(local).size(), PageSize);
+
+        QFile content(local);
+        QVERIFY(content.open(QIODevice::ReadOnly));
+        site.project.Analyse(page.get(), &content);
+        content.close();
+
+        // The link was still found and fetched; the page stays as it was.
+        QCOMPARE(site.queued(), QStringList{"http://h.org/dir/a.html"});
+        QCOMPARE(QFileInfo(local).size(), PageSize);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(head.size()), head);
+        file.close();
+        QVERIFY(!services.LogLines.filter(QStringLiteral("not read whole")).isEmpty());
+
+        // Nor does a content that is only the start of the saved page.
+        PagePtr small = site.page(QStringLiteral("http://h.org/dir/small.html"));
+        const QByteArray html = "<html><a href=\"http://h.org/dir/a.html\">a</a><p>the rest</p></html>";
+        writePath(small->FileName.toString(), html);
+        QBuffer start;
+        start.setData(html.left(45));
+        start.open(QIODevice::ReadOnly);
+        site.project.Analyse(small.get(), &start);
+        QCOMPARE(readFile(small->FileName.toString()), html);
+    }
+
     void startPage()
     {
         Site site;
@@ -452,6 +539,13 @@ private slots:
         QVERIFY(page.contains("<A HREF=\"h.org/dir/a&amp;b &quot;q&quot;.html\">"));
         // Never a page that points outside the save folder.
         QVERIFY(!site.project.WriteStartPage(site.folder.filePath(QStringLiteral("other.html"))));
+        // A host folder with a port must not read as a scheme in a browser.
+        const QString withPort = site.project.SavePath + QStringLiteral("/localhost:18081/index.html");
+        writePath(withPort, "x");
+        QVERIFY(site.project.WriteStartPage(withPort));
+        const QByteArray second = readFile(site.project.SavePath + QStringLiteral("/start.htm"));
+        QVERIFY(second.contains("URL=./localhost:18081/index.html\""));
+        QVERIFY(second.contains("<A HREF=\"./localhost:18081/index.html\">"));
     }
 
     void startPageAtTheFirstFinishedFile()
@@ -546,6 +640,84 @@ private slots:
         for (const File &f : files)
             QVERIFY2(!QFile::exists(f.path), qPrintable(f.path));
         QVERIFY(QFile::exists(outside));
+    }
+
+    // Files pass into the archive a piece at a time: a 200 MB file is
+    // archived by a process that may not grow by even half of that.
+    void mhtmlArchiveKeepsMemoryBounded()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("The sanitizer's own reservations do not fit under an address-space limit");
+#endif
+        ServicesScope services;
+        Site site;
+        site.project.Name = QStringLiteral("Big");
+        const QString big = site.project.SavePath + QStringLiteral("/big.bin");
+        constexpr qint64 BigSize = qint64(200) * 1000 * 1000;
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("start") == 5);
+            QVERIFY(file.resize(BigSize));
+        }
+        TSHistoryItem *item = site.project.History->Add();
+        item->Url = QStringLiteral("http://me:pw@h.org/big.bin");
+        item->Filename = big;
+        const QString archive = site.folder.filePath(QStringLiteral("big.mht"));
+        QVERIFY(writeFile(archive, "an earlier archive"));
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Running out of memory ends the child at once, without the test
+            // framework's crash handling, and it cannot hang.
+            for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+                signal(sig, SIG_DFL);
+            alarm(60);
+            QFile statm(QStringLiteral("/proc/self/statm"));
+            statm.open(QIODevice::ReadOnly);
+            const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+            const rlim_t limit = rlim_t(pages * sysconf(_SC_PAGESIZE) + BigSize / 2);
+            const rlimit bound{limit, limit};
+            setrlimit(RLIMIT_AS, &bound);
+            _exit(site.project.ExportMhtml(archive, false) ? 0 : 1);
+        }
+        int status = 0;
+        QDeadlineTimer deadline(90000);
+        while (waitpid(child, &status, WNOHANG) == 0 && !deadline.hasExpired())
+            QTest::qSleep(50);
+        if (deadline.hasExpired()) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            QFAIL("the export never ended");
+        }
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the export failed or ran out of memory");
+
+        // 200 MB in Base64 lines of 60 characters, CR LF after each.
+        const qint64 lines = (BigSize + 44) / 45;
+        QVERIFY(QFileInfo(archive).size() > lines * 62);
+        QFile written(archive);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray head = written.read(4096);
+        QVERIFY(head.contains("Content-Location: http://me@h.org/big.bin\r\n"));
+        QVERIFY(head.contains("\r\n\r\n" + QByteArray("start").append(QByteArray(40, '\0')).toBase64() + "\r\n"));
+        QVERIFY(!head.contains("pw@"));
+        QVERIFY(written.seek(written.size() - 20));
+        QCOMPARE(written.readAll(), QByteArray("\r\n--sivano-mhtml--\r\n"));
+    }
+
+    // A failed export leaves an earlier archive as it was.
+    void mhtmlFailureKeepsTheEarlierArchive()
+    {
+        ServicesScope services;
+        Site site;
+        TSHistoryItem *item = site.project.History->Add();
+        item->Url = QStringLiteral("http://h.org/missing.html");
+        item->Filename = site.project.SavePath + QStringLiteral("/missing.html");
+        const QString archive = site.folder.filePath(QStringLiteral("kept.mht"));
+        QVERIFY(writeFile(archive, "an earlier archive"));
+        QVERIFY(!site.project.ExportMhtml(archive, false));
+        QCOMPARE(readFile(archive), QByteArray("an earlier archive"));
     }
 
     void mhtmlStopsAtAnUnreadablePage()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -109,12 +110,12 @@ public:
     QList<TSProject *> closed;
 };
 
-// What the server was asked, one JSON object a line.
-QList<QJsonObject> serverLog(const Crawl &crawl)
+// What the server on port was asked, one JSON object a line.
+QList<QJsonObject> serverLog(quint16 port)
 {
     QList<QJsonObject> entries;
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), crawl.server.port());
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(5000))
         return entries;
     socket.write("GET /log HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
@@ -127,6 +128,11 @@ QList<QJsonObject> serverLog(const Crawl &crawl)
             entries << QJsonDocument::fromJson(line).object();
     }
     return entries;
+}
+
+QList<QJsonObject> serverLog(const Crawl &crawl)
+{
+    return serverLog(crawl.server.port());
 }
 
 // The targets of href and src values in a saved page.
@@ -278,6 +284,82 @@ private slots:
         QVERIFY(p->History->FindByUrl(crawl.base().replace("/files/", "/needcookie/ok.html")));
         QCOMPARE(p->History->FindByUrl(crawl.base().replace("/files/", "/needcookie/ok.html"))->Status, quint8(dsDone));
         QVERIFY(p->Cookies.toTexts().filter(QStringLiteral("Host=127.0.0.1")).size() >= 1);
+    }
+
+    // A crawl started with a login keeps it to its host and port: no
+    // Referer carries it, and another server never sees it, not even
+    // through a redirect.
+    void loginStaysWithItsHost()
+    {
+        Crawl crawl;
+        QTemporaryDir otherSite;
+        TestServer other;
+        QVERIFY(other.start(QStringLiteral("http_server.py"), {otherSite.path()}));
+        const QString otherBase = other.baseUrl(QStringLiteral("http"));
+        writePath(otherSite.path() + "/b.html", "<html>b</html>");
+        writePath(otherSite.path() + "/c.html", "<html>c</html>");
+        const QString root = crawl.site.path();
+        writePath(root + "/index.html", QStringLiteral("<html><a href=\"next.html\">n</a><a href=\"%1/files/b.html\">b</a>"
+                                                       "<a href=\"/redirect-to?url=%1/files/c.html\">c</a></html>")
+                                            .arg(otherBase)
+                                            .toUtf8());
+        writePath(root + "/next.html", "<html>next</html>");
+        QVERIFY(crawl.startServer());
+        const QString start = crawl.server.baseUrl(QStringLiteral("http")).replace(QStringLiteral("http://"),
+                                                                                  QStringLiteral("http://user:secret@"))
+                              + QStringLiteral("/auth/index.html");
+        TPWeb *p = crawl.project(start);
+        crawl.startPoint->LevelIn = 2;
+        crawl.startPoint->LevelOut = 2;
+        QVERIFY(crawl.run(p));
+
+        QStringList ownPaths;
+        for (const QJsonObject &entry : serverLog(crawl)) {
+            ownPaths << entry.value("path").toString();
+            QVERIFY2(!entry.value("referer").toString().contains(QLatin1String("secret")),
+                     qPrintable(entry.value("referer").toString()));
+        }
+        QVERIFY(ownPaths.contains(QStringLiteral("/auth/next.html")));
+        QStringList otherPaths;
+        for (const QJsonObject &entry : serverLog(other.port())) {
+            otherPaths << entry.value("path").toString();
+            const QString referer = entry.value("referer").toString();
+            QVERIFY2(!referer.contains(QLatin1String("secret")) && !referer.contains(QLatin1String("user")),
+                     qPrintable(referer));
+            for (const QJsonValue &name : entry.value("headers").toArray())
+                QVERIFY(name.toString().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) != 0);
+        }
+        QVERIFY2(otherPaths.contains(QStringLiteral("/files/b.html")), qPrintable(otherPaths.join(' ')));
+        QVERIFY(otherPaths.contains(QStringLiteral("/files/c.html")));
+    }
+
+    // A link to a name beyond ASCII is fetched and the saved page points at
+    // the local copy.
+    void nonAsciiLinksPointToLocalCopies()
+    {
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        writePath(root + QStringLiteral("/caf\u00e9.gif"), "GIF89a");
+        writePath(root + QStringLiteral("/na\u00efve.html"), "<html>naive</html>");
+        QVERIFY(crawl.startServer());
+        // Absolute links: only a rewrite makes them local.
+        writePath(root + QStringLiteral("/index.html"),
+                  QStringLiteral("<html><img src=\"%1caf\u00e9.gif\"><a href=\"%1na\u00efve.html\">n</a></html>")
+                      .arg(crawl.base())
+                      .toUtf8());
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        QVERIFY(crawl.run(p));
+
+        const QStringList saved = filesBelow(p->SavePath);
+        const QString index = saved.filter(QStringLiteral("index.html")).value(0);
+        QVERIFY2(!index.isEmpty(), qPrintable(saved.join(' ')));
+        const QString page = p->SavePath + QLatin1Char('/') + index;
+        const QStringList links = linksIn(readFile(page));
+        QCOMPARE(links.size(), 2);
+        for (const QString &link : links) {
+            QVERIFY2(!link.contains(QLatin1Char(':')), qPrintable(link));
+            QVERIFY2(QFileInfo(QFileInfo(page).dir().filePath(link)).isFile(), qPrintable(link));
+        }
     }
 
     // Broken or unusual robots files and a failing page halfway: the crawl

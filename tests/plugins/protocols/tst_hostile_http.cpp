@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,14 +56,19 @@ private slots:
     void linksKeptAsWritten_data();
     void linksKeptAsWritten();
     void manyTransfersAtOnce();
+    void loginStaysWithItsHost_data();
+    void loginStaysWithItsHost();
+    void cookiesAreBounded();
 
 private:
-    QList<QJsonObject> serverLog();
+    QList<QJsonObject> serverLog(const TestServer &server);
+    QList<QJsonObject> serverLog() { return serverLog(m_http); }
     QString url(const QString &path) const { return m_http.baseUrl("http") + path; }
 
     QTemporaryDir m_root;
     QTemporaryDir m_out;
     TestServer m_http;
+    TestServer m_other;
     CurlEngine m_engine;
 };
 
@@ -70,12 +76,13 @@ void TestHostileHttp::initTestCase()
 {
     QVERIFY(writeFile(m_root.filePath("a.bin"), "plain file"));
     QVERIFY(m_http.start("http_server.py", {m_root.path()}));
+    QVERIFY(m_other.start("http_server.py", {m_root.path()}));
 }
 
-QList<QJsonObject> TestHostileHttp::serverLog()
+QList<QJsonObject> TestHostileHttp::serverLog(const TestServer &server)
 {
     CurlRequest request;
-    request.url = url("/log");
+    request.url = server.baseUrl("http") + "/log";
     request.keepInMemory = true;
     QList<QJsonObject> entries;
     for (const QByteArray &line : runTransfer(m_engine, request).content.split('\n'))
@@ -360,6 +367,86 @@ void TestHostileHttp::manyTransfersAtOnce()
     QCOMPARE(files.size(), kCount);
     for (const QString &name : files)
         QCOMPARE(readFile(folder + '/' + name), QByteArray("tttt"));
+}
+
+
+void TestHostileHttp::loginStaysWithItsHost_data()
+{
+    // "@" stands for the other server: same machine, another port. Its
+    // /auth/ asks for a login, as a server after passwords would.
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("loginAsSetting"); // else in the address
+    QTest::addColumn<QString>("referer");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("redirect to another port") << "/redirect-to?url=@/auth/a.bin" << true << "" << false;
+    QTest::newRow("login in the address, redirect to another port")
+        << "/redirect-to?url=@/auth/a.bin" << false << "" << false;
+    QTest::newRow("same host and port keeps it") << "/redirect-to?url=/auth/a.bin" << true << "" << true;
+    QTest::newRow("referer with a login") << "@/files/a.bin" << false << "http://user:secret@127.0.0.1/p.html" << true;
+}
+
+// A redirect, or a Referer, never takes a login to a host and port it was
+// not given for.
+void TestHostileHttp::loginStaysWithItsHost()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, loginAsSetting);
+    QFETCH(QString, referer);
+    QFETCH(bool, done);
+    address.replace('@', m_other.baseUrl("http"));
+    CurlRequest request;
+    request.url = address.startsWith("http") ? address : url(address);
+    if (loginAsSetting) {
+        request.user = "user";
+        request.password = "secret";
+    } else if (referer.isEmpty()) {
+        request.url.insert(int(qstrlen("http://")), "user:secret@");
+    }
+    request.referer = referer;
+    request.keepInMemory = true;
+    request.timeoutMs = 5000;
+    const int before = int(serverLog(m_other).size());
+    const CurlRunResult result = runTransfer(m_engine, request);
+    QVERIFY(result.ended);
+    QCOMPARE(result.outcome == CurlOutcome::Done, done);
+    if (done)
+        QCOMPARE(result.content, QByteArray("plain file"));
+    for (const QJsonObject &entry : serverLog(m_other).mid(before)) {
+        if (entry["path"].toString() == "/log")
+            continue;
+        for (const QJsonValue &name : entry["headers"].toArray())
+            QVERIFY2(name.toString().compare("Authorization", Qt::CaseInsensitive) != 0,
+                     qPrintable(entry["path"].toString()));
+        const QString sentReferer = entry["referer"].toString();
+        QVERIFY2(!sentReferer.contains("secret") && !sentReferer.contains("user"), qPrintable(sentReferer));
+        if (!referer.isEmpty())
+            QCOMPARE(sentReferer, QString("http://127.0.0.1/p.html"));
+    }
+}
+
+// A server cannot make a transfer keep, send or report cookies without end.
+void TestHostileHttp::cookiesAreBounded()
+{
+    CurlRequest request;
+    request.url = url("/cookies/3100");
+    request.keepInMemory = true;
+    request.timeoutMs = 10000;
+    const int before = int(serverLog().size());
+    const CurlRunResult result = runTransfer(m_engine, request);
+    QVERIFY(result.ended);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    const QStringList reported = result.values.filter(QRegularExpression("^cookie="));
+    QCOMPARE(reported.size(), kCurlMaxReportedCookies);
+    QVERIFY(reported.filter("big=").isEmpty());
+    QString sent;
+    for (const QJsonObject &entry : serverLog().mid(before))
+        if (entry["path"].toString() == "/files/a.bin")
+            sent = entry["cookie"].toString();
+    const QStringList cookies = sent.split("; ", Qt::SkipEmptyParts);
+    QCOMPARE(cookies.size(), kCurlMaxCookies);
+    // The newest are kept.
+    QCOMPARE(cookies.last(), QString("c3099=v"));
+    QVERIFY(!sent.contains("big="));
 }
 
 QTEST_GUILESS_MAIN(TestHostileHttp)

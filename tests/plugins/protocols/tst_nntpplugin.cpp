@@ -14,6 +14,7 @@
 #include <QLibrary>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -548,6 +549,63 @@ private slots:
         QCOMPARE(back->GetLocalName(back->Url), QStringLiteral("/tmp/x/a <b> & c"));
         d->Free();
         back->Free();
+    }
+
+    // A project file from outside names the files of its downloads: the
+    // project's folder wins and a stored name only names a file in it.
+    void storedStateStaysInFolder_data()
+    {
+        QTest::addColumn<QString>("savePath");  // "@" stands for another folder
+        QTest::addColumn<QString>("fileName");  // "#" stands for the project's folder
+        QTest::addColumn<QString>("expected");  // in the project's folder; empty: none
+        QTest::newRow("inside") << "" << "#/post.bin" << "post.bin";
+        QTest::newRow("absolute elsewhere") << "" << "@/autostart.desktop" << "autostart.desktop";
+        QTest::newRow("dot dot") << "" << "#/../../out.bin" << "out.bin";
+        QTest::newRow("the state's own folder") << "@" << "@/x.bin" << "x.bin";
+        QTest::newRow("name with separators") << "" << "a\\..\\..\\b.bin" << "b.bin";
+        QTest::newRow("through a linked folder") << "" << "#/escape/x.bin" << "x.bin";
+        QTest::newRow("a linked file") << "" << "#/planted.bin" << "";
+    }
+    void storedStateStaysInFolder()
+    {
+        QFETCH(QString, savePath);
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("project"));
+        const QString other = root.filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(other));
+        QVERIFY(QFile::link(other, folder + QStringLiteral("/escape")));
+        QVERIFY(QFile::link(other + QStringLiteral("/planted.bin"), folder + QStringLiteral("/planted.bin")));
+        savePath.replace(QLatin1Char('@'), other);
+        fileName.replace(QLatin1Char('@'), other).replace(QLatin1Char('#'), folder);
+
+        // As a project loads its downloads: owner and folder first.
+        TPluginDownload *d = m_plugin->CreateDownload(QStringLiteral("news://Test/alt.binaries.test/11"));
+        auto *n = new RecordingNotifier;
+        d->SetNotifier(n);
+        d->Project = reinterpret_cast<TSProject *>(quintptr(0x10));
+        d->SetSavePath(folder);
+        QString state;
+        QXmlStreamWriter xml(&state);
+        xml.writeEmptyElement(QStringLiteral("Download"));
+        xml.writeAttribute(QStringLiteral("Url"), d->Url);
+        xml.writeAttribute(QStringLiteral("SavePath"), savePath);
+        xml.writeAttribute(QStringLiteral("FileName"), fileName);
+        xml.writeAttribute(QStringLiteral("Status"), QString::number(dsWaiting));
+        xml.writeEndDocument();
+        d->LoadState(state.toUtf8());
+        QCOMPARE(d->FileName.toString(), expected.isEmpty() ? QString() : folder + QLatin1Char('/') + expected);
+
+        // The single-part post lands in the project's folder and nowhere else.
+        d->SetStatus(dcStart);
+        QTRY_VERIFY_WITH_TIMEOUT(n->ended(), 30000);
+        QCOMPARE(n->last(), quint8(dsDone));
+        QVERIFY2(d->FileName.toString().startsWith(folder + QLatin1Char('/')), qPrintable(d->FileName.toString()));
+        QCOMPARE(fileContent(d->FileName.toString()), m_server.originalFile(QStringLiteral("hostile.bin")));
+        QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        d->Project = nullptr;
+        d->Free();
     }
 };
 

@@ -35,6 +35,7 @@ private slots:
     void redirectNeverAutoOpens();
     void notModifiedEndsWithoutTouchingFile();
     void failureIsReportedAndSecretsStayOutOfLog();
+    void failureReasonSurvivesLongAddress();
     void stateSurvivesRestart();
     void downloadListSurvivesRestart();
     void brokenState_data();
@@ -230,6 +231,22 @@ void TestProtocolPlugins::failureIsReportedAndSecretsStayOutOfLog()
     download->Free();
 }
 
+void TestProtocolPlugins::failureReasonSurvivesLongAddress()
+{
+    // Log lines are short texts: the address may be cut, never the reason.
+    RecordingNotifier *notifier = nullptr;
+    const QString url = m_http.baseUrl("http") + "/status/404?" + QString(400, 'q');
+    TPluginDownload *download = make(m_httpPlugin, url, &notifier);
+    download->SetFileName(m_out.filePath("long/a.bin"));
+    const qsizetype before = m_host.log.size();
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsFailed));
+    QVERIFY2(!m_host.log.mid(before).filter("the server answered 404").isEmpty(), qPrintable(m_host.log.join('\n')));
+    QVERIFY(notifier->logs.last().contains("the server answered 404"));
+    download->Free();
+}
+
 void TestProtocolPlugins::stateSurvivesRestart()
 {
     RecordingNotifier *notifier = nullptr;
@@ -338,28 +355,44 @@ void TestProtocolPlugins::brokenState()
 
 void TestProtocolPlugins::projectStateStaysInFolder_data()
 {
-    QTest::addColumn<QString>("fileName"); // relative to the project folder
+    QTest::addColumn<QString>("owner");    // "project", "project without a folder" or "list"
+    QTest::addColumn<QString>("savePath"); // the state's own folder; "@" stands for another one
+    QTest::addColumn<QString>("fileName"); // relative to the project folder; "@" as above
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("inside") << "site/a.bin" << true;
-    QTest::newRow("dot dot") << "site/../../outside.bin" << false;
-    QTest::newRow("through a link") << "escape/x.bin" << false;
-    QTest::newRow("absolute elsewhere") << "/tmp/elsewhere.bin" << false;
+    QTest::newRow("inside") << "project" << "" << "site/a.bin" << true;
+    QTest::newRow("dot dot") << "project" << "" << "site/../../outside.bin" << false;
+    QTest::newRow("through a link") << "project" << "" << "escape/x.bin" << false;
+    QTest::newRow("absolute elsewhere") << "project" << "" << "/tmp/elsewhere.bin" << false;
+    // The folder the host gave wins over the one the state names.
+    QTest::newRow("the state's own folder") << "project" << "@" << "@/autostart.desktop" << false;
+    QTest::newRow("project without a folder") << "project without a folder" << "@" << "@/x.bin" << false;
+    // A download of the plug-in's own list keeps to the folder it stored.
+    QTest::newRow("listed, inside its folder") << "list" << "@" << "@/x.bin" << true;
+    QTest::newRow("listed, outside its folder") << "list" << "@" << "@/../x.bin" << false;
 }
 
 void TestProtocolPlugins::projectStateStaysInFolder()
 {
+    QFETCH(QString, owner);
+    QFETCH(QString, savePath);
     QFETCH(QString, fileName);
     QFETCH(bool, accepted);
     const QString folder = m_out.filePath("project");
+    const QString other = m_out.filePath("elsewhere");
     QDir().mkpath(folder);
-    QDir().mkpath(m_out.filePath("elsewhere"));
-    QFile::link(m_out.filePath("elsewhere"), folder + "/escape");
+    QDir().mkpath(other);
+    QFile::link(other, folder + "/escape");
+    savePath.replace('@', other);
+    fileName.replace('@', other);
     const QString path = fileName.startsWith('/') ? fileName : folder + "/" + fileName;
     TPluginDownload *download = m_httpPlugin->CreateDownload("http://site/a.bin");
-    download->Project = kSomeProject;
-    download->SetSavePath(folder);
-    download->LoadState("<Download Size=\"100\" Filename=\"" + path.toUtf8() + "\" Url=\"http://site/a.bin\"/>");
-    QCOMPARE(download->FileName.toString() == path, accepted);
+    if (owner != "list")
+        download->Project = kSomeProject;
+    if (owner == "project")
+        download->SetSavePath(folder);
+    download->LoadState("<Download Size=\"100\" SavePath=\"" + savePath.toUtf8() + "\" Filename=\"" + path.toUtf8()
+                        + "\" Url=\"http://site/a.bin\"/>");
+    QCOMPARE(download->FileName.toString(), accepted ? path : QString());
     download->Project = nullptr;
     download->Free();
 }
