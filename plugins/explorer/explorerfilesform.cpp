@@ -1,6 +1,7 @@
 #include "plugins/explorer/explorerfilesform.h"
 
 #include "plugins/explorer/addfavorite.h"
+#include "plugins/explorer/explorerboxes.h"
 #include "plugins/explorer/explorerlog.h"
 #include "plugins/explorer/explorerplugin.h"
 #include "plugins/explorer/favorites.h"
@@ -303,7 +304,7 @@ void TExplorerFilesForm::AddFavorite()
     TExplorerPlugin *plugin = TExplorerPlugin::Instance();
     if (address.isEmpty() || !plugin) {
         if (m_kind.EmptyAddressBeeps)
-            QApplication::beep();
+            ExplorerBoxes::current().beep();
         return;
     }
     QPointer<TfoAddFavorite> dialog = new TfoAddFavorite(m_kind, this);

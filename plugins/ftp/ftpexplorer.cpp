@@ -3,6 +3,7 @@
 #include "exnotifier.h"
 #include "ftpsites.h"
 
+#include "plugins/explorer/explorerboxes.h"
 #include "plugins/explorer/explorerlog.h"
 #include "plugins/explorer/explorerplugin.h"
 
@@ -130,7 +131,7 @@ void TfoFtpExplorer::ListDirectory()
         address += QLatin1Char('/');
     if (address.contains(QLatin1String("://"))) {
         if (!address.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
-            QApplication::beep();
+            ExplorerBoxes::current().beep();
             PathBox->setFocus();
             return;
         }
@@ -139,7 +140,7 @@ void TfoFtpExplorer::ListDirectory()
     }
     // A cut address would list another folder.
     if (!fitsShortText(address)) {
-        QApplication::beep();
+        ExplorerBoxes::current().beep();
         SetStatusText(Text("LongUrl"));
         return;
     }
@@ -272,7 +273,7 @@ void TfoFtpExplorer::UpLevel()
 {
     const QString parent = parentAddress(PathBox->currentText().trimmed());
     if (parent.isEmpty()) {
-        QApplication::beep();
+        ExplorerBoxes::current().beep();
         return;
     }
     PathBox->setEditText(parent);
@@ -318,7 +319,7 @@ void TfoFtpExplorer::DownloadRow(int row)
     if (!core || address.isEmpty())
         return;
     if (!fitsShortText(address)) {
-        QApplication::beep();
+        ExplorerBoxes::current().beep();
         SetStatusText(Text("LongUrl"));
         return;
     }

@@ -4,6 +4,7 @@
 #include "exsizenotifier.h"
 #include "websites.h"
 
+#include "plugins/explorer/explorerboxes.h"
 #include "plugins/explorer/explorerlog.h"
 #include "plugins/explorer/explorerplugin.h"
 
@@ -186,7 +187,7 @@ void TfoHttpExplorer::LoadPage()
         return;
     if (!webSchemeLength(address)) {
         if (address.contains(QLatin1String("://"))) {
-            QApplication::beep();
+            ExplorerBoxes::current().beep();
             PathBox->setFocus();
             return;
         }
@@ -196,7 +197,7 @@ void TfoHttpExplorer::LoadPage()
     KeepLoginFor(address);
     // A cut address would load another page.
     if (!fitsShortText(address)) {
-        QApplication::beep();
+        ExplorerBoxes::current().beep();
         SetStatusText(Text("LongUrl"));
         return;
     }
@@ -551,7 +552,7 @@ void TfoHttpExplorer::OpenRow(int row, bool asPage)
         return;
     }
     if (!fitsShortText(address)) {
-        QApplication::beep();
+        ExplorerBoxes::current().beep();
         SetStatusText(Text("LongUrl"));
         return;
     }

@@ -6,6 +6,7 @@
 #include "common/fakesivanocore.h"
 #include "common/modalanswer.h"
 #include "common/testsupport.h"
+#include "scriptedboxes.h"
 
 #include "plugins/explorer/explorerlog.h"
 #include "plugins/ftp/exnotifier.h"
@@ -44,6 +45,7 @@ T *child(QWidget *parent, const char *name)
 // The FTP explorer's plug-in object with the test host and one open window.
 struct Explorer
 {
+    BoxesScope boxes;
     TempProgramFolder folder;
     FakeSivanoCore core;
     TPluginFtpExp plugin{&core};
@@ -111,20 +113,23 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("listed");  // empty: nothing is listed
-        QTest::newRow("no scheme") << "server/pub" << "ftp://server/pub/";
-        QTest::newRow("trimmed") << "  ftp://server/pub/  " << "ftp://server/pub/";
-        QTest::newRow("scheme in any case") << "FTP://Server/Pub" << "FTP://Server/Pub/";
-        QTest::newRow("web address") << "http://x" << "";
-        QTest::newRow("scheme not at the start") << "http://x/?ftp://y" << "";
-        QTest::newRow("empty") << "   " << "";
-        QTest::newRow("too long") << "ftp://h/" + QString(300, QLatin1Char('a')) << "";
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("no scheme") << "server/pub" << "ftp://server/pub/" << 0;
+        QTest::newRow("trimmed") << "  ftp://server/pub/  " << "ftp://server/pub/" << 0;
+        QTest::newRow("scheme in any case") << "FTP://Server/Pub" << "FTP://Server/Pub/" << 0;
+        QTest::newRow("web address") << "http://x" << "" << 1;
+        QTest::newRow("scheme not at the start") << "http://x/?ftp://y" << "" << 1;
+        QTest::newRow("empty") << "   " << "" << 0;
+        QTest::newRow("too long") << "ftp://h/" + QString(300, QLatin1Char('a')) << "" << 1;
     }
     void addresses()
     {
         QFETCH(QString, typed);
         QFETCH(QString, listed);
+        QFETCH(int, beeps);
         Explorer explorer;
         FakeDownload *download = explorer.list(typed);
+        QCOMPARE(explorer.boxes->Beeps, beeps);
         if (listed.isEmpty()) {
             QVERIFY(!download);
             QVERIFY(!explorer.window->ListNotifier);
@@ -325,6 +330,7 @@ private slots:
         explorer.list(from);
         const qsizetype before = explorer.core.directDownloads.size();
         explorer.window->actUpLevel->trigger();
+        QCOMPARE(explorer.boxes->Beeps, listed.isEmpty() ? 1 : 0);
         if (listed.isEmpty()) {
             QCOMPARE(explorer.core.directDownloads.size(), before);
             QCOMPARE(explorer.window->PathBox->currentText(), from);
@@ -516,6 +522,7 @@ private slots:
         XmlElement *root = explorer.plugin.Settings.root();
         window->actFavoritesAdd->trigger();  // empty address: only a beep
         QVERIFY(!root->child(QStringLiteral("Favorites")));
+        QCOMPARE(explorer.boxes->Beeps, 1);
 
         window->ApplyLogPass(TLogPass{2121, QStringLiteral("anna"), QStringLiteral("secret"), QStringLiteral("ftp.files.local")});
         window->PathBox->setEditText(QStringLiteral("ftp://ftp.files.local/pub/"));
