@@ -11,6 +11,7 @@
 
 #include "base/utils.h"
 #include "base/xmldocument.h"
+#include "contract/plugindownload.h"
 #include "contract/sivanocore.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -241,6 +243,90 @@ void TExplorerFilesForm::KeepLoginFor(const QString &address)
     Login.clear();
     Password.clear();
     Port = DefaultFtpPort;
+}
+
+bool TExplorerFilesForm::ShowAddress(const QString &address)
+{
+    if (!fitsShortText(address)) {
+        ExplorerBoxes::current().beep();
+        SetStatusText(Text("LongUrl"));
+        return false;
+    }
+    TSivanoCore *core = Sivano();
+    if (!core)
+        return false;
+    PathBox->setEditText(address);
+    setWindowTitle(core->UrlExtractHost(TShortText(address)).toString() + QLatin1String(" - ") + baseCaption(windowTitle()));
+    return true;
+}
+
+void TExplorerFilesForm::AddToHistory(const QString &address, bool always)
+{
+    if (PathBox->findText(address, Qt::MatchFixedString) >= 0)
+        return;
+    if (always || HasLoginData())
+        PathBox->addItem(address, QVariant::fromValue(CurrentLogPass()));
+    else
+        PathBox->addItem(address);
+    PathBox->setEditText(address);
+}
+
+void TExplorerFilesForm::QueueChecked(QAction *action, const QStringList &shared)
+{
+    TSivanoCore *core = Sivano();
+    if (!core)
+        return;
+    QStringList own{QStringLiteral("!password=") + Password, QStringLiteral("!user=") + Login};
+    if (m_kind.HasPort)
+        own.append(QStringLiteral("!port=") + QString::number(Port));
+    own.append(shared);
+    QStringList others = shared;
+    const qsizetype lines = own.size();
+    for (int row : FileView->CheckedRows()) {
+        const QString address = FileView->Address(row);
+        if (!HasLoginData() || loginBelongsTo(address, Host, m_kind.DefaultScheme))
+            own.append(address);
+        else
+            others.append(address);
+    }
+    QPointer<TExplorerFilesForm> self(this);
+    action->setEnabled(false);
+    auto done = qScopeGuard([&] {
+        if (self)
+            action->setEnabled(true);
+    });
+    if (own.size() > lines)
+        core->AddDownloads(own);
+    if (others.size() > shared.size() && self)
+        core->AddDownloads(others);
+    if (self)
+        FileView->CheckAll(false);
+}
+
+void TExplorerFilesForm::DownloadFile(const QString &address)
+{
+    TSivanoCore *core = Sivano();
+    if (!core || address.isEmpty())
+        return;
+    // A cut address would fetch another file.
+    if (!fitsShortText(address)) {
+        ExplorerBoxes::current().beep();
+        SetStatusText(Text("LongUrl"));
+        return;
+    }
+    if (!HasLoginData() || !loginBelongsTo(address, Host, m_kind.DefaultScheme)) {
+        core->AddDownload(TShortText(address));
+        return;
+    }
+    TPluginDownload *job = core->AddDownloadFreezed(TShortText(address));
+    if (!job)
+        return;
+    job->SetPassword(Password);
+    job->SetUser(Login);
+    if (m_kind.HasPort)
+        job->SetValue(QStringLiteral("port"), QString::number(Port));
+    job->SetStatus(dcQueue);
+    core->StartDownloads();
 }
 
 int TExplorerFilesForm::NodeImage(const QTreeWidgetItem *node)

@@ -98,6 +98,21 @@ public:
     void ApplyLogPass(const TLogPass &pass);
     // Forgets the login data unless they belong to address.
     void KeepLoginFor(const QString &address);
+    // Shows address in the address box and the caption. False, with a beep
+    // and a status text, when a short text cannot carry it whole (a cut
+    // address would name another place) or no host interface is set.
+    bool ShowAddress(const QString &address);
+    // Appends address to the history unless it is there (in any case),
+    // with the login data when they are set or always is.
+    void AddToHistory(const QString &address, bool always);
+    // Queues the checked files with the host and unchecks them: the login
+    // lines (the port too, for FTP) and shared go before the files of the
+    // login's own server, shared alone before the others. action is
+    // disabled meanwhile.
+    void QueueChecked(QAction *action, const QStringList &shared);
+    // Queues one file: with the login data (paused first, so the first
+    // start pass has them) on the login's own server, else plainly.
+    void DownloadFile(const QString &address);
 
     // Folder-tree node images (in the folder strip).
     static int NodeImage(const QTreeWidgetItem *node);

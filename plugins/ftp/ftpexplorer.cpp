@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -32,8 +31,6 @@ namespace {
 constexpr int HostImage = 0;
 constexpr int FolderImage = 2;
 constexpr int LinkImage = 3;
-
-const QString FtpScheme = QStringLiteral("ftp");
 
 // A listed name becomes one path segment of an address; names that would
 // name another folder, or hold control characters, are refused.
@@ -138,24 +135,10 @@ void TfoFtpExplorer::ListDirectory()
     } else {
         address.prepend(QLatin1String("ftp://"));
     }
-    // A cut address would list another folder.
-    if (!fitsShortText(address)) {
-        ExplorerBoxes::current().beep();
-        SetStatusText(Text("LongUrl"));
+    if (!ShowAddress(address))
         return;
-    }
+    AddToHistory(address, false);
     TSivanoCore *core = Sivano();
-    if (!core)
-        return;
-    PathBox->setEditText(address);
-    setWindowTitle(core->UrlExtractHost(TShortText(address)).toString() + QLatin1String(" - ") + baseCaption(windowTitle()));
-    if (PathBox->findText(address, Qt::MatchFixedString) < 0) {
-        if (HasLoginData())
-            PathBox->addItem(address, QVariant::fromValue(CurrentLogPass()));
-        else
-            PathBox->addItem(address);
-        PathBox->setEditText(address);
-    }
 
     auto *notifier = new TExNotifier(this);
     ListNotifier = notifier;
@@ -282,60 +265,12 @@ void TfoFtpExplorer::UpLevel()
 
 void TfoFtpExplorer::DownloadChecked()
 {
-    TSivanoCore *core = Sivano();
-    if (!core)
-        return;
-    // The login lines go only before the files of the login's own server;
-    // any other checked file is queued without them.
-    QStringList own{QStringLiteral("!password=") + Password, QStringLiteral("!user=") + Login,
-                    QStringLiteral("!port=") + QString::number(Port)};
-    const qsizetype lines = own.size();
-    QStringList others;
-    for (int row : FileView->CheckedRows()) {
-        const QString address = FileView->Address(row);
-        if (!HasLoginData() || loginBelongsTo(address, Host, FtpScheme))
-            own.append(address);
-        else
-            others.append(address);
-    }
-    QPointer<TfoFtpExplorer> self(this);
-    actDownload->setEnabled(false);
-    auto done = qScopeGuard([&] {
-        if (self)
-            actDownload->setEnabled(true);
-    });
-    if (own.size() > lines)
-        core->AddDownloads(own);
-    if (!others.isEmpty() && self)
-        core->AddDownloads(others);
-    if (self)
-        FileView->CheckAll(false);
+    QueueChecked(actDownload, {});
 }
 
 void TfoFtpExplorer::DownloadRow(int row)
 {
-    TSivanoCore *core = Sivano();
-    const QString address = FileView->Address(row);
-    if (!core || address.isEmpty())
-        return;
-    if (!fitsShortText(address)) {
-        ExplorerBoxes::current().beep();
-        SetStatusText(Text("LongUrl"));
-        return;
-    }
-    if (!HasLoginData() || !loginBelongsTo(address, Host, FtpScheme)) {
-        core->AddDownload(TShortText(address));
-        return;
-    }
-    // Paused first, so the first start pass already has the login.
-    TPluginDownload *job = core->AddDownloadFreezed(TShortText(address));
-    if (!job)
-        return;
-    job->SetPassword(Password);
-    job->SetUser(Login);
-    job->SetValue(QStringLiteral("port"), QString::number(Port));
-    job->SetStatus(dcQueue);
-    core->StartDownloads();
+    DownloadFile(FileView->Address(row));
 }
 
 void TfoFtpExplorer::OpenTreeNode(QTreeWidgetItem *node)

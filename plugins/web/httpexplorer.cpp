@@ -195,17 +195,9 @@ void TfoHttpExplorer::LoadPage()
     }
     // Login data go only to the scheme, host and port they were given for.
     KeepLoginFor(address);
-    // A cut address would load another page.
-    if (!fitsShortText(address)) {
-        ExplorerBoxes::current().beep();
-        SetStatusText(Text("LongUrl"));
+    if (!ShowAddress(address))
         return;
-    }
     TSivanoCore *core = Sivano();
-    if (!core)
-        return;
-    PathBox->setEditText(address);
-    setWindowTitle(core->UrlExtractHost(TShortText(address)).toString() + QLatin1String(" - ") + baseCaption(windowTitle()));
 
     Abort();
     auto *notifier = new TExNotifier(this);
@@ -231,10 +223,7 @@ void TfoHttpExplorer::LoadPage()
     }
 
     CurrentPage = address;
-    if (PathBox->findText(address, Qt::MatchFixedString) < 0) {
-        PathBox->addItem(address, QVariant::fromValue(CurrentLogPass()));
-        PathBox->setEditText(address);
-    }
+    AddToHistory(address, true);
     PushHistory(address);
 }
 
@@ -544,62 +533,16 @@ void TfoHttpExplorer::OpenTreeNode(QTreeWidgetItem *node)
 void TfoHttpExplorer::OpenRow(int row, bool asPage)
 {
     const QString address = FileList->Address(row);
-    TSivanoCore *core = Sivano();
-    if (address.isEmpty() || !core)
-        return;
-    if (asPage) {
+    if (asPage && !address.isEmpty())
         loadAddress(address);
-        return;
-    }
-    if (!fitsShortText(address)) {
-        ExplorerBoxes::current().beep();
-        SetStatusText(Text("LongUrl"));
-        return;
-    }
-    if (!HasLoginData() || !loginBelongsTo(address, Host, WebScheme)) {
-        core->AddDownload(TShortText(address));
-        return;
-    }
-    // Paused first, so the first start pass already has the login.
-    TPluginDownload *job = core->AddDownloadFreezed(TShortText(address));
-    if (!job)
-        return;
-    job->SetUser(Login);
-    job->SetPassword(Password);
-    job->SetStatus(dcQueue);
-    core->StartDownloads();
+    else if (!asPage)
+        DownloadFile(address);
 }
 
 void TfoHttpExplorer::DownloadChecked()
 {
-    TSivanoCore *core = Sivano();
-    if (!core)
-        return;
-    // The referer is the page the files were found on; the login lines go
-    // only before the files of the login's own site.
-    const QString referer = QStringLiteral("!referer=") + m_pageUrl;
-    QStringList own{QStringLiteral("!password=") + Password, QStringLiteral("!user=") + Login, referer};
-    const qsizetype lines = own.size();
-    QStringList others{referer};
-    for (int row : FileList->CheckedRows()) {
-        const QString address = FileList->Address(row);
-        if (!HasLoginData() || loginBelongsTo(address, Host, WebScheme))
-            own.append(address);
-        else
-            others.append(address);
-    }
-    QPointer<TfoHttpExplorer> self(this);
-    actAddDownloads->setEnabled(false);
-    auto done = qScopeGuard([&] {
-        if (self)
-            actAddDownloads->setEnabled(true);
-    });
-    if (own.size() > lines)
-        core->AddDownloads(own);
-    if (others.size() > 1 && self)
-        core->AddDownloads(others);
-    if (self)
-        FileList->CheckAll(false);
+    // The referer is the page the files were found on.
+    QueueChecked(actAddDownloads, {QStringLiteral("!referer=") + m_pageUrl});
 }
 
 bool TfoHttpExplorer::IsPageAddress(const QString &address)

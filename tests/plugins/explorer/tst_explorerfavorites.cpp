@@ -67,6 +67,14 @@ QString pathOf(const QTreeWidgetItem *node)
     return names.join(QLatin1Char('/'));
 }
 
+QStringList attributeNames(const XmlElement *element)
+{
+    QStringList names;
+    for (const auto &attribute : element->attributes())
+        names << attribute.first;
+    return names;
+}
+
 template<typename T>
 T *child(QWidget *parent, const char *name)
 {
@@ -195,9 +203,7 @@ private slots:
         const XmlElement *item = favorites->childAt(0)->childAt(1)->childAt(1);
         QVERIFY(item);
         QCOMPARE(item->name(), QStringLiteral("Item"));
-        QStringList names;
-        for (const auto &attribute : item->attributes())
-            names << attribute.first;
+        const QStringList names = attributeNames(item);
         if (web)
             QCOMPARE(names, (QStringList{"Name", "Url", "Login", "Password", "Host"}));
         else
@@ -257,9 +263,7 @@ private slots:
         QCOMPARE(saved.root()->childAt(1), favorites);  // appended again
         QCOMPARE(favorites->childCount(), 2);           // "Comment" is not written back
         const XmlElement *item = favorites->childAt(0)->childAt(0);
-        QStringList names;
-        for (const auto &attribute : item->attributes())
-            names << attribute.first;
+        const QStringList names = attributeNames(item);
         if (web)
             QCOMPARE(names, (QStringList{"Name", "Url", "Login", "Password", "Host"}));
         else
