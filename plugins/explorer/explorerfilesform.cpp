@@ -265,7 +265,7 @@ void TExplorerFilesForm::AddToHistory(const QString &address, bool always)
     if (PathBox->findText(address, Qt::MatchFixedString) >= 0)
         return;
     if (always || HasLoginData())
-        PathBox->addItem(address, QVariant::fromValue(CurrentLogPass()));
+        PathBox->addItem(address, logPassData(CurrentLogPass()));
     else
         PathBox->addItem(address);
     PathBox->setEditText(address);
@@ -342,15 +342,12 @@ void TExplorerFilesForm::SetNodeImage(QTreeWidgetItem *node, int image)
 
 std::optional<TLogPass> TExplorerFilesForm::NodeLogPass(const QTreeWidgetItem *node)
 {
-    const QVariant pass = node ? node->data(0, LogPassRole) : QVariant();
-    if (!pass.canConvert<TLogPass>())
-        return std::nullopt;
-    return pass.value<TLogPass>();
+    return node ? logPassFromData(node->data(0, LogPassRole)) : std::nullopt;
 }
 
 void TExplorerFilesForm::SetNodeLogPass(QTreeWidgetItem *node, const TLogPass &pass)
 {
-    node->setData(0, LogPassRole, QVariant::fromValue(pass));
+    node->setData(0, LogPassRole, logPassData(pass));
 }
 
 void TExplorerFilesForm::ImagesChanged()
@@ -442,17 +439,15 @@ void TExplorerFilesForm::FillFavoritesMenu()
 void TExplorerFilesForm::ChooseSite(QAction *site)
 {
     PathBox->setEditText(siteAddress(site));
-    const QVariant pass = site->data();
-    if (pass.canConvert<TLogPass>())
-        ApplyLogPass(pass.value<TLogPass>());
+    if (const std::optional<TLogPass> pass = logPassFromData(site->data()))
+        ApplyLogPass(*pass);
     OpenAddress();
 }
 
 void TExplorerFilesForm::ChooseHistory(int index)
 {
-    const QVariant pass = PathBox->itemData(index);
-    if (pass.canConvert<TLogPass>())
-        ApplyLogPass(pass.value<TLogPass>());
+    if (const std::optional<TLogPass> pass = logPassFromData(PathBox->itemData(index)))
+        ApplyLogPass(*pass);
 }
 
 void TExplorerFilesForm::LoadSettings(XmlElement *root)
@@ -470,7 +465,7 @@ void TExplorerFilesForm::LoadSettings(XmlElement *root)
             const QString address = item->attribute(QStringLiteral("Value"));
             if (item->name().compare(QLatin1String("Item"), Qt::CaseInsensitive) != 0 || address.isEmpty())
                 continue;
-            PathBox->addItem(address, QVariant::fromValue(favoriteLogPass(item, m_kind.HasPort)));
+            PathBox->addItem(address, logPassData(favoriteLogPass(item, m_kind.HasPort)));
         }
     }
     // The address box starts empty; the history is in its list.
@@ -489,10 +484,10 @@ void TExplorerFilesForm::SaveSettings(XmlElement *root)
     for (int i = 0; i < qMin(PathBox->count(), HistoryLimit); ++i) {
         XmlElement *item = history->addChild(QStringLiteral("Item"));
         item->setAttribute(QStringLiteral("Value"), PathBox->itemText(i));
-        const QVariant data = PathBox->itemData(i);
-        if (!data.canConvert<TLogPass>())
+        const std::optional<TLogPass> stored = logPassFromData(PathBox->itemData(i));
+        if (!stored)
             continue;
-        const TLogPass pass = data.value<TLogPass>();
+        const TLogPass &pass = *stored;
         item->setAttribute(QStringLiteral("Login"), pass.Login);
         item->setAttribute(QStringLiteral("Password"), TSUtils::Scramble(pass.Password));
         if (m_kind.HasPort)

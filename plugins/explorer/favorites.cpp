@@ -20,6 +20,12 @@ namespace {
 
 constexpr int NodeDataRole = Qt::UserRole + 1;
 
+// A node's data as a plain string list (see logPassData).
+QVariant nodeData(const TNodeData &data)
+{
+    return QStringList{data.Url, QString::number(data.Port), data.Login, data.Password, data.Host};
+}
+
 void loadLevel(const XmlElement *element, QTreeWidgetItem *parent, QTreeWidget *tree, bool withPort,
                const QIcon &categoryIcon, const QIcon &itemIcon, int depth)
 {
@@ -43,7 +49,7 @@ void loadLevel(const XmlElement *element, QTreeWidgetItem *parent, QTreeWidget *
         data.Login = pass.Login;
         data.Password = pass.Password;
         data.Host = pass.Host;
-        node->setData(0, NodeDataRole, QVariant::fromValue(data));
+        node->setData(0, NodeDataRole, nodeData(data));
     }
 }
 
@@ -134,9 +140,10 @@ std::optional<TNodeData> TfoFavorites::NodeData(const QTreeWidgetItem *node)
     if (!node)
         return std::nullopt;
     const QVariant data = node->data(0, NodeDataRole);
-    if (!data.canConvert<TNodeData>())
+    const QStringList fields = data.toStringList();
+    if (data.userType() != QMetaType::QStringList || fields.size() != 5)
         return std::nullopt;
-    return data.value<TNodeData>();
+    return TNodeData{fields.at(0), readPort(fields.at(1)), fields.at(2), fields.at(3), fields.at(4)};
 }
 
 void TfoFavorites::LoadFrom(const XmlElement *favorites)
@@ -180,7 +187,7 @@ QTreeWidgetItem *TfoFavorites::addNode(const QString &name, const TNodeData *dat
     node->setText(0, name);
     node->setIcon(0, style()->standardIcon(data ? QStyle::SP_FileLinkIcon : QStyle::SP_DirIcon));
     if (data)
-        node->setData(0, NodeDataRole, QVariant::fromValue(*data));
+        node->setData(0, NodeDataRole, nodeData(*data));
     if (parent)
         parent->setExpanded(true);
     ui->tvFavorites->setCurrentItem(node);
@@ -300,7 +307,7 @@ void TfoFavorites::dataEdited()
     data->Password = ui->edPassword->text();
     if (m_kind.HasPort)
         data->Port = ui->sePort->value();
-    node->setData(0, NodeDataRole, QVariant::fromValue(*data));
+    node->setData(0, NodeDataRole, nodeData(*data));
 }
 
 void TfoFavorites::openAddress()

@@ -5,7 +5,6 @@
 #include "plugins/explorer/logpass.h"
 #include "plugins/explorer/sitekind.h"
 
-#include <QMetaType>
 
 #include <memory>
 #include <optional>
@@ -79,5 +78,3 @@ private:
 };
 
 } // namespace SIVANO_EXPLORER_NS
-
-Q_DECLARE_METATYPE(SIVANO_EXPLORER_NS::TNodeData)

@@ -33,7 +33,7 @@ void addLevel(QMenu *menu, const XmlElement *element, const TSiteKind &kind, con
         if (child->name() == QLatin1String("Item")) {
             QAction *action = siteAction(menu, child->attribute(QStringLiteral("Name")),
                                          child->attribute(QStringLiteral("Url")), chosen);
-            action->setData(QVariant::fromValue(favoriteLogPass(child, kind.HasPort)));
+            action->setData(logPassData(favoriteLogPass(child, kind.HasPort)));
         } else if (child->name() == QLatin1String("Category") && depth < MaxFavoriteDepth) {
             QMenu *sub = menu->addMenu(child->attribute(QStringLiteral("Name")));
             addLevel(sub, child, kind, noItem, chosen, depth + 1);

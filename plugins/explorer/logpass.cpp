@@ -48,6 +48,21 @@ bool loginBelongsTo(const QString &address, const QString &host, const QString &
         && target.port(defaultPortOf(scheme)) == owner.port(defaultPortOf(scheme));
 }
 
+QVariant logPassData(const TLogPass &pass)
+{
+    return QStringList{QString::number(pass.Port), pass.Login, pass.Password, pass.Host};
+}
+
+std::optional<TLogPass> logPassFromData(const QVariant &data)
+{
+    if (data.userType() != QMetaType::QStringList)
+        return std::nullopt;
+    const QStringList fields = data.toStringList();
+    if (fields.size() != 4)
+        return std::nullopt;
+    return TLogPass{readPort(fields.at(0)), fields.at(1), fields.at(2), fields.at(3)};
+}
+
 QString parentAddress(const QString &address)
 {
     const qsizetype marker = address.indexOf(QLatin1String("://"));

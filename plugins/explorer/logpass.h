@@ -2,8 +2,10 @@
 
 #include "plugins/explorer/kitnamespace.h"
 
-#include <QMetaType>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 namespace SIVANO_EXPLORER_NS {
 
@@ -36,10 +38,16 @@ qint32 readPort(const QString &text);
 // does not belong to "ftp.a.com".
 bool loginBelongsTo(const QString &address, const QString &host, const QString &defaultScheme);
 
+// Login data as the item data of a list, tree or menu entry: a plain
+// string list. A type of the library's own is not registered with Qt for
+// this: the registration would outlive the library when the host unloads
+// it, and a library loaded again would crash on it.
+QVariant logPassData(const TLogPass &pass);
+// The login data an entry carries; none when it carries none.
+std::optional<TLogPass> logPassFromData(const QVariant &data);
+
 // The address one folder above address ("ftp://h/a/b/" gives "ftp://h/a/");
 // empty at the top of a host or when address names no host.
 QString parentAddress(const QString &address);
 
 } // namespace SIVANO_EXPLORER_NS
-
-Q_DECLARE_METATYPE(SIVANO_EXPLORER_NS::TLogPass)

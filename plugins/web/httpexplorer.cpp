@@ -449,8 +449,8 @@ void TfoHttpExplorer::ParsePage(const QByteArray &Data, const QString &pageUrl)
         // A row for an address that names a file: its last "/" stands
         // after the host, and something follows it.
         const qsizetype slash = address.lastIndexOf(QLatin1Char('/'));
-        const int scheme = webSchemeLength(address);
-        if (!scheme || slash < scheme || slash + 1 >= address.size())
+        const qsizetype marker = address.indexOf(QLatin1String("://"));
+        if (marker < 0 || slash < marker + 3 || slash + 1 >= address.size())
             continue;
         const QString name = TSUtils::UrlExtractFileName(address);
         if (name.isEmpty())

@@ -422,7 +422,7 @@ private slots:
         QAction *debian = linux->actions().at(0);
         QCOMPARE(debian->text(), QStringLiteral("Debian"));
         QCOMPARE(siteAddress(debian), QStringLiteral("ftp://ftp.debian.org/debian/"));
-        const TLogPass pass = debian->data().value<TLogPass>();
+        const TLogPass pass = *logPassFromData(debian->data());
         QCOMPARE(pass, (TLogPass{2121, QStringLiteral("anna"), QStringLiteral("pw"), QStringLiteral("ftp.debian.org")}));
         QMenu *emptyMenu = linux->actions().at(2)->menu();
         QCOMPARE(emptyMenu->actions().size(), 1);
@@ -434,7 +434,7 @@ private slots:
         // The web explorer's items carry no port.
         QMenu web;
         AddFavorites(&web, favorites, TSiteKind::Web(), QString(), [](QAction *) {});
-        QCOMPARE(web.actions().at(0)->menu()->actions().at(0)->data().value<TLogPass>().Port, DefaultFtpPort);
+        QCOMPARE(logPassFromData(web.actions().at(0)->menu()->actions().at(0)->data())->Port, DefaultFtpPort);
 
         QMenu none;
         AddFavorites(&none, nullptr, TSiteKind::Ftp(), QStringLiteral("No item found"), [](QAction *) {});

@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(download->UserPassword, QStringLiteral("secret"));
         QCOMPARE(download->Values.value(QStringLiteral("port")), QStringLiteral("2121"));
         QCOMPARE(download->Commands, QList<quint8>{dcStart});
-        const TLogPass stored = window->PathBox->itemData(0).value<TLogPass>();
+        const TLogPass stored = *logPassFromData(window->PathBox->itemData(0));
         QCOMPARE(stored, (TLogPass{2121, QStringLiteral("anna"), QStringLiteral("secret"), QStringLiteral("server")}));
 
         // The host's tree node keeps the login data it was listed with.
@@ -461,9 +461,9 @@ private slots:
         TfoFtpExplorer *window = explorer.open();
         QCOMPARE(window->PathBox->count(), 21);
         QVERIFY(window->PathBox->currentText().isEmpty());
-        QCOMPARE(window->PathBox->itemData(0).value<TLogPass>().Password, QStringLiteral("secret"));
-        QCOMPARE(window->PathBox->itemData(1).value<TLogPass>().Port, DefaultFtpPort);
-        QCOMPARE(window->PathBox->itemData(2).value<TLogPass>().Port, DefaultFtpPort);
+        QCOMPARE(logPassFromData(window->PathBox->itemData(0))->Password, QStringLiteral("secret"));
+        QCOMPARE(logPassFromData(window->PathBox->itemData(1))->Port, DefaultFtpPort);
+        QCOMPARE(logPassFromData(window->PathBox->itemData(2))->Port, DefaultFtpPort);
     }
 
     // The Favorites menu is rebuilt on opening after its fixed items; a
