@@ -11,6 +11,7 @@
 #include "platform/terminationwatcher.h"
 #include "ui/application.h"
 #include "ui/forms/main.h"
+#include "ui/uiwindowservices.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -93,10 +94,15 @@ int main(int argc, char *argv[])
         auto *controller = new TSucker();
         Sucker = controller;
     }
+    // The windows answer the core from before the settings load on.
+    auto windows = std::make_unique<UiWindowServices>();
+    UiWindowServices *uiWindows = windows.get();
+    Sucker->SetWindowServices(std::move(windows));
     // With the controller set, a library that is refused or fails is logged.
     Sucker->LoadPlugins();
 
     auto foMain = std::make_unique<TfoMain>();
+    uiWindows->setMainWindow(foMain.get());
     // Minimised to the tray means no window at all; without a tray the
     // window starts minimised so the program can still be reached.
     if (!Sucker->Options->GetBool(optStartMinimized))

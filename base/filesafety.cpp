@@ -1,9 +1,12 @@
 #include "base/filesafety.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
+
+#include <sys/stat.h>
 
 namespace FileSafety {
 
@@ -62,6 +65,9 @@ bool isExecutableOrScript(const QString &fileName)
 
 namespace {
 
+// Links followed below a folder before a path counts as leaving it.
+constexpr int MaxFollowedLinks = 40;
+
 // The path with links resolved as far as it exists; the rest is kept as
 // written (already cleaned, so it holds no "..").
 QString resolved(const QString &path)
@@ -89,13 +95,53 @@ bool liesInside(const QString &path, const QString &folder)
 {
     if (path.isEmpty() || folder.isEmpty())
         return false;
-    const QString inner = resolved(path);
-    QString outer = resolved(folder);
-    if (inner == outer)
-        return true;
-    if (!outer.endsWith(QLatin1Char('/')))
-        outer += QLatin1Char('/');
-    return inner.startsWith(outer);
+    return liesInsideResolved(path, resolved(folder));
+}
+
+QString resolvedFolder(const QString &folder)
+{
+    return folder.isEmpty() ? QString() : resolved(folder);
+}
+
+bool liesInsideResolved(const QString &path, const QString &resolvedFolder)
+{
+    if (path.isEmpty() || resolvedFolder.isEmpty())
+        return false;
+    const QString outer = resolvedFolder.endsWith(QLatin1Char('/')) ? resolvedFolder : resolvedFolder + QLatin1Char('/');
+    QString current = QDir::cleanPath(QDir(path).absolutePath());
+    // Named through another way to the folder: resolved as a whole.
+    if (!current.startsWith(outer) && current != resolvedFolder)
+        current = resolved(path);
+    // Written below the folder: only a link among the parts that exist
+    // below it can lead elsewhere. Each link is followed; one that leads
+    // nowhere is refused, as a write through it would create its target.
+    for (int links = 0; links < MaxFollowedLinks; ++links) {
+        if (current == resolvedFolder || current + QLatin1Char('/') == outer)
+            return true;
+        if (!current.startsWith(outer))
+            return false;
+        qsizetype linkEnd = -1;
+        for (qsizetype end = outer.size(); end <= current.size();) {
+            qsizetype next = current.indexOf(QLatin1Char('/'), end);
+            if (next < 0)
+                next = current.size();
+            struct stat entry {};
+            if (::lstat(QFile::encodeName(current.left(next)).constData(), &entry) != 0)
+                return true;
+            if (S_ISLNK(entry.st_mode)) {
+                linkEnd = next;
+                break;
+            }
+            end = next + 1;
+        }
+        if (linkEnd < 0)
+            return true;
+        const QString target = QFileInfo(current.left(linkEnd)).canonicalFilePath();
+        if (target.isEmpty())
+            return false;
+        current = target + current.mid(linkEnd);
+    }
+    return false;
 }
 
 } // namespace FileSafety

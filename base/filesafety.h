@@ -16,4 +16,12 @@ bool isExecutableOrScript(const QString &fileName);
 // written below their nearest existing folder. An empty folder holds nothing.
 bool liesInside(const QString &path, const QString &folder);
 
+// The form of folder that liesInside compares with. Resolve a folder once
+// with it to test many paths against it: a crawl tests every link it finds.
+QString resolvedFolder(const QString &folder);
+// liesInside against a folder already resolved by resolvedFolder: only the
+// parts of path below the folder are looked at on disk, and a link among
+// them is followed.
+bool liesInsideResolved(const QString &path, const QString &resolvedFolder);
+
 } // namespace FileSafety

@@ -1,5 +1,7 @@
 #include "base/utils.h"
 
+#include "base/filesafety.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -455,6 +457,21 @@ QString safeChildPath(const QString &folder, const QString &name)
             return QString();
     }
     return joined;
+}
+
+QString safeDescendantPath(const QString &folder, const QStringList &names)
+{
+    if (folder.isEmpty() || names.isEmpty())
+        return QString();
+    const QString root = FileSafety::resolvedFolder(folder);
+    QString path = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
+    for (const QString &name : names) {
+        const QString component = safePathComponent(name);
+        if (component.isEmpty())
+            return QString();
+        path += QLatin1Char('/') + component;
+    }
+    return FileSafety::liesInsideResolved(path, root) ? path : QString();
 }
 
 QString FreeChildPath(const QString &folder, const QString &name, int first,

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -40,6 +41,11 @@ QString safePathComponent(const QString &name);
 // The path of the name under folder, or an empty text when the name is
 // refused or the joined path, symbolic links resolved, would leave folder.
 QString safeChildPath(const QString &folder, const QString &name);
+// The path of names under folder, each a folder below the one before and
+// the last a file, each made one safe component; an empty text when one is
+// refused or the path, symbolic links resolved, would leave folder. The same
+// as safeChildPath step by step, but folder is resolved only once.
+QString safeDescendantPath(const QString &folder, const QStringList &names);
 // The safe child path of name under folder, or when taken() says that one
 // is in use, of "name (N).ext" for the first N from first on that is free;
 // empty when none is.

@@ -1058,16 +1058,25 @@ void TSucker::EndBatch()
 
 void TSucker::StartDownloads()
 {
-    if (!eventsAllowed() || Closing || InBatch())
-        return;
-    const bool enoughSpace = TSUtils::CheckDiskSpace(
-        Options->GetStr(optDownloadDir), [this] { ToStatus(Strings::ErrorSpace); }, FreeSpaceQuery);
-    if (!enoughSpace)
+    if (!eventsAllowed() || Closing || InBatch() || !enoughDiskSpace())
         return;
     // A project's step may close projects: the list is read afresh each time.
     for (int i = 0; i < Projects->Count(); ++i)
         Projects->Items(i)->Execute();
     Plugins->ProcessQueues();
+}
+
+bool TSucker::enoughDiskSpace()
+{
+    const QString folder = Options->GetStr(optDownloadDir);
+    if (folder != m_spaceFolder || !m_spaceChecked.isValid() || m_spaceChecked.hasExpired(1000)) {
+        m_spaceOk = TSUtils::CheckDiskSpace(folder, {}, FreeSpaceQuery);
+        m_spaceFolder = folder;
+        m_spaceChecked.start();
+    }
+    if (!m_spaceOk)
+        ToStatus(Strings::ErrorSpace);
+    return m_spaceOk;
 }
 
 void TSucker::DataReceived(qint32 Count)

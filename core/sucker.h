@@ -286,11 +286,17 @@ private:
     bool logWanted(bool detail) const;
     void writeLogLine(const QString &safeText);
     bool eventsAllowed() const;
+    bool enoughDiskSpace();
 
     void connectPluginSettings();
     qint64 monotonicMs() const;
 
     std::unique_ptr<QTimer> m_idleTimer;
+    // The last free-space answer: asked at most once a second, since every
+    // finished download runs a scheduling pass.
+    QElapsedTimer m_spaceChecked;
+    QString m_spaceFolder;
+    bool m_spaceOk = true;
     std::unique_ptr<QTimer> m_autoSaveTimer;
     QElapsedTimer m_monotonic;
     // When the protocol plug-ins were last saved, on MonotonicClock; unset

@@ -67,8 +67,17 @@ void InstanceServer::acceptConnections()
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
-        readFrames(socket);
+        // Frames are read from the server's own queue, never inside the
+        // socket's or the server's signals: a command may open a dialog, and
+        // the sender may hang up in the dialog's event loop, which deletes
+        // the socket while Qt would still be inside its code.
+        const QPointer<QLocalSocket> guarded(socket);
+        const auto read = [this, guarded] {
+            if (guarded)
+                readFrames(guarded);
+        };
+        connect(socket, &QLocalSocket::readyRead, this, read, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, read, Qt::QueuedConnection);
     }
 }
 

@@ -31,9 +31,30 @@ TSHandler::TSHandler(TSProject *project, const QString &className) : Project(pro
 
 TSHandler::~TSHandler() = default;
 
+namespace {
+
+// At most limit bytes of device, in a buffer the size of what was read: a
+// read of the whole limit at once would reserve all of it for every page.
+QByteArray readUpTo(QIODevice *device, qint64 limit)
+{
+    if (!device->isSequential())
+        return device->read(qBound<qint64>(0, device->size() - device->pos(), limit));
+    QByteArray data;
+    char block[64 * 1024];
+    while (data.size() < limit) {
+        const qint64 got = device->read(block, qMin<qint64>(sizeof block, limit - data.size()));
+        if (got <= 0)
+            break;
+        data.append(block, qsizetype(got));
+    }
+    return data;
+}
+
+} // namespace
+
 void TSHandler::readContent(QIODevice *device)
 {
-    QByteArray data = device->read(MaxContentSize);
+    QByteArray data = readUpTo(device, MaxContentSize);
     if (!device->atEnd())
         log(QStringLiteral("Content longer than %1 bytes: only its start is examined").arg(MaxContentSize));
     Content = std::make_unique<QBuffer>();

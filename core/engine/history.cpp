@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -119,6 +120,7 @@ void TSHistoryItem::AssignFromDownload(TPluginDownload *download)
     Password = download->Password.toString();
     Duration = download->GetDuration();
     Url = download->Url;
+    urlChanged();
     Status = download->Status;
 
     RunAntivirus();
@@ -196,7 +198,17 @@ void TSHistoryItem::SetFilename(const QString &fileName)
 void TSHistoryItem::SetUrl(const QString &url)
 {
     Url = url;
+    urlChanged();
     Changed();
+}
+
+void TSHistoryItem::urlChanged()
+{
+    // An item still waiting for its first look-up is read then.
+    if (m_list && m_indexed) {
+        m_list->unindex(this);
+        m_list->index(this);
+    }
 }
 
 void TSHistoryItem::Changed()
@@ -337,8 +349,53 @@ TSHistoryItem *TSHistory::Add()
         Trim(HistoryHost().options().HistoryLimit());
     auto item = std::make_unique<TSHistoryItem>();
     item->Notify = Notify;
-    m_items.push_back(std::move(item));
+    append(std::move(item));
     return m_items.back().get();
+}
+
+void TSHistory::append(std::unique_ptr<TSHistoryItem> item)
+{
+    item->m_list = this;
+    item->m_order = m_nextOrder++;
+    m_pending.push_back(item.get());
+    m_items.push_back(std::move(item));
+}
+
+void TSHistory::indexPending() const
+{
+    for (TSHistoryItem *item : m_pending)
+        index(item);
+    m_pending.clear();
+}
+
+size_t TSHistory::urlKey(const QString &url)
+{
+    return qHash(url.toCaseFolded());
+}
+
+void TSHistory::index(TSHistoryItem *item) const
+{
+    item->m_urlKey = urlKey(item->Url);
+    item->m_indexed = true;
+    std::vector<TSHistoryItem *> &holders = m_byUrl[item->m_urlKey];
+    const auto place = std::upper_bound(holders.begin(), holders.end(), item,
+                                        [](const TSHistoryItem *a, const TSHistoryItem *b) { return a->m_order < b->m_order; });
+    holders.insert(place, item);
+}
+
+void TSHistory::unindex(TSHistoryItem *item) const
+{
+    if (!item->m_indexed) {
+        std::erase(m_pending, item);
+        return;
+    }
+    item->m_indexed = false;
+    const auto found = m_byUrl.find(item->m_urlKey);
+    if (found == m_byUrl.end())
+        return;
+    std::erase(found.value(), item);
+    if (found.value().empty())
+        m_byUrl.erase(found);
 }
 
 void TSHistory::Delete(int index)
@@ -369,6 +426,9 @@ void TSHistory::Remove(TSHistoryItem *item, bool tell)
 
 void TSHistory::takeOut(int index)
 {
+    TSHistoryItem *item = m_items[size_t(index)].get();
+    unindex(item);
+    item->m_list = nullptr;
     m_removed.push_back(std::move(m_items[size_t(index)]));
     m_items.erase(m_items.begin() + index);
     if (m_freeScheduled || !QCoreApplication::instance())
@@ -397,9 +457,21 @@ TSHistoryItem *TSHistory::GetItem(int index) const
 
 TSHistoryItem *TSHistory::FindByUrl(const QString &url) const
 {
-    for (const auto &item : m_items) {
+    indexPending();
+    const size_t key = urlKey(url);
+    const auto found = m_byUrl.constFind(key);
+    if (found == m_byUrl.cend())
+        return nullptr;
+    const std::vector<TSHistoryItem *> holders = found.value();
+    for (TSHistoryItem *item : holders) {
         if (item->Url.compare(url, Qt::CaseInsensitive) == 0)
-            return item.get();
+            return item;
+        // An address written straight into a listed item leaves its entry
+        // behind: such an item is indexed again under what it holds now.
+        if (urlKey(item->Url) != key) {
+            unindex(item);
+            index(item);
+        }
     }
     return nullptr;
 }
@@ -421,7 +493,7 @@ bool TSHistory::LoadFromXml(const XmlElement *element)
             auto item = std::make_unique<TSHistoryItem>();
             item->Notify = Notify;
             if (item->LoadFromXml(child))
-                m_items.push_back(std::move(item));
+                append(std::move(item));
         }
     } catch (const std::exception &) {
         return false;

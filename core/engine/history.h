@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 class QObject;
+class TSHistory;
 class TPluginDownload;
 class XmlElement;
 
@@ -22,6 +24,8 @@ public:
     TSHistoryItem &operator=(const TSHistoryItem &) = delete;
 
     qint64 Size = 0;           // bytes; -1 when a file entry has none
+    // Once the item is in a list, change it through SetUrl (or the loading
+    // and assigning operations): the list finds items by it.
     QString Url;
     QString Project;           // empty for single downloads
     QString Filename;          // full local path
@@ -69,14 +73,26 @@ public:
     static constexpr qint64 HtmlCheckBytes = 2049;
 
 private:
+    friend class TSHistory;
+
     void checkHtmlInsteadOfBinary();
     bool moveInto(const QString &dir);
+    // Tells the list holding the item that Url changed.
+    void urlChanged();
+
+    TSHistory *m_list = nullptr;  // the list holding the item, if any
+    quint64 m_order = 0;          // its place in that list's age order
+    size_t m_urlKey = 0;          // the key it is indexed under
+    bool m_indexed = false;
 };
 
 // A list of history items, oldest first: the global history and each
 // project's own. Items still listed are destroyed with the list; an item
 // taken out is destroyed later, once the event loop turns, so callers and
-// views holding it at that moment stay safe.
+// views holding it at that moment stay safe. FindByUrl goes through an
+// index by address, so that a crawl that looks up every finished file does
+// not scan the whole list each time; items are indexed by the address they
+// hold at the first look-up after they were added.
 class TSHistory
 {
 public:
@@ -112,9 +128,22 @@ public:
     static constexpr int ProgressThreshold = 100;
 
 private:
+    friend class TSHistoryItem;
+
     void takeOut(int index);
+    void append(std::unique_ptr<TSHistoryItem> item);
+    void indexPending() const;
+    void index(TSHistoryItem *item) const;
+    void unindex(TSHistoryItem *item) const;
 
     std::vector<std::unique_ptr<TSHistoryItem>> m_items;
+    // Hash of the case-folded address -> the items holding it, oldest
+    // first (the address itself is not kept twice).
+    static size_t urlKey(const QString &url);
+    mutable QHash<size_t, std::vector<TSHistoryItem *>> m_byUrl;
+    // Items added since the last look-up: their address may still be set.
+    mutable std::vector<TSHistoryItem *> m_pending;
+    quint64 m_nextOrder = 0;
     std::vector<std::unique_ptr<TSHistoryItem>> m_removed;
     std::unique_ptr<QObject> m_guard;  // context of the deferred free
     bool m_freeScheduled = false;

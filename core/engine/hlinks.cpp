@@ -74,6 +74,22 @@ private:
     TSProject *m_project;
 };
 
+// Passes waiting for their parser (or rewriting a page) while events are
+// served, each holding its page: beyond this many, a pass waits without
+// serving events, so that analyses cannot pile up without end.
+constexpr int MaxServingPasses = 4;
+int servingPasses = 0;
+
+// Counts a pass that serves events while it lives.
+class ServingPass
+{
+public:
+    ServingPass() { ++servingPasses; }
+    ~ServingPass() { --servingPasses; }
+    ServingPass(const ServingPass &) = delete;
+    ServingPass &operator=(const ServingPass &) = delete;
+};
+
 // A stopped or completed project takes no more links, and a stop frees the
 // downloads it still holds.
 bool projectEnded(const TSProject *project)
@@ -243,11 +259,12 @@ QStringList TSHLinks::parseWaiting(int mode, const QByteArray &content)
     TParserThread thread;
     thread.Mode = mode;
     thread.Stream = content;
-    if (!QCoreApplication::instance()) {
+    if (!QCoreApplication::instance() || servingPasses >= MaxServingPasses) {
         thread.start();
         thread.wait();
         return thread.Links;
     }
+    const ServingPass serving;
     // The thread's end posts an event to this object, which wakes the wait
     // below even when nothing else happens.
     QObject waker;
@@ -358,8 +375,11 @@ void TSHLinks::RewriteLinks(QBuffer &content, const QString &localFile, TPluginD
         hold = std::make_unique<AnalysisHold>(Project);
     constexpr qsizetype BlockSize = 255;
     for (qsizetype block = 0; block < input.size(); block += BlockSize) {
-        if (QRandomGenerator::global()->bounded(50) == 10 && QCoreApplication::instance())
+        if (QRandomGenerator::global()->bounded(50) == 10 && QCoreApplication::instance()
+            && servingPasses < MaxServingPasses) {
+            const ServingPass serving;
             QCoreApplication::processEvents();
+        }
         const qsizetype end = qMin(input.size(), block + BlockSize);
         for (qsizetype i = block; i < end; ++i) {
             const char c = input.at(i);

@@ -22,6 +22,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A robots.txt bigger than this is read only this far.
@@ -51,6 +58,45 @@ QString loggable(const QString &address)
     static const QRegularExpression login(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://)[^/@]*@"));
     QString text = address;
     return text.replace(login, QStringLiteral("\\1"));
+}
+
+// Puts data in place of the saved page at path: written beside it and
+// renamed over it, so a failure leaves the fetched page whole. Unlike the
+// program's own files it is not flushed to disk first: a page lost to a
+// crash is fetched again, and a flush per page would tie the crawl to the
+// disk's latency.
+bool replacePage(const QString &path, const QByteArray &data, QString *error)
+{
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        *error = QStringLiteral("not a file");
+        return false;
+    }
+    QByteArray temporary = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.sivano-XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    ::fchmod(fd, old.st_mode & 0777);
+    const char *at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        at += written;
+        left -= written;
+    }
+    const int problem = left > 0 ? errno : 0;
+    if (::close(fd) != 0 || left > 0 || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QString::fromLocal8Bit(strerror(problem ? problem : errno));
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -126,7 +172,12 @@ bool TPWeb::InsideSavePath(const QString &localName) const
 {
     if (SavePath.isEmpty() || localName.isEmpty())
         return false;
-    return FileSafety::liesInside(localName, SavePath)
+    // Every link of every page is tested: the folder is resolved once.
+    if (m_resolvedFor != SavePath) {
+        m_resolvedSavePath = FileSafety::resolvedFolder(SavePath);
+        m_resolvedFor = SavePath;
+    }
+    return FileSafety::liesInsideResolved(localName, m_resolvedSavePath)
            && QDir::cleanPath(QFileInfo(localName).absoluteFilePath())
                   != QDir::cleanPath(QFileInfo(SavePath).absoluteFilePath());
 }
@@ -353,12 +404,9 @@ void TPWeb::Analyse(TPluginDownload *download, QIODevice *content)
         handler->RewriteLinks(page, local, download, links);
         // The plug-in stored the page before it was analysed: the saved copy
         // is replaced by the rewritten one.
-        if (page.data() != before) {
-            QSaveFile file(local);
-            if (!file.open(QIODevice::WriteOnly) || file.write(page.data()) != page.size() || !file.commit())
-                ProjectServices().log(QStringLiteral("PWEB Could not rewrite ") + local + QStringLiteral(": ")
-                                      + file.errorString());
-        }
+        QString error;
+        if (page.data() != before && !replacePage(local, page.data(), &error))
+            ProjectServices().log(QStringLiteral("PWEB Could not rewrite ") + local + QStringLiteral(": ") + error);
     } else if (download->Url.contains(QLatin1String("/robots.txt"))) {
         content->seek(0);
         ReadRobots(download->Url, content->read(MaxRobotsSize));
@@ -389,8 +437,14 @@ bool TPWeb::WriteStartPage(const QString &localFile)
     const QString start = QDir(SavePath).filePath(QStringLiteral("start.htm"));
     if (!QDir().mkpath(SavePath))
         return false;
-    const QString page = Strings::fillHtmlPlaceholder(Strings::RedirectPage, u"%url%",
-                                                      TSUtils::RelativePath(start, localFile));
+    QString target = TSUtils::RelativePath(start, localFile);
+    // A host folder with a port ("localhost:18081/index.html") would read
+    // as an address of the scheme "localhost".
+    const qsizetype colon = target.indexOf(QLatin1Char(':'));
+    const qsizetype slash = target.indexOf(QLatin1Char('/'));
+    if (colon >= 0 && (slash < 0 || colon < slash))
+        target.prepend(QStringLiteral("./"));
+    const QString page = Strings::fillHtmlPlaceholder(Strings::RedirectPage, u"%url%", target);
     QSaveFile file(start);
     return file.open(QIODevice::WriteOnly) && file.write(page.toUtf8()) >= 0 && file.commit();
 }

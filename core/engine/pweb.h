@@ -106,4 +106,8 @@ protected:
 
 private:
     TSHLinks *linksHandler() const;
+
+    // SavePath resolved, and the SavePath it was resolved from.
+    mutable QString m_resolvedSavePath;
+    mutable QString m_resolvedFor;
 };

@@ -63,4 +63,10 @@ QString TPluginNntpExp::GetSpoolFolder()
     return TSUtils::GetSpoolDir(configured, folder);
 }
 
+QString NewsText(const QString &key)
+{
+    const TExplorerPlugin *plugin = TExplorerPlugin::Instance();
+    return plugin ? plugin->Text(key) : key;
+}
+
 } // namespace NewsRover

@@ -25,4 +25,8 @@ public:
     QString GetSpoolFolder();
 };
 
+// The library's text of key, translated; the key itself while no plug-in
+// object exists.
+QString NewsText(const QString &key);
+
 } // namespace NewsRover

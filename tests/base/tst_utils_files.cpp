@@ -50,6 +50,25 @@ private:
     bool m_had;
 };
 
+// A folder with a subfolder and links: "escape" and "sub/out" lead out of
+// it, "inner" to its subfolder, "dangling" nowhere.
+struct LinkedFolder
+{
+    QTemporaryDir outside;
+    QTemporaryDir dir;
+    QString root;
+
+    bool make()
+    {
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        return outside.isValid() && dir.isValid() && QDir(root).mkdir(QStringLiteral("sub"))
+               && QFile::link(outside.path(), root + QStringLiteral("/escape"))
+               && QFile::link(outside.path(), root + QStringLiteral("/sub/out"))
+               && QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/inner"))
+               && QFile::link(QStringLiteral("/nonexistent/target"), root + QStringLiteral("/dangling"));
+    }
+};
+
 } // namespace
 
 class TestUtilsFiles : public QObject
@@ -145,14 +164,10 @@ private slots:
 
     void safeChildPath()
     {
-        QTemporaryDir outside;
-        QTemporaryDir dir;
-        QVERIFY(outside.isValid() && dir.isValid());
-        const QString root = QFileInfo(dir.path()).canonicalFilePath();
-        QVERIFY(QDir(root).mkdir(QStringLiteral("sub")));
-        QVERIFY(QFile::link(outside.path(), root + QStringLiteral("/escape")));
-        QVERIFY(QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/inner")));
-        QVERIFY(QFile::link(QStringLiteral("/nonexistent/target"), root + QStringLiteral("/dangling")));
+        LinkedFolder folder;
+        QVERIFY(folder.make());
+        const QTemporaryDir &dir = folder.dir;
+        const QString &root = folder.root;
 
         QCOMPARE(TSUtils::safeChildPath(dir.path(), QStringLiteral("a.zip")), root + QStringLiteral("/a.zip"));
         QCOMPARE(TSUtils::safeChildPath(dir.path(), QStringLiteral("../a.zip")), root + QStringLiteral("/.._a.zip"));
@@ -167,6 +182,43 @@ private slots:
         QCOMPARE(TSUtils::safeChildPath(root + QStringLiteral("/sub/../sub"), QStringLiteral("b")), root + QStringLiteral("/sub/b"));
         // A folder not made yet.
         QCOMPARE(TSUtils::safeChildPath(root + QStringLiteral("/new/./x"), QStringLiteral("b")), root + QStringLiteral("/new/x/b"));
+    }
+
+    // A link at any level below the folder is followed, so a chain of names
+    // leaves the folder no more than one name does.
+    void safeDescendantPath_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("expected");  // below the folder; "-" refused
+        QTest::newRow("new folders") << QStringList{"h.org", "dir", "a.html"} << "h.org/dir/a.html";
+        QTest::newRow("existing folder") << QStringList{"sub", "a.html"} << "sub/a.html";
+        QTest::newRow("separators and dots made safe") << QStringList{"h.org", "../x", "a/b"} << "h.org/.._x/a_b";
+        QTest::newRow("link inside") << QStringList{"inner", "deep", "a.html"} << "inner/deep/a.html";
+        QTest::newRow("link leaving, first level") << QStringList{"escape", "a.html"} << "-";
+        QTest::newRow("link leaving, lower level") << QStringList{"sub", "out", "a.html"} << "-";
+        QTest::newRow("link leaving, last name") << QStringList{"sub", "out"} << "-";
+        QTest::newRow("dangling link") << QStringList{"dangling", "a.html"} << "-";
+        QTest::newRow("refused name") << QStringList{"h.org", "..", "a.html"} << "-";
+        QTest::newRow("no names") << QStringList{} << "-";
+    }
+    void safeDescendantPath()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, expected);
+        LinkedFolder folder;
+        QVERIFY(folder.make());
+        const QTemporaryDir &dir = folder.dir;
+        const QString &root = folder.root;
+        const QString result = TSUtils::safeDescendantPath(dir.path(), names);
+        if (expected == QLatin1String("-"))
+            QVERIFY2(result.isEmpty(), qPrintable(result));
+        else
+            QCOMPARE(result, root + QLatin1Char('/') + expected);
+        // Each answer agrees with the one-name-at-a-time form.
+        QString stepwise = dir.path();
+        for (const QString &name : std::as_const(names))
+            stepwise = stepwise.isEmpty() ? QString() : TSUtils::safeChildPath(stepwise, name);
+        QCOMPARE(result.isEmpty(), names.isEmpty() || stepwise.isEmpty());
     }
 
     void spoolDir()

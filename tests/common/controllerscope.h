@@ -34,12 +34,15 @@ struct RecordingWindowServices : WindowServices
 class ControllerScope
 {
 public:
-    // The fixture plug-in libraries named are installed first, so the
-    // controller loads them through the program's own host interface.
-    explicit ControllerScope(const QStringList &plugins = {})
+    // The fixture plug-in libraries named are installed first, and then the
+    // program's own built ones (e.g. "nntp.so"), so the controller loads
+    // them through the program's own host interface.
+    explicit ControllerScope(const QStringList &plugins = {}, const QStringList &builtPlugins = {})
     {
         for (const QString &plugin : plugins)
             installFixturePlugin(Folder.path(), plugin);
+        for (const QString &plugin : builtPlugins)
+            installBuiltPlugin(Folder.path(), plugin);
         m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         m_previousConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", ConfigHome.path().toUtf8());

@@ -25,6 +25,13 @@ public:
     QList<quint8> Commands;        // every SetStatus command, in order
     QString UserName;              // what SetUser and SetPassword got
     QString UserPassword;
+    // What the download reports; an empty Name gives the address.
+    QString Name;
+    QString TimeLeft;
+    qint32 Progress = 0;
+    qint32 Threads = 0;
+    qint32 Duration = 0;
+    qint32 SecondsLeft = 0;
 
     void ReportSize(qint64 size) { if (Notifier) Notifier->OnSize(size); }
     void ReportProgress(qint64 position, qint64 max) { if (Notifier) Notifier->OnProgress(position, max); }
@@ -42,13 +49,13 @@ public:
             Notifier->OnStatus(status);
     }
 
-    QString GetTimeLeft() override { return QString(); }
-    QString GetName() override { return Url; }
-    qint32 GetProgress() override { return 0; }
+    QString GetTimeLeft() override { return TimeLeft; }
+    QString GetName() override { return Name.isEmpty() ? Url : Name; }
+    qint32 GetProgress() override { return Progress; }
     qint64 GetSpeed() override { return Speed; }
-    qint32 GetThreadCount() override { return 0; }
-    qint32 GetDuration() override { return 0; }
-    qint32 GetSecondsLeft() override { return 0; }
+    qint32 GetThreadCount() override { return Threads; }
+    qint32 GetDuration() override { return Duration; }
+    qint32 GetSecondsLeft() override { return SecondsLeft; }
     void SetSavePath(const QString &path) override { SavePath = path; }
     void SetUser(const QString &user) override { UserName = user; }
     void SetPassword(const QString &password) override { UserPassword = password; }

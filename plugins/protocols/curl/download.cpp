@@ -244,14 +244,16 @@ QString TCurlDownload::GetLocalName(const QString &url)
         // Project files keep the site's layout: host, then each folder.
         QString host = segments.value(0);
         host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);
-        folder = TSUtils::safeChildPath(folder, host.toLower());
-        for (qsizetype i = 1; i + 1 < segments.size() && !folder.isEmpty(); ++i) {
+        QStringList names = {host.toLower()};
+        for (qsizetype i = 1; i + 1 < segments.size(); ++i) {
             const QString part = QUrl::fromPercentEncoding(segments[i].toUtf8());
             if (!part.isEmpty())
-                folder = TSUtils::safeChildPath(folder, part);
+                names.append(part);
         }
-        if (folder.isEmpty())
-            return QString();
+        names.append(TSUtils::UrlExtractFileName(url));
+        // The project looks up a name for every link it finds: the folder is
+        // resolved once, not once per level.
+        return TSUtils::safeDescendantPath(folder, names);
     }
     return TSUtils::safeChildPath(folder, TSUtils::UrlExtractFileName(url));
 }
@@ -287,7 +289,13 @@ void TCurlDownload::changeStatus(quint8 status)
     if (Status == status)
         return;
     Status = status;
-    notify([status](TNotifier *n) { n->OnStatus(status); });
+    const bool owned = Project != nullptr;
+    if (!notify([status](TNotifier *n) { n->OnStatus(status); }))
+        return;
+    // A project takes a download that ended out of its list and leaves it to
+    // us; nobody follows it any more, so it goes instead of piling up.
+    if (owned && !Project && status >= dsDone && m_plugin)
+        m_plugin->releaseLater(this);
 }
 
 void TCurlDownload::begin()

@@ -55,6 +55,8 @@ public:
     // The plug-in is going away: no call reaches it any more.
     void detachPlugin() { m_plugin = nullptr; }
     bool isListing() const;
+    // Inside one of its own notifier calls: it must not be freed now.
+    bool busy() const { return m_callDepth > 0; }
     // Whether FileName is this download's own file.
     bool ownsFile() const { return m_ownsFile; }
 

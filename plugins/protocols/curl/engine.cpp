@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,8 @@ namespace {
 
 // libcurl's own read buffer per connection (its largest).
 constexpr long kReceiveBufferSize = 512 * 1024;
+// Blocks at least this large are written at once, not gathered.
+constexpr qint64 kDirectWriteSize = 64 * 1024;
 // How often progress reaches the owner.
 constexpr qint64 kProgressIntervalMs = 250;
 // Descriptors kept back for everything else the program opens.
@@ -198,6 +201,8 @@ private:
     void retryOrFail(CurlSegment *segment, const QString &error, bool retryable);
     void redirect(CurlSegment *segment, const QString &target);
     bool flush(CurlSegment *segment);
+    // Writes the held-back data and then extra at the segment's position.
+    bool writeOut(CurlSegment *segment, const char *extra, qint64 extraLength);
     bool openFile(CurlTransferState *state);
     void closeFile(CurlTransferState *state);
     void dropStaging(CurlTransferState *state);
@@ -733,9 +738,14 @@ size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
         QMutexLocker lock(&state->mutex);
         segment->pos += take;
     } else {
-        segment->buffer.append(data, qsizetype(take));
-        if (segment->buffer.size() >= kCurlWriteBufferSize && !flush(segment))
-            return CURL_WRITEFUNC_ERROR;
+        // Large blocks go to the file straight from libcurl's buffer, behind
+        // what is held back; small ones gather first.
+        if (take >= kDirectWriteSize || segment->buffer.size() + take >= kCurlWriteBufferSize) {
+            if (!writeOut(segment, data, take))
+                return CURL_WRITEFUNC_ERROR;
+        } else {
+            segment->buffer.append(data, qsizetype(take));
+        }
     }
     {
         QMutexLocker lock(&state->mutex);
@@ -753,18 +763,23 @@ size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
 
 bool CurlWorker::flush(CurlSegment *segment)
 {
+    return segment->buffer.isEmpty() || writeOut(segment, nullptr, 0);
+}
+
+bool CurlWorker::writeOut(CurlSegment *segment, const char *extra, qint64 extraLength)
+{
     CurlTransferState *state = segment->owner;
-    if (segment->buffer.isEmpty())
-        return true;
     if (state->fd < 0 && !openFile(state)) {
         segment->ownError = QStringLiteral("cannot write %1").arg(state->request.filePath);
         return false;
     }
-    const char *data = segment->buffer.constData();
-    qint64 left = segment->buffer.size();
+    iovec parts[2] = {{segment->buffer.data(), size_t(segment->buffer.size())},
+                      {const_cast<char *>(extra), size_t(extraLength)}};
+    int first = parts[0].iov_len > 0 ? 0 : 1;
+    const int count = extraLength > 0 ? 2 : 1;
     qint64 at = segment->pos;
-    while (left > 0) {
-        const ssize_t written = ::pwrite(state->fd, data, size_t(left), off_t(at));
+    while (first < count) {
+        const ssize_t written = ::pwritev(state->fd, parts + first, count - first, off_t(at));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -772,13 +787,22 @@ bool CurlWorker::flush(CurlSegment *segment)
                                     .arg(state->request.filePath, QString::fromLocal8Bit(strerror(errno)));
             return false;
         }
-        data += written;
-        left -= written;
         at += written;
+        for (size_t left = size_t(written); left > 0 && first < count;) {
+            const size_t used = std::min(left, parts[first].iov_len);
+            parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + used;
+            parts[first].iov_len -= used;
+            left -= used;
+            if (parts[first].iov_len == 0)
+                ++first;
+        }
+        while (first < count && parts[first].iov_len == 0)
+            ++first;
     }
     QMutexLocker lock(&state->mutex);
     segment->pos = at;
-    segment->buffer.clear();
+    // The buffer keeps its room for the next blocks.
+    segment->buffer.resize(0);
     return true;
 }
 

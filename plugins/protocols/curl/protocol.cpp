@@ -13,6 +13,8 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits)
     : TPluginProtocol(core)
@@ -27,6 +29,7 @@ TCurlProtocol::~TCurlProtocol()
     // Downloads a project holds are the project's; the others go with us.
     const QList<TCurlDownload *> downloads = m_downloads;
     m_downloads.clear();
+    m_released.clear();
     for (TCurlDownload *download : downloads) {
         download->detachPlugin();
         if (!download->Project)
@@ -67,6 +70,33 @@ void TCurlProtocol::logException(const QString &text)
 void TCurlProtocol::downloadDestroyed(TCurlDownload *download)
 {
     m_downloads.removeOne(download);
+    m_released.removeOne(download);
+}
+
+void TCurlProtocol::releaseLater(TCurlDownload *download)
+{
+    if (m_released.contains(download))
+        return;
+    m_released.append(download);
+    if (m_released.size() == 1)
+        QTimer::singleShot(0, &m_timers, [this]() { freeReleased(); });
+}
+
+void TCurlProtocol::freeReleased()
+{
+    const QList<TCurlDownload *> released = std::exchange(m_released, {});
+    for (TCurlDownload *download : released) {
+        // Taken up again meanwhile (restarted, or owned anew): it stays.
+        if (!m_downloads.contains(download) || download->Project || download->Status < dsDone)
+            continue;
+        if (download->busy())
+            m_released.append(download);
+        else
+            download->Free();
+    }
+    // One still inside a callback (a dialog may be open) is tried again later.
+    if (!m_released.isEmpty())
+        QTimer::singleShot(100, &m_timers, [this]() { freeReleased(); });
 }
 
 bool TCurlProtocol::fileInUse(const QString &path, const TCurlDownload *asking) const
@@ -191,23 +221,31 @@ void TCurlProtocol::ProcessQueue()
     m_processing = true;
     try {
         const qint32 limit = GetMaxConnections();
-        qint32 active = GetActiveCount();
-        QList<TCurlDownload *> waiting;
-        for (TCurlDownload *download : m_downloads)
-            if (download->Status == dsWaiting)
-                waiting.append(download);
         // 1 Idle to 5 Top Most; anything else (0 undefined) counts as Normal.
         auto rank = [](const TCurlDownload *d) { return d->Priority >= 1 && d->Priority <= 5 ? d->Priority : 3; };
-        std::stable_sort(waiting.begin(), waiting.end(),
-                         [&rank](TCurlDownload *a, TCurlDownload *b) { return rank(a) > rank(b); });
-        for (TCurlDownload *download : waiting) {
-            if (active >= limit)
-                break;
-            // A notifier may have freed or started others meanwhile.
-            if (!m_downloads.contains(download) || download->Status != dsWaiting)
+        qint32 active = 0;
+        std::array<qint32, 6> waiting{};
+        for (const TCurlDownload *download : std::as_const(m_downloads)) {
+            if (download->Status == dsRunning)
+                ++active;
+            else if (download->Status == dsWaiting)
+                ++waiting[size_t(rank(download))];
+        }
+        // Highest rank first, list order within a rank; a full set of
+        // connections ends the pass, so that a long queue costs a finished
+        // download no sorting.
+        for (int wanted = 5; wanted >= 1 && active < limit; --wanted) {
+            if (waiting[size_t(wanted)] == 0)
                 continue;
-            download->SetStatus(dcStart);
-            ++active;
+            for (qsizetype i = 0; i < m_downloads.size() && active < limit; ++i) {
+                TCurlDownload *download = m_downloads.at(i);
+                if (download->Status != dsWaiting || rank(download) != wanted)
+                    continue;
+                // A notifier may free or start others meanwhile: the list is
+                // read afresh at each step.
+                download->SetStatus(dcStart);
+                ++active;
+            }
         }
     } catch (...) {
         logException(QStringLiteral("ProcessQueue"));

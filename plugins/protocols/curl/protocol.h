@@ -46,6 +46,9 @@ public:
     // Called by downloads.
     void downloadDestroyed(TCurlDownload *download);
     void queueLater();
+    // Frees, once the event loop turns, a download that ended and that its
+    // project let go of.
+    void releaseLater(TCurlDownload *download);
     // Whether a download of the list other than asking owns the file path.
     bool fileInUse(const QString &path, const TCurlDownload *asking) const;
 
@@ -82,10 +85,12 @@ public:
 
 private:
     QString listPath() const;
+    void freeReleased();
 
     CurlProtocolTraits m_traits;
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
+    QList<TCurlDownload *> m_released;
     bool m_processing = false;
     // Timers of the plug-in die with it.
     QObject m_timers;

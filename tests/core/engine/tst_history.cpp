@@ -93,6 +93,7 @@ private slots:
     void trim();
     void trimWhenTheSettingChanges();
     void listOperations();
+    void findByUrlFollowsChanges();
     void saving();
     void setFromFile();
 
@@ -400,6 +401,39 @@ void TestHistory::listOperations()
     QCOMPARE(m_removed.size(), 2);
     // Items taken out stay usable until the event loop turns.
     QCOMPARE(m_removed.last()->Cat, 4);
+    QCoreApplication::processEvents();
+}
+
+void TestHistory::findByUrlFollowsChanges()
+{
+    TSHistoryItem *a = m_history->Add();
+    a->SetUrl(QStringLiteral("http://h/a.zip"));
+    QCOMPARE(m_history->FindByUrl(QStringLiteral("HTTP://H/A.ZIP")), a);
+    // An address changed through the item is found under its new value only.
+    a->SetUrl(QStringLiteral("http://h/moved.zip"));
+    QVERIFY(!m_history->Exists(QStringLiteral("http://h/a.zip")));
+    QCOMPARE(m_history->FindByUrl(QStringLiteral("http://h/moved.zip")), a);
+    // A newer item with the same address never hides the oldest one, even
+    // when the older one takes that address later.
+    TSHistoryItem *b = m_history->Add();
+    b->Url = QStringLiteral("http://h/b.zip");
+    TSHistoryItem *c = m_history->Add();
+    c->Url = QStringLiteral("http://h/b.zip");
+    QCOMPARE(m_history->FindByUrl(QStringLiteral("http://h/b.zip")), b);
+    a->SetUrl(QStringLiteral("http://h/B.zip"));
+    QCOMPARE(m_history->FindByUrl(QStringLiteral("http://h/b.zip")), a);
+    // Items taken out are no longer found; the next holder is.
+    m_history->Delete(0);
+    QCOMPARE(m_history->FindByUrl(QStringLiteral("http://h/b.zip")), b);
+    m_history->Delete(0);
+    QCOMPARE(m_history->FindByUrl(QStringLiteral("http://h/b.zip")), c);
+    m_history->Delete(0);
+    QVERIFY(!m_history->Exists(QStringLiteral("http://h/b.zip")));
+    // A loaded list is found by what it read.
+    XmlDocument doc;
+    QVERIFY(doc.loadFromData(QByteArray("<History><Item Filename=\"/d/x\" Url=\"http://h/x\"/></History>")));
+    QVERIFY(m_history->LoadFromXml(doc.root()));
+    QCOMPARE(m_history->FindByUrl(QStringLiteral("http://H/x"))->Filename, QStringLiteral("/d/x"));
     QCoreApplication::processEvents();
 }
 

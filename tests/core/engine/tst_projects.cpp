@@ -204,6 +204,7 @@ private slots:
         QTest::newRow("climbing out") << "dl/site/../../elsewhere" << false;
         QTest::newRow("sibling with the same start") << "dl2/site" << false;
         QTest::newRow("link out of the folder") << "dl/out/site" << false;
+        QTest::newRow("link out, lower down") << "dl/site/away/page.html" << false;
         QTest::newRow("link into the folder") << "into/site" << true;
         QTest::newRow("empty") << "" << false;
     }
@@ -218,8 +219,12 @@ private slots:
         QVERIFY(root.mkpath(QStringLiteral("elsewhere")));
         QVERIFY(QFile::link(tmp.filePath(QStringLiteral("elsewhere")), tmp.filePath(QStringLiteral("dl/out"))));
         QVERIFY(QFile::link(tmp.filePath(QStringLiteral("dl/site")), tmp.filePath(QStringLiteral("into"))));
+        QVERIFY(QFile::link(tmp.filePath(QStringLiteral("elsewhere")), tmp.filePath(QStringLiteral("dl/site/away"))));
         const QString full = path.isEmpty() ? QString() : tmp.filePath(path);
         QCOMPARE(FileSafety::liesInside(full, tmp.filePath(QStringLiteral("dl"))), inside);
+        // The folder resolved once answers the same.
+        const QString folder = FileSafety::resolvedFolder(tmp.filePath(QStringLiteral("dl")));
+        QCOMPARE(FileSafety::liesInsideResolved(full, folder), inside);
     }
 
     void reopen_data()

@@ -539,6 +539,13 @@ private slots:
         QVERIFY(page.contains("<A HREF=\"h.org/dir/a&amp;b &quot;q&quot;.html\">"));
         // Never a page that points outside the save folder.
         QVERIFY(!site.project.WriteStartPage(site.folder.filePath(QStringLiteral("other.html"))));
+        // A host folder with a port must not read as a scheme in a browser.
+        const QString withPort = site.project.SavePath + QStringLiteral("/localhost:18081/index.html");
+        writePath(withPort, "x");
+        QVERIFY(site.project.WriteStartPage(withPort));
+        const QByteArray second = readFile(site.project.SavePath + QStringLiteral("/start.htm"));
+        QVERIFY(second.contains("URL=./localhost:18081/index.html\""));
+        QVERIFY(second.contains("<A HREF=\"./localhost:18081/index.html\">"));
     }
 
     void startPageAtTheFirstFinishedFile()

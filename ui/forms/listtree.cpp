@@ -1,0 +1,165 @@
+#include "ui/forms/listtree.h"
+
+#include "ui/forms/progressdelegate.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+TListTree::TListTree(QWidget *parent)
+    : QTreeView(parent)
+    , m_delegate(new TProgressDelegate(this))
+{
+    setItemDelegate(m_delegate);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setAllColumnsShowFocus(true);
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setRootIsDecorated(false);
+    QHeaderView *head = header();
+    head->setSectionsMovable(true);
+    head->setSectionResizeMode(QHeaderView::Interactive);
+    head->setStretchLastSection(false);
+    head->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(head, &QWidget::customContextMenuRequested, this, &TListTree::ShowColumnMenu);
+    connect(head, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        const auto it = m_minimumWidths.constFind(logical);
+        if (it != m_minimumWidths.constEnd() && size > 0 && size < *it)
+            header()->resizeSection(logical, *it);
+    });
+}
+
+TListTree::~TListTree() = default;
+
+void TListTree::SetShowGrids(bool show)
+{
+    m_delegate->SetShowGrids(show);
+    viewport()->update();
+}
+
+bool TListTree::ShowGrids() const
+{
+    return m_delegate->ShowGrids();
+}
+
+void TListTree::SetImages(const QList<QIcon> &images)
+{
+    m_delegate->SetImages(images);
+    viewport()->update();
+}
+
+void TListTree::SetDefaultColumns(int visible, const QList<int> &widths)
+{
+    QHeaderView *head = header();
+    for (int c = 0; c < head->count(); ++c) {
+        if (c < widths.size())
+            head->resizeSection(c, widths.at(c));
+        head->setSectionHidden(c, c >= visible);
+    }
+    m_defaultLayout = head->saveState();
+}
+
+void TListTree::SetMinimumColumnWidth(int column, int width)
+{
+    m_minimumWidths.insert(column, width);
+    if (header()->sectionSize(column) < width)
+        header()->resizeSection(column, width);
+}
+
+QModelIndexList TListTree::SelectedRows() const
+{
+    if (!selectionModel())
+        return {};
+    QModelIndexList rows = selectionModel()->selectedRows(0);
+    // The selection model lists rows in the order they were selected; the
+    // commands walk them in the list's order.
+    const auto path = [](QModelIndex index) {
+        QList<int> rows;
+        for (; index.isValid(); index = index.parent())
+            rows.prepend(index.row());
+        return rows;
+    };
+    std::sort(rows.begin(), rows.end(),
+              [&path](const QModelIndex &a, const QModelIndex &b) { return path(a) < path(b); });
+    return rows;
+}
+
+QMenu *TListTree::CreateColumnMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("VTHeaderPopupMenu1"));
+    QHeaderView *head = header();
+    QAbstractItemModel *m = model();
+    if (!m)
+        return menu;
+    int shown = 0;
+    for (int c = 0; c < head->count(); ++c)
+        shown += head->isSectionHidden(c) ? 0 : 1;
+    for (int v = 0; v < head->count(); ++v) {
+        const int logical = head->logicalIndex(v);
+        QAction *action = menu->addAction(m->headerData(logical, Qt::Horizontal).toString());
+        action->setCheckable(true);
+        action->setChecked(!head->isSectionHidden(logical));
+        // The last visible column stays: a list without columns shows nothing.
+        action->setEnabled(!(action->isChecked() && shown == 1));
+        connect(action, &QAction::toggled, this, [this, logical](bool on) {
+            header()->setSectionHidden(logical, !on);
+            if (on && header()->sectionSize(logical) == 0)
+                header()->resizeSection(logical, header()->defaultSectionSize());
+        });
+    }
+    return menu;
+}
+
+void TListTree::ShowColumnMenu(const QPoint &pos)
+{
+    QMenu *menu = CreateColumnMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(header()->mapToGlobal(pos));
+}
+
+void TListTree::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
+        // The right and middle buttons select like the left one, except that
+        // they keep a selection the row is part of, for the menu to act on.
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() && selectionModel()) {
+            const auto rows = QItemSelectionModel::Rows;
+            if (selectionModel()->isSelected(index))
+                selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            else
+                selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | rows);
+        }
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TListTree::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        emit deleteRequested();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TListTree::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_popup) {
+        event->accept();
+        m_popup->popup(event->globalPos());
+        return;
+    }
+    QTreeView::contextMenuEvent(event);
+}

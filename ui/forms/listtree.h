@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeView>
+
+class TProgressDelegate;
+
+// The look and handling the program's lists share: whole rows are
+// selected, several at a time, by any mouse button; the header's columns
+// can be dragged, resized and chosen from its context menu; grid lines are
+// switched on and off; the list's own menu opens on a right click; the
+// Delete key is the list's to handle and goes no further.
+//
+// After setting the model, the owner calls SetDefaultColumns: the columns
+// from that count on start hidden, and that arrangement is the one the
+// list goes back to when a stored one does not read.
+class TListTree : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit TListTree(QWidget *parent = nullptr);
+    ~TListTree() override;
+
+    TProgressDelegate *Delegate() const { return m_delegate; }
+    void SetShowGrids(bool show);
+    bool ShowGrids() const;
+    // The icons the rows' image indexes point into.
+    void SetImages(const QList<QIcon> &images);
+
+    // The list menu, opened on a right click; not owned.
+    void SetPopupMenu(QMenu *menu) { m_popup = menu; }
+    QMenu *PopupMenu() const { return m_popup.data(); }
+
+    // The first visible columns and their widths; the others are hidden.
+    void SetDefaultColumns(int visible, const QList<int> &widths);
+    // The header's arrangement right after SetDefaultColumns.
+    QByteArray DefaultLayout() const { return m_defaultLayout; }
+    // A column that is never made narrower than width.
+    void SetMinimumColumnWidth(int column, int width);
+
+    // The header's column chooser, built for the columns as they are now.
+    QMenu *CreateColumnMenu(QWidget *parent);
+
+    // The rows the user selected, as indexes of column 0, in the list's
+    // order.
+    QModelIndexList SelectedRows() const;
+
+signals:
+    // The Delete key was pressed on the list.
+    void deleteRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void ShowColumnMenu(const QPoint &pos);
+
+    TProgressDelegate *m_delegate;
+    QPointer<QMenu> m_popup;
+    QByteArray m_defaultLayout;
+    QHash<int, int> m_minimumWidths;
+};
