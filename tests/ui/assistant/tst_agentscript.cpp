@@ -106,15 +106,20 @@ private:
     int m_language = 0;
 };
 
-// Windows that write down the scripts the controller asks them to play.
-struct AgentRecordingWindows : RecordingWindowServices
-{
-    QStringList Played;
-    void playAgentScript(const QString &file, const QString &language, QObject *) override
-    {
-        Played.append(file + QLatin1Char(' ') + language);
-    }
-};
+const QByteArray QuestionScript = R"(<S Start="ask">
+  <Register><Go Value="Go there" Action="far"/></Register>
+  <ask Type="case" Text="Which?">
+    <One Text="A" Oral="one" Next="first"/>
+    <Two Text="A much longer caption than the others" Oral="two" Next="second"/>
+    <Three Text="Middling caption" Oral="three"/>
+  </ask>
+  <first Type="say" Text="First"/>
+  <second Type="say" Text="Second" Next="again"/>
+  <again Type="case" Text="Again?">
+    <Yes Text="Yes" Oral="yes" Next="first"/>
+  </again>
+  <far Type="say" Text="Far" Next="again"/>
+</S>)";
 
 // A player with a fake character in a temporary program folder whose
 // scripts the test writes.
@@ -148,6 +153,13 @@ public:
         Player->Script = write(xml);
         Player->ExecuteScript(form);
     }
+    // Plays the question script up to its first balloon of choices.
+    TfoAgentQuestion *ask()
+    {
+        play(QuestionScript);
+        Character->balloonGone();
+        return Player->Question;
+    }
     // The calls that show on screen.
     QStringList acts() const
     {
@@ -169,21 +181,6 @@ QList<QRadioButton *> choices(TfoAgentQuestion *balloon)
 {
     return balloon->findChildren<QRadioButton *>();
 }
-
-const QByteArray QuestionScript = R"(<S Start="ask">
-  <Register><Go Value="Go there" Action="far"/></Register>
-  <ask Type="case" Text="Which?">
-    <One Text="A" Oral="one" Next="first"/>
-    <Two Text="A much longer caption than the others" Oral="two" Next="second"/>
-    <Three Text="Middling caption" Oral="three"/>
-  </ask>
-  <first Type="say" Text="First"/>
-  <second Type="say" Text="Second" Next="again"/>
-  <again Type="case" Text="Again?">
-    <Yes Text="Yes" Oral="yes" Next="first"/>
-  </again>
-  <far Type="say" Text="Far" Next="again"/>
-</S>)";
 
 } // namespace
 
@@ -362,12 +359,9 @@ private slots:
         rig.write("<S/>", QStringLiteral("Main"), QStringLiteral("English"));
         QDir().mkpath(rig.Scope.Folder.filePath(QStringLiteral("Languages")));
         QFile(rig.Scope.Folder.filePath(QStringLiteral("Languages/English.xml"))).open(QIODevice::WriteOnly);
-        auto windows = std::make_unique<AgentRecordingWindows>();
-        AgentRecordingWindows *recorded = windows.get();
-        rig.Scope.Controller->SetWindowServices(std::move(windows));
         rig.Scope.Controller->Options->SetStr(optLanguage, language);
         rig.Scope.Controller->ExecAgent(page, nullptr);
-        QCOMPARE(recorded->Played, QStringList());
+        QCOMPARE(rig.Scope.Windows->Played, QStringList());
         QVERIFY(rig.Scope.log().contains(QLatin1String("Assistant: no script")));
     }
 
@@ -484,9 +478,7 @@ private slots:
         // Against the lower right corner: it goes left of the character
         // and is lifted above the screen's bottom.
         rig.Character->Geometry = QRect(area.right() - 100, area.bottom() - 20, 120, 140);
-        rig.play(QuestionScript);
-        rig.Character->balloonGone();
-        TfoAgentQuestion *balloon = rig.Player->Question;
+        TfoAgentQuestion *balloon = rig.ask();
         QVERIFY(balloon);
         const QRect c = rig.Character->Geometry;
         QCOMPARE(balloon->x(), c.left() - (balloon->width() + 10));
@@ -496,9 +488,7 @@ private slots:
     void answerFromTheCharacterClosesTheBalloon()
     {
         Rig rig;
-        rig.play(QuestionScript);
-        rig.Character->balloonGone();
-        QPointer<TfoAgentQuestion> balloon = rig.Player->Question.data();
+        QPointer<TfoAgentQuestion> balloon = rig.ask();
         rig.Character->pick(QStringLiteral("One"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!balloon);
@@ -508,9 +498,7 @@ private slots:
     void globalCommandLeavesTheBalloon()
     {
         Rig rig;
-        rig.play(QuestionScript);
-        rig.Character->balloonGone();
-        QPointer<TfoAgentQuestion> first = rig.Player->Question.data();
+        QPointer<TfoAgentQuestion> first = rig.ask();
         rig.Character->pick(QStringLiteral("Go"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first && first->isVisible());
@@ -530,9 +518,7 @@ private slots:
     void secondQuestionWaitsForItsAnswer()
     {
         Rig rig;
-        rig.play(QuestionScript);
-        rig.Character->balloonGone();
-        choices(rig.Player->Question).at(1)->click();
+        choices(rig.ask()).at(1)->click();
         QCOMPARE(rig.acts().last(), QStringLiteral("speak Second"));
         rig.Character->balloonGone();
         QCOMPARE(rig.acts().last(), QStringLiteral("speak Again?"));
@@ -546,9 +532,7 @@ private slots:
     void balloonClosedByKeyThenPlayerGone()
     {
         auto rig = std::make_unique<Rig>();
-        rig->play(QuestionScript);
-        rig->Character->balloonGone();
-        QPointer<TfoAgentQuestion> balloon = rig->Player->Question.data();
+        QPointer<TfoAgentQuestion> balloon = rig->ask();
         QVERIFY(balloon);
         QTest::keyClick(balloon, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -558,9 +542,7 @@ private slots:
 
         // And a balloon still open when the player goes is closed with it.
         rig = std::make_unique<Rig>();
-        rig->play(QuestionScript);
-        rig->Character->balloonGone();
-        balloon = rig->Player->Question.data();
+        balloon = rig->ask();
         rig.reset();
         QVERIFY(!balloon);
     }

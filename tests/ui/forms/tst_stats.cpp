@@ -1,4 +1,5 @@
 #include "common/controllerscope.h"
+#include "common/tcptable.h"
 #include "core/options.h"
 #include "core/services/networkstats.h"
 #include "core/services/statistics.h"
@@ -19,25 +20,6 @@
 #include <memory>
 
 namespace {
-
-const QByteArray TcpHeader =
-    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
-
-QByteArray tcpLine(int slot, const char *local, const char *remote, const char *state)
-{
-    return QByteArray("  ") + QByteArray::number(slot) + ": " + local + " " + remote + " " + state
-        + " 00000000:00000000 00:00000000 00000000  1000        0 4242 1 0000000000000000 100 0 0 10 0\n";
-}
-
-// Windows that write down the scripts the controller asks them to play.
-struct AgentRecordingWindows : RecordingWindowServices
-{
-    QStringList Played;
-    void playAgentScript(const QString &file, const QString &language, QObject *) override
-    {
-        Played.append(file + QLatin1Char(' ') + language);
-    }
-};
 
 // A controller whose statistics read a fixed day.
 class Rig
@@ -219,9 +201,9 @@ private slots:
     {
         QTemporaryFile table;
         QVERIFY(table.open());
-        table.write(TcpHeader + tcpLine(0, "0100007F:1F90", "00000000:0000", "0A")
-                    + tcpLine(1, "0100007F:1F91", "0A01A8C0:C822", "01")
-                    + tcpLine(2, "0100007F:1F92", "0A01A8C0:C824", "06"));
+        table.write(TcpTable::Header + TcpTable::line(0, "0100007F:1F90", "00000000:0000", "0A")
+                    + TcpTable::line(1, "0100007F:1F91", "0A01A8C0:C822", "01")
+                    + TcpTable::line(2, "0100007F:1F92", "0A01A8C0:C824", "06"));
         table.close();
         Rig rig;
         TfoStats *window = rig.open(table.fileName());
@@ -278,9 +260,6 @@ private slots:
     void helpPlaysTheStatsPage()
     {
         Rig rig;
-        auto windows = std::make_unique<AgentRecordingWindows>();
-        AgentRecordingWindows *recorded = windows.get();
-        rig.Scope->SetWindowServices(std::move(windows));
         rig.Scope->Options->SetStr(optLanguage, QStringLiteral("English"));
         QDir().mkpath(rig.Scope.Folder.filePath(QStringLiteral("Mentorix/English")));
         const QString script = rig.Scope.Folder.filePath(QStringLiteral("Mentorix/English/Main_Stats.xml"));
@@ -292,7 +271,7 @@ private slots:
         QApplication::setActiveWindow(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_F1);
-        QCOMPARE(recorded->Played, QStringList{script + QStringLiteral(" english")});
+        QCOMPARE(rig.Scope.Windows->Played, QStringList{script + QStringLiteral(" english")});
     }
 
     void oneWindowAtATime()
