@@ -3,7 +3,8 @@
 // similar titles, discussions with replies) go through AddHeader with the
 // model shown in a tree view; then one filter pass and one sort by size.
 // Also a group-list file of 100,000 groups searched through the chooser's
-// search. Prints seconds and the peak memory.
+// search, beside grep over the same file. Prints seconds and the peak
+// memory.
 //
 //     build/bin/bench_newsmodel [headers]
 
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -172,6 +174,15 @@ void searchGroups()
                                     .arg(search.Groups.size())
                                     .toUtf8();
         report(what.constData(), timer);
+
+        // The peer reads the same bytes for the same text, without records.
+        QProcess grep;
+        timer.restart();
+        grep.start(QStringLiteral("grep"), {QStringLiteral("-a"), QStringLiteral("-c"), QStringLiteral("-F"),
+                                            QLatin1String(text), file});
+        grep.waitForFinished(60000);
+        const QByteArray peer = QStringLiteral("  peer: grep -a -c -F \"%1\" on the file").arg(QLatin1String(text)).toUtf8();
+        report(peer.constData(), timer);
     }
 }
 

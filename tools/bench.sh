@@ -24,6 +24,7 @@ if [ "$SMOKE" = 1 ]; then
   run bench_hlinks 10000
   run bench_queue 5000
   run bench_statistics 10000 2
+  run bench_newsmodel 20000
 else
   run bench_crawl
   run bench_http
@@ -32,4 +33,5 @@ else
   run bench_hlinks
   run bench_queue
   run bench_statistics
+  run bench_newsmodel
 fi

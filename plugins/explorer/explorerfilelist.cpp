@@ -1,10 +1,11 @@
 #include "plugins/explorer/explorerfilelist.h"
 
+#include "plugins/explorer/filelistmodel.h"
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -12,17 +13,10 @@
 
 namespace SIVANO_EXPLORER_NS {
 
-namespace {
-
-constexpr int AddressRole = Qt::UserRole + 1;
-constexpr int SizeRole = Qt::UserRole + 2;
-
-} // namespace
-
 TExplorerFileList::TExplorerFileList(QWidget *parent)
     : QWidget(parent)
 {
-    m_model = new QStandardItemModel(this);
+    m_model = new TFileListModel(this);
     m_details = new QTableView(this);
     m_details->setObjectName(QStringLiteral("DetailsView"));
     m_details->setModel(m_model);
@@ -68,8 +62,7 @@ TExplorerFileList::TExplorerFileList(QWidget *parent)
 
 void TExplorerFileList::SetColumns(const QStringList &captions, int sizeColumn)
 {
-    m_model->setColumnCount(int(captions.size()));
-    m_model->setHorizontalHeaderLabels(captions);
+    m_model->SetColumns(captions);
     m_sizeColumn = sizeColumn;
 }
 
@@ -80,83 +73,79 @@ int TExplorerFileList::ColumnCount() const
 
 int TExplorerFileList::AddRow(const QStringList &texts, const QIcon &icon, const QString &address, qint64 byteSize)
 {
-    QList<QStandardItem *> items;
-    for (int column = 0; column < qMax(1, m_model->columnCount()); ++column) {
-        auto *item = new QStandardItem(texts.value(column));
-        item->setEditable(false);
-        items.append(item);
-    }
-    QStandardItem *name = items.first();
-    name->setCheckable(true);
-    name->setCheckState(Qt::Unchecked);
-    name->setIcon(icon);
-    name->setData(address, AddressRole);
-    name->setData(byteSize, SizeRole);
-    m_model->appendRow(items);
-    return m_model->rowCount() - 1;
+    TFileListModel::Row row;
+    row.Texts = texts;
+    row.Icon = icon;
+    row.Address = address;
+    row.Size = byteSize;
+    return m_model->Append(std::move(row));
 }
 
 void TExplorerFileList::Clear()
 {
-    m_model->removeRows(0, m_model->rowCount());
+    m_model->Clear();
 }
 
 int TExplorerFileList::RowCount() const
 {
-    return m_model->rowCount();
-}
-
-QStandardItem *TExplorerFileList::nameItem(int row) const
-{
-    return m_model->item(row, 0);
+    return m_model->Count();
 }
 
 QString TExplorerFileList::Text(int row, int column) const
 {
-    const QStandardItem *item = m_model->item(row, column);
-    return item ? item->text() : QString();
+    const TFileListModel::Row *found = m_model->Find(row);
+    return found ? found->Texts.value(column) : QString();
 }
 
 void TExplorerFileList::SetText(int row, int column, const QString &text)
 {
-    if (QStandardItem *item = m_model->item(row, column))
-        item->setText(text);
+    if (!m_model->Find(row) || column < 0 || column >= m_model->columnCount())
+        return;
+    QStringList &texts = m_model->At(row).Texts;
+    while (texts.size() <= column)
+        texts.append(QString());
+    texts[column] = text;
+    m_model->RowChanged(row);
 }
 
 QString TExplorerFileList::Address(int row) const
 {
-    const QStandardItem *item = nameItem(row);
-    return item ? item->data(AddressRole).toString() : QString();
+    const TFileListModel::Row *found = m_model->Find(row);
+    return found ? found->Address : QString();
 }
 
 qint64 TExplorerFileList::ByteSize(int row) const
 {
-    const QStandardItem *item = nameItem(row);
-    return item ? item->data(SizeRole).toLongLong() : 0;
+    const TFileListModel::Row *found = m_model->Find(row);
+    return found ? found->Size : 0;
 }
 
 void TExplorerFileList::SetByteSize(int row, qint64 size)
 {
-    if (QStandardItem *item = nameItem(row))
-        item->setData(size, SizeRole);
+    if (!m_model->Find(row))
+        return;
+    m_model->At(row).Size = size;
+    m_model->RowChanged(row);
 }
 
 bool TExplorerFileList::IsChecked(int row) const
 {
-    const QStandardItem *item = nameItem(row);
-    return item && item->checkState() == Qt::Checked;
+    const TFileListModel::Row *found = m_model->Find(row);
+    return found && found->Checked;
 }
 
 void TExplorerFileList::SetChecked(int row, bool checked)
 {
-    if (QStandardItem *item = nameItem(row))
-        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    if (!m_model->Find(row))
+        return;
+    m_model->At(row).Checked = checked;
+    m_model->RowChanged(row);
 }
 
 int TExplorerFileList::FindAddress(const QString &address) const
 {
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (Address(row) == address)
+    for (int row = 0; row < m_model->Count(); ++row) {
+        if (m_model->Find(row)->Address == address)
             return row;
     }
     return -1;
@@ -165,8 +154,8 @@ int TExplorerFileList::FindAddress(const QString &address) const
 QList<int> TExplorerFileList::CheckedRows() const
 {
     QList<int> rows;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (IsChecked(row))
+    for (int row = 0; row < m_model->Count(); ++row) {
+        if (m_model->Find(row)->Checked)
             rows.append(row);
     }
     return rows;
@@ -174,6 +163,7 @@ QList<int> TExplorerFileList::CheckedRows() const
 
 QList<int> TExplorerFileList::SelectedRows() const
 {
+    m_model->Flush();
     // A selection made in an icon view covers the name column only, one
     // made in the details view every column: count each row once.
     QList<int> rows;
@@ -187,8 +177,11 @@ QList<int> TExplorerFileList::SelectedRows() const
 
 void TExplorerFileList::CheckAll(bool checked)
 {
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        SetChecked(row, checked);
+    m_model->Flush();
+    for (int row = 0; row < m_model->Count(); ++row)
+        m_model->At(row).Checked = checked;
+    if (m_model->Count() > 0)
+        emit m_model->dataChanged(m_model->index(0, 0), m_model->index(m_model->Count() - 1, 0), {Qt::CheckStateRole});
 }
 
 void TExplorerFileList::CheckSelected()
@@ -245,6 +238,14 @@ void TExplorerFileList::NextStyle()
     }
 }
 
+void TExplorerFileList::SetDragEnabled(bool on)
+{
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_details), static_cast<QAbstractItemView *>(m_icons)}) {
+        view->setDragEnabled(on);
+        view->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+    }
+}
+
 void TExplorerFileList::SetGridLines(bool on)
 {
     m_details->setShowGrid(on);
@@ -252,7 +253,25 @@ void TExplorerFileList::SetGridLines(bool on)
 
 QHeaderView *TExplorerFileList::Header() const
 {
-    return m_details->horizontalHeader();
+    return DetailsView()->horizontalHeader();
+}
+
+QTableView *TExplorerFileList::DetailsView() const
+{
+    m_model->Flush();
+    return m_details;
+}
+
+QListView *TExplorerFileList::IconsView() const
+{
+    m_model->Flush();
+    return m_icons;
+}
+
+TFileListModel *TExplorerFileList::Model() const
+{
+    m_model->Flush();
+    return m_model;
 }
 
 bool TExplorerFileList::GridLines() const
@@ -268,31 +287,7 @@ void TExplorerFileList::SortByColumn(int column)
     m_sortColumn = column;
     m_details->horizontalHeader()->setSortIndicatorShown(true);
     m_details->horizontalHeader()->setSortIndicator(column, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    sortRows();
-}
-
-void TExplorerFileList::sortRows()
-{
-    const int column = m_sortColumn;
-    const bool bySize = column == m_sizeColumn;
-    QList<QList<QStandardItem *>> rows;
-    while (m_model->rowCount() > 0)
-        rows.append(m_model->takeRow(0));
-    auto compare = [column, bySize](const QList<QStandardItem *> &a, const QList<QStandardItem *> &b) {
-        if (bySize) {
-            const qint64 x = a.first()->data(SizeRole).toLongLong();
-            const qint64 y = b.first()->data(SizeRole).toLongLong();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        return a.value(column)->text().compare(b.value(column)->text(), Qt::CaseInsensitive);
-    };
-    const bool descending = SortDescending;
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
-        const int order = compare(a, b);
-        return descending ? order > 0 : order < 0;
-    });
-    for (const QList<QStandardItem *> &row : rows)
-        m_model->appendRow(row);
+    m_model->Sort(column, column == m_sizeColumn, SortDescending);
 }
 
 } // namespace SIVANO_EXPLORER_NS

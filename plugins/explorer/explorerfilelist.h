@@ -11,11 +11,11 @@
 class QHeaderView;
 class QListView;
 class QStackedWidget;
-class QStandardItem;
-class QStandardItemModel;
 class QTableView;
 
 namespace SIVANO_EXPLORER_NS {
+
+class TFileListModel;
 
 // The file list of the FTP and web explorers: one list of rows shown in one
 // of four views (details with columns, large icons, small icons, a list),
@@ -66,16 +66,20 @@ public:
 
     void SetGridLines(bool on);
     bool GridLines() const;
+    // Rows can be dragged out of the list, carrying their addresses as
+    // text (one a line) and as URLs.
+    void SetDragEnabled(bool on);
 
     // Sorts as a click on the column's header does.
     void SortByColumn(int column);
     bool SortDescending = false;
     int SortColumn() const { return m_sortColumn; }
 
+    // The views and the model; what was added so far is in them.
     QHeaderView *Header() const;
-    QTableView *DetailsView() const { return m_details; }
-    QListView *IconsView() const { return m_icons; }
-    QStandardItemModel *Model() const { return m_model; }
+    QTableView *DetailsView() const;
+    QListView *IconsView() const;
+    TFileListModel *Model() const;
 
 signals:
     // A row was double-clicked (or activated with Enter) in any view.
@@ -83,10 +87,7 @@ signals:
     void StyleChanged(TExplorerFileList::ViewStyle style);
 
 private:
-    QStandardItem *nameItem(int row) const;
-    void sortRows();
-
-    QStandardItemModel *m_model = nullptr;
+    TFileListModel *m_model = nullptr;
     QStackedWidget *m_stack = nullptr;
     QTableView *m_details = nullptr;
     QListView *m_icons = nullptr;

@@ -25,7 +25,7 @@ function(sivano_add_explorer library)
   endif()
   file(GENERATE OUTPUT ${qrc} CONTENT "<RCC>\n  <qresource prefix=\"/${library}\">\n${entries}  </qresource>\n</RCC>\n")
 
-  file(GLOB kit CONFIGURE_DEPENDS ${SIVANO_EXPLORER_KIT_DIR}/*.cpp ${SIVANO_EXPLORER_KIT_DIR}/*.h)
+  file(GLOB kit CONFIGURE_DEPENDS ${SIVANO_EXPLORER_KIT_DIR}/*.cpp ${SIVANO_EXPLORER_KIT_DIR}/*.h ${SIVANO_EXPLORER_KIT_DIR}/*.ui)
   file(GLOB own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
   list(FILTER own EXCLUDE REGEX "/library\\.cpp$")
   add_library(${target} STATIC ${kit} ${own} ${qrc})

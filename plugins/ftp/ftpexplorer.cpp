@@ -1,14 +1,304 @@
 #include "ftpexplorer.h"
 
+#include "exnotifier.h"
+#include "ftpsites.h"
+
+#include "plugins/explorer/explorerboxes.h"
+#include "plugins/explorer/explorerlog.h"
+#include "plugins/explorer/explorerplugin.h"
+
+#include "contract/plugindownload.h"
+#include "contract/sivanocore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
 namespace FileRover {
+
+namespace {
+
+// Folder-strip images of the tree; a node's image modulo 2 is its "open"
+// variant.
+constexpr int HostImage = 0;
+constexpr int FolderImage = 2;
+constexpr int LinkImage = 3;
+
+// A listed name becomes one path segment of an address; names that would
+// name another folder, or hold control characters, are refused.
+bool isSafeName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// A name from a server as it may stand in a log line: control characters
+// shown as "?", and not too long.
+QString printable(const QString &name)
+{
+    QString shown = name.left(200);
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    }
+    return shown;
+}
+
+QString folderOf(const QString &url)
+{
+    return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
+}
+
+} // namespace
 
 TfoFtpExplorer::TfoFtpExplorer(QWidget *parent)
     : TExplorerFilesForm({QStringLiteral("Filename"), QStringLiteral("Type"), QStringLiteral("Size"),
                           QStringLiteral("Date"), QStringLiteral("Rights")},
-                         2, QStringLiteral("Address "), parent)
+                         2, QStringLiteral("Address "), TSiteKind::Ftp(), parent)
 {
     setObjectName(QStringLiteral("foFtpExplorer"));
     setWindowTitle(QStringLiteral("FTP Explorer"));
+    SetHelpScript(QStringLiteral("Explorer_Ftp"));
+    createActions();
+    AddPresetMenus(FtpSites, FtpSiteCount);
+
+    connect(GoButton, &QToolButton::clicked, this, guard([this] { ListDirectory(); }));
+    connect(PathBox->lineEdit(), &QLineEdit::returnPressed, this, guard([this] { ListDirectory(); }));
+    connect(DirTree, &QTreeWidget::itemDoubleClicked, this, guard([this](QTreeWidgetItem *node, int) { OpenTreeNode(node); }));
+    connect(FileView, &TExplorerFileList::RowActivated, this, guard([this](int row) { DownloadRow(row); }));
+}
+
+TfoFtpExplorer::~TfoFtpExplorer()
+{
+    // A listing still running must not report to a window that is gone.
+    Abort();
+}
+
+void TfoFtpExplorer::createActions()
+{
+    actDisconnect = NewAction("actDisconnect", QStringLiteral("&Abort"), QStringLiteral("Stop the listing"), ToolAbort);
+    actDisconnect->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_D)});
+    actRefresh = NewAction("actRefresh", QStringLiteral("&Refresh"), QStringLiteral("List the folder again"), ToolRefresh);
+    actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    actUpLevel = NewAction("actUpLevel", QStringLiteral("&Up One Level"), QStringLiteral("List the parent folder"),
+                           ToolUpLevel);
+    actUpLevel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    actDownload = NewAction("actDownload", QStringLiteral("&Download Checked"),
+                            QStringLiteral("Download the checked files"), ToolDownload);
+    actDownload->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+
+    connect(actDisconnect, &QAction::triggered, this, guard([this] { Abort(); }));
+    connect(actRefresh, &QAction::triggered, this, guard([this] { ListDirectory(); }));
+    connect(actUpLevel, &QAction::triggered, this, guard([this] { UpLevel(); }));
+    connect(actDownload, &QAction::triggered, this, guard([this] { DownloadChecked(); }));
+
+    ToolBar->insertActions(actSelectAll, {actConnect, actDisconnect, actRefresh, actUpLevel});
+    ToolBar->insertSeparator(actSelectAll);
+    ToolBar->insertAction(actSelectAll, actDownload);
+    mnuFile->insertAction(actExit, actDownload);
+    mnuFile->insertSeparator(actExit);
+    mnuNavigate->addActions({actConnect, actRefresh, actUpLevel, actDisconnect});
+    FileMenu->insertAction(actCheckSelected, actDownload);
+}
+
+void TfoFtpExplorer::ListDirectory()
+{
+    FileView->Clear();
+    TypeIcons.Clear();
+    QString address = PathBox->currentText().trimmed();
+    // Login data go only to the scheme, host and port they were given for.
+    KeepLoginFor(address);
+    Abort();
+    if (address.isEmpty())
+        return;
+    if (!address.endsWith(QLatin1Char('/')))
+        address += QLatin1Char('/');
+    if (address.contains(QLatin1String("://"))) {
+        if (!address.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
+            ExplorerBoxes::current().beep();
+            PathBox->setFocus();
+            return;
+        }
+    } else {
+        address.prepend(QLatin1String("ftp://"));
+    }
+    if (!ShowAddress(address))
+        return;
+    AddToHistory(address, false);
+    TSivanoCore *core = Sivano();
+
+    auto *notifier = new TExNotifier(this);
+    ListNotifier = notifier;
+    TPluginDownload *job = nullptr;
+    if (!HasLoginData()) {
+        job = core->AddDirectDownload(TShortText(address), notifier);
+    } else {
+        job = core->AddDirectDownloadFreezed(TShortText(address), notifier);
+        if (job) {
+            job->SetPassword(Password);
+            job->SetUser(Login);
+            job->SetValue(QStringLiteral("port"), QString::number(Port));
+            job->SetStatus(dcStart);
+        }
+    }
+    if (!job) {
+        // No download took the notifier over: it is still ours.
+        notifier->Explorer = nullptr;
+        if (ListNotifier == notifier)
+            ListNotifier = nullptr;
+        delete notifier;
+    }
+}
+
+void TfoFtpExplorer::Abort()
+{
+    TExNotifier *notifier = ListNotifier;
+    ListNotifier = nullptr;
+    if (!notifier)
+        return;
+    notifier->Explorer = nullptr;
+    if (TPluginDownload *job = notifier->Job) {
+        try {
+            job->SetStatus(dcStop);
+        } catch (...) {
+            // The download may already be going; nothing more to stop.
+        }
+    }
+}
+
+void TfoFtpExplorer::AddTreePath(const QString &Url, bool IsLink)
+{
+    if (!Url.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive))
+        return;
+    QTreeWidgetItem *node = nullptr;
+    for (const QString &piece : Url.mid(6).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QTreeWidgetItem *child = m_treeIndex.Child(node, piece);
+        if (!child) {
+            if (node) {
+                child = new QTreeWidgetItem(node);
+                node->setExpanded(true);
+                SetNodeImage(child, IsLink ? LinkImage : FolderImage);
+            } else {
+                child = new QTreeWidgetItem(DirTree);
+                SetNodeImage(child, HostImage);
+                if (HasLoginData())
+                    SetNodeLogPass(child, CurrentLogPass());
+            }
+            child->setText(0, piece);
+            m_treeIndex.Add(node, child, piece);
+        }
+        node = child;
+    }
+    // The folder being listed shows its "open" image.
+    if (node && Url == PathBox->currentText())
+        SetNodeImage(node, NodeImage(node) % 2);
+}
+
+void TfoFtpExplorer::ListValue(TPluginDownload *job, const QString &name, const QString &value)
+{
+    const QString url = job->Url;
+    AddTreePath(url, false);
+    const bool file = name == QLatin1String("ftpfile");
+    const bool folder = name == QLatin1String("ftpdirectory");
+    const bool link = name == QLatin1String("ftplink");
+    if (!file && !folder && !link)
+        return;
+    if (!isSafeName(value)) {
+        ListLog(formatText(Text("BadName"), {printable(value)}));
+        return;
+    }
+    // Each name is one segment of the address, whatever it holds.
+    const QString address = folderOf(url) + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    if (!file) {
+        AddTreePath(address + QLatin1Char('/'), link);
+        return;
+    }
+    QString typeName;
+    const QIcon icon = TypeIcons.IconFor(value, &typeName);
+    bool ok = false;
+    qint64 size = job->GetValue(QStringLiteral("filesize")).trimmed().toLongLong(&ok);
+    if (!ok || size < 0)
+        size = 0;
+    const QString sizeText = Sivano() ? Sivano()->FormatSize(size).toString() : QString::number(size);
+    FileView->AddRow({value, typeName, sizeText, job->GetValue(QStringLiteral("filedate")),
+                      job->GetValue(QStringLiteral("fileperm"))},
+                     icon, address, size);
+}
+
+void TfoFtpExplorer::ListStatus(TPluginDownload *job, quint8 status)
+{
+    if (status != dsDone)
+        return;
+    SetStatusText(Text("Done"));
+    AddTreePath(job->Url, false);
+}
+
+void TfoFtpExplorer::ListLog(const QString &line)
+{
+    SetStatusText(line);
+    Log->Add(line);
+}
+
+void TfoFtpExplorer::UpLevel()
+{
+    const QString parent = parentAddress(PathBox->currentText().trimmed());
+    if (parent.isEmpty()) {
+        ExplorerBoxes::current().beep();
+        return;
+    }
+    PathBox->setEditText(parent);
+    ListDirectory();
+}
+
+void TfoFtpExplorer::DownloadChecked()
+{
+    QueueChecked(actDownload, {});
+}
+
+void TfoFtpExplorer::DownloadRow(int row)
+{
+    DownloadFile(FileView->Address(row));
+}
+
+void TfoFtpExplorer::OpenTreeNode(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    QList<QTreeWidgetItem *> chain;
+    for (QTreeWidgetItem *each = node; each; each = each->parent())
+        chain.prepend(each);
+    QString address = QStringLiteral("ftp://");
+    bool found = false;
+    for (QTreeWidgetItem *each : chain) {
+        address += each->text(0) + QLatin1Char('/');
+        // The top-most login data win.
+        if (const std::optional<TLogPass> pass = NodeLogPass(each); pass && !found) {
+            ApplyLogPass(*pass);
+            found = true;
+        }
+    }
+    PathBox->setEditText(address);
+    ListDirectory();
+}
+
+void TfoFtpExplorer::closeEvent(QCloseEvent *event)
+{
+    TExplorerFilesForm::closeEvent(event);
+    if (event->isAccepted())
+        Abort();
 }
 
 } // namespace FileRover

@@ -17,6 +17,8 @@ const TTextDefault Texts[] = {
     {"NewCat", "New Category"},
     {"NewUrl", "New URL"},
     {"NoItem", "No item found"},
+    {"BadName", "Name refused: %s"},
+    {"LongUrl", "The address is too long"},
 };
 
 } // namespace

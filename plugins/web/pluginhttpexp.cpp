@@ -19,6 +19,7 @@ const TTextDefault Texts[] = {
     {"NewCat", "New Category"},
     {"NewUrl", "New URL"},
     {"NoItem", "No item found"},
+    {"LongUrl", "The address is too long"},
 };
 
 } // namespace

@@ -11,8 +11,9 @@ FakeSivanoCore::FakeSivanoCore()
 
 FakeSivanoCore::~FakeSivanoCore()
 {
-    const QList<FakeDownload *> downloads = directDownloads;
+    const QList<FakeDownload *> downloads = directDownloads + singleDownloads;
     directDownloads.clear();
+    singleDownloads.clear();
     for (FakeDownload *download : downloads)
         download->Free();
 }
@@ -27,6 +28,21 @@ TPluginDownload *FakeSivanoCore::direct(const TShortText &url, TNotifier *notifi
     download->SetNotifier(notifier);
     directDownloads.append(download);
     return download;
+}
+
+TPluginDownload *FakeSivanoCore::single(const TShortText &url, bool freezed)
+{
+    if (refuseAdd)
+        return nullptr;
+    auto *download = new FakeDownload(url.toString());
+    download->Freezed = freezed;
+    singleDownloads.append(download);
+    return download;
+}
+
+void FakeSivanoCore::UrlReconstructInPlace(const QString &Base, QString &Link)
+{
+    Link = TSUtils::UrlReconstruct(Base, Link);
 }
 
 TPluginDownload *FakeSivanoCore::AddDirectDownload(const TShortText &Url, TNotifier *Notifier)

@@ -31,11 +31,17 @@ public:
     QHash<QString, QByteArray> optionXml;  // GetOptionXml answers, by section name
     QList<FakeDownload *> directDownloads; // AddDirectDownload(Freezed) results, in order
     bool refuseDirect = false;             // no protocol plug-in serves direct downloads
+    // AddDownload and AddDownloadFreezed: the downloads made (Freezed tells
+    // which), freed by the fake; none when refuseAdd is set.
+    QList<FakeDownload *> singleDownloads;
+    bool refuseAdd = false;
+    QList<QStringList> downloadLists;      // every AddDownloads list, in order
+    QStringList agentScripts;              // every ExecAgent script, in order
 
-    TPluginDownload *AddDownload(const TShortText &) override { return nullptr; }
-    TPluginDownload *AddDownloadFreezed(const TShortText &) override { return nullptr; }
+    TPluginDownload *AddDownload(const TShortText &Url) override { return single(Url, false); }
+    TPluginDownload *AddDownloadFreezed(const TShortText &Url) override { return single(Url, true); }
     TPluginDownload *AddDownloadValues(const TShortText &, const QStringList &) override { return nullptr; }
-    void AddDownloads(const QStringList &) override {}
+    void AddDownloads(const QStringList &List) override { downloadLists.append(List); }
     TPluginDownload *AddDirectDownload(const TShortText &Url, TNotifier *Notifier) override;
     TPluginDownload *AddDirectDownloadFreezed(const TShortText &Url, TNotifier *Notifier) override;
     void AddToLog(const TShortText &Text, qint32 Level) override;
@@ -65,7 +71,7 @@ public:
     TShortText UrlExtractHost(const TShortText &Url) override;
     TShortText UrlReconstruct(const TShortText &, const TShortText &Link) override { return Link; }
     void ToStatus(const TShortText &) override {}
-    void ExecAgent(const TShortText &, QWidget *) override {}
+    void ExecAgent(const TShortText &Script, QWidget *) override { agentScripts.append(Script.toString()); }
     void AddToHistory(const TShortText &, const TShortText &) override {}
     qint32 GetSpeed() override { return 0; }
     qint32 GetPluginCount() override { return 0; }
@@ -79,9 +85,11 @@ public:
     void SetProjectStatus(qint32, quint8) override {}
     void LoadProject(const TShortText &) override {}
     void AddStat(quint8, qint32) override {}
-    void UrlReconstructInPlace(const QString &, QString &) override {}
+    // As the program rebuilds addresses.
+    void UrlReconstructInPlace(const QString &Base, QString &Link) override;
 
 private:
     static QString key(const TShortText &section, const TShortText &name);
     TPluginDownload *direct(const TShortText &url, TNotifier *notifier, bool freezed);
+    TPluginDownload *single(const TShortText &url, bool freezed);
 };

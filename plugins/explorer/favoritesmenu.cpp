@@ -1,0 +1,87 @@
+#include "plugins/explorer/favoritesmenu.h"
+
+#include "plugins/explorer/explorerplugin.h"
+#include "plugins/explorer/sitekind.h"
+
+#include "base/utils.h"
+#include "base/xmldocument.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace SIVANO_EXPLORER_NS {
+
+namespace {
+
+QAction *siteAction(QMenu *menu, const QString &caption, const QString &address, const TSiteChosen &chosen)
+{
+    QAction *action = menu->addAction(caption);
+    action->setStatusTip(address);
+    action->setToolTip(address);
+    QObject::connect(action, &QAction::triggered, menu, guard([action, chosen] { chosen(action); }));
+    return action;
+}
+
+void addLevel(QMenu *menu, const XmlElement *element, const TSiteKind &kind, const QString &noItem,
+              const TSiteChosen &chosen, int depth)
+{
+    if (element->childCount() == 0) {
+        menu->addAction(noItem)->setEnabled(false);
+        return;
+    }
+    for (const XmlElement *child : element->children()) {
+        if (child->name() == QLatin1String("Item")) {
+            QAction *action = siteAction(menu, child->attribute(QStringLiteral("Name")),
+                                         child->attribute(QStringLiteral("Url")), chosen);
+            action->setData(QVariant::fromValue(favoriteLogPass(child, kind.HasPort)));
+        } else if (child->name() == QLatin1String("Category") && depth < MaxFavoriteDepth) {
+            QMenu *sub = menu->addMenu(child->attribute(QStringLiteral("Name")));
+            addLevel(sub, child, kind, noItem, chosen, depth + 1);
+        }
+    }
+}
+
+} // namespace
+
+void AddPresetSites(QMenu *menu, const TPresetSite *sites, int count, const TSiteChosen &chosen)
+{
+    // The open submenu of every depth.
+    QList<QMenu *> levels{menu};
+    for (int i = 0; i < count; ++i) {
+        const TPresetSite &site = sites[i];
+        if (site.Depth < 0 || site.Depth >= levels.size())
+            continue;
+        levels.resize(site.Depth + 1);
+        QMenu *parent = levels.last();
+        const QString caption = QString::fromUtf8(site.Caption);
+        if (site.Url)
+            siteAction(parent, caption, QString::fromUtf8(site.Url), chosen);
+        else
+            levels.append(parent->addMenu(caption));
+    }
+}
+
+void AddFavorites(QMenu *menu, const XmlElement *favorites, const TSiteKind &kind, const QString &noItem,
+                  const TSiteChosen &chosen)
+{
+    if (favorites)
+        addLevel(menu, favorites, kind, noItem, chosen, 0);
+}
+
+TLogPass favoriteLogPass(const XmlElement *item, bool withPort)
+{
+    TLogPass pass;
+    pass.Login = item->attribute(QStringLiteral("Login"));
+    pass.Password = TSUtils::Unscramble(item->attribute(QStringLiteral("Password")));
+    pass.Host = item->attribute(QStringLiteral("Host"));
+    if (withPort)
+        pass.Port = readPort(item->attribute(QStringLiteral("Port")));
+    return pass;
+}
+
+QString siteAddress(const QAction *action)
+{
+    return action ? action->statusTip() : QString();
+}
+
+} // namespace SIVANO_EXPLORER_NS

@@ -1,0 +1,121 @@
+// The FTP explorer as the program runs it: its library and the program's
+// FTP plug-in loaded by the controller, listing and fetching from the local
+// test FTP server, driven through the window's widgets.
+
+#include "common/explorerrun.h"
+#include "common/testfiles.h"
+#include "common/testserver.h"
+
+#include "core/engine/history.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QLabel>
+
+class TestFtpExplorerServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(writeFile(m_root.filePath(QStringLiteral("a.bin")), randomBytes(70000, 3)));
+        QVERIFY(writeFile(m_root.filePath(QStringLiteral("notes.txt")), QByteArray("some notes\n")));
+        QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("docs")));
+        QVERIFY(m_ftp.start(QStringLiteral("ftp_server.py"), {m_root.path()}));
+    }
+    void cleanupTestCase() { m_ftp.stop(); }
+
+    // Connect with a login and the server's port, see the folder, download
+    // the checked files without the add dialog; the settings file keeps the
+    // login only scrambled, for the owner alone.
+    void listsAndDownloadsWithALogin()
+    {
+        ExplorerRun run(QStringLiteral("FileRover.so"), QStringLiteral("FtpProtocol.so"));
+        QVERIFY(run.loaded());
+        QVERIFY(run.open(QStringLiteral("foFtpExplorer")));
+        connectAs(run, QStringLiteral("user"), QStringLiteral("secret"));
+        QTRY_COMPARE_WITH_TIMEOUT(run.rows()->rowCount(), 2, 20000);
+        QStringList names{run.cell(0, 0), run.cell(1, 0)};
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("a.bin"), QStringLiteral("notes.txt")}));
+        const int big = run.cell(0, 0) == QLatin1String("a.bin") ? 0 : 1;
+        QCOMPARE(run.rows()->index(big, 0).data(Qt::UserRole + 2).toLongLong(), 70000);
+        const QTreeWidgetItem *docs = nullptr;
+        QTRY_VERIFY((docs = treeNode(run, QStringLiteral("docs"))));
+
+        run.trigger(QStringLiteral("actSelectAll"));
+        run.trigger(QStringLiteral("actDownload"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.Controller->History->Count() == 2, 30000);
+        QCOMPARE(readFile(run.DownloadFolder() + QStringLiteral("a.bin")), readFile(m_root.filePath(QStringLiteral("a.bin"))));
+        QCOMPARE(readFile(run.DownloadFolder() + QStringLiteral("notes.txt")), QByteArray("some notes\n"));
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(run.rows()->index(row, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+        QVERIFY(run.Window->close());
+        run.Tool->SaveOptions();
+        const QString settings = run.Folder.filePath(QStringLiteral("Options_FtpEx.xml"));
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("Login=\"user\""));
+        QVERIFY(text.contains(QStringLiteral("Port=\"%1\"").arg(m_ftp.port()).toUtf8()));
+        QVERIFY(!text.contains("secret"));
+        QCOMPARE(QFileInfo(settings).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+    }
+
+    // A listing whose names hold separators, parent folders and control
+    // characters: none of them becomes a row.
+    void hostileNamesAreRefused()
+    {
+        ExplorerRun run(QStringLiteral("FileRover.so"), QStringLiteral("FtpProtocol.so"));
+        QVERIFY(run.loaded());
+        QVERIFY(run.open(QStringLiteral("foFtpExplorer")));
+        connectAs(run, QStringLiteral("control-names"), QStringLiteral("any"));
+        auto *status = run.find<QLabel>(QStringLiteral("StatusText"));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Done"), 20000);
+        QVERIFY(run.rows()->rowCount() > 0);  // the harmless names ("~", the long one) stay
+        for (int row = 0; row < run.rows()->rowCount(); ++row) {
+            const QString name = run.cell(row, 0);
+            QVERIFY2(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1String("..")), qPrintable(name));
+            for (const QChar c : name)
+                QVERIFY(c.unicode() >= 0x20);
+        }
+    }
+
+private:
+    void connectAs(ExplorerRun &run, const QString &login, const QString &password)
+    {
+        const quint16 port = m_ftp.port();
+        answerNextDialog([port, login, password](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("edHost"))->setText(QStringLiteral("127.0.0.1"));
+            dialog->findChild<QSpinBox *>(QStringLiteral("sePort"))->setValue(port);
+            dialog->findChild<QLineEdit *>(QStringLiteral("edLogin"))->setText(login);
+            dialog->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(password);
+            dialog->accept();
+        });
+        run.trigger(QStringLiteral("actConnect"));
+    }
+
+    static const QTreeWidgetItem *treeNode(const ExplorerRun &run, const QString &text)
+    {
+        const auto *tree = run.find<QTreeWidget>(QStringLiteral("DirTree"));
+        const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.value(0);
+    }
+
+    QTemporaryDir m_root;
+    TestServer m_ftp;
+};
+
+QTEST_MAIN(TestFtpExplorerServer)
+#include "tst_ftpexplorerserver.moc"
