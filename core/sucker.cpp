@@ -522,8 +522,21 @@ void TSucker::ExecAgent(const QString &Page, QObject *Form)
     if (Options->GetBool(optDisableMentorix))
         return;
     const QString language = Options->GetStr(optLanguage);
-    QString file = ProgramFolder::filePath(QStringLiteral("Mentorix/%1/%2.xml").arg(language, Page));
-    if (!QFileInfo::exists(file))
+    // Both come from outside (settings, plug-ins): each must stay one name
+    // inside the script folder. An unset language has no folder of its own
+    // and plays the English page.
+    const auto plainName = [](const QString &name) {
+        return !name.isEmpty() && TSUtils::safePathComponent(name) == name;
+    };
+    if ((!language.isEmpty() && !plainName(language)) || !plainName(Page)) {
+        Log(QStringLiteral("Assistant: no script for page \"%1\" in language \"%2\"")
+                .arg(Page, language));
+        return;
+    }
+    QString file;
+    if (!language.isEmpty())
+        file = ProgramFolder::filePath(QStringLiteral("Mentorix/%1/%2.xml").arg(language, Page));
+    if (file.isEmpty() || !QFileInfo::exists(file))
         file = ProgramFolder::filePath(QStringLiteral("Mentorix/English/%1.xml").arg(Page));
     if (QFileInfo::exists(file))
         Windows->playAgentScript(file, language.toLower(), Form);

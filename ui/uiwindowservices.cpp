@@ -1,5 +1,6 @@
 #include "ui/uiwindowservices.h"
 
+#include "ui/assistant/agentscript.h"
 #include "ui/forms/hint.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
@@ -104,4 +105,26 @@ void UiWindowServices::bringApplicationToFront()
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+}
+
+// --- Assistant ----------------------------------------------------------------
+
+TAgentScript *UiWindowServices::agentScript()
+{
+    if (!m_agent)
+        m_agent = std::make_unique<TAgentScript>(AgentCharacter::createDefault());
+    return m_agent.get();
+}
+
+void UiWindowServices::setAgentScript(std::unique_ptr<TAgentScript> player)
+{
+    m_agent = std::move(player);
+}
+
+void UiWindowServices::playAgentScript(const QString &fileName, const QString &language, QObject *form)
+{
+    TAgentScript *player = agentScript();
+    player->Script = fileName;
+    player->Language = language;
+    player->ExecuteScript(qobject_cast<QWidget *>(form));
 }

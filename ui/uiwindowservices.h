@@ -8,6 +8,7 @@
 #include <memory>
 
 class QWidget;
+class TAgentScript;
 class TfoProgress;
 
 // The windows' side of WindowServices, installed by app/main.cpp before the
@@ -57,6 +58,13 @@ public:
     void removeForm(QWidget *form) override;
     void bringApplicationToFront() override;
 
+    // Assistant
+    void playAgentScript(const QString &fileName, const QString &language, QObject *form) override;
+    // The program's one script player, made with the platform's character
+    // on first use; tests put in one with a character of their own.
+    TAgentScript *agentScript();
+    void setAgentScript(std::unique_ptr<TAgentScript> player);
+
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }
 
@@ -68,4 +76,5 @@ private:
     std::unique_ptr<TfoProgress> m_progress;
     QElapsedTimer m_progressPainted;
     bool m_painting = false;
+    std::unique_ptr<TAgentScript> m_agent;
 };

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-// Windows that record the messages and reopen dialogs asked of them; the
-// reopen dialog answers with Choice.
+// Windows that record the messages, reopen dialogs and assistant scripts
+// asked of them; the reopen dialog answers with Choice.
 struct RecordingWindowServices : WindowServices
 {
     QStringList Messages;
@@ -25,6 +25,12 @@ struct RecordingWindowServices : WindowServices
     {
         ReopenWarnings.append(warning);
         return Choice;
+    }
+    // The assistant's scripts asked for: file and language.
+    QStringList Played;
+    void playAgentScript(const QString &file, const QString &language, QObject *) override
+    {
+        Played.append(file + QLatin1Char(' ') + language);
     }
 };
 

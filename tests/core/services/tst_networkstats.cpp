@@ -1,3 +1,4 @@
+#include "common/tcptable.h"
 #include "core/services/networkstats.h"
 
 #include <QNetworkInterface>
@@ -15,16 +16,6 @@
 #include <netinet/in.h>
 
 namespace {
-
-const QByteArray Header =
-    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
-
-// One line as the kernel writes it.
-QByteArray tcpLine(int slot, const char *local, const char *remote, const char *state)
-{
-    return QByteArray("  ") + QByteArray::number(slot) + ": " + local + " " + remote + " " + state
-        + " 00000000:00000000 00:00000000 00000000  1000        0 4242 1 0000000000000000 100 0 0 10 0\n";
-}
 
 QStringList rows(const QList<TTcpConnection> &connections)
 {
@@ -107,34 +98,34 @@ private slots:
         QTest::addColumn<QByteArray>("table");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("listening on all interfaces, port in network order")
-            << Header + tcpLine(0, "00000000:0050", "00000000:0000", "0A")
+            << TcpTable::Header + TcpTable::line(0, "00000000:0050", "00000000:0000", "0A")
             << QStringList{"0.0.0.0:80 - Listen"};
         QTest::newRow("established, other states left out")
-            << Header + tcpLine(0, "0100007F:1F90", "0A01A8C0:C822", "01")
-                   + tcpLine(1, "0100007F:1F91", "0A01A8C0:C823", "06")  // time wait
-                   + tcpLine(2, "0100007F:1F92", "0A01A8C0:C824", "08")  // close wait
-                   + tcpLine(3, "0100007F:1F93", "0A01A8C0:C825", "02")  // SYN sent
-                   + tcpLine(4, "0100007F:1F94", "00000000:0000", "07")  // closed
+            << TcpTable::Header + TcpTable::line(0, "0100007F:1F90", "0A01A8C0:C822", "01")
+                   + TcpTable::line(1, "0100007F:1F91", "0A01A8C0:C823", "06")  // time wait
+                   + TcpTable::line(2, "0100007F:1F92", "0A01A8C0:C824", "08")  // close wait
+                   + TcpTable::line(3, "0100007F:1F93", "0A01A8C0:C825", "02")  // SYN sent
+                   + TcpTable::line(4, "0100007F:1F94", "00000000:0000", "07")  // closed
             << QStringList{"127.0.0.1:8080 192.168.1.10:51234 Established"};
         QTest::newRow("sorted by local address and port, then remote")
-            << Header + tcpLine(0, "0100007F:0016", "00000000:0000", "0A")
-                   + tcpLine(1, "0201A8C0:0016", "0101A8C0:0400", "01")
-                   + tcpLine(2, "0100007F:0015", "00000000:0000", "0A")
-                   + tcpLine(3, "0201A8C0:0016", "0100007F:0500", "01")
-                   + tcpLine(4, "00000000:1F90", "00000000:0000", "0A")
+            << TcpTable::Header + TcpTable::line(0, "0100007F:0016", "00000000:0000", "0A")
+                   + TcpTable::line(1, "0201A8C0:0016", "0101A8C0:0400", "01")
+                   + TcpTable::line(2, "0100007F:0015", "00000000:0000", "0A")
+                   + TcpTable::line(3, "0201A8C0:0016", "0100007F:0500", "01")
+                   + TcpTable::line(4, "00000000:1F90", "00000000:0000", "0A")
             << QStringList{"0.0.0.0:8080 - Listen", "127.0.0.1:21 - Listen", "127.0.0.1:22 - Listen",
                            "192.168.1.2:22 127.0.0.1:1280 Established",
                            "192.168.1.2:22 192.168.1.1:1024 Established"};
         QTest::newRow("broken lines skipped")
-            << Header + QByteArray("garbage\n\n   7:\n")
-                   + tcpLine(0, "0100007F:ZZZZ", "00000000:0000", "0A")
-                   + tcpLine(1, "7F:0016", "00000000:0000", "0A")
-                   + tcpLine(2, "0100007F:0016", "00000000:0000", "XY")
-                   + tcpLine(3, "0100007F:00160", "00000000:0000", "0A")
-                   + tcpLine(4, "0100007F:0017", "00000000:0000", "0A")
+            << TcpTable::Header + QByteArray("garbage\n\n   7:\n")
+                   + TcpTable::line(0, "0100007F:ZZZZ", "00000000:0000", "0A")
+                   + TcpTable::line(1, "7F:0016", "00000000:0000", "0A")
+                   + TcpTable::line(2, "0100007F:0016", "00000000:0000", "XY")
+                   + TcpTable::line(3, "0100007F:00160", "00000000:0000", "0A")
+                   + TcpTable::line(4, "0100007F:0017", "00000000:0000", "0A")
                    + QByteArray("   9: 0100007F:0018 00000000:0000 0A")  // cut, no line end
             << QStringList{"127.0.0.1:23 - Listen", "127.0.0.1:24 - Listen"};
-        QTest::newRow("header only") << Header << QStringList();
+        QTest::newRow("header only") << TcpTable::Header << QStringList();
         QTest::newRow("empty file") << QByteArray() << QStringList();
         QTest::newRow("binary noise") << QByteArray("\0\xff\n\x01:\x02 \x03", 9) << QStringList();
     }
@@ -148,9 +139,9 @@ private slots:
     // A busy machine's table spans many reads.
     void longTable()
     {
-        QByteArray table = Header;
+        QByteArray table = TcpTable::Header;
         for (int i = 0; i < 3000; ++i)
-            table += tcpLine(i, "0100007F:" + QByteArray::number(10000 + i, 16).toUpper().rightJustified(4, '0'),
+            table += TcpTable::line(i, "0100007F:" + QByteArray::number(10000 + i, 16).toUpper().rightJustified(4, '0'),
                              "00000000:0000", "0A");
         QVERIFY(table.size() > 256 * 1024);
         const QList<TTcpConnection> connections = connectionsOf(table);
