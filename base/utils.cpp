@@ -16,6 +16,7 @@
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <iterator>
 
 #ifndef SIVANO_VERSION
@@ -598,6 +599,12 @@ bool MatchWildcard(const QString &pattern, const QString &text)
     }
     const QString &last = segments.last();
     return last.isEmpty() || rest.endsWith(last);
+}
+
+bool HasLiteral(const QString &pattern)
+{
+    return std::any_of(pattern.cbegin(), pattern.cend(),
+                       [](QChar c) { return c != QLatin1Char('*') && !c.isSpace(); });
 }
 
 bool MatchMask(const QString &text, const QString &mask)

@@ -91,6 +91,9 @@ QString GetSpoolDir(const QString &configured, const QString &programFolder);
 
 // "*" wildcard match ignoring letter case.
 bool MatchWildcard(const QString &pattern, const QString &text);
+// Whether a wildcard pattern holds a character other than "*" and blanks.
+// A rule without one would match nearly every title or address.
+bool HasLiteral(const QString &pattern);
 // Mask match ignoring letter case: "?" takes one character, "[x-y]" one
 // character from x to y; there is no "*".
 bool MatchMask(const QString &text, const QString &mask);

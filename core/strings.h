@@ -210,7 +210,9 @@ class TranslatorStrings;
     S(PriorBelow, "Below Normal") \
     S(PriorNormal, "Normal") \
     S(PriorAbove, "Above Normal") \
-    S(PriorTopMost, "Top Most")
+    S(PriorTopMost, "Top Most") \
+    S(PatternTooWide, "A rule made only of * would match everything. Please keep at least one other character.") \
+    S(OpenFolderFailed, "The folder %path% could not be opened.")
 
 namespace Strings {
 

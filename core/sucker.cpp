@@ -881,11 +881,12 @@ void TSucker::AddPopupDialog()
     const TAddPopupAnswer answer = Windows->askAddPopup();
     if (!answer.Accepted)
         return;
-    const QStringList picked = answer.Listed > 1 || answer.Text.isEmpty() ? answer.Ticked : QStringList{answer.Text};
     QStringList titles = Popup->Titles();
     bool changed = false;
-    for (const QString &title : picked) {
-        if (title.isEmpty() || titles.contains(title))
+    for (const QString &title : answer.Chosen()) {
+        // The dialog refuses a rule that would close every watched window;
+        // an answer from elsewhere is held to the same.
+        if (!TSUtils::HasLiteral(title) || titles.contains(title, Qt::CaseInsensitive))
             continue;
         titles.append(title);
         changed = true;

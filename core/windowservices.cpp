@@ -78,6 +78,13 @@ void WindowServices::showAddFilter(const QString &url)
         Sucker->AddFilter(url);
 }
 
+QStringList TAddPopupAnswer::Chosen() const
+{
+    if (Ticked.size() > 1 || Text.isEmpty())
+        return Ticked;
+    return {Text};
+}
+
 TAddPopupAnswer WindowServices::askAddPopup() { return TAddPopupAnswer(); }
 int WindowServices::askAddAgain(const QString &, bool) { return AddCancel; }
 void WindowServices::showAddUrls(const QString &) {}

@@ -34,7 +34,10 @@ struct TAddPopupAnswer
     bool Accepted = false;  // OK rather than Cancel
     QString Text;           // the title in the edit
     QStringList Ticked;     // the listed window titles the user selected
-    int Listed = 0;         // how many window titles the dialog listed
+
+    // The titles the answer stands for: the typed text, or every selected
+    // title when several are selected or nothing was typed.
+    QStringList Chosen() const;
 };
 
 // The one interface from the core to the windows: message boxes, the hint

@@ -1,11 +1,16 @@
 #include "ui/uiwindowservices.h"
 
+#include "core/engine/project.h"
 #include "ui/assistant/agentscript.h"
+#include "ui/forms/addfilter.h"
+#include "ui/forms/addpopup.h"
 #include "ui/forms/hint.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
+#include "ui/forms/terminate.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QWidget>
@@ -127,4 +132,47 @@ void UiWindowServices::playAgentScript(const QString &fileName, const QString &l
     player->Script = fileName;
     player->Language = language;
     player->ExecuteScript(qobject_cast<QWidget *>(form));
+}
+
+// --- Add-popup-rule and add-filter dialogs ----------------------------------
+
+TAddPopupAnswer UiWindowServices::askAddPopup()
+{
+    TfoAddPopup dialog;
+    dialog.RefreshWindows();
+    TAddPopupAnswer answer;
+    answer.Accepted = dialog.exec() == QDialog::Accepted;
+    answer.Text = dialog.Edit1()->text();
+    answer.Ticked = dialog.selectedTitles();
+    return answer;
+}
+
+void UiWindowServices::showAddFilter(const QString &url)
+{
+    // Asked for from the browser: no owner, on top, and it frees itself.
+    auto *dialog = new TfoAddFilter();
+    dialog->SetTag(1);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SetUrl(url);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+// --- End-of-project dialogs ---------------------------------------------------
+
+void UiWindowServices::showProjectTerminate(TSProject *project)
+{
+    if (!project)
+        return;
+    std::unique_ptr<TfoTerminate> dialog = TfoTerminate::Create(project->TypeName());
+    if (!dialog)
+        return;
+    // The dialog waits for the user while events run: a stop of the project
+    // meanwhile must not free it under the dialog and the status change
+    // that opened it.
+    project->HoldForAnalysis();
+    dialog->SetProject(project);
+    dialog->exec();
+    project->ReleaseFromAnalysis();
 }

@@ -65,6 +65,13 @@ public:
     TAgentScript *agentScript();
     void setAgentScript(std::unique_ptr<TAgentScript> player);
 
+    // Add-popup-rule and add-filter dialogs
+    TAddPopupAnswer askAddPopup() override;
+    void showAddFilter(const QString &url) override;
+
+    // End-of-project dialogs
+    void showProjectTerminate(TSProject *project) override;
+
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }
 

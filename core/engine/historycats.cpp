@@ -89,12 +89,12 @@ TSHistoryCategory *TSHistoryCats::Add()
     return m_items.back().get();
 }
 
-qint32 TSHistoryCats::freshId() const
+qint32 TSHistoryCats::freshId(const QSet<qint32> &alsoTaken) const
 {
     // The controller's counter restarts with every run while the ids of
     // saved categories stay: skip those already taken.
     qint32 id = HistoryHost().newId();
-    for (int tries = 0; tries < 1000000 && FindById(id); ++tries)
+    for (int tries = 0; tries < 1000000 && (FindById(id) || alsoTaken.contains(id)); ++tries)
         id = HistoryHost().newId();
     return id;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -63,8 +64,11 @@ public:
     virtual bool LoadFromXml(const XmlElement *element);
     virtual void SaveToXml(XmlElement *element) const;
 
+    // A new id from the controller's counter that no category of the list
+    // holds, nor any of alsoTaken (ids given out but not added yet).
+    qint32 freshId(const QSet<qint32> &alsoTaken = {}) const;
+
 private:
-    qint32 freshId() const;
 
     std::vector<std::unique_ptr<TSHistoryCategory>> m_items;
 };

@@ -31,13 +31,38 @@ constexpr int WindowInfoTimeout = 2000; // ms the browser has to describe a new 
 constexpr int OperaQuietSeconds = 11;   // an Explorer window this soon after Opera's is Opera's
 constexpr int MaxContainerDepth = 16;
 
-bool isOneOf(const QString &name, std::initializer_list<const char *> names)
+// The window classes of the browsers, by family. The watcher and the
+// add-rule dialog share them and differ only in when they apply them.
+using ClassNames = std::initializer_list<const char *>;
+constexpr ClassNames OperaBrowsers = {"BrowserWindowMDI", "OUIWINDOW"};
+constexpr const char *OperaWindow = "OpWindow";  // a browser with a parent, a container without
+constexpr const char *OperaMain = "Opera Main Window";
+constexpr ClassNames ExplorerBrowsers = {"IEFrame", "MSN6 Window", "AfxFrameOrView42s", "CabinetWClass",
+                                         "ubc_00001", "ubcpopup_00001", "AOL Child", "TfrmPage"};
+constexpr const char *NeoPlanetClass = "#32770";  // with "NeoPlanet" in the title
+constexpr ClassNames AolContainers = {"_AOL_Static", "AOL Frame25"};
+constexpr const char *AvantContainer = "TfrmAvantBrowser";
+constexpr const char *NetscapePrefix = "Afx:";    // with "Netscape" in the title
+constexpr const char *MozillaClass = "MozillaWindowClass";
+
+bool isOneOf(const QString &name, ClassNames names)
 {
     for (const char *n : names) {
         if (TSPopupThread::IsClass(name, QString::fromLatin1(n)))
             return true;
     }
     return false;
+}
+
+bool isNeoPlanet(const WindowInfo &info)
+{
+    return info.className == QLatin1String(NeoPlanetClass) && info.title.contains(QLatin1String("NeoPlanet"));
+}
+
+bool isNetscape(const WindowInfo &info)
+{
+    return (info.className.startsWith(QLatin1String(NetscapePrefix)) && info.title.contains(QLatin1String("Netscape")))
+           || TSPopupThread::IsClass(info.className, QString::fromLatin1(MozillaClass));
 }
 
 QStringList readItems(const XmlElement *list)
@@ -118,28 +143,100 @@ bool TSPopupThread::IsClass(const QString &wmClass, const QString &windowsClass)
 TSPopupThread::Kind TSPopupThread::Classify(const WindowInfo &info, bool explorer, bool netscape, bool opera)
 {
     const QString &name = info.className;
-    if (isOneOf(name, {"BrowserWindowMDI", "OUIWINDOW"}))
+    if (isOneOf(name, OperaBrowsers))
         return Kind::Browser;
-    if (name == QLatin1String("OpWindow"))
+    if (name == QLatin1String(OperaWindow))
         return info.hasParent ? Kind::Browser : opera ? Kind::Container : Kind::Ignored;
-    if (opera && name == QLatin1String("Opera Main Window"))
+    if (opera && name == QLatin1String(OperaMain))
         return Kind::Container;
     if (explorer) {
-        if (isOneOf(name, {"IEFrame", "MSN6 Window", "AfxFrameOrView42s", "CabinetWClass", "ubc_00001",
-                           "ubcpopup_00001", "AOL Child", "TfrmPage"}))
+        if (isOneOf(name, ExplorerBrowsers) || isNeoPlanet(info))
             return Kind::Browser;
-        if (name == QLatin1String("#32770") && info.title.contains(QLatin1String("NeoPlanet")))
-            return Kind::Browser;
-        if (isOneOf(name, {"_AOL_Static", "AOL Frame25", "TfrmAvantBrowser"}))
+        if (isOneOf(name, AolContainers) || name == QLatin1String(AvantContainer))
             return Kind::Container;
     }
-    if (netscape) {
-        if (name.startsWith(QLatin1String("Afx:")) && info.title.contains(QLatin1String("Netscape")))
-            return Kind::Browser;
-        if (IsClass(name, QStringLiteral("MozillaWindowClass")))
-            return Kind::Browser;
-    }
+    if (netscape && isNetscape(info))
+        return Kind::Browser;
     return Kind::Ignored;
+}
+
+// The watcher closes Opera's document windows whatever the flags say and
+// looks into AOL's frames only for Explorer, since AOL's pages are Explorer
+// pages. The dialog offers Opera's windows only when Opera is watched, so
+// that it lists no window the rules will not look at, and always looks into
+// AOL's frames, where the pages of every family can sit.
+TSPopupThread::Kind TSPopupThread::ClassifyForList(const WindowInfo &info, bool explorer, bool netscape, bool opera)
+{
+    const QString &name = info.className;
+    if (isOneOf(name, AolContainers))
+        return Kind::Container;
+    if (opera) {
+        if (isOneOf(name, OperaBrowsers))
+            return Kind::Browser;
+        if (name == QLatin1String(OperaWindow))
+            return info.hasParent ? Kind::Browser : Kind::Container;
+        if (name == QLatin1String(OperaMain))
+            return Kind::Container;
+    }
+    if (explorer) {
+        if (isOneOf(name, ExplorerBrowsers) || isNeoPlanet(info))
+            return Kind::Browser;
+        if (name == QLatin1String(AvantContainer))
+            return Kind::Container;
+    }
+    if (netscape && isNetscape(info))
+        return Kind::Browser;
+    return Kind::Ignored;
+}
+
+QStringList TSPopupThread::CandidateTitles(DesktopWindows *windows, bool explorer, bool netscape, bool opera)
+{
+    QStringList titles;
+    if (!windows)
+        return titles;
+    const auto offer = [&titles](const QString &title) {
+        // A frame's own title ends in " Window"; only a title whose first
+        // " Window" is that ending counts as one.
+        const QLatin1String frame(" Window");
+        if (title.isEmpty() || title == QLatin1String("MTDBOpSink") || title == QLatin1String("world wide web")
+            || (title.endsWith(frame) && title.indexOf(frame) == title.size() - frame.size()))
+            return;
+        titles.append(title);
+    };
+    for (WindowId window : windows->topLevelWindows()) {
+        const std::optional<WindowInfo> info = windows->windowInfo(window);
+        if (!info)
+            continue;
+        switch (ClassifyForList(*info, explorer, netscape, opera)) {
+        case Kind::Browser:
+            offer(info->title);
+            break;
+        case Kind::Container: {
+            // The windows inside, at any depth up to the watcher's, each
+            // classified as a window with a parent.
+            QList<QPair<WindowId, int>> pending;
+            for (WindowId child : windows->childWindows(window))
+                pending.append({child, 1});
+            while (!pending.isEmpty()) {
+                const auto [inner, depth] = pending.takeFirst();
+                std::optional<WindowInfo> innerInfo = windows->windowInfo(inner);
+                if (!innerInfo)
+                    continue;
+                innerInfo->hasParent = true;
+                if (ClassifyForList(*innerInfo, explorer, netscape, opera) == Kind::Browser)
+                    offer(innerInfo->title);
+                if (depth < MaxContainerDepth) {
+                    for (WindowId child : windows->childWindows(inner))
+                        pending.append({child, depth + 1});
+                }
+            }
+            break;
+        }
+        case Kind::Ignored:
+            break;
+        }
+    }
+    return titles;
 }
 
 bool TSPopupThread::LooksLikeAd(const QRect &frame, const QRect &desktop)

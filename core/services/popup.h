@@ -55,6 +55,14 @@ public:
     // The names are the window classes the browsers register on Windows; a
     // window is taken for one of those browsers when IsClass says so.
     static Kind Classify(const WindowInfo &info, bool explorer, bool netscape, bool opera);
+    // The same for the add-rule dialog, which lists the browser windows a
+    // user may want a rule for; it differs from the watcher's in two places
+    // (see popup.cpp).
+    static Kind ClassifyForList(const WindowInfo &info, bool explorer, bool netscape, bool opera);
+    // The titles the add-rule dialog offers: those of the windows that
+    // ClassifyForList takes, top-level or inside a container, in desktop
+    // order, less the empty ones and the browsers' own frame titles.
+    static QStringList CandidateTitles(DesktopWindows *windows, bool explorer, bool netscape, bool opera);
     // Whether a window whose WM_CLASS class part is wmClass is a window of
     // the Windows class windowsClass: that exact name, or one of the
     // browsers run here that stand for it ("MozillaWindowClass": Firefox;

@@ -99,13 +99,15 @@ public:
     // adjusted: the scheduler starts over from the new time.
     static constexpr qint64 SetBackLimitSecs = 24 * 3600;
 
+    // Unfinished downloads the scheduler may touch: plug-in by plug-in in the
+    // host's order, each from its last download to its first, leaving out
+    // the plug-ins that ask to be skipped. The scheduler dialog lists these.
+    QList<TPluginDownload *> downloads() const;
+
 private:
     bool isDue(const XmlElement *task, const QDateTime &from, const QDateTime &now) const;
     void run(const XmlElement *task);
     void startDownloads();
-    // Unfinished downloads the scheduler may touch: plug-in by plug-in in the
-    // host's order, each from its last download to its first.
-    QList<TPluginDownload *> downloads() const;
     TPluginDownload *findDownload(const QString &name) const;
     void setProjects(const QString *name, int status);
     void setLimits(bool on);

@@ -58,38 +58,38 @@ class TestSuckerServices : public QObject
 
 private slots:
     // The hot key "PopupAdd" and command 14 run the add-rule step: the typed
-    // title, or the ticked ones when several were listed or none was typed,
-    // join the known patterns once.
+    // title, or the selected ones when several are selected or none was
+    // typed, join the known patterns once, letter case ignored.
     void addPopupRule_data()
     {
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("ticked");
-        QTest::addColumn<int>("listed");
         QTest::addColumn<QStringList>("titles");
         const QStringList known = {QStringLiteral("*casino*")};
-        QTest::newRow("cancelled") << false << "Ad" << QStringList{"Ad"} << 1 << known;
-        QTest::newRow("typed, one listed") << true << "Win *" << QStringList{"Ad"} << 1
-                                           << QStringList{"*casino*", "Win *"};
-        QTest::newRow("typed, several listed") << true << "Win *" << QStringList{"Ad", "Promo"} << 2
-                                               << QStringList{"*casino*", "Ad", "Promo"};
-        QTest::newRow("nothing typed") << true << "" << QStringList{"Promo"} << 1
-                                       << QStringList{"*casino*", "Promo"};
-        QTest::newRow("known already") << true << "*casino*" << QStringList{} << 1 << known;
-        QTest::newRow("nothing at all") << true << "" << QStringList{} << 0 << known;
+        QTest::newRow("cancelled") << false << "Ad" << QStringList{"Ad"} << known;
+        QTest::newRow("typed, one selected") << true << "Win *" << QStringList{"Ad"}
+                                             << QStringList{"*casino*", "Win *"};
+        QTest::newRow("typed, several selected") << true << "Win *" << QStringList{"Ad", "Promo"}
+                                                 << QStringList{"*casino*", "Ad", "Promo"};
+        QTest::newRow("nothing typed") << true << "" << QStringList{"Promo"} << QStringList{"*casino*", "Promo"};
+        QTest::newRow("known already") << true << "*casino*" << QStringList{} << known;
+        QTest::newRow("known in other case") << true << "" << QStringList{"*CASINO*", "Promo"}
+                                             << QStringList{"*casino*", "Promo"};
+        QTest::newRow("nothing at all") << true << "" << QStringList{} << known;
+        QTest::newRow("wildcards only") << true << " * " << QStringList{} << known;
     }
     void addPopupRule()
     {
         QFETCH(bool, accepted);
         QFETCH(QString, text);
         QFETCH(QStringList, ticked);
-        QFETCH(int, listed);
         QFETCH(QStringList, titles);
         TempProgramFolder home;
         TSucker controller;
         auto windows = std::make_unique<PopupWindows>();
         PopupWindows *dialog = windows.get();
-        dialog->answer = {accepted, text, ticked, listed};
+        dialog->answer = {accepted, text, ticked};
         controller.SetWindowServices(std::move(windows));
         controller.Popup->SetTitles({QStringLiteral("*casino*")});
         controller.ShortCuts->HandleHotKey(TShortCuts::PopupAddId);

@@ -256,6 +256,18 @@ private slots:
         QCOMPARE(client.closeRequests().last(), bank);
     }
 
+    // The add-rule dialog lists a real Explorer-class window only while
+    // Explorer's pop-ups are watched.
+    void addRuleDialogListsBrowserWindows()
+    {
+        Client client(serverDisplay);
+        XcbDesktop desktop(serverDisplay);
+        client.create("IEFrame", QStringLiteral("Win a prize"), QRect(10, 10, 300, 200));
+        client.create("XTerm", QStringLiteral("Shell"), QRect(10, 10, 300, 200));
+        QCOMPARE(TSPopupThread::CandidateTitles(&desktop, true, false, false), QStringList{"Win a prize"});
+        QVERIFY(TSPopupThread::CandidateTitles(&desktop, false, true, true).isEmpty());
+    }
+
     void keyState()
     {
         Client client(serverDisplay);

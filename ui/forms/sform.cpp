@@ -3,7 +3,9 @@
 #include "core/sucker.h"
 #include "ui/forms/openforms.h"
 
+#include <QAction>
 #include <QFont>
+#include <QKeySequence>
 #include <QVariant>
 
 namespace {
@@ -52,6 +54,33 @@ void TSForm::setVisible(bool visible)
     if (visible)
         finishCreation();
     QDialog::setVisible(visible);
+}
+
+void TSForm::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TSForm::SetHelpPage(const QString &page)
+{
+    auto *help = findChild<QAction *>(QStringLiteral("actHelp"), Qt::FindDirectChildrenOnly);
+    if (!help) {
+        help = new QAction(this);
+        help->setObjectName(QStringLiteral("actHelp"));
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        help->setShortcutContext(Qt::WindowShortcut);
+        addAction(help);
+    }
+    help->disconnect(this);
+    connect(help, &QAction::triggered, this, [this, page] {
+        if (Sucker)
+            Sucker->ExecAgent(page, this);
+    });
 }
 
 void TSForm::Loaded()

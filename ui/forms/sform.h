@@ -33,6 +33,13 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Shows the window, restored when minimised, in front of the others.
+    void BringToFront();
+
+    // F1 in the window plays the assistant's page for it ("Main_Scheduler"),
+    // through the action "actHelp".
+    void SetHelpPage(const QString &page);
+
 protected:
     // Runs once, after the window's children exist and before it is first
     // shown: the window is translated into the current language here. A

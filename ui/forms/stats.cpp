@@ -49,19 +49,8 @@ TfoStats::~TfoStats()
 
 TfoStats *TfoStats::ShowStats()
 {
-    if (foStats) {
-        if (foStats->isMinimized())
-            foStats->showNormal();
-        else
-            foStats->show();
-        foStats->raise();
-        foStats->activateWindow();
-        return foStats;
-    }
-    auto *window = new TfoStats();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    TfoStats *window = foStats ? foStats.data() : new TfoStats();
+    window->BringToFront();
     return window;
 }
 

@@ -1,0 +1,257 @@
+#include "base/xmldocument.h"
+#include "common/scriptedchooser.h"
+#include "common/uiwindowsscope.h"
+#include "contract/plugindownload.h"
+#include "contract/pluginprotocol.h"
+#include "core/engine/projects.h"
+#include "core/engine/pweb.h"
+#include "core/options.h"
+#include "core/plugins.h"
+#include "core/services/scheduler.h"
+#include "core/services/schedulertask.h"
+#include "core/strings.h"
+#include "ui/controls/fileedit.h"
+#include "ui/forms/scheduler.h"
+#include "ui_scheduler.h"
+
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+// A controller with two open projects and queued downloads of the fake
+// protocol, and the scheduler dialog it opens.
+class Rig
+{
+public:
+    Rig()
+        : Scope({QStringLiteral("fakeprotocol")})
+    {
+        for (const char *name : {"Site", "Mirror"}) {
+            auto *project = new TPWeb;
+            project->Name = QLatin1String(name);
+            Sucker->Projects->Add(project);
+        }
+        Protocol = Sucker->Plugins->protocolForScheme(QStringLiteral("fake"));
+        if (Protocol) {
+            Protocol->CreateDownload(QStringLiteral("fake://a/first.zip"));
+            Protocol->CreateDownload(QStringLiteral("fake://b/second.zip"));
+        }
+    }
+    ~Rig() { delete Window.data(); }
+
+    XmlElement *section() const { return Sucker->Options->GetScheduler(); }
+    XmlElement *addTask(const QString &name, int action, const QString &download = QString())
+    {
+        XmlElement *task = section()->addChild(QStringLiteral("Task"));
+        task->setAttribute(QStringLiteral("Name"), name);
+        task->setAttribute(QStringLiteral("Active"), QStringLiteral("0"));
+        task->setIntAttribute(QStringLiteral("Day"), 4);
+        task->setAttribute(QStringLiteral("Time"), QStringLiteral("08:15:00"));
+        task->setIntAttribute(QStringLiteral("Action"), action);
+        task->setAttribute(QStringLiteral("Url"), QStringLiteral("http://host/file.zip"));
+        task->setAttribute(QStringLiteral("FileName"), QStringLiteral("/tmp/file.zip"));
+        task->setAttribute(QStringLiteral("Project"), QStringLiteral("site"));
+        task->setAttribute(QStringLiteral("Download"), download);
+        return task;
+    }
+    TfoScheduler *open()
+    {
+        Window = TfoScheduler::ShowScheduler();
+        return Window;
+    }
+    Ui::TfoScheduler *ui() const { return Window->Form(); }
+    QByteArray sectionBytes() const
+    {
+        XmlDocument doc(QStringLiteral("Scheduler"));
+        doc.root()->assign(*section());
+        return doc.saveToData();
+    }
+    void select(int row) { ui()->TasksList->setCurrentRow(row); }
+
+    UiControllerScope Scope;
+    TPluginProtocol *Protocol = nullptr;
+    QPointer<TfoScheduler> Window;
+};
+
+QStringList entries(const QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts.append(box->itemText(i));
+    return texts;
+}
+
+} // namespace
+
+class TestSchedulerDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptySectionThenAdd()
+    {
+        Rig rig;
+        TfoScheduler *dialog = rig.open();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Scheduler"));
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(rig.ui()->TasksList->count(), 0);
+        QVERIFY(!rig.ui()->NameBox->isEnabled());
+        QVERIFY(!rig.ui()->ActionBox->isEnabled());
+        QVERIFY(!rig.ui()->ArgumentPages->isEnabled());
+        QCOMPARE(rig.ui()->ArgumentPages->currentWidget(), rig.ui()->EmptyPage);
+        QCOMPARE(rig.ui()->DayBox->count(), 10);
+        QCOMPARE(rig.ui()->ActionBox->count(), 12);
+
+        rig.ui()->AddButton->click();
+        QCOMPARE(rig.ui()->TasksList->count(), 1);
+        QCOMPARE(rig.ui()->TasksList->item(0)->text(), QStringLiteral("New Task"));
+        QVERIFY(rig.ui()->NameBox->isEnabled());
+        QCOMPARE(rig.ui()->NameBox->text(), QStringLiteral("New Task"));
+        QVERIFY(rig.ui()->ActiveBox->isChecked());
+        QCOMPARE(rig.ui()->DayBox->currentText(), QStringLiteral("Everyday"));
+        QCOMPARE(rig.ui()->TimeBox->time(), QTime(12, 0));
+        QCOMPARE(rig.ui()->ActionBox->currentText(), QStringLiteral("Fetch an URL"));
+        QCOMPARE(rig.ui()->ArgumentPages->currentWidget(), rig.ui()->UrlPage);
+        QCOMPARE(rig.ui()->UrlBox->text(), QString(TSchedulerTask::DefaultUrl));
+    }
+
+    void actionChoosesTheArgumentPage_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("page");
+        const char *pages[] = {"UrlPage",   "DownloadPage", "DownloadPage", "EmptyPage", "EmptyPage", "ProjectPage",
+                               "ProjectPage", "EmptyPage",  "EmptyPage",    "EmptyPage", "EmptyPage", "EmptyPage"};
+        for (int action = 0; action < 12; ++action)
+            QTest::addRow("action %d", action) << action << pages[action];
+    }
+    void actionChoosesTheArgumentPage()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, page);
+        Rig rig;
+        rig.open();
+        rig.ui()->AddButton->click();
+        rig.ui()->ActionBox->setCurrentIndex(action);
+        QCOMPARE(rig.ui()->ArgumentPages->currentWidget()->objectName(), page);
+        QCOMPARE(rig.Window->SelectedTask()->Action, action);
+    }
+
+    void listsOfProjectsAndDownloads()
+    {
+        Rig rig;
+        QVERIFY(rig.Protocol);
+        rig.open();
+        QCOMPARE(entries(rig.ui()->ProjectBox), QStringList({"", "Site", "Mirror"}));
+        QStringList expected{QString()};
+        for (TPluginDownload *download : Sucker->Scheduler->downloads())
+            expected.append(download->GetName());
+        QCOMPARE(expected.size(), 3);
+        QCOMPARE(entries(rig.ui()->DownloadBox), expected);
+        QCOMPARE(expected.at(1), QStringLiteral("second.zip"));
+    }
+
+    // A stored task shows its fields; its project matches without regard
+    // to case, an unknown download shows none, and OK keeps it as long as
+    // the task is not edited.
+    void storedTaskAndUnknownDownload()
+    {
+        Rig rig;
+        rig.addTask(QStringLiteral("Gone"), TScheduler::StartDownloadAction, QStringLiteral("removed.zip"));
+        rig.addTask(QStringLiteral("Edited"), TScheduler::PauseDownloadAction, QStringLiteral("gone.zip"));
+        rig.open();
+        rig.select(0);
+        QCOMPARE(rig.ui()->NameBox->text(), QStringLiteral("Gone"));
+        QVERIFY(!rig.ui()->ActiveBox->isChecked());
+        QCOMPARE(rig.ui()->DayBox->currentIndex(), 4);
+        QCOMPARE(rig.ui()->TimeBox->time(), QTime(8, 15));
+        QCOMPARE(rig.ui()->ArgumentPages->currentWidget(), rig.ui()->DownloadPage);
+        QCOMPARE(rig.ui()->DownloadBox->currentIndex(), -1);
+        QCOMPARE(rig.ui()->ProjectBox->currentText(), QStringLiteral("Site"));
+
+        rig.select(1);
+        rig.ui()->ActiveBox->setChecked(true);
+        rig.ui()->OkButton->click();
+        QTRY_VERIFY(rig.Window.isNull());
+        const QList<XmlElement *> tasks = rig.section()->children();
+        QCOMPARE(tasks.size(), 2);
+        QCOMPARE(tasks.at(0)->attribute(QStringLiteral("Download")), QStringLiteral("removed.zip"));
+        QCOMPARE(tasks.at(0)->attribute(QStringLiteral("Project")), QStringLiteral("site"));
+        QCOMPARE(tasks.at(1)->attribute(QStringLiteral("Download")), QString());
+        QCOMPARE(tasks.at(1)->attribute(QStringLiteral("Active")), QStringLiteral("-1"));
+        QCOMPARE(tasks.at(1)->attribute(QStringLiteral("Project")), QStringLiteral("Site"));
+    }
+
+    void startAllProjectsKeepsTheAddress()
+    {
+        Rig rig;
+        rig.open();
+        rig.ui()->AddButton->click();
+        rig.ui()->UrlBox->setText(QStringLiteral("http://host/nightly.zip"));
+        emit rig.ui()->UrlBox->textEdited(rig.ui()->UrlBox->text());
+        ChooserScope chooser;
+        chooser->answer(QStringLiteral("/tmp/nightly.zip"));
+        QVERIFY(rig.ui()->FileBox->browse());
+        rig.ui()->ActionBox->setCurrentIndex(TScheduler::StartAllProjectsAction);
+        QCOMPARE(rig.ui()->ArgumentPages->currentWidget(), rig.ui()->EmptyPage);
+        rig.ui()->OkButton->click();
+        const XmlElement *task = rig.section()->child(QStringLiteral("Task"));
+        QVERIFY(task);
+        QCOMPARE(task->attribute(QStringLiteral("Action")), QStringLiteral("7"));
+        QCOMPARE(task->attribute(QStringLiteral("Url")), QStringLiteral("http://host/nightly.zip"));
+        QCOMPARE(task->attribute(QStringLiteral("FileName")), QStringLiteral("/tmp/nightly.zip"));
+        QCOMPARE(task->attribute(QStringLiteral("Time")), QStringLiteral("12:00:00"));
+    }
+
+    void cancelLeavesTheSectionAsItWas()
+    {
+        Rig rig;
+        rig.addTask(QStringLiteral("One"), TScheduler::StartAllDownloadsAction);
+        rig.addTask(QStringLiteral("Two"), TScheduler::StopProjectAction);
+        const QByteArray before = rig.sectionBytes();
+        rig.open();
+        rig.ui()->AddButton->click();
+        rig.ui()->NameBox->setText(QStringLiteral("Three"));
+        emit rig.ui()->NameBox->textEdited(QStringLiteral("Three"));
+        rig.select(0);
+        rig.ui()->DeleteButton->click();
+        QVERIFY(!rig.Window->SelectedTask());
+        QVERIFY(!rig.ui()->NameBox->isEnabled());
+        QCOMPARE(rig.ui()->TasksList->count(), 2);
+        rig.ui()->CancelButton->click();
+        QTRY_VERIFY(rig.Window.isNull());
+        QCOMPARE(rig.sectionBytes(), before);
+    }
+
+    void renamingRenamesTheEntry()
+    {
+        Rig rig;
+        rig.addTask(QStringLiteral("Old"), TScheduler::LimitOnAction);
+        rig.open();
+        rig.select(0);
+        QTest::keyClick(rig.ui()->NameBox, Qt::Key_X);
+        QCOMPARE(rig.ui()->TasksList->item(0)->text(), QStringLiteral("OldX"));
+        QCOMPARE(rig.Window->SelectedTask()->Name, QStringLiteral("OldX"));
+    }
+
+    // At most one dialog: a second open raises it and reads nothing again.
+    void secondOpenRaisesTheSameWindow()
+    {
+        Rig rig;
+        TfoScheduler *first = rig.open();
+        first->showMinimized();
+        rig.addTask(QStringLiteral("Later"), TScheduler::LimitOffAction);
+        TfoScheduler *second = TfoScheduler::ShowScheduler();
+        QCOMPARE(second, first);
+        QVERIFY(!second->isMinimized());
+        QCOMPARE(rig.ui()->TasksList->count(), 0);
+        first->close();
+        QTRY_VERIFY(rig.Window.isNull());
+        QVERIFY(!TfoScheduler::Current());
+        rig.open();
+        QCOMPARE(rig.ui()->TasksList->count(), 1);
+    }
+};
+
+QTEST_MAIN(TestSchedulerDialog)
+#include "tst_schedulerdialog.moc"
