@@ -3,6 +3,9 @@
 #include "common/controllerscope.h"
 #include "ui/uiwindowservices.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 // The program's own windows, except that message boxes and the assistant
@@ -15,7 +18,10 @@ struct RecordingUiWindowServices : UiWindowServices
     int Raised = 0;
 
     void showMessage(const QString &text) override { Messages.append(text); }
-    void playAgentScript(const QString &file, const QString &, QObject *) override { Played.append(file); }
+    void playAgentScript(const QString &file, const QString &, QObject *) override
+    {
+        Played.append(QFileInfo(file).completeBaseName());
+    }
     void bringApplicationToFront() override { ++Raised; }
 };
 
@@ -30,6 +36,15 @@ public:
         Ui = windows.get();
         Controller->SetWindowServices(std::move(windows));
         Windows = nullptr;
+    }
+
+    // An English assistant page, so that F1 has a script to play.
+    void addHelpScript(const QString &page) const
+    {
+        QDir().mkpath(Folder.filePath(QStringLiteral("Mentorix/English")));
+        QFile script(Folder.filePath(QStringLiteral("Mentorix/English/") + page + QStringLiteral(".xml")));
+        if (script.open(QIODevice::WriteOnly))
+            script.write("<Script/>");
     }
 
     RecordingUiWindowServices *Ui = nullptr;

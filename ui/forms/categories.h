@@ -35,8 +35,6 @@ public:
     TSHistoryCategory *SelectedCategory() const;
     QList<qint32> RemovedIds() const { return m_removed; }
 
-    Ui::TfoCategories *Form() const { return ui.get(); }
-
     // "&Add": asks for a name; a new category with it is appended and
     // selected.
     void AddButtonClick();

@@ -26,8 +26,9 @@ void TfoFtpTerminate::SetBoxes(TSProject *project)
 bool TfoFtpTerminate::RunActions(TSProject *project)
 {
     if (Chosen(ui->ExportBox)) {
-        // The format follows the extension of the name chosen.
-        const ExportBox box{&Strings::SaveExportList, QStringLiteral("files"), QString(),
+        // The format follows the extension of the name chosen; a name typed
+        // without one gets the first form's.
+        const ExportBox box{&Strings::SaveExportList, QStringLiteral("files"), QStringLiteral("html"),
                             {QStringLiteral("Html File (*.html *.htm)"), QStringLiteral("XML File (*.xml)"),
                              QStringLiteral("CSV File (*.csv)")}};
         const auto *ftp = qobject_cast<const TPFtp *>(project);

@@ -18,8 +18,6 @@ public:
     explicit TfoFtpTerminate(QWidget *parent = nullptr);
     ~TfoFtpTerminate() override;
 
-    Ui::TfoFtpTerminate *Form() const { return ui.get(); }
-
 protected:
     void SetBoxes(TSProject *project) override;
     bool RunActions(TSProject *project) override;

@@ -18,8 +18,6 @@ public:
     explicit TfoNntpTerminate(QWidget *parent = nullptr);
     ~TfoNntpTerminate() override;
 
-    Ui::TfoNntpTerminate *Form() const { return ui.get(); }
-
 protected:
     void SetBoxes(TSProject *project) override;
     bool RunActions(TSProject *project) override;

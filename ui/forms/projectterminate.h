@@ -18,8 +18,6 @@ public:
     explicit TfoProjectTerminate(QWidget *parent = nullptr);
     ~TfoProjectTerminate() override;
 
-    Ui::TfoProjectTerminate *Form() const { return ui.get(); }
-
 protected:
     void SetBoxes(TSProject *project) override;
     bool RunActions(TSProject *project) override;

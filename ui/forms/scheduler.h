@@ -39,8 +39,6 @@ public:
     // The selected task, or null.
     TSchedulerTask *SelectedTask() const;
 
-    Ui::TfoScheduler *Form() const { return ui.get(); }
-
     void AddTask();
     void DeleteTask();
     // Writes every task into the section, in list order, and closes.

@@ -51,6 +51,11 @@ void TfoTerminate::SetProject(TSProject *project)
     SetBoxes(project);
 }
 
+TSProject *TfoTerminate::Project() const
+{
+    return m_project;
+}
+
 TfoTerminate::ExportBox TfoTerminate::LinksBox()
 {
     return {&Strings::SaveLinks, QStringLiteral("links"), QStringLiteral("txt"),

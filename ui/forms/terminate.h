@@ -25,7 +25,7 @@ public:
 
     // Keeps the project and sets the boxes for it; null sets nothing.
     void SetProject(TSProject *project);
-    TSProject *Project() const { return m_project; }
+    TSProject *Project() const;
 
     // The dialog kind for a project's TypeName() ("Web", "Ftp", "Nntp"),
     // owned by the caller; null for another kind.

@@ -39,8 +39,6 @@ public:
     // Whether the file loaded and the window still stands.
     bool IsOpen() const { return !m_closed; }
 
-    Ui::TfoTips *Form() const { return ui.get(); }
-
 private:
     void CloseNow();
 

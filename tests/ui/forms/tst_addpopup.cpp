@@ -190,6 +190,7 @@ private slots:
         auto *help = dialog.findChild<QAction *>(QStringLiteral("actHelp"));
         QVERIFY(help);
         QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
+        scope.addHelpScript(QStringLiteral("Main_AddPopup"));
         help->trigger();
         QCOMPARE(scope.Ui->Played, QStringList{"Main_AddPopup"});
     }

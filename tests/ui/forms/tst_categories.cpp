@@ -5,14 +5,25 @@
 #include "core/strings.h"
 #include "ui/controls/fileedit.h"
 #include "ui/forms/categories.h"
-#include "ui_categories.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QImage>
 #include <QTest>
 
 namespace {
+
+template<class T>
+T *child(const QWidget &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
 
 // A controller holding the categories "Images" (1), "Music" (2) and
 // "Programs" (3), its id counter back at 1 as after a restart.
@@ -48,7 +59,7 @@ public:
     void add(TfoCategories &dialog, const QString &name)
     {
         Chooser->answer(name);
-        dialog.Form()->AddButton->click();
+        child<QPushButton>(dialog, "AddButton")->click();
     }
 
     UiControllerScope Scope;
@@ -68,13 +79,13 @@ private slots:
         TfoCategories dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Categories"));
         QCOMPARE(dialog.CategoryCount(), 3);
-        QCOMPARE(dialog.Form()->ListBox1->item(2)->text(), QStringLiteral("Programs"));
+        QCOMPARE(child<QListWidget>(dialog, "ListBox1")->item(2)->text(), QStringLiteral("Programs"));
         QCOMPARE(dialog.Category(1)->Id, 2);
         QVERIFY(dialog.Category(1) != Sucker->HistoryCats->GetItem(1));
-        QVERIFY(!dialog.Form()->EditGroup->isEnabled());
-        dialog.Form()->ListBox1->setCurrentRow(1);
-        QCOMPARE(dialog.Form()->Edit1->text(), QStringLiteral("Music"));
-        QCOMPARE(dialog.Form()->Edit2->text(), QStringLiteral(".x1"));
+        QVERIFY(!child<QGroupBox>(dialog, "EditGroup")->isEnabled());
+        child<QListWidget>(dialog, "ListBox1")->setCurrentRow(1);
+        QCOMPARE(child<QLineEdit>(dialog, "Edit1")->text(), QStringLiteral("Music"));
+        QCOMPARE(child<QLineEdit>(dialog, "Edit2")->text(), QStringLiteral(".x1"));
     }
 
     void emptyNameAddsNothing_data()
@@ -95,7 +106,7 @@ private slots:
             rig.Chooser->answer(name);
         else
             rig.Chooser->cancel();
-        dialog.Form()->AddButton->click();
+        child<QPushButton>(dialog, "AddButton")->click();
         QCOMPARE(dialog.CategoryCount(), 3);
         QCOMPARE(rig.Chooser->Boxes.size(), 1);
         QCOMPARE(rig.Chooser->Boxes.first().Kind, QStringLiteral("input"));
@@ -112,15 +123,15 @@ private slots:
         rig.add(dialog, QStringLiteral("Video"));
         rig.add(dialog, QStringLiteral("Books"));
         QCOMPARE(dialog.CategoryCount(), 5);
-        QCOMPARE(dialog.Form()->ListBox1->currentRow(), 4);
-        QCOMPARE(dialog.Form()->Edit1->text(), QStringLiteral("Books"));
-        QCOMPARE(dialog.Form()->Edit2->text(), QStringLiteral(".abc,.def,.ghi"));
+        QCOMPARE(child<QListWidget>(dialog, "ListBox1")->currentRow(), 4);
+        QCOMPARE(child<QLineEdit>(dialog, "Edit1")->text(), QStringLiteral("Books"));
+        QCOMPARE(child<QLineEdit>(dialog, "Edit2")->text(), QStringLiteral(".abc,.def,.ghi"));
         const qint32 video = dialog.Category(3)->Id;
         const qint32 books = dialog.Category(4)->Id;
         QVERIFY(video >= 4);
         QVERIFY(books >= 4 && books != video);
 
-        dialog.Form()->OkButton->click();
+        child<QPushButton>(dialog, "OkButton")->click();
         QCOMPARE(rig.names(), QStringList({"Images", "Music", "Programs", "Video", "Books"}));
         QCOMPARE(rig.ids(), QList<qint32>({1, 2, 3, video, books}));
         QCOMPARE(Sucker->HistoryCats->GetItem(0)->Extensions, QStringLiteral(".x0"));
@@ -138,15 +149,15 @@ private slots:
         TSHistoryItem *other = Sucker->History->Add();
         other->Cat = 3;
         TfoCategories dialog;
-        dialog.Form()->ListBox1->setCurrentRow(1);
-        dialog.Form()->RemoveButton->click();
+        child<QListWidget>(dialog, "ListBox1")->setCurrentRow(1);
+        child<QPushButton>(dialog, "RemoveButton")->click();
         QCOMPARE(dialog.RemovedIds(), QList<qint32>{2});
         rig.add(dialog, QStringLiteral("Music"));
         const qint32 fresh = dialog.Category(2)->Id;
         QVERIFY(fresh != 2);
         QCOMPARE(rig.ids(), QList<qint32>({1, 2, 3}));  // nothing yet
 
-        dialog.Form()->OkButton->click();
+        child<QPushButton>(dialog, "OkButton")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(rig.names(), QStringList({"Images", "Programs", "Music"}));
         QCOMPARE(rig.ids(), QList<qint32>({1, 3, fresh}));
@@ -167,17 +178,17 @@ private slots:
         const QString folder = rig.Scope.Folder.filePath(QStringLiteral("music"));
         QVERIFY(QDir().mkpath(folder));
         TfoCategories dialog;
-        dialog.Form()->ListBox1->setCurrentRow(1);
-        dialog.Form()->AutoCheck->setChecked(true);
-        dialog.Form()->Edit2->setText(QStringLiteral(".mp3,.ogg"));
+        child<QListWidget>(dialog, "ListBox1")->setCurrentRow(1);
+        child<QCheckBox>(dialog, "AutoCheck")->setChecked(true);
+        child<QLineEdit>(dialog, "Edit2")->setText(QStringLiteral(".mp3,.ogg"));
         rig.Chooser->answer(folder);
-        QVERIFY(dialog.Form()->BUDirectoryBox1->browse());
+        QVERIFY(child<FileEdit>(dialog, "BUDirectoryBox1")->browse());
         rig.add(dialog, QStringLiteral("Video"));
-        dialog.Form()->ListBox1->setCurrentRow(0);
-        dialog.Form()->RemoveButton->click();
+        child<QListWidget>(dialog, "ListBox1")->setCurrentRow(0);
+        child<QPushButton>(dialog, "RemoveButton")->click();
         QCOMPARE(dialog.Category(0)->Extensions, QStringLiteral(".mp3,.ogg"));
 
-        (ok ? dialog.Form()->OkButton : dialog.Form()->CancelButton)->click();
+        (ok ? child<QPushButton>(dialog, "OkButton") : child<QPushButton>(dialog, "CancelButton"))->click();
         const TSHistoryCategory *music = Sucker->HistoryCats->FindById(2);
         QVERIFY(music);
         if (ok) {
@@ -208,21 +219,21 @@ private slots:
         Sucker->HistoryCats->GetItem(2)->Large = rig.Scope.Folder.filePath(QStringLiteral("missing.png"));
 
         TfoCategories dialog;
-        dialog.Form()->ListBox1->setCurrentRow(1);
-        QVERIFY(dialog.Form()->Image1->pixmap().isNull());
+        child<QListWidget>(dialog, "ListBox1")->setCurrentRow(1);
+        QVERIFY(child<QLabel>(dialog, "Image1")->pixmap().isNull());
         rig.Chooser->answer(icon);
-        QVERIFY(dialog.Form()->BUImageBox1->browse());
-        QVERIFY(!dialog.Form()->Image1->pixmap().isNull());
+        QVERIFY(child<FileEdit>(dialog, "BUImageBox1")->browse());
+        QVERIFY(!child<QLabel>(dialog, "Image1")->pixmap().isNull());
         QCOMPARE(dialog.Category(1)->Small, icon);
 
-        dialog.Form()->ListBox1->setCurrentRow(2);
-        QCOMPARE(dialog.Form()->BUImageBox1->text(), icons + QStringLiteral("/gone.png"));
-        QVERIFY(dialog.Form()->Image1->pixmap().isNull());
-        QVERIFY(dialog.Form()->Image2->pixmap().isNull());
+        child<QListWidget>(dialog, "ListBox1")->setCurrentRow(2);
+        QCOMPARE(child<FileEdit>(dialog, "BUImageBox1")->text(), icons + QStringLiteral("/gone.png"));
+        QVERIFY(child<QLabel>(dialog, "Image1")->pixmap().isNull());
+        QVERIFY(child<QLabel>(dialog, "Image2")->pixmap().isNull());
 
-        dialog.Form()->ListBox1->setCurrentRow(1);
-        QVERIFY(!dialog.Form()->Image1->pixmap().isNull());
-        dialog.Form()->OkButton->click();
+        child<QListWidget>(dialog, "ListBox1")->setCurrentRow(1);
+        QVERIFY(!child<QLabel>(dialog, "Image1")->pixmap().isNull());
+        child<QPushButton>(dialog, "OkButton")->click();
         QCOMPARE(Sucker->HistoryCats->FindById(2)->Small, icon);
         QCOMPARE(Sucker->HistoryCats->FindById(2)->GetSmallIcon(), icon);
     }
@@ -233,6 +244,7 @@ private slots:
         TfoCategories dialog;
         auto *help = dialog.findChild<QAction *>(QStringLiteral("actHelp"));
         QVERIFY(help);
+        rig.Scope.addHelpScript(QStringLiteral("Main_Categories"));
         help->trigger();
         QCOMPARE(rig.Scope.Ui->Played, QStringList{"Main_Categories"});
     }

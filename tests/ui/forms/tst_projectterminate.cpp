@@ -55,7 +55,7 @@ std::unique_ptr<TSProject> makeProject(const QString &kind, bool saveFiles, cons
 }
 
 // Each box as "name:EC": enabled and checked, "1" or "0".
-QString boxStates(const QWidget *dialog)
+QString statesOf(const QWidget *dialog)
 {
     QStringList states;
     for (const QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
@@ -135,16 +135,16 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Project Terminated"));
         dialog->SetProject(project.get());
         QCOMPARE(dialog->Project(), project.get());
-        QCOMPARE(boxStates(dialog.get()), states);
+        QCOMPARE(statesOf(dialog.get()), states);
     }
 
     void noProjectSetsNothing()
     {
         UiControllerScope scope;
         TfoProjectTerminate dialog;
-        const QString before = boxStates(&dialog);
+        const QString before = statesOf(&dialog);
         dialog.SetProject(nullptr);
-        QCOMPARE(boxStates(&dialog), before);
+        QCOMPARE(statesOf(&dialog), before);
         dialog.show();
         pressOk(&dialog);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));

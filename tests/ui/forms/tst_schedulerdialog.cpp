@@ -12,9 +12,15 @@
 #include "core/strings.h"
 #include "ui/controls/fileedit.h"
 #include "ui/forms/scheduler.h"
-#include "ui_scheduler.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimeEdit>
 #include <QTest>
 
 namespace {
@@ -60,14 +66,18 @@ public:
         Window = TfoScheduler::ShowScheduler();
         return Window;
     }
-    Ui::TfoScheduler *ui() const { return Window->Form(); }
+    template<class T>
+    T *w(const char *name) const
+    {
+        return Window->findChild<T *>(QLatin1String(name));
+    }
     QByteArray sectionBytes() const
     {
         XmlDocument doc(QStringLiteral("Scheduler"));
         doc.root()->assign(*section());
         return doc.saveToData();
     }
-    void select(int row) { ui()->TasksList->setCurrentRow(row); }
+    void select(int row) { w<QListWidget>("TasksList")->setCurrentRow(row); }
 
     UiControllerScope Scope;
     TPluginProtocol *Protocol = nullptr;
@@ -95,25 +105,25 @@ private slots:
         TfoScheduler *dialog = rig.open();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Scheduler"));
         QVERIFY(!dialog->isModal());
-        QCOMPARE(rig.ui()->TasksList->count(), 0);
-        QVERIFY(!rig.ui()->NameBox->isEnabled());
-        QVERIFY(!rig.ui()->ActionBox->isEnabled());
-        QVERIFY(!rig.ui()->ArgumentPages->isEnabled());
-        QCOMPARE(rig.ui()->ArgumentPages->currentWidget(), rig.ui()->EmptyPage);
-        QCOMPARE(rig.ui()->DayBox->count(), 10);
-        QCOMPARE(rig.ui()->ActionBox->count(), 12);
+        QCOMPARE(rig.w<QListWidget>("TasksList")->count(), 0);
+        QVERIFY(!rig.w<QLineEdit>("NameBox")->isEnabled());
+        QVERIFY(!rig.w<QComboBox>("ActionBox")->isEnabled());
+        QVERIFY(!rig.w<QStackedWidget>("ArgumentPages")->isEnabled());
+        QCOMPARE(rig.w<QStackedWidget>("ArgumentPages")->currentWidget(), rig.w<QWidget>("EmptyPage"));
+        QCOMPARE(rig.w<QComboBox>("DayBox")->count(), 10);
+        QCOMPARE(rig.w<QComboBox>("ActionBox")->count(), 12);
 
-        rig.ui()->AddButton->click();
-        QCOMPARE(rig.ui()->TasksList->count(), 1);
-        QCOMPARE(rig.ui()->TasksList->item(0)->text(), QStringLiteral("New Task"));
-        QVERIFY(rig.ui()->NameBox->isEnabled());
-        QCOMPARE(rig.ui()->NameBox->text(), QStringLiteral("New Task"));
-        QVERIFY(rig.ui()->ActiveBox->isChecked());
-        QCOMPARE(rig.ui()->DayBox->currentText(), QStringLiteral("Everyday"));
-        QCOMPARE(rig.ui()->TimeBox->time(), QTime(12, 0));
-        QCOMPARE(rig.ui()->ActionBox->currentText(), QStringLiteral("Fetch an URL"));
-        QCOMPARE(rig.ui()->ArgumentPages->currentWidget(), rig.ui()->UrlPage);
-        QCOMPARE(rig.ui()->UrlBox->text(), QString(TSchedulerTask::DefaultUrl));
+        rig.w<QPushButton>("AddButton")->click();
+        QCOMPARE(rig.w<QListWidget>("TasksList")->count(), 1);
+        QCOMPARE(rig.w<QListWidget>("TasksList")->item(0)->text(), QStringLiteral("New Task"));
+        QVERIFY(rig.w<QLineEdit>("NameBox")->isEnabled());
+        QCOMPARE(rig.w<QLineEdit>("NameBox")->text(), QStringLiteral("New Task"));
+        QVERIFY(rig.w<QCheckBox>("ActiveBox")->isChecked());
+        QCOMPARE(rig.w<QComboBox>("DayBox")->currentText(), QStringLiteral("Everyday"));
+        QCOMPARE(rig.w<QTimeEdit>("TimeBox")->time(), QTime(12, 0));
+        QCOMPARE(rig.w<QComboBox>("ActionBox")->currentText(), QStringLiteral("Fetch an URL"));
+        QCOMPARE(rig.w<QStackedWidget>("ArgumentPages")->currentWidget(), rig.w<QWidget>("UrlPage"));
+        QCOMPARE(rig.w<QLineEdit>("UrlBox")->text(), QString(TSchedulerTask::DefaultUrl));
     }
 
     void actionChoosesTheArgumentPage_data()
@@ -131,9 +141,9 @@ private slots:
         QFETCH(QString, page);
         Rig rig;
         rig.open();
-        rig.ui()->AddButton->click();
-        rig.ui()->ActionBox->setCurrentIndex(action);
-        QCOMPARE(rig.ui()->ArgumentPages->currentWidget()->objectName(), page);
+        rig.w<QPushButton>("AddButton")->click();
+        rig.w<QComboBox>("ActionBox")->setCurrentIndex(action);
+        QCOMPARE(rig.w<QStackedWidget>("ArgumentPages")->currentWidget()->objectName(), page);
         QCOMPARE(rig.Window->SelectedTask()->Action, action);
     }
 
@@ -142,12 +152,12 @@ private slots:
         Rig rig;
         QVERIFY(rig.Protocol);
         rig.open();
-        QCOMPARE(entries(rig.ui()->ProjectBox), QStringList({"", "Site", "Mirror"}));
+        QCOMPARE(entries(rig.w<QComboBox>("ProjectBox")), QStringList({"", "Site", "Mirror"}));
         QStringList expected{QString()};
         for (TPluginDownload *download : Sucker->Scheduler->downloads())
             expected.append(download->GetName());
         QCOMPARE(expected.size(), 3);
-        QCOMPARE(entries(rig.ui()->DownloadBox), expected);
+        QCOMPARE(entries(rig.w<QComboBox>("DownloadBox")), expected);
         QCOMPARE(expected.at(1), QStringLiteral("second.zip"));
     }
 
@@ -161,17 +171,17 @@ private slots:
         rig.addTask(QStringLiteral("Edited"), TScheduler::PauseDownloadAction, QStringLiteral("gone.zip"));
         rig.open();
         rig.select(0);
-        QCOMPARE(rig.ui()->NameBox->text(), QStringLiteral("Gone"));
-        QVERIFY(!rig.ui()->ActiveBox->isChecked());
-        QCOMPARE(rig.ui()->DayBox->currentIndex(), 4);
-        QCOMPARE(rig.ui()->TimeBox->time(), QTime(8, 15));
-        QCOMPARE(rig.ui()->ArgumentPages->currentWidget(), rig.ui()->DownloadPage);
-        QCOMPARE(rig.ui()->DownloadBox->currentIndex(), -1);
-        QCOMPARE(rig.ui()->ProjectBox->currentText(), QStringLiteral("Site"));
+        QCOMPARE(rig.w<QLineEdit>("NameBox")->text(), QStringLiteral("Gone"));
+        QVERIFY(!rig.w<QCheckBox>("ActiveBox")->isChecked());
+        QCOMPARE(rig.w<QComboBox>("DayBox")->currentIndex(), 4);
+        QCOMPARE(rig.w<QTimeEdit>("TimeBox")->time(), QTime(8, 15));
+        QCOMPARE(rig.w<QStackedWidget>("ArgumentPages")->currentWidget(), rig.w<QWidget>("DownloadPage"));
+        QCOMPARE(rig.w<QComboBox>("DownloadBox")->currentIndex(), -1);
+        QCOMPARE(rig.w<QComboBox>("ProjectBox")->currentText(), QStringLiteral("Site"));
 
         rig.select(1);
-        rig.ui()->ActiveBox->setChecked(true);
-        rig.ui()->OkButton->click();
+        rig.w<QCheckBox>("ActiveBox")->setChecked(true);
+        rig.w<QPushButton>("OkButton")->click();
         QTRY_VERIFY(rig.Window.isNull());
         const QList<XmlElement *> tasks = rig.section()->children();
         QCOMPARE(tasks.size(), 2);
@@ -186,15 +196,15 @@ private slots:
     {
         Rig rig;
         rig.open();
-        rig.ui()->AddButton->click();
-        rig.ui()->UrlBox->setText(QStringLiteral("http://host/nightly.zip"));
-        emit rig.ui()->UrlBox->textEdited(rig.ui()->UrlBox->text());
+        rig.w<QPushButton>("AddButton")->click();
+        rig.w<QLineEdit>("UrlBox")->setText(QStringLiteral("http://host/nightly.zip"));
+        emit rig.w<QLineEdit>("UrlBox")->textEdited(rig.w<QLineEdit>("UrlBox")->text());
         ChooserScope chooser;
         chooser->answer(QStringLiteral("/tmp/nightly.zip"));
-        QVERIFY(rig.ui()->FileBox->browse());
-        rig.ui()->ActionBox->setCurrentIndex(TScheduler::StartAllProjectsAction);
-        QCOMPARE(rig.ui()->ArgumentPages->currentWidget(), rig.ui()->EmptyPage);
-        rig.ui()->OkButton->click();
+        QVERIFY(rig.w<FileEdit>("FileBox")->browse());
+        rig.w<QComboBox>("ActionBox")->setCurrentIndex(TScheduler::StartAllProjectsAction);
+        QCOMPARE(rig.w<QStackedWidget>("ArgumentPages")->currentWidget(), rig.w<QWidget>("EmptyPage"));
+        rig.w<QPushButton>("OkButton")->click();
         const XmlElement *task = rig.section()->child(QStringLiteral("Task"));
         QVERIFY(task);
         QCOMPARE(task->attribute(QStringLiteral("Action")), QStringLiteral("7"));
@@ -210,15 +220,15 @@ private slots:
         rig.addTask(QStringLiteral("Two"), TScheduler::StopProjectAction);
         const QByteArray before = rig.sectionBytes();
         rig.open();
-        rig.ui()->AddButton->click();
-        rig.ui()->NameBox->setText(QStringLiteral("Three"));
-        emit rig.ui()->NameBox->textEdited(QStringLiteral("Three"));
+        rig.w<QPushButton>("AddButton")->click();
+        rig.w<QLineEdit>("NameBox")->setText(QStringLiteral("Three"));
+        emit rig.w<QLineEdit>("NameBox")->textEdited(QStringLiteral("Three"));
         rig.select(0);
-        rig.ui()->DeleteButton->click();
+        rig.w<QPushButton>("DeleteButton")->click();
         QVERIFY(!rig.Window->SelectedTask());
-        QVERIFY(!rig.ui()->NameBox->isEnabled());
-        QCOMPARE(rig.ui()->TasksList->count(), 2);
-        rig.ui()->CancelButton->click();
+        QVERIFY(!rig.w<QLineEdit>("NameBox")->isEnabled());
+        QCOMPARE(rig.w<QListWidget>("TasksList")->count(), 2);
+        rig.w<QPushButton>("CancelButton")->click();
         QTRY_VERIFY(rig.Window.isNull());
         QCOMPARE(rig.sectionBytes(), before);
     }
@@ -229,9 +239,9 @@ private slots:
         rig.addTask(QStringLiteral("Old"), TScheduler::LimitOnAction);
         rig.open();
         rig.select(0);
-        QTest::keyClick(rig.ui()->NameBox, Qt::Key_X);
-        QCOMPARE(rig.ui()->TasksList->item(0)->text(), QStringLiteral("OldX"));
-        QCOMPARE(rig.Window->SelectedTask()->Name, QStringLiteral("OldX"));
+        QTest::keyClick(rig.w<QLineEdit>("NameBox"), Qt::Key_X);
+        QCOMPARE(rig.w<QListWidget>("TasksList")->item(0)->text(), QStringLiteral("Oldx"));
+        QCOMPARE(rig.Window->SelectedTask()->Name, QStringLiteral("Oldx"));
     }
 
     // At most one dialog: a second open raises it and reads nothing again.
@@ -244,12 +254,12 @@ private slots:
         TfoScheduler *second = TfoScheduler::ShowScheduler();
         QCOMPARE(second, first);
         QVERIFY(!second->isMinimized());
-        QCOMPARE(rig.ui()->TasksList->count(), 0);
+        QCOMPARE(rig.w<QListWidget>("TasksList")->count(), 0);
         first->close();
         QTRY_VERIFY(rig.Window.isNull());
         QVERIFY(!TfoScheduler::Current());
         rig.open();
-        QCOMPARE(rig.ui()->TasksList->count(), 1);
+        QCOMPARE(rig.w<QListWidget>("TasksList")->count(), 1);
     }
 };
 

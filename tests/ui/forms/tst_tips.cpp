@@ -1,14 +1,21 @@
 #include "common/uiwindowsscope.h"
 #include "core/options.h"
 #include "ui/forms/tips.h"
-#include "ui_tips.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 #include <QPointer>
 #include <QTest>
 
 namespace {
+
+template<class T>
+T *child(const QWidget &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
 
 // Writes the tips file of language into the program folder.
 void writeTips(const ControllerScope &scope, const QString &language, const QByteArray &xml)
@@ -39,9 +46,9 @@ private slots:
         QVERIFY(!tips->isModal());
         QVERIFY(tips->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(tips->TipText(), QStringLiteral("Only this one."));
-        tips->Form()->NextButton->click();
+        child<QPushButton>(*tips, "NextButton")->click();
         QCOMPARE(tips->TipText(), QStringLiteral("Only this one."));
-        tips->Form()->CloseButton->click();
+        child<QPushButton>(*tips, "CloseButton")->click();
         QTRY_VERIFY(tips.isNull());
     }
 
@@ -101,11 +108,11 @@ private slots:
         writeTips(scope, QStringLiteral("English"), "<Tips><Tip>A</Tip><Tip>B</Tip></Tips>");
         QPointer<TfoTips> tips = TfoTips::ShowTipOfTheDay();
         QVERIFY(tips);
-        QVERIFY(tips->Form()->ShowCheck->isChecked());
-        tips->Form()->ShowCheck->click();
+        QVERIFY(child<QCheckBox>(*tips, "ShowCheck")->isChecked());
+        child<QCheckBox>(*tips, "ShowCheck")->click();
         QVERIFY(!Sucker->Options->GetBool(optTipOfTheDay));
         QVERIFY(tips->isVisible());
-        tips->Form()->ShowCheck->click();
+        child<QCheckBox>(*tips, "ShowCheck")->click();
         QVERIFY(Sucker->Options->GetBool(optTipOfTheDay));
         tips->close();
         QTRY_VERIFY(tips.isNull());
