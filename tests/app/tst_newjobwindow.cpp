@@ -3,6 +3,7 @@
 // through it with the Enter key and confirms the project file; the project
 // is created, saved in its file and listed in the settings at exit.
 
+#include "common/xvfbserver.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
 #include "platform/virtualkeys.h"
@@ -11,72 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <string>
 
 namespace {
-
-// An Xvfb on a free display number, gone with the object.
-class XvfbServer
-{
-public:
-    XvfbServer()
-    {
-        const QByteArray program = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toLocal8Bit();
-        int fds[2];
-        if (program.isEmpty() || ::pipe(fds) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::close(fds[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            ::execl(program.constData(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                    "1280x1024x24", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        QByteArray number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (m_pid > 0 && !number.endsWith('\n') && ::poll(&p, 1, 20000) > 0) {
-            char c;
-            if (::read(fds[0], &c, 1) != 1)
-                break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (number.endsWith('\n'))
-            m_display = ':' + number.trimmed();
-    }
-    ~XvfbServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    QByteArray display() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    QByteArray m_display;
-};
 
 // Presses keys on the X server as a user at its keyboard would.
 class Keyboard
@@ -114,8 +58,9 @@ private slots:
     void webProjectFromTheBrowserSide()
     {
         XvfbServer server;
-        if (server.display().isEmpty())
-            QSKIP("Xvfb is not available");
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
         QTemporaryDir home;
         QTemporaryDir runtime;
         QVERIFY(home.isValid() && runtime.isValid());

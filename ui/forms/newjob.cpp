@@ -19,6 +19,7 @@
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "ui/chooser.h"
+#include "ui/forms/formcontrols.h"
 #include "ui/forms/progress.h"
 
 #include <QAction>
@@ -51,6 +52,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+using namespace FormControls;
 
 namespace {
 
@@ -110,46 +113,12 @@ QComboBox *comboBox(const QString &name)
     return box;
 }
 
-QLineEdit *lineEdit(const QString &name, bool password = false)
-{
-    auto *edit = new QLineEdit;
-    edit->setObjectName(name);
-    if (password)
-        edit->setEchoMode(QLineEdit::Password);
-    return edit;
-}
-
-QCheckBox *checkBox(const QString &name, const QString &caption, bool checked = false)
-{
-    auto *box = new QCheckBox(caption);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
-
-QSpinBox *spinBox(const QString &name, int minimum, int maximum, int value)
-{
-    auto *box = new QSpinBox;
-    box->setObjectName(name);
-    box->setRange(minimum, maximum);
-    box->setValue(value);
-    box->setMinimumWidth(90);
-    return box;
-}
-
 QLabel *note(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: palette(dark)"));
     return label;
-}
-
-// A check box that enables its value field.
-void bindCheck(QCheckBox *check, QWidget *field)
-{
-    field->setEnabled(check->isChecked());
-    QObject::connect(check, &QCheckBox::toggled, field, &QWidget::setEnabled);
 }
 
 QTreeWidget *reportView(const QString &name, const QStringList &columns)
@@ -213,62 +182,6 @@ void TListNotifier::GroupsDownloaded(qint64 count)
 }
 
 // --- Limits and extension choices -------------------------------------------------
-
-TJobLimits::TJobLimits(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("Limits"));
-    auto *grid = new QGridLayout(this);
-    const QDate firstDate(2001, 12, 8);
-    const auto dateEdit = [&](const QString &name) {
-        auto *edit = new QDateEdit(firstDate);
-        edit->setObjectName(name);
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        return edit;
-    };
-    FilesCheck = checkBox(QStringLiteral("FilesCheck"), QStringLiteral("Limit n&umber of files to"));
-    FilesValue = spinBox(QStringLiteral("FilesValue"), 0, 1000000, 10000);
-    AfterCheck = checkBox(QStringLiteral("AfterCheck"), QStringLiteral("Files must be modified &after"));
-    AfterDate = dateEdit(QStringLiteral("AfterDate"));
-    BeforeCheck = checkBox(QStringLiteral("BeforeCheck"), QStringLiteral("Files must be modified &before"));
-    BeforeDate = dateEdit(QStringLiteral("BeforeDate"));
-    MinSizeCheck = checkBox(QStringLiteral("MinSizeCheck"), QStringLiteral("Minimum file &size"));
-    MinSizeValue = spinBox(QStringLiteral("MinSizeValue"), 0, 10000000, 10);
-    MaxSizeCheck = checkBox(QStringLiteral("MaxSizeCheck"), QStringLiteral("Maximum file siz&e"));
-    MaxSizeValue = spinBox(QStringLiteral("MaxSizeValue"), 0, 10000000, 2000);
-    TotalCheck = checkBox(QStringLiteral("TotalCheck"), QStringLiteral("Do not downl&oad more than"));
-    TotalValue = spinBox(QStringLiteral("TotalValue"), 0, 100000000, 200000);
-    const QList<std::pair<QCheckBox *, QWidget *>> rows = {
-        {FilesCheck, FilesValue}, {AfterCheck, AfterDate},     {BeforeCheck, BeforeDate},
-        {MinSizeCheck, MinSizeValue}, {MaxSizeCheck, MaxSizeValue}, {TotalCheck, TotalValue},
-    };
-    for (int row = 0; row < rows.size(); ++row) {
-        grid->addWidget(rows.at(row).first, row, 0);
-        grid->addWidget(rows.at(row).second, row, 1);
-        if (row >= 3)
-            grid->addWidget(new QLabel(QStringLiteral("kbytes")), row, 2);
-        bindCheck(rows.at(row).first, rows.at(row).second);
-    }
-    grid->setColumnStretch(3, 1);
-    grid->setRowStretch(int(rows.size()), 1);
-}
-
-void TJobLimits::Apply(TSProject *project) const
-{
-    project->MaxFiles = FilesCheck->isChecked() ? FilesValue->value() : 0;
-    if (AfterCheck->isChecked())
-        project->MinDate = DateCodec::toDays(QDateTime(AfterDate->date(), QTime(0, 0)));
-    if (BeforeCheck->isChecked())
-        project->MaxDate = DateCodec::toDays(QDateTime(BeforeDate->date(), QTime(0, 0)));
-    // Kilobytes to bytes in 64 bits: the fields go up to 100,000,000 KB.
-    const auto bytes = [](const QCheckBox *check, const QSpinBox *value) -> qint64 {
-        return check->isChecked() ? qint64(value->value()) * 1024 : 0;
-    };
-    project->MinFileSize = bytes(MinSizeCheck, MinSizeValue);
-    project->MaxFileSize = bytes(MaxSizeCheck, MaxSizeValue);
-    project->MaxSize = bytes(TotalCheck, TotalValue);
-}
 
 TExtensionChoice::TExtensionChoice(const QString &prefix, const QStringList &captions, QWidget *parent)
     : QWidget(parent)
@@ -1276,6 +1189,7 @@ void TfoNewJob::SearchGroups(const QStringList &terms)
     }
 
     QPointer<TfoNewJob> self(this);
+    const bool shown = isVisible();
     QPointer<TfoProgress> progress = new TfoProgress(this);
     progress->setWindowTitle(Strings::SearchGroups);
     progress->ProgressBar1()->setRange(0, 1000);
@@ -1302,7 +1216,7 @@ void TfoNewJob::SearchGroups(const QStringList &terms)
             sinceEvents.restart();
         }
         // The user closed the wizard meanwhile: the search ends.
-        return !self.isNull() && self->isVisible();
+        return !self.isNull() && (!shown || self->isVisible());
     };
     const bool opened = search.runFile(file);
     if (!self)
@@ -1312,7 +1226,7 @@ void TfoNewJob::SearchGroups(const QStringList &terms)
         Sucker->Windows->showMessage(file + QStringLiteral(": ") + QFile(file).errorString());
         return;
     }
-    if (!isVisible())
+    if (shown && !isVisible())
         return;
     SearchBox->setUpdatesEnabled(false);
     for (const GroupListEntry &group : std::as_const(search.Groups)) {

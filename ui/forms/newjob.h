@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contract/grouplistnotifier.h"
+#include "ui/forms/joblimits.h"
 #include "ui/forms/sform.h"
 
 #include <QList>
@@ -41,34 +42,6 @@ public:
 protected:
     void ListFailed() override;
     void GroupsDownloaded(qint64 count) override;
-};
-
-// The six limits of a project (file count, dates, sizes). One instance
-// serves the limits page of every kind: it moves onto the page shown.
-class TJobLimits : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit TJobLimits(QWidget *parent = nullptr);
-
-    QCheckBox *FilesCheck = nullptr;
-    QSpinBox *FilesValue = nullptr;
-    QCheckBox *AfterCheck = nullptr;
-    QDateEdit *AfterDate = nullptr;
-    QCheckBox *BeforeCheck = nullptr;
-    QDateEdit *BeforeDate = nullptr;
-    QCheckBox *MinSizeCheck = nullptr;
-    QSpinBox *MinSizeValue = nullptr;
-    QCheckBox *MaxSizeCheck = nullptr;
-    QSpinBox *MaxSizeValue = nullptr;
-    QCheckBox *TotalCheck = nullptr;
-    QSpinBox *TotalValue = nullptr;
-
-    // Writes the ticked limits into the project: sizes in bytes (the fields
-    // hold kilobytes), dates as day counts; unticked ones leave the
-    // project's values as they are, except the file count, which is 0.
-    void Apply(TSProject *project) const;
 };
 
 // The choice of accepted or refused extensions of one page: all (or none),

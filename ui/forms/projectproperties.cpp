@@ -14,6 +14,8 @@
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "ui/chooser.h"
+#include "ui/forms/formcontrols.h"
+#include "ui/forms/joblimits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -41,6 +43,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using namespace FormControls;
 
 namespace {
 
@@ -76,30 +80,6 @@ QLineEdit *readOnly(const QString &name)
     return edit;
 }
 
-QLineEdit *lineEdit(const QString &name)
-{
-    auto *edit = new QLineEdit;
-    edit->setObjectName(name);
-    return edit;
-}
-
-QSpinBox *spinBox(const QString &name, int minimum, int maximum, int value)
-{
-    auto *box = new QSpinBox;
-    box->setObjectName(name);
-    box->setRange(minimum, maximum);
-    box->setValue(value);
-    box->setMinimumWidth(90);
-    return box;
-}
-
-QCheckBox *checkBox(const QString &name, const QString &caption)
-{
-    auto *box = new QCheckBox(caption);
-    box->setObjectName(name);
-    return box;
-}
-
 QPushButton *pushButton(const QString &name, const QString &caption)
 {
     auto *button = new QPushButton(caption);
@@ -118,12 +98,6 @@ QTreeWidget *listView(const QString &name, const QStringList &columns, bool mult
     view->setAllColumnsShowFocus(true);
     view->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     return view;
-}
-
-void bindCheck(QCheckBox *check, QWidget *field)
-{
-    field->setEnabled(check->isChecked());
-    QObject::connect(check, &QCheckBox::toggled, field, &QWidget::setEnabled);
 }
 
 QString sizeText(qint64 size)
@@ -271,35 +245,28 @@ void TfoProjectProperties::buildPages()
     {
         QWidget *page = addPage(QStringLiteral("Filters"));
         auto *grid = new QGridLayout(page);
-        const auto dateEdit = [](const QString &name) {
-            auto *edit = new QDateEdit(QDate::currentDate());
-            edit->setObjectName(name);
-            edit->setCalendarPopup(true);
-            return edit;
-        };
-        FilesCheck = checkBox(QStringLiteral("FilesCheck"), QStringLiteral("Limit n&umber of files to"));
-        FilesValue = spinBox(QStringLiteral("FilesValue"), 0, 1000000, 10000);
-        AfterCheck = checkBox(QStringLiteral("AfterCheck"), QStringLiteral("Files must be modified &after"));
-        AfterDate = dateEdit(QStringLiteral("AfterDate"));
-        BeforeCheck = checkBox(QStringLiteral("BeforeCheck"), QStringLiteral("Files must be modified &before"));
-        BeforeDate = dateEdit(QStringLiteral("BeforeDate"));
-        MinSizeCheck = checkBox(QStringLiteral("MinSizeCheck"), QStringLiteral("Minimum file &size"));
-        MinSizeValue = spinBox(QStringLiteral("MinSizeValue"), 1, 10000000, 10);
-        MaxSizeCheck = checkBox(QStringLiteral("MaxSizeCheck"), QStringLiteral("Maximum file siz&e"));
-        MaxSizeValue = spinBox(QStringLiteral("MaxSizeValue"), 1, 10000000, 2000);
-        TotalCheck = checkBox(QStringLiteral("TotalCheck"), QStringLiteral("Do not downl&oad more than"));
-        TotalValue = spinBox(QStringLiteral("TotalValue"), 1, 10000000, 100000);
-        const QList<std::pair<QCheckBox *, QWidget *>> rows = {
-            {FilesCheck, FilesValue},     {AfterCheck, AfterDate},     {BeforeCheck, BeforeDate},
-            {MinSizeCheck, MinSizeValue}, {MaxSizeCheck, MaxSizeValue}, {TotalCheck, TotalValue},
-        };
-        for (int row = 0; row < rows.size(); ++row) {
-            grid->addWidget(rows.at(row).first, row, 0);
-            grid->addWidget(rows.at(row).second, row, 1);
-            if (row >= 3)
-                grid->addWidget(new QLabel(QStringLiteral("kbytes")), row, 2);
-            bindCheck(rows.at(row).first, rows.at(row).second);
-        }
+        // The wizard's limits, with this window's ranges.
+        auto *limits = new TJobLimits;
+        limits->layout()->setContentsMargins(0, 0, 0, 0);
+        grid->addWidget(limits, 0, 0, 6, 4);
+        FilesCheck = limits->FilesCheck;
+        FilesValue = limits->FilesValue;
+        AfterCheck = limits->AfterCheck;
+        AfterDate = limits->AfterDate;
+        BeforeCheck = limits->BeforeCheck;
+        BeforeDate = limits->BeforeDate;
+        MinSizeCheck = limits->MinSizeCheck;
+        MinSizeValue = limits->MinSizeValue;
+        MaxSizeCheck = limits->MaxSizeCheck;
+        MaxSizeValue = limits->MaxSizeValue;
+        TotalCheck = limits->TotalCheck;
+        TotalValue = limits->TotalValue;
+        MinSizeValue->setRange(1, 10000000);
+        MaxSizeValue->setRange(1, 10000000);
+        TotalValue->setRange(1, 10000000);
+        TotalValue->setValue(100000);
+        AfterDate->setDate(QDate::currentDate());
+        BeforeDate->setDate(QDate::currentDate());
         AcceptEdit = lineEdit(QStringLiteral("AcceptEdit"));
         RefuseEdit = lineEdit(QStringLiteral("RefuseEdit"));
         grid->addWidget(new QLabel(QStringLiteral("Accept:")), 6, 0);

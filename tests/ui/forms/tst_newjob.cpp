@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTest>
@@ -535,6 +536,12 @@ private slots:
     void helpScripts()
     {
         Rig rig;
+        const QString scripts = rig.Scope.Folder.filePath(QStringLiteral("Mentorix/English"));
+        QVERIFY(QDir().mkpath(scripts));
+        for (const char *page : {"New_Choose", "New_Limits"}) {
+            QFile script(scripts + QLatin1Char('/') + QLatin1String(page) + QStringLiteral(".xml"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+        }
         TfoNewJob *wizard = rig.open(QStringLiteral("ftp://ftp.example.com/"));
         wizard->actHelpExecute();
         wizard->QuickStart(TfoNewJob::jkFtp);

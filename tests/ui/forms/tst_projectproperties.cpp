@@ -365,6 +365,10 @@ private slots:
         QTRY_VERIFY(!second);
 
         // F1 plays the window's script.
+        const QString scripts = scope.Folder.filePath(QStringLiteral("Mentorix/English"));
+        QVERIFY(QDir().mkpath(scripts));
+        QFile script(scripts + QStringLiteral("/Main_ProjectProp.xml"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
         QPointer<TfoProjectProperties> again = TfoProjectProperties::ShowProperties(project);
         again->actHelpExecute();
         QCOMPARE(scope.Windows->Played.size(), 1);
