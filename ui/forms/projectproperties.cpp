@@ -38,6 +38,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStringMatcher>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -606,11 +607,13 @@ void TfoProjectProperties::search(QPushButton *button, QLineEdit *text, QTreeWid
     button->setEnabled(false);
     list->clear();
     const QString filter = text->text().trimmed();
+    // Every item may be looked at: the pattern is prepared once.
+    const QStringMatcher matcher(filter, Qt::CaseInsensitive);
     list->setUpdatesEnabled(false);
     int rows = 0;
     int index = count - 1;
     for (; index >= 0 && rows < MaxRows; --index) {
-        if (!filter.isEmpty() && !itemText(index).contains(filter, Qt::CaseInsensitive))
+        if (!filter.isEmpty() && matcher.indexIn(itemText(index)) < 0)
             continue;
         addRow(list, index);
         ++rows;
@@ -632,7 +635,8 @@ void TfoProjectProperties::SearchDownButtonClick()
            [history](int i) { return history->GetItem(i)->Url; },
            [history](QTreeWidget *list, int i) {
                const TSHistoryItem *item = history->GetItem(i);
-               new QTreeWidgetItem(list, {item->Url, sizeText(item->Size)});
+               auto *row = new QTreeWidgetItem(list, {item->Url, sizeText(item->Size)});
+               row->setData(0, Qt::UserRole, i);
            });
     if (DownList->topLevelItemCount() > 0)
         DownList->setCurrentItem(DownList->topLevelItem(0));
@@ -642,9 +646,14 @@ void TfoProjectProperties::SearchDownButtonClick()
 void TfoProjectProperties::DownListChange()
 {
     const QTreeWidgetItem *row = DownList->currentItem();
-    // The row names its item by address: an item gone meanwhile shows nothing.
-    const TSHistoryItem *item =
-        row && row->isSelected() && m_project ? m_project->History->FindByUrl(row->text(0)) : nullptr;
+    // The row keeps its item's place and address; when the history changed
+    // meanwhile the address finds it, and an item gone shows nothing.
+    const TSHistoryItem *item = nullptr;
+    if (row && row->isSelected() && m_project) {
+        item = m_project->History->GetItem(row->data(0, Qt::UserRole).toInt());
+        if (!item || item->Url != row->text(0))
+            item = m_project->History->FindByUrl(row->text(0));
+    }
     DownUrl->setText(item ? item->Url : QString());
     DownFilename->setText(item ? item->Filename : QString());
     DownSize->setText(item ? sizeText(item->Size) + QStringLiteral(" (") + QString::number(item->Size)
