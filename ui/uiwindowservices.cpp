@@ -5,6 +5,7 @@
 #include "ui/forms/addfilter.h"
 #include "ui/forms/addpopup.h"
 #include "ui/forms/hint.h"
+#include "ui/forms/newjob.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
 #include "ui/forms/terminate.h"
@@ -51,6 +52,11 @@ bool UiWindowServices::ask(const QString &question)
 }
 
 // --- Hint and progress windows ----------------------------------------------
+
+void UiWindowServices::beep()
+{
+    QApplication::beep();
+}
 
 void UiWindowServices::showHint(const QString &title, const QString &text, int autoCloseMs)
 {
@@ -175,4 +181,21 @@ void UiWindowServices::showProjectTerminate(TSProject *project)
     dialog->SetProject(project);
     dialog->exec();
     project->ReleaseFromAnalysis();
+}
+
+// --- New-job wizard ----------------------------------------------------------
+
+void UiWindowServices::newJob()
+{
+    TfoNewJob::Run(m_mainWindow);
+}
+
+void UiWindowServices::downloadWebsite(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkWeb, url);
+}
+
+void UiWindowServices::downloadFtp(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkFtp, url);
 }
