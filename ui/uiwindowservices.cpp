@@ -2,6 +2,7 @@
 
 #include "ui/assistant/agentscript.h"
 #include "ui/forms/hint.h"
+#include "ui/forms/options.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
 
@@ -127,4 +128,11 @@ void UiWindowServices::playAgentScript(const QString &fileName, const QString &l
     player->Script = fileName;
     player->Language = language;
     player->ExecuteScript(qobject_cast<QWidget *>(form));
+}
+
+// --- Preferences dialog -------------------------------------------------------
+
+void UiWindowServices::showOptions(int page)
+{
+    TfoOptions::ShowOptions(TfoOptions::PageNameOf(page), m_mainWindow);
 }

@@ -65,6 +65,11 @@ public:
     TAgentScript *agentScript();
     void setAgentScript(std::unique_ptr<TAgentScript> player);
 
+    // Preferences dialog
+    // Opens it on a page of the options tree, or brings the open one to the
+    // front on that page.
+    void showOptions(int page) override;
+
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }
 
