@@ -88,6 +88,11 @@ TfoOptions::~TfoOptions()
         Sucker->Options->SetInt(optOptionsWidth, width());
         Sucker->Options->SetInt(optOptionsHeight, height());
     }
+    // The controls go after the pages' own members and this dialog's: what
+    // they would report on their way out must reach nobody.
+    const QList<QObject *> controls = findChildren<QObject *>();
+    for (QObject *control : controls)
+        control->blockSignals(true);
 }
 
 void TfoOptions::FormCreate()
