@@ -2,6 +2,7 @@
 
 #include "ui/assistant/agentscript.h"
 #include "ui/forms/hint.h"
+#include "ui/forms/newjob.h"
 #include "ui/forms/options.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
@@ -47,6 +48,11 @@ bool UiWindowServices::ask(const QString &question)
 }
 
 // --- Hint and progress windows ----------------------------------------------
+
+void UiWindowServices::beep()
+{
+    QApplication::beep();
+}
 
 void UiWindowServices::showHint(const QString &title, const QString &text, int autoCloseMs)
 {
@@ -135,4 +141,21 @@ void UiWindowServices::playAgentScript(const QString &fileName, const QString &l
 void UiWindowServices::showOptions(int page)
 {
     TfoOptions::ShowOptions(TfoOptions::PageNameOf(page), m_mainWindow);
+}
+
+// --- New-job wizard ----------------------------------------------------------
+
+void UiWindowServices::newJob()
+{
+    TfoNewJob::Run(m_mainWindow);
+}
+
+void UiWindowServices::downloadWebsite(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkWeb, url);
+}
+
+void UiWindowServices::downloadFtp(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkFtp, url);
 }
