@@ -49,12 +49,21 @@ void IcmpPinger::ping(const QString &host, int timeoutMs)
     cancel();
     m_error.clear();
     m_waiting = true;
+    const quint64 generation = m_generation;
     m_timeout.start(timeoutMs);
     // A literal address needs no lookup; a name is resolved by Qt, and the
     // answer is dropped with this object when it goes first.
     const QHostAddress literal(host);
     if (!literal.isNull()) {
-        QMetaObject::invokeMethod(this, [this, literal] { send(literal); }, Qt::QueuedConnection);
+        // Queued, so the answer never comes from inside ping(); a ping
+        // cancelled meanwhile sends nothing.
+        QMetaObject::invokeMethod(
+            this,
+            [this, literal, generation] {
+                if (generation == m_generation)
+                    send(literal);
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_lookupId = QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
@@ -68,6 +77,7 @@ void IcmpPinger::cancel()
         QHostInfo::abortHostLookup(m_lookupId);
     m_lookupId = -1;
     m_waiting = false;
+    ++m_generation;
     m_timeout.stop();
 }
 

@@ -55,6 +55,7 @@ private:
     QElapsedTimer m_clock;
     int m_lookupId = -1;
     bool m_waiting = false;
+    quint64 m_generation = 0;  // which ping a queued step belongs to
     quint16 m_ident = 0;
     quint16 m_sequence = 0;
     QHostAddress m_target;

@@ -55,9 +55,11 @@ TfoAddUrls::TfoAddUrls(QWidget *parent)
     , ui(std::make_unique<Ui::TfoAddUrls>())
 {
     ui->setupUi(this);
-    ui->UrlList->header()->setStretchLastSection(true);
+    // Widths stay as the user left them, so the stored layout reads back.
+    ui->UrlList->header()->setStretchLastSection(false);
     ui->UrlList->header()->resizeSection(NameColumn, 120);
     ui->UrlList->header()->resizeSection(TypeColumn, 75);
+    ui->UrlList->header()->resizeSection(UrlColumn, 210);
 
     m_moreMenu = new QMenu(this);
     m_moreMenu->setObjectName(QStringLiteral("MoreMenu"));

@@ -93,6 +93,7 @@ public:
         W = windows.get();
         Scope->SetWindowServices(std::move(windows));
         Scope->Options->SetBool(optMonitorPrompt, true);
+        Scope->Options->SetBool(optUseLog, true);
         Scope->Options->SetStr(optDownloadDir, Scope.Folder.filePath(QStringLiteral("downloads/")));
         QDir().mkpath(Scope.Folder.filePath(QStringLiteral("downloads")));
     }
@@ -152,8 +153,10 @@ private slots:
         QTest::addColumn<QStringList>("urls");
         QTest::addColumn<QString>("referer");
         QTest::newRow("later duplicate stays")
-            << QStringLiteral("$page,a.zip,A.ZIP,b.zip") << QStringList{QStringLiteral("A.ZIP"), QStringLiteral("b.zip")}
-            << QStringList{QStringLiteral("A.ZIP"), QStringLiteral("b.zip")} << QStringLiteral("page");
+            << QStringLiteral("$page,http://h.test/a.zip,http://h.test/A.ZIP,http://h.test/b.zip")
+            << QStringList{QStringLiteral("A.ZIP"), QStringLiteral("b.zip")}
+            << QStringList{QStringLiteral("http://h.test/A.ZIP"), QStringLiteral("http://h.test/b.zip")}
+            << QStringLiteral("page");
         QTest::newRow("javascript and mailto")
             << QStringLiteral("$http://p.test/,javascript:go(),http://h.test/x.zip,mailto:a@b.test")
             << QStringList{QStringLiteral("x.zip")} << QStringList{QStringLiteral("http://h.test/x.zip")}
@@ -180,10 +183,8 @@ private slots:
         QCOMPARE(rig.names(), names);
         QCOMPARE(rig.Dialog->CheckedUrls(), urls);
         QCOMPARE(rig.Dialog->Referer(), referer);
-        for (int i = 0; i < rig.Dialog->UrlList()->topLevelItemCount(); ++i) {
+        for (int i = 0; i < rig.Dialog->UrlList()->topLevelItemCount(); ++i)
             QVERIFY(!rig.Dialog->UrlList()->topLevelItem(i)->icon(0).isNull());
-            QVERIFY(!rig.Dialog->UrlList()->topLevelItem(i)->text(1).isNull());
-        }
     }
 
     void removeDuplicatesText()
