@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -26,6 +27,16 @@ int runBox(QMessageBox &box)
     box.raise();
     box.activateWindow();
     return box.exec();
+}
+
+// A modal window comes to the front once exec() has shown it: shown before,
+// it would not become modal.
+void bringToFrontWhenShown(QWidget *window)
+{
+    QTimer::singleShot(0, window, [window] {
+        window->raise();
+        window->activateWindow();
+    });
 }
 
 } // namespace
@@ -146,9 +157,7 @@ int UiWindowServices::askAddAgain(const QString &url, bool inQueue)
 {
     TfoAddAgain dialog;
     dialog.Setup(inQueue, url);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
+    bringToFrontWhenShown(&dialog);
     return dialog.exec();
 }
 
@@ -172,9 +181,7 @@ bool UiWindowServices::confirmUrls(const QString &urls, const QString &projectNa
     TfoAddUrls dialog;
     dialog.SetConfirmOnly(projectName);
     dialog.SetUrls(urls);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
+    bringToFrontWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (ticked)

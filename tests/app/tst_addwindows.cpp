@@ -2,6 +2,7 @@
 // presses: an address handed over as the browser side does opens the
 // add-download dialog, whose OK downloads the file; the same address again
 // asks the add-again question, whose "Do nothing" adds nothing.
+#include "base/commatext.h"
 #include "common/pluginfixtures.h"
 #include "common/testserver.h"
 #include "common/xvfbserver.h"
@@ -151,7 +152,8 @@ private slots:
         QCOMPARE(arrived.readAll(), bytes);
 
         // Known now: the question comes; "Do nothing" is its last entry.
-        std::future<int> second = intercept(QLatin1Char('#') + url);
+        // With a referer the text differs, so the repeat guard lets it by.
+        std::future<int> second = intercept(QLatin1Char('#') + CommaText::join({server.baseUrl(QStringLiteral("http")), url}));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Opened Form TfoAddAgain\n")), 30000);
         QTest::qWait(300);
         keyboard.tap(KeyEnd);

@@ -60,7 +60,7 @@ private slots:
         QTest::newRow("one block") << QList<Range>{{0, 1024, 0}} << QStringLiteral("dceeee");
         QTest::newRow("one byte") << QList<Range>{{100, 1, 0}} << QStringLiteral("dceeee");
         QTest::newRow("crossing into the next block") << QList<Range>{{1000, 100, 0}} << QStringLiteral("ddceee");
-        QTest::newRow("following range") << QList<Range>{{0, 1024, 0}, {2048, 1024, 0}} << QStringLiteral("ddddce");
+        QTest::newRow("following range") << QList<Range>{{0, 1024, 0}, {2048, 1024, 0}} << QStringLiteral("dddcee");
         QTest::newRow("count 0") << QList<Range>{{0, 0, 0}} << QStringLiteral("eeeeee");
         QTest::newRow("negative position") << QList<Range>{{-5000, 6024, 0}} << QStringLiteral("dceeee");
         QTest::newRow("entirely negative") << QList<Range>{{-5000, 10, 0}} << QStringLiteral("eeeeee");

@@ -1,3 +1,4 @@
+#include "base/commatext.h"
 #include "common/controllerscope.h"
 #include "common/fakedownload.h"
 #include "common/fakesivanocore.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -185,7 +187,7 @@ private slots:
         ChooserScope chooser;
         const QString chosen = root.filePath(QStringLiteral("new/b.zip"));
         chooser->answer(chosen);
-        QMetaObject::invokeMethod(rig.child<QToolButton>("FileBoxButton"), "click");
+        rig.child<QToolButton>("FileBoxButton")->click();
         QCOMPARE(chooser->Boxes.size(), 1);
         const FileRequest request = chooser->Boxes.first().Request;
         QCOMPARE(request.Folder, folders.first());

@@ -1,3 +1,4 @@
+#include "base/commatext.h"
 #include "common/controllerscope.h"
 #include "common/modalanswer.h"
 #include "common/scriptedchooser.h"
