@@ -72,6 +72,42 @@ private:
     qint64 m_pos = 0;
 };
 
+// A large file of zeros with data stretches at given offsets, read from
+// memory.
+class SparseDevice : public QIODevice
+{
+public:
+    SparseDevice(qint64 size, QList<QPair<qint64, QByteArray>> stretches)
+        : m_size(size), m_stretches(std::move(stretches))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min(max, m_size - m_pos);
+        if (n <= 0)
+            return 0;
+        std::memset(out, 0, size_t(n));
+        for (const auto &[at, bytes] : m_stretches) {
+            const qint64 from = std::max(at, m_pos);
+            const qint64 to = std::min(at + bytes.size(), m_pos + n);
+            if (from < to)
+                std::memcpy(out + (from - m_pos), bytes.constData() + (from - at), size_t(to - from));
+        }
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+    QList<QPair<qint64, QByteArray>> m_stretches;
+    qint64 m_pos = 0;
+};
+
 class Rig
 {
 public:
@@ -174,13 +210,18 @@ private slots:
         QCOMPARE(map->BlockColor(300000 / 1024 + 5), red);
         QCOMPARE(map->BlockColor(975), darkGreen);
 
-        // A file that begins with its empty part gets the other way round;
-        // a second scan starts afresh.
+        // A second scan in the same window empties the map and the parts.
         rig.scan(rig.write(zeros(50000) + data(1950000)));
         QCOMPARE(map->Scale(), qint64(2048));
-        QCOMPARE(map->BlockColor(0), darkGreen);
-        QCOMPARE(map->BlockColor(500), red);
         QCOMPARE(rig.parts(), (Parts{{0, 50000}}));
+
+        // A file that begins with its empty part gets the other way round.
+        Rig other;
+        other.scan(other.write(zeros(50000) + data(1950000)));
+        QCOMPARE(other.Window->Map()->Scale(), qint64(2048));
+        QCOMPARE(other.Window->Map()->BlockColor(0), darkGreen);
+        QCOMPARE(other.Window->Map()->BlockColor(500), red);
+        QCOMPARE(other.parts(), (Parts{{0, 50000}}));
     }
 
     void stateHandedToTheDownload()
@@ -219,34 +260,29 @@ private slots:
         QVERIFY(!rig.Window->CreateDownload());
     }
 
-    void largeSparseFile()
+    void beyondFourGigabytes()
     {
+        // A 5 GiB file with holes, served from memory: the disk here reads
+        // holes far slower than the scan runs.
         Rig rig;
         const qint64 gib = qint64(1) << 30;
         const qint64 size = 5 * gib;
-        const QString name = rig.Folder.filePath(QStringLiteral("big.bin"));
-        {
-            QFile file(name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            if (!file.resize(size))
-                QSKIP("no room for a sparse 5 GiB file here");
-            file.seek(0);
-            file.write(data(1 << 20));
-            file.seek(3 * gib);
-            file.write(data(1 << 20));
-            file.seek(size - 4096);
-            file.write(data(4096));
-        }
-        rig.scan(name);
-        const Parts expected{{qint64(1) << 20, 3 * gib - (qint64(1) << 20)},
-                             {3 * gib + (qint64(1) << 20), size - 4096 - 3 * gib - (qint64(1) << 20)}};
+        const qint64 mib = qint64(1) << 20;
+        auto device = std::make_unique<SparseDevice>(size, QList<QPair<qint64, QByteArray>>{
+                                                               {0, data(mib)}, {3 * gib, data(mib)}, {size - 4096, data(4096)}});
+        QSignalSpy done(rig.Window.get(), &TfoResume::scanFinished);
+        rig.Window->ScanDevice(std::move(device), size);
+        QVERIFY(done.wait(240000));
+        const Parts expected{{mib, 3 * gib - mib}, {3 * gib + mib, size - 4096 - 3 * gib - mib}};
         QCOMPARE(rig.parts(), expected);
         QCOMPARE(rig.Window->FileSize(), size);
+        QCOMPARE(rig.Window->Map()->Scale(), qint64(8) << 20);
         rig.Window->findChild<QLineEdit *>(QStringLiteral("UrlEdit"))->setText(QStringLiteral("fake://h.test/big.bin"));
         QVERIFY(rig.Window->CreateDownload());
         const QString xml = QString::fromUtf8(rig.Window->StateXml());
         QVERIFY(xml.contains(QStringLiteral("Size=\"%1\"").arg(size)));
-        QVERIFY(xml.contains(QStringLiteral("Progress=\"%1\"").arg(2 * (1 << 20) + 4096)));
+        QVERIFY(xml.contains(QStringLiteral("Progress=\"%1\"").arg(2 * mib + 4096)));
+        QVERIFY(xml.contains(QStringLiteral("Start=\"%1\" Length=\"%2\"").arg(3 * gib + mib).arg(size - 4096 - 3 * gib - mib)));
     }
 
     void deviceFailingHalfway()
