@@ -5,6 +5,7 @@
 #include "ui/forms/addagain.h"
 #include "ui/forms/addurls.h"
 #include "ui/forms/hint.h"
+#include "ui/forms/newjob.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
 
@@ -60,6 +61,11 @@ bool UiWindowServices::ask(const QString &question)
 }
 
 // --- Hint and progress windows ----------------------------------------------
+
+void UiWindowServices::beep()
+{
+    QApplication::beep();
+}
 
 void UiWindowServices::showHint(const QString &title, const QString &text, int autoCloseMs)
 {
@@ -187,4 +193,21 @@ bool UiWindowServices::confirmUrls(const QString &urls, const QString &projectNa
     if (ticked)
         *ticked = dialog.CheckedUrls();
     return true;
+}
+
+// --- New-job wizard ----------------------------------------------------------
+
+void UiWindowServices::newJob()
+{
+    TfoNewJob::Run(m_mainWindow);
+}
+
+void UiWindowServices::downloadWebsite(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkWeb, url);
+}
+
+void UiWindowServices::downloadFtp(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkFtp, url);
 }
