@@ -178,7 +178,10 @@ TfoNntpExplorer::TfoNntpExplorer(QWidget *parent)
         if (SelectedGroupNode())
             NewsMenu->popup(NewsTree->viewport()->mapToGlobal(at));
     });
-    connect(MsgTree, &QTreeView::doubleClicked, this, guard([this] { Preview(); }));
+    connect(MsgTree, &QTreeView::doubleClicked, this, guard([this](const QModelIndex &row) {
+                MsgTree->setCurrentIndex(row);
+                Preview();
+            }));
     connect(MsgTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { MsgMenu->popup(MsgTree->viewport()->mapToGlobal(at)); });
     connect(MsgTree->header(), &QWidget::customContextMenuRequested, this,
