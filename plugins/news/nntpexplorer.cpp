@@ -140,6 +140,9 @@ TfoNntpExplorer::TfoNntpExplorer(QWidget *parent)
     MsgTree->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     MsgTree->header()->setSectionsClickable(true);
     MsgTree->header()->resizeSection(TMessageModel::colMessage, 300);
+    MsgTree->header()->resizeSection(TMessageModel::colParts, 50);
+    MsgTree->header()->resizeSection(TMessageModel::colDate, 130);
+    MsgTree->header()->resizeSection(TMessageModel::colSize, 80);
     createMessagePanel();
     MessageSplitter->setStretchFactor(0, 3);
     MessageSplitter->setStretchFactor(1, 1);
