@@ -50,6 +50,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 #include <limits>
 
 namespace NewsRover {
@@ -85,6 +86,43 @@ qint64 decimal(const QString &text)
 qint32 decimal32(const QString &text)
 {
     return qint32(std::clamp<qint64>(decimal(text), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+// Lets go of a notifier's download: the notifier stops reporting to the
+// window and its download is told to stop.
+template<typename Notifier>
+void letGo(Notifier *notifier)
+{
+    if (!notifier)
+        return;
+    notifier->Explorer = nullptr;
+    if (TPluginDownload *job = notifier->Job) {
+        try {
+            job->SetStatus(dcStop);
+        } catch (...) {
+            // The download may already be going; nothing more to stop.
+        }
+    }
+}
+
+// A paused direct download of url followed by a new notifier of the
+// window, kept in memory; null (and no notifier left) when the host makes
+// none.
+template<typename Notifier>
+TPluginDownload *followDirect(TSivanoCore *core, TfoNntpExplorer *window, Notifier *&field, const QString &url)
+{
+    auto *notifier = new Notifier(window);
+    field = notifier;
+    TPluginDownload *job = core->AddDirectDownloadFreezed(TShortText(url), notifier);
+    if (!job) {
+        // No download took the notifier over: it is still ours.
+        notifier->Explorer = nullptr;
+        field = nullptr;
+        delete notifier;
+        return nullptr;
+    }
+    job->KeepInMemory = 1;
+    return job;
 }
 
 } // namespace
@@ -684,20 +722,12 @@ void TfoNntpExplorer::Refresh()
     TSivanoCore *core = Sivano();
     if (!core)
         return;
-    auto *notifier = new TExNotifier(this);
-    HeaderNotifier = notifier;
-    TPluginDownload *job = core->AddDirectDownloadFreezed(TShortText(GroupUrl), notifier);
-    if (!job) {
-        // No download took the notifier over: it is still ours.
-        notifier->Explorer = nullptr;
-        HeaderNotifier = nullptr;
-        delete notifier;
+    TPluginDownload *job = followDirect(core, this, HeaderNotifier, GroupUrl);
+    if (!job)
         return;
-    }
     job->SetValue(QStringLiteral("startat"), QString::number(qint64(Model->HighestIndex) + 1));
     if (HeadersLimit != 0)
         job->SetValue(QStringLiteral("lastheaders"), QString::number(HeadersLimit));
-    job->KeepInMemory = 1;
     job->SetStatus(dcStart);
 }
 
@@ -759,27 +789,8 @@ void TfoNntpExplorer::DeleteNode()
 
 void TfoNntpExplorer::Abort()
 {
-    if (TExNotifier *notifier = HeaderNotifier) {
-        HeaderNotifier = nullptr;
-        notifier->Explorer = nullptr;
-        if (TPluginDownload *job = notifier->Job) {
-            try {
-                job->SetStatus(dcStop);
-            } catch (...) {
-                // The download may already be going; nothing more to stop.
-            }
-        }
-    }
-    if (TBodyNotifier *notifier = BodyNotifier) {
-        BodyNotifier = nullptr;
-        notifier->Explorer = nullptr;
-        if (TPluginDownload *job = notifier->Job) {
-            try {
-                job->SetStatus(dcStop);
-            } catch (...) {
-            }
-        }
-    }
+    letGo(std::exchange(HeaderNotifier, nullptr));
+    letGo(std::exchange(BodyNotifier, nullptr));
     if (ProgressBar)
         ProgressBar->hide();
 }
@@ -860,30 +871,12 @@ void TfoNntpExplorer::Preview()
         return;
     const QString url = message->Url;
     // The running message download is let go first.
-    if (TBodyNotifier *previous = BodyNotifier) {
-        BodyNotifier = nullptr;
-        previous->Explorer = nullptr;
-        if (TPluginDownload *job = previous->Job) {
-            try {
-                job->SetStatus(dcStop);
-            } catch (...) {
-            }
-        }
-    }
+    letGo(std::exchange(BodyNotifier, nullptr));
     TSivanoCore *core = Sivano();
     if (!core)
         return;
-    auto *notifier = new TBodyNotifier(this);
-    BodyNotifier = notifier;
-    TPluginDownload *job = core->AddDirectDownloadFreezed(TShortText(url), notifier);
-    if (!job) {
-        notifier->Explorer = nullptr;
-        BodyNotifier = nullptr;
-        delete notifier;
-        return;
-    }
-    job->KeepInMemory = 1;
-    job->SetStatus(dcStart);
+    if (TPluginDownload *job = followDirect(core, this, BodyNotifier, url))
+        job->SetStatus(dcStart);
 }
 
 void TfoNntpExplorer::ShowMessageLabels(const QString &author, const QString &subject)
