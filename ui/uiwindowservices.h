@@ -66,6 +66,14 @@ public:
     TAgentScript *agentScript();
     void setAgentScript(std::unique_ptr<TAgentScript> player);
 
+    // Add-download dialog
+    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override;
+
+    // Add-again question and add-URLs dialog
+    int askAddAgain(const QString &url, bool inQueue) override;
+    void showAddUrls(const QString &text) override;
+    bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) override;
+
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }
 
