@@ -73,6 +73,19 @@ public:
     // End-of-project dialogs
     void showProjectTerminate(TSProject *project) override;
 
+    // Preferences dialog
+    // Opens it on a page of the options tree, or brings the open one to the
+    // front on that page.
+    void showOptions(int page) override;
+
+    // Add-download dialog
+    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override;
+
+    // Add-again question and add-URLs dialog
+    int askAddAgain(const QString &url, bool inQueue) override;
+    void showAddUrls(const QString &text) override;
+    bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) override;
+
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }
 
