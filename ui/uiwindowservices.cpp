@@ -4,6 +4,8 @@
 #include "ui/forms/hint.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
+#include "ui/forms/projectcommands.h"
+#include "ui/forms/projectopen.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -127,4 +129,25 @@ void UiWindowServices::playAgentScript(const QString &fileName, const QString &l
     player->Script = fileName;
     player->Language = language;
     player->ExecuteScript(qobject_cast<QWidget *>(form));
+}
+
+// --- Project reopen dialog and opening project files --------------------------
+
+TReopenChoice UiWindowServices::askProjectReopen(const QString &fileName, const QString &warning)
+{
+    restore();
+    return TfoProjectOpen::Ask(fileName, warning);
+}
+
+void UiWindowServices::openProject(const QString &fileName)
+{
+    if (m_projectCommands)
+        m_projectCommands->OpenProject(fileName, true);
+    else
+        WindowServices::openProject(fileName);
+}
+
+void UiWindowServices::setProjectCommands(TProjectCommands *commands)
+{
+    m_projectCommands = commands;
 }
