@@ -3,10 +3,10 @@
 #include "base/commatext.h"
 #include "core/engine/projects.h"
 #include "core/options.h"
-#include "core/strings.h"
 #include "core/sucker.h"
 #include "ui/chooser.h"
 #include "ui/forms/projectlist.h"
+#include "ui/forms/recentmenu.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -16,24 +16,40 @@ TProjectCommands::TProjectCommands(TProjectTree *tree, QObject *parent)
     : QObject(parent)
     , m_tree(tree)
 {
-    if (!Sucker)
-        return;
-    Sucker->OnProjectAdded = [this](TSucker *, TSProject *project) {
-        if (m_tree)
-            m_tree->Model()->ProjectAdded(project);
-    };
-    Sucker->OnProjectRemoved = [this](TSucker *, TSProject *project) {
-        if (m_tree)
-            m_tree->Model()->ProjectRemoved(project);
-    };
 }
 
 TProjectCommands::~TProjectCommands()
 {
+    if (m_hooked && Sucker) {
+        Sucker->OnProjectAdded = nullptr;
+        Sucker->OnProjectRemoved = nullptr;
+    }
+}
+
+TProjectTree *TProjectCommands::Tree() const
+{
+    return m_tree;
+}
+
+void TProjectCommands::HookController()
+{
     if (!Sucker)
         return;
-    Sucker->OnProjectAdded = nullptr;
-    Sucker->OnProjectRemoved = nullptr;
+    m_hooked = true;
+    Sucker->OnProjectAdded = [this](TSucker *, TSProject *project) { ProjectAdded(project); };
+    Sucker->OnProjectRemoved = [this](TSucker *, TSProject *project) { ProjectRemoved(project); };
+}
+
+void TProjectCommands::ProjectAdded(TSProject *project)
+{
+    if (m_tree)
+        m_tree->Model()->ProjectAdded(project);
+}
+
+void TProjectCommands::ProjectRemoved(TSProject *project)
+{
+    if (m_tree)
+        m_tree->Model()->ProjectRemoved(project);
 }
 
 void TProjectCommands::OpenProject(const QString &fileName, bool fromOutside)
@@ -75,27 +91,10 @@ void TProjectCommands::FillRecentProjects(QMenu *menu)
 {
     if (!menu)
         return;
-    QList<QAction *> actions = menu->actions();
-    QAction *none = actions.isEmpty() ? nullptr : actions.takeFirst();
-    for (QAction *action : actions) {
-        menu->removeAction(action);
-        if (action->parent() == menu)
-            delete action;
-    }
-    if (!none) {
-        none = menu->addAction(Strings::MenuNoRecent);
-        none->setEnabled(false);
-    }
-    const QStringList files = RecentProjects();
-    for (const QString &file : files) {
-        // A "&" in a path is shown, not taken as a shortcut mark.
-        QString caption = file;
-        QAction *entry = menu->addAction(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
-        entry->setToolTip(file);
-        entry->setStatusTip(file);
-        entry->setEnabled(QFileInfo(file).isFile());
+    TRecentMenu recent(menu);
+    for (const QString &file : RecentProjects()) {
+        QAction *entry = recent.AddFile(file);
         connect(entry, &QAction::triggered, this, [this, file] { OpenProject(file, false); });
     }
-    none->setText(Strings::MenuNoRecent);
-    none->setVisible(files.isEmpty());
+    recent.Finish();
 }

@@ -10,12 +10,14 @@
 class QMenu;
 class QWidget;
 class TProjectTree;
+class TSProject;
 
 // The main window's project-file commands and the Projects list's share of
 // the controller's events: opening a project file (command line, another
 // instance, drops, the open dialog and the Recent Projects menu) and that
-// menu itself. While it lives, the controller's project-added and
-// project-removed events go to the list.
+// menu itself. The controller's project-added and project-removed events
+// reach the list through ProjectAdded and ProjectRemoved: the main window
+// passes them on, or HookController takes them directly.
 class TProjectCommands : public QObject
 {
     Q_OBJECT
@@ -24,7 +26,13 @@ public:
     explicit TProjectCommands(TProjectTree *tree, QObject *parent = nullptr);
     ~TProjectCommands() override;
 
-    TProjectTree *Tree() const { return m_tree; }
+    TProjectTree *Tree() const;
+
+    // The controller's events for the list.
+    void ProjectAdded(TSProject *project);
+    void ProjectRemoved(TSProject *project);
+    // Points the controller's project events here until this object goes.
+    void HookController();
 
     // Opens a project file: nothing for one that is open already, else the
     // reopen question and, on OK, the project with the chosen way of going
@@ -52,4 +60,5 @@ public:
 
 private:
     QPointer<TProjectTree> m_tree;
+    bool m_hooked = false;
 };

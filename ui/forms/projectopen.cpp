@@ -14,6 +14,15 @@ TfoProjectOpen::TfoProjectOpen(QWidget *parent)
     ui->Buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(ui->Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    fitTexts();
+}
+
+void TfoProjectOpen::fitTexts()
+{
+    // The wrapped explanations decide the height.
+    setMinimumSize(0, 0);
+    resize(width(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height());
+    setMinimumHeight(height());
 }
 
 TfoProjectOpen::~TfoProjectOpen() = default;
@@ -22,12 +31,14 @@ void TfoProjectOpen::SetFileName(const QString &fileName)
 {
     ui->lbFile->setText(fileName);
     ui->lbFile->setVisible(!fileName.isEmpty());
+    fitTexts();
 }
 
 void TfoProjectOpen::SetWarning(const QString &warning)
 {
     ui->lbWarning->setText(warning);
     ui->lbWarning->setVisible(!warning.isEmpty());
+    fitTexts();
 }
 
 QString TfoProjectOpen::Warning() const
@@ -51,6 +62,9 @@ TReopenChoice TfoProjectOpen::Ask(const QString &fileName, const QString &warnin
     TfoProjectOpen dialog;
     dialog.SetFileName(fileName);
     dialog.SetWarning(warning);
+    // Modal from its first showing: exec() on a window already shown would
+    // leave it modeless.
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();

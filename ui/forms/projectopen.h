@@ -31,5 +31,7 @@ public:
     static TReopenChoice Ask(const QString &fileName, const QString &warning);
 
 private:
+    void fitTexts();
+
     std::unique_ptr<Ui::TfoProjectOpen> ui;
 };

@@ -2,6 +2,7 @@
 #include "common/modalanswer.h"
 #include "common/scriptedchooser.h"
 #include "base/commatext.h"
+#include "base/utils.h"
 #include "core/engine/project.h"
 #include "core/engine/projects.h"
 #include "core/engine/startpoint.h"
@@ -9,6 +10,7 @@
 #include "core/strings.h"
 #include "ui/forms/mainlists.h"
 #include "ui/forms/progressdelegate.h"
+#include "ui/forms/projectcells.h"
 #include "ui/forms/projectcommands.h"
 #include "ui/forms/projectlist.h"
 #include "ui/forms/projectopen.h"
@@ -52,6 +54,7 @@ struct Projects
 {
     Projects()
     {
+        commands.HookController();
         commands.ShowProjects = [this] { ++shown; };
         // Paused: nothing tries to fetch the start points.
         scope.Windows->Choice = TReopenChoice{true, 0, false};
@@ -337,18 +340,21 @@ private slots:
         QFETCH(bool, autoStart);
         QFETCH(bool, ok);
         QFETCH(int, requeue);
+        // What the dialog showed when it opened: name, title, the default
+        // choice and check, and the warning.
+        QStringList seen;
         QString warning;
         answerNextDialog([&](QDialog *dialog) {
-            QCOMPARE(dialog->objectName(), QStringLiteral("foProjectOpen"));
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("Project Reopen"));
-            QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("rbTerminate"))->isChecked());
-            QVERIFY(dialog->findChild<QCheckBox *>(QStringLiteral("cbAutoStart"))->isChecked());
-            warning = dialog->findChild<QLabel *>(QStringLiteral("lbWarning"))->isVisible()
-                          ? dialog->findChild<QLabel *>(QStringLiteral("lbWarning"))->text()
-                          : QString();
-            if (!pick.isEmpty())
-                dialog->findChild<QRadioButton *>(pick)->setChecked(true);
-            dialog->findChild<QCheckBox *>(QStringLiteral("cbAutoStart"))->setChecked(autoStart);
+            auto *terminate = dialog->findChild<QRadioButton *>(QStringLiteral("rbTerminate"));
+            auto *start = dialog->findChild<QCheckBox *>(QStringLiteral("cbAutoStart"));
+            auto *label = dialog->findChild<QLabel *>(QStringLiteral("lbWarning"));
+            seen << dialog->objectName() << dialog->windowTitle()
+                 << QString::number(terminate && terminate->isChecked()) << QString::number(start && start->isChecked());
+            warning = label && !label->isHidden() ? label->text() : QString();
+            if (auto *radio = pick.isEmpty() ? nullptr : dialog->findChild<QRadioButton *>(pick))
+                radio->setChecked(true);
+            if (start)
+                start->setChecked(autoStart);
             if (ok)
                 dialog->accept();
             else
@@ -361,6 +367,7 @@ private slots:
         QCOMPARE(int(choice.Requeue), requeue);
         QCOMPARE(choice.AutoStart, autoStart);
         QCOMPARE(warning, pick.isEmpty() ? QStringLiteral("Outside!") : QString());
+        QCOMPARE(seen, (QStringList{"foProjectOpen", "Project Reopen", "1", "1"}));
     }
 
     // How the dialog looks with the longest text it shows.
