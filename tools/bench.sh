@@ -26,6 +26,8 @@ if [ "$SMOKE" = 1 ]; then
   run bench_statistics 10000 2
   run bench_newsmodel 20000
   run bench_historyview 5000
+  run bench_groupsearch 20000
+  run bench_projectproperties 2000
 else
   run bench_crawl
   run bench_http
@@ -36,4 +38,6 @@ else
   run bench_statistics
   run bench_newsmodel
   run bench_historyview
+  run bench_groupsearch
+  run bench_projectproperties
 fi

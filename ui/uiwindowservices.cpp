@@ -2,6 +2,7 @@
 
 #include "ui/assistant/agentscript.h"
 #include "ui/forms/hint.h"
+#include "ui/forms/newjob.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
 #include "ui/forms/projectcommands.h"
@@ -48,6 +49,11 @@ bool UiWindowServices::ask(const QString &question)
 }
 
 // --- Hint and progress windows ----------------------------------------------
+
+void UiWindowServices::beep()
+{
+    QApplication::beep();
+}
 
 void UiWindowServices::showHint(const QString &title, const QString &text, int autoCloseMs)
 {
@@ -129,6 +135,23 @@ void UiWindowServices::playAgentScript(const QString &fileName, const QString &l
     player->Script = fileName;
     player->Language = language;
     player->ExecuteScript(qobject_cast<QWidget *>(form));
+}
+
+// --- New-job wizard ----------------------------------------------------------
+
+void UiWindowServices::newJob()
+{
+    TfoNewJob::Run(m_mainWindow);
+}
+
+void UiWindowServices::downloadWebsite(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkWeb, url);
+}
+
+void UiWindowServices::downloadFtp(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkFtp, url);
 }
 
 // --- Project reopen dialog and opening project files --------------------------

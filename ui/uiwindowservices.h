@@ -49,6 +49,7 @@ public:
     // Message and question boxes
     void showMessage(const QString &text) override;
     bool ask(const QString &question) override;
+    void beep() override;
 
     // Hint and progress windows
     void showHint(const QString &title, const QString &text, int autoCloseMs) override;
@@ -76,6 +77,11 @@ public:
 
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }
+
+    // New-job wizard
+    void newJob() override;
+    void downloadWebsite(const QString &url) override;
+    void downloadFtp(const QString &url) override;
 
     // How often a long load or save lets the progress window paint.
     static constexpr int ProgressPaintMs = 100;

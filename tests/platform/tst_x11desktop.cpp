@@ -7,6 +7,7 @@
 #include "platform/xcbdesktop.h"
 #include "platform/xcbhotkeys.h"
 #include "platform/xcbsupport.h"
+#include "common/xvfbserver.h"
 
 #include <QGuiApplication>
 #include <QStandardPaths>
