@@ -1,8 +1,12 @@
 #include "ui/uiwindowservices.h"
 
 #include "ui/assistant/agentscript.h"
+#include "ui/forms/adddownload.h"
+#include "ui/forms/addagain.h"
+#include "ui/forms/addurls.h"
 #include "ui/forms/hint.h"
 #include "ui/forms/newjob.h"
+#include "ui/forms/options.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
 #include "ui/forms/projectcommands.h"
@@ -11,6 +15,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -26,6 +31,16 @@ int runBox(QMessageBox &box)
     box.raise();
     box.activateWindow();
     return box.exec();
+}
+
+// A modal window comes to the front once exec() has shown it: shown before,
+// it would not become modal.
+void bringToFrontWhenShown(QWidget *window)
+{
+    QTimer::singleShot(0, window, [window] {
+        window->raise();
+        window->activateWindow();
+    });
 }
 
 } // namespace
@@ -135,6 +150,59 @@ void UiWindowServices::playAgentScript(const QString &fileName, const QString &l
     player->Script = fileName;
     player->Language = language;
     player->ExecuteScript(qobject_cast<QWidget *>(form));
+}
+
+// --- Preferences dialog -------------------------------------------------------
+
+void UiWindowServices::showOptions(int page)
+{
+    TfoOptions::ShowOptions(TfoOptions::PageNameOf(page), m_mainWindow);
+}
+
+// --- Add-download dialog ---------------------------------------------------------
+
+std::unique_ptr<AddDownloadDialog> UiWindowServices::createAddDownloadDialog()
+{
+    // No owner: the prompt comes while the user works in another program.
+    return std::make_unique<TfoAddDownload>();
+}
+
+// --- Add-again question and add-URLs dialog ------------------------------------
+
+int UiWindowServices::askAddAgain(const QString &url, bool inQueue)
+{
+    TfoAddAgain dialog;
+    dialog.Setup(inQueue, url);
+    bringToFrontWhenShown(&dialog);
+    return dialog.exec();
+}
+
+void UiWindowServices::showAddUrls(const QString &text)
+{
+    // Frees itself when it closes; several may be open at once.
+    auto *dialog = new TfoAddUrls;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TfoAddUrls> guard(dialog);
+    dialog->SetUrls(text);
+    if (!guard)
+        return;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+bool UiWindowServices::confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked)
+{
+    // Owned here, not freed on close: the ticked rows are read after exec().
+    TfoAddUrls dialog;
+    dialog.SetConfirmOnly(projectName);
+    dialog.SetUrls(urls);
+    bringToFrontWhenShown(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (ticked)
+        *ticked = dialog.CheckedUrls();
+    return true;
 }
 
 // --- New-job wizard ----------------------------------------------------------

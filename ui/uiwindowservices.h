@@ -67,6 +67,19 @@ public:
     TAgentScript *agentScript();
     void setAgentScript(std::unique_ptr<TAgentScript> player);
 
+    // Preferences dialog
+    // Opens it on a page of the options tree, or brings the open one to the
+    // front on that page.
+    void showOptions(int page) override;
+
+    // Add-download dialog
+    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override;
+
+    // Add-again question and add-URLs dialog
+    int askAddAgain(const QString &url, bool inQueue) override;
+    void showAddUrls(const QString &text) override;
+    bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) override;
+
     // Project reopen dialog and opening project files
     // The application comes back and to the front before the question.
     TReopenChoice askProjectReopen(const QString &fileName, const QString &warning) override;
