@@ -12,7 +12,12 @@
 #include "ui/forms/options.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
+<<<<<<< HEAD
 #include "ui/forms/terminate.h"
+=======
+#include "ui/forms/projectcommands.h"
+#include "ui/forms/projectopen.h"
+>>>>>>> main
 
 #include <QApplication>
 #include <QLineEdit>
@@ -225,6 +230,7 @@ void UiWindowServices::downloadFtp(const QString &url)
     TfoNewJob::Run(m_mainWindow, TfoNewJob::jkFtp, url);
 }
 
+<<<<<<< HEAD
 // --- Add-popup-rule and add-filter dialogs ----------------------------------
 
 TAddPopupAnswer UiWindowServices::askAddPopup()
@@ -266,4 +272,25 @@ void UiWindowServices::showProjectTerminate(TSProject *project)
     dialog->SetProject(project);
     dialog->exec();
     project->ReleaseFromAnalysis();
+=======
+// --- Project reopen dialog and opening project files --------------------------
+
+TReopenChoice UiWindowServices::askProjectReopen(const QString &fileName, const QString &warning)
+{
+    restore();
+    return TfoProjectOpen::Ask(fileName, warning);
+}
+
+void UiWindowServices::openProject(const QString &fileName)
+{
+    if (m_projectCommands)
+        m_projectCommands->OpenProject(fileName, true);
+    else
+        WindowServices::openProject(fileName);
+}
+
+void UiWindowServices::setProjectCommands(TProjectCommands *commands)
+{
+    m_projectCommands = commands;
+>>>>>>> main
 }

@@ -10,6 +10,7 @@
 class QWidget;
 class TAgentScript;
 class TfoProgress;
+class TProjectCommands;
 
 // The windows' side of WindowServices, installed by app/main.cpp before the
 // settings load. What is not overridden here keeps the stand-in answer of
@@ -86,6 +87,14 @@ public:
     void showAddUrls(const QString &text) override;
     bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) override;
 
+    // Project reopen dialog and opening project files
+    // The application comes back and to the front before the question.
+    TReopenChoice askProjectReopen(const QString &fileName, const QString &warning) override;
+    // Through the main window's project commands once they exist: they
+    // also show the Projects view.
+    void openProject(const QString &fileName) override;
+    void setProjectCommands(TProjectCommands *commands);
+
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }
 
@@ -103,4 +112,5 @@ private:
     QElapsedTimer m_progressPainted;
     bool m_painting = false;
     std::unique_ptr<TAgentScript> m_agent;
+    QPointer<TProjectCommands> m_projectCommands;
 };
