@@ -12,12 +12,9 @@
 #include "ui/forms/options.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
-<<<<<<< HEAD
-#include "ui/forms/terminate.h"
-=======
 #include "ui/forms/projectcommands.h"
 #include "ui/forms/projectopen.h"
->>>>>>> main
+#include "ui/forms/terminate.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -230,7 +227,6 @@ void UiWindowServices::downloadFtp(const QString &url)
     TfoNewJob::Run(m_mainWindow, TfoNewJob::jkFtp, url);
 }
 
-<<<<<<< HEAD
 // --- Add-popup-rule and add-filter dialogs ----------------------------------
 
 TAddPopupAnswer UiWindowServices::askAddPopup()
@@ -272,7 +268,8 @@ void UiWindowServices::showProjectTerminate(TSProject *project)
     dialog->SetProject(project);
     dialog->exec();
     project->ReleaseFromAnalysis();
-=======
+}
+
 // --- Project reopen dialog and opening project files --------------------------
 
 TReopenChoice UiWindowServices::askProjectReopen(const QString &fileName, const QString &warning)
@@ -292,5 +289,4 @@ void UiWindowServices::openProject(const QString &fileName)
 void UiWindowServices::setProjectCommands(TProjectCommands *commands)
 {
     m_projectCommands = commands;
->>>>>>> main
 }
