@@ -139,6 +139,11 @@ private slots:
         QCOMPARE(second->exitCode(), 0);
 
         Keyboard keyboard(server.display());
+        // Opening the file asks first how to reopen it; OK keeps the project
+        // as it is, which ends it at once.
+        WindowId reopen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((reopen = keyboard.find(QStringLiteral("Project Reopen"))) != 0, 30000);
+        keyboard.pressEnter(reopen);
         WindowId dialog = 0;
         QTRY_VERIFY2_WITH_TIMEOUT((dialog = keyboard.find(QStringLiteral("Project Terminated"))) != 0,
                                   qPrintable(log() + keyboard.titles().join(QLatin1Char('|'))), 30000);
