@@ -223,6 +223,11 @@ void TPlugins::SaveOptions()
     forEachGuarded("SaveOptions", [](TPluginCore *p) { p->SaveOptions(); });
 }
 
+void TPlugins::OptionsChanged()
+{
+    forEachGuarded("OptionsChanged", [](TPluginCore *p) { p->OptionsChanged(); });
+}
+
 void TPlugins::SetSkin(const QString &path)
 {
     const TShortText text(path);

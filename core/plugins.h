@@ -43,6 +43,8 @@ public:
     // next plug-in is still called.
     void LoadOptions();
     void SaveOptions();
+    // The settings were changed in the Preferences dialog.
+    void OptionsChanged();
     void SetSkin(const QString &path);
     void SetLanguage(const QString &lang);
     void Idle();
