@@ -562,6 +562,7 @@ void TfoMain::CreateCentral()
 void TfoMain::CreateBar()
 {
     m_bar->SetSmoothScrolling(false);
+    m_bar->installEventFilter(this);
     m_bar->BeginUpdate();
     const auto group = [this](const QString &captionAction, const QList<QPair<QString, int>> &items) {
         TGXOutlookItems *g = m_bar->AddGroup(withoutAccelerator(Action(captionAction)->text()));
@@ -1100,6 +1101,12 @@ void TfoMain::FileExit()
 
 bool TfoMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The bar scrolls its selected item into view once it knows its size.
+    if (watched == m_bar && event->type() == QEvent::Resize && m_bar->SelectedItem() >= 0) {
+        const int item = m_bar->SelectedItem();
+        m_bar->SetSelectedItem(-1);
+        m_bar->SetSelectedItem(item);
+    }
     if (watched == qApp && event->type() == QEvent::Quit) {
         m_quitting = true;
         StoreLayouts();
