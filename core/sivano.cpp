@@ -541,7 +541,7 @@ void TSivano::FillProjectInfo(const TSProject &project, TProjectInfo &info)
     info.Status = project.Status;
     info.CurrentSize = clampToInt32(project.CurrentSize);
     info.MaxFiles = project.MaxFiles;
-    info.MaxSize = project.MaxSize;
+    info.MaxSize = clampToInt32(project.MaxSize);
     info.Progress = project.GetProgress();
     info.Project = project.Id;
     info.Username = project.Username;

@@ -51,6 +51,7 @@ class TranslatorStrings;
     S(NewNoGroup, "You must at least choose one group you want to download from.") \
     S(NewDownGroup, "You should first download the list of newsgroups available for this server.\n\rDo you want to do it now?") \
     S(NewErrorBinaries, "Please choose at least Extract Binaries, Collect Emails or Extract Links") \
+    S(NewNoPlugin, "No protocol plug-in can download %s") \
     SK(NewErrorList2, NewErrorList, "Unable to download the list.") \
     S(StatusSpeed, "Speed: %s") \
     S(StatusSize, "Total: %s") \

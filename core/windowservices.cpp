@@ -10,6 +10,7 @@ WindowServices::~WindowServices() = default;
 
 void WindowServices::showMessage(const QString &) {}
 bool WindowServices::ask(const QString &) { return true; }
+void WindowServices::beep() {}
 void WindowServices::showHint(const QString &, const QString &, int) {}
 void WindowServices::saveProgress(const QString &, int, int) {}
 bool WindowServices::trayActive() const { return false; }

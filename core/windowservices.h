@@ -55,6 +55,8 @@ public:
     virtual void showMessage(const QString &text);
     // True for Yes.
     virtual bool ask(const QString &question);
+    // The system beep of a refused entry.
+    virtual void beep();
     // A hint window; autoCloseMs 0 keeps it until the user closes it.
     virtual void showHint(const QString &title, const QString &text, int autoCloseMs);
     // The progress window of a long load or save: the first call opens it,

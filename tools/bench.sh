@@ -25,6 +25,8 @@ if [ "$SMOKE" = 1 ]; then
   run bench_queue 5000
   run bench_statistics 10000 2
   run bench_newsmodel 20000
+  run bench_groupsearch 20000
+  run bench_projectproperties 2000
 else
   run bench_crawl
   run bench_http
@@ -34,4 +36,6 @@ else
   run bench_queue
   run bench_statistics
   run bench_newsmodel
+  run bench_groupsearch
+  run bench_projectproperties
 fi

@@ -8,6 +8,7 @@
 #include "ui/forms/downtraypopup.h"
 #include "ui/forms/hint.h"
 #include "ui/forms/main.h"
+#include "ui/forms/newjob.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
 
@@ -91,6 +92,11 @@ bool UiWindowServices::ask(const QString &question)
 }
 
 // --- Hint and progress windows ----------------------------------------------
+
+void UiWindowServices::beep()
+{
+    QApplication::beep();
+}
 
 void UiWindowServices::showHint(const QString &title, const QString &text, int autoCloseMs)
 {
@@ -295,14 +301,6 @@ void UiWindowServices::updateFromOptions()
         form->UpdateFromOptions();
 }
 
-void UiWindowServices::newJob()
-{
-    if (TfoMain *form = mainForm(m_mainWindow)) {
-        if (QAction *action = form->Action(QStringLiteral("actNewJob")))
-            action->trigger();
-    }
-}
-
 // --- Assistant ----------------------------------------------------------------
 
 TAgentScript *UiWindowServices::agentScript()
@@ -323,4 +321,21 @@ void UiWindowServices::playAgentScript(const QString &fileName, const QString &l
     player->Script = fileName;
     player->Language = language;
     player->ExecuteScript(qobject_cast<QWidget *>(form));
+}
+
+// --- New-job wizard ----------------------------------------------------------
+
+void UiWindowServices::newJob()
+{
+    TfoNewJob::Run(m_mainWindow);
+}
+
+void UiWindowServices::downloadWebsite(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkWeb, url);
+}
+
+void UiWindowServices::downloadFtp(const QString &url)
+{
+    TfoNewJob::Run(m_mainWindow, TfoNewJob::jkFtp, url);
 }

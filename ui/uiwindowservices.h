@@ -50,6 +50,7 @@ public:
     // Message and question boxes
     void showMessage(const QString &text) override;
     bool ask(const QString &question) override;
+    void beep() override;
 
     // Hint and progress windows
     void showHint(const QString &title, const QString &text, int autoCloseMs) override;
@@ -64,7 +65,6 @@ public:
     void selectViewForUrl(const QString &url) override;
     void showOptions(int page) override;
     void updateFromOptions() override;
-    void newJob() override;
 
     // Tray icon
     // The icon shows only where the desktop has a tray; elsewhere it stays
@@ -98,6 +98,11 @@ public:
 
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }
+
+    // New-job wizard
+    void newJob() override;
+    void downloadWebsite(const QString &url) override;
+    void downloadFtp(const QString &url) override;
 
     // How often a long load or save lets the progress window paint.
     static constexpr int ProgressPaintMs = 100;

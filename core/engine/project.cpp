@@ -418,12 +418,12 @@ bool TSProject::LoadFromXml(const XmlElement *element)
         return false;
 
     Name = element->childValue(QStringLiteral("Name"));
-    MaxSize = toInt32(element->childInt(QStringLiteral("MaxSize")));
+    MaxSize = element->childInt(QStringLiteral("MaxSize"));
     MaxFiles = toInt32(element->childInt(QStringLiteral("MaxFiles")));
     CurrentSize = element->childInt(QStringLiteral("CurrentSize"));
     CurrentFiles = toInt32(element->childInt(QStringLiteral("CurrentFiles")));
-    MinFileSize = toInt32(element->childInt(QStringLiteral("MinFileSize")));
-    MaxFileSize = toInt32(element->childInt(QStringLiteral("MaxFileSize")));
+    MinFileSize = element->childInt(QStringLiteral("MinFileSize"));
+    MaxFileSize = element->childInt(QStringLiteral("MaxFileSize"));
     AcceptFormats = CommaText::split(element->childValue(QStringLiteral("AcceptFormats")));
     DenyFormats = CommaText::split(element->childValue(QStringLiteral("DenyFormats")));
     Username = element->childValue(QStringLiteral("Username"));

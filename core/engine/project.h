@@ -43,11 +43,11 @@ public:
     TSProject();
     ~TSProject() override;
 
-    qint32 MaxSize = 0;       // bytes received by the whole project; 0: none
-    qint32 MaxFileSize = 0;   // files of this many bytes or more are refused; 0: none
+    qint64 MaxSize = 0;       // bytes received by the whole project; 0: none
+    qint64 MaxFileSize = 0;   // files of this many bytes or more are refused; 0: none
     qint32 MaxFiles = 0;      // finished files; 0: none
     qint64 CurrentSize = 0;
-    qint32 MinFileSize = 0;   // files of at most this many bytes are refused; 0: none
+    qint64 MinFileSize = 0;   // files of at most this many bytes are refused; 0: none
     QString SavePath;
     QString Name;
     // The login is kept as typed: the project file format stores it so.

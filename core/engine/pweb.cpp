@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 // A robots.txt bigger than this is read only this far.
@@ -136,6 +138,8 @@ void TPWeb::SaveToXml(XmlElement *element) const
         element->setChildBool(QStringLiteral("Confirm"), true);
     if (RandomProxy)
         element->setChildBool(QStringLiteral("RandomProxy"), true);
+    if (Wait > 0)
+        element->setChildInt(QStringLiteral("Wait"), Wait);
     if (XmlElement *old = element->child(QStringLiteral("Robots")))
         element->removeChild(old);
     element->addChild(Robots->clone())->setName(QStringLiteral("Robots"));
@@ -147,6 +151,8 @@ bool TPWeb::LoadKindFromXml(const XmlElement *element)
     Cookies.fromTexts(CommaText::split(element->childValue(QStringLiteral("Cookies"))));
     Confirm = element->childBool(QStringLiteral("Confirm"));
     RandomProxy = element->childBool(QStringLiteral("RandomProxy"));
+    // Seconds, at most a day; a missing or broken element means no wait.
+    Wait = qint32(std::clamp<qint64>(element->childInt(QStringLiteral("Wait")), 0, 86400));
     if (const XmlElement *robots = element->child(QStringLiteral("Robots"))) {
         Robots = robots->clone();
         Robots->setName(QStringLiteral("Robots"));

@@ -29,7 +29,7 @@ public:
     QString Proxy;             // proxy name; empty for none
     bool Confirm = false;      // found links are shown to the user first
     bool RandomProxy = false;  // each download draws a proxy from the list
-    qint32 Wait = 0;           // seconds between downloads; not saved
+    qint32 Wait = 0;           // seconds between downloads; 0: none
     // "Robots": one "Host" (lower-cased "Value") per host whose robots.txt
     // was asked for, with one "Filter" per rule that applies to us ("Value":
     // its path pattern; an allow rule also has "Allow" "-1").

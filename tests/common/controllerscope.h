@@ -21,6 +21,16 @@ struct RecordingWindowServices : WindowServices
     TReopenChoice Choice;
 
     void showMessage(const QString &text) override { Messages.append(text); }
+    // Questions asked, answered with Answer; beeps sounded.
+    QStringList Questions;
+    bool Answer = true;
+    bool ask(const QString &question) override
+    {
+        Questions.append(question);
+        return Answer;
+    }
+    int Beeps = 0;
+    void beep() override { ++Beeps; }
     TReopenChoice askProjectReopen(const QString &, const QString &warning) override
     {
         ReopenWarnings.append(warning);

@@ -81,10 +81,10 @@ private slots:
 
     void registration()
     {
-        QCOMPARE(m_strings.count(), 194);
+        QCOMPARE(m_strings.count(), 195);
         QCOMPARE(m_strings.key(0), QStringLiteral("CopyOf"));
         QCOMPARE(*m_strings.variable(0), QStringLiteral("Copy (%d) of %s"));
-        QCOMPARE(m_strings.key(193), QStringLiteral("PriorTopMost"));
+        QCOMPARE(m_strings.key(194), QStringLiteral("PriorTopMost"));
 
         QHash<QString, QList<QString *>> byKey;
         QSet<QString *> variables;
@@ -92,8 +92,8 @@ private slots:
             byKey[m_strings.key(i).toLower()] << m_strings.variable(i);
             variables << m_strings.variable(i);
         }
-        QCOMPARE(variables.size(), 194);
-        QCOMPARE(byKey.size(), 192);
+        QCOMPARE(variables.size(), 195);
+        QCOMPARE(byKey.size(), 193);
         QStringList repeated;
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
             if (it.value().size() > 1)

@@ -20,6 +20,7 @@
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
 #include "ui/forms/mainstatus.h"
+#include "ui/forms/newjob.h"
 #include "ui/forms/stats.h"
 #include "ui/forms/windowsmenu.h"
 
@@ -949,8 +950,7 @@ void TfoMain::OptionsExecute()
 
 void TfoMain::NewJob()
 {
-    // The new-job wizard is not built yet; as after it, no bar item stays
-    // selected.
+    TfoNewJob::Run(this);
     m_bar->SetSelectedItem(-1);
 }
 

@@ -406,6 +406,7 @@ private slots:
         QVERIFY(!empty.child(QStringLiteral("Proxy")));
         QVERIFY(!empty.child(QStringLiteral("Confirm")));
         QVERIFY(!empty.child(QStringLiteral("RandomProxy")));
+        QVERIFY(!empty.child(QStringLiteral("Wait")));
         QVERIFY(empty.child(QStringLiteral("Cookies")));
         QVERIFY(empty.child(QStringLiteral("Robots")));
 
@@ -424,7 +425,7 @@ private slots:
         QCOMPARE(q.Proxy, p.Proxy);
         QVERIFY(q.Confirm);
         QVERIFY(q.RandomProxy);
-        QCOMPARE(q.Wait, 0);
+        QCOMPARE(q.Wait, 5);
         QCOMPARE(q.Cookies.toTexts(), p.Cookies.toTexts());
         QCOMPARE(q.Robots->children(QStringLiteral("Host")).size(), 1);
 

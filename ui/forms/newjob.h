@@ -1,0 +1,259 @@
+#pragma once
+
+#include "contract/grouplistnotifier.h"
+#include "ui/forms/joblimits.h"
+#include "ui/forms/sform.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class TfoNewJob;
+class TSProject;
+
+// Follows the group-list download the wizard starts and tells the user how
+// it ended. Once the wizard lets go (Wizard cleared, or the wizard gone) it
+// still reports, without touching the wizard.
+class TListNotifier : public TGroupListNotifier
+{
+public:
+    explicit TListNotifier(TfoNewJob *wizard);
+    ~TListNotifier() override;
+
+    QPointer<TfoNewJob> Wizard;
+
+protected:
+    void ListFailed() override;
+    void GroupsDownloaded(qint64 count) override;
+};
+
+// The choice of accepted or refused extensions of one page: all (or none),
+// the predefined groups ticked in the list, or a custom text.
+class TExtensionChoice : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // prefix names the controls ("Accept", "FtpRefuse", ...).
+    TExtensionChoice(const QString &prefix, const QStringList &captions, QWidget *parent = nullptr);
+
+    QRadioButton *AnyButton = nullptr;
+    QRadioButton *PredefinedButton = nullptr;
+    QRadioButton *CustomButton = nullptr;
+    QTreeWidget *List = nullptr;
+    QLineEdit *CustomText = nullptr;
+
+    // The chosen extensions in upper case, one entry each; empty for all.
+    QStringList Extensions() const;
+};
+
+// The modal "New job" wizard: a single download, or a web, FTP or news
+// project, asked page by page. Each page is checked before the next one
+// shows. After OK the opener calls CreateJob while the wizard still exists;
+// Run does all of it.
+class TfoNewJob : public TSForm
+{
+    Q_OBJECT
+
+public:
+    enum TJobKind { jkNone = -1, jkDownload = 0, jkWeb = 1, jkFtp = 2, jkNews = 3 };
+    enum TPage {
+        pgChoose, pgDown, pgSite, pgSite2, pgSite3, pgSite4, pgSite5, pgSite6,
+        pgFtp1, pgFtp2, pgFtp3, pgFtp4, pgFtp5, pgNntp, pgNntp2, pgNntp3, PageCount
+    };
+
+    // presetUrl: an address handed over by the browser side or the main
+    // window; without one the clipboard text is taken.
+    explicit TfoNewJob(QWidget *owner = nullptr, const QString &presetUrl = QString());
+    ~TfoNewJob() override;
+
+    // The main window's entry: the wizard on its first page, or with kind
+    // ticked and Next pressed; on OK the job is created. True on OK.
+    static bool Run(QWidget *owner, TJobKind kind = jkNone, const QString &presetUrl = QString());
+
+    // Ticks the kind on the first page and runs the Next step.
+    void QuickStart(TJobKind kind);
+
+    // Turns the answers into the job. Called once, after OK.
+    void CreateJob();
+
+    // The project name an address suggests: "http://www.example.com/a/"
+    // gives "example"; always one safe path component (maybe empty).
+    static QString ProjectNameFromUrl(const QString &url);
+    // The first address of the wizard from a preset or the clipboard text.
+    static QString NormalizeOpeningUrl(const QString &text);
+    // Checks and completes an address as the Down, Site or Ftp1 page does;
+    // false when it is refused.
+    static bool CheckDownUrl(QString &url);
+    static bool CheckSiteUrl(QString &url);
+    static bool CheckFtpUrl(QString &url);
+
+    // Fills a report view of extension groups (type name, extensions).
+    static void FillExtensionLists(QTreeWidget *list);
+    // Searches the selected server's group-list file for names that hold
+    // one of the terms.
+    void SearchGroups(const QStringList &terms);
+    // Moves the ticked search results into the chosen groups.
+    void SearchBoxClick();
+    // Lets go of the running group-list download and stops it.
+    void CancelListDownload();
+    // "Refresh List..." and "Get new groups...".
+    void StartListDownload(TGroupListNotifier::TListAction action);
+
+    // The steps of the buttons, the Enter key and F1.
+    void NextButtonClick();
+    void PreviousButtonClick();
+    void TerminateButtonClick();
+    void Action1Execute();
+    void actHelpExecute();
+
+    TPage CurrentPage() const;
+    TJobKind Kind() const;
+    // The project file the save dialog gave.
+    QString ProjectFile;
+
+    // The running group-list download's notifier, or null.
+    TListNotifier *ListNotifier = nullptr;
+
+    // Controls, by the names the translator and the tests find them under.
+    QLabel *TitleLabel = nullptr;
+    QStackedWidget *Pages = nullptr;
+    QPushButton *PreviousButton = nullptr;
+    QPushButton *NextButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QPushButton *TerminateButton = nullptr;
+
+    QRadioButton *ChooseDown = nullptr;
+    QRadioButton *ChooseSite = nullptr;
+    QRadioButton *ChooseFtp = nullptr;
+    QRadioButton *ChooseNntp = nullptr;
+
+    QLineEdit *UrlEdit = nullptr;
+    QComboBox *PriorityBox = nullptr;
+    QComboBox *HttpProxy = nullptr;
+    QComboBox *FtpProxy = nullptr;
+    QLineEdit *AddReferer = nullptr;
+    QLineEdit *AddLogin = nullptr;
+    QLineEdit *AddPassword = nullptr;
+    QLineEdit *DestinationBox = nullptr;
+
+    QLineEdit *AddPrjUrl = nullptr;
+    QCheckBox *LevelCheck = nullptr;
+    QSpinBox *LevelValue = nullptr;
+    QCheckBox *LevelInCheck = nullptr;
+    QSpinBox *LevelInValue = nullptr;
+    QCheckBox *LevelOutCheck = nullptr;
+    QSpinBox *LevelOutValue = nullptr;
+
+    QLineEdit *AddPrjMask = nullptr;
+    QCheckBox *ExpertMode = nullptr;
+    QCheckBox *LocalCopy = nullptr;
+    QCheckBox *ExtractEmails = nullptr;
+    QCheckBox *ExtractLinks = nullptr;
+
+    QLineEdit *AddPrjName = nullptr;
+    QLineEdit *AddPrjDirectory = nullptr;
+    QComboBox *AddPrjPriority = nullptr;
+    QLineEdit *AddPrjLogin = nullptr;
+    QLineEdit *AddPrjPassword = nullptr;
+    QComboBox *AddPrjProxy = nullptr;
+    QCheckBox *ConfirmLinks = nullptr;
+    QCheckBox *RandomProxy = nullptr;
+    QCheckBox *WaitCheck = nullptr;
+    QSpinBox *WaitValue = nullptr;
+
+    TJobLimits *Limits = nullptr;
+    TExtensionChoice *SiteAccept = nullptr;
+    TExtensionChoice *SiteRefuse = nullptr;
+    TExtensionChoice *FtpAccept = nullptr;
+    TExtensionChoice *FtpRefuse = nullptr;
+
+    QLineEdit *AddFtpUrl = nullptr;
+    QCheckBox *FtpLevelCheck = nullptr;
+    QSpinBox *FtpLevelValue = nullptr;
+    QCheckBox *FtpLocalCopy = nullptr;
+    QCheckBox *FtpListFiles = nullptr;
+
+    QLineEdit *AddFtpName = nullptr;
+    QLineEdit *AddFtpDirectory = nullptr;
+    QComboBox *AddFtpPriority = nullptr;
+    QComboBox *AddFtpProxy = nullptr;
+    QLineEdit *AddFtpLogin = nullptr;
+    QLineEdit *AddFtpPassword = nullptr;
+
+    QComboBox *NNTPServer = nullptr;
+    QToolButton *ActionButton = nullptr;
+    QLineEdit *NNTPSearch = nullptr;
+    QToolButton *SearchButton = nullptr;
+    QTreeWidget *SearchBox = nullptr;
+    QTreeWidget *GroupBox = nullptr;
+    QAction *RefreshList1 = nullptr;
+    QAction *Getnewgroups1 = nullptr;
+    QAction *SearchWithin = nullptr;
+    QList<QAction *> PredefinedSearches;
+    QAction *FilterLow = nullptr;
+    QAction *FilterHigh = nullptr;
+
+    QLineEdit *AddNntpName = nullptr;
+    QLineEdit *AddNntpDirectory = nullptr;
+    QComboBox *AddNntpPriority = nullptr;
+    QCheckBox *ExtractBinaries = nullptr;
+    QCheckBox *CollectEmails = nullptr;
+    QCheckBox *ExtractNewsLinks = nullptr;
+    QCheckBox *Cyclic = nullptr;
+
+    // The predefined searches' terms, in menu order.
+    static const QList<QStringList> PredefinedTerms;
+    // The most rows a group search shows.
+    static constexpr int MaxSearchRows = 1000;
+    // How often a running search lets events through.
+    static constexpr int SearchEventsMs = 50;
+
+    // The group address kept unseen on each row of SearchBox and GroupBox.
+    static QString GroupAddress(const QTreeWidgetItem *row);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void done(int result) override;
+
+private:
+    void buildPages();
+    QWidget *addPage(TPage page, const QString &name);
+    void fillProxies();
+    void fillServers();
+    void showPage(TPage page);
+    void fail(const QString &message, QWidget *focus);
+    bool askProjectFile(bool preset);
+    QString kindName() const;
+    QString kindFolder() const;
+    QString downloadFolder() const;
+    QString folderFor(const QString &name) const;
+    void pasteInto(QLineEdit *edit);
+    void createDownload();
+    void createWeb();
+    void createFtp();
+    void createNews();
+    bool saveAndStart(TSProject *project);
+
+    TPage m_page = pgChoose;
+    QButtonGroup *m_kinds = nullptr;
+};
+

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "core/engine/project.h"
+#include "ui/forms/sform.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// The modeless "Project Properties" window of one open project: its
+// figures, the first start point's levels and mask, the limits, filters,
+// login and the kind's options, and searches through what the project
+// downloaded, still has queued and has collected (e-mail addresses, news
+// links), with export, opening and deletion from the queue.
+//
+// One window per project: ShowProperties makes it on first use and later
+// brings it to the front. "&Ok" writes only the fields the user changed
+// into the project in memory; the project file gets them at its next save.
+class TfoProjectProperties : public TSForm
+{
+    Q_OBJECT
+
+public:
+    explicit TfoProjectProperties(QWidget *parent = nullptr);
+    ~TfoProjectProperties() override;
+
+    // The window of the project, made and filled on first use, shown and
+    // brought to the front.
+    static TfoProjectProperties *ShowProperties(TSProject *project, QWidget *parent = nullptr);
+    // The project's open window, or null.
+    static TfoProjectProperties *Find(const TSProject *project);
+    // The project goes: its window closes without writing anything.
+    static void ProjectRemoved(TSProject *project);
+
+    // Fills the window from the project; called once.
+    void SetProject(TSProject *project);
+    TSProject *Project() const { return m_project; }
+
+    void OkButtonClick();
+    void CancelButtonClick();
+    void SearchDownButtonClick();
+    void SearchQButtonClick();
+    void SearchEButtonClick();
+    void SearchLButtonClick();
+    void DeleteQButtonClick();
+    void DownListChange();
+    // "&Selection..." and "&Complete List..." of the page shown.
+    void Selection1Click();
+    void CompleteList1Click();
+    void actEnterExecute();
+    void actHelpExecute();
+
+    // Opens a row's text as a double click does: only http, https, ftp and
+    // mailto addresses, and a bare e-mail address as mailto. False when the
+    // text is refused; nothing is run then.
+    static bool OpenRowText(const QString &text);
+
+    // The most rows a search shows.
+    static constexpr int MaxRows = 500;
+
+    QTreeWidget *MenuView = nullptr;
+    QStackedWidget *Pages = nullptr;
+    QPushButton *OkButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+
+    // General
+    QLineEdit *NameEdit = nullptr;
+    QLineEdit *CurrentFilesEdit = nullptr;
+    QLineEdit *CurrentSizeEdit = nullptr;
+    QLineEdit *PathEdit = nullptr;
+    QGroupBox *StartGroup = nullptr;
+    QLineEdit *StartUrl = nullptr;
+    QSpinBox *LevelValue = nullptr;
+    QSpinBox *LevelInValue = nullptr;
+    QSpinBox *LevelOutValue = nullptr;
+    QLineEdit *MaskEdit = nullptr;
+    QCheckBox *ExpertCheck = nullptr;
+
+    // Filters
+    QCheckBox *FilesCheck = nullptr;
+    QSpinBox *FilesValue = nullptr;
+    QCheckBox *AfterCheck = nullptr;
+    QDateEdit *AfterDate = nullptr;
+    QCheckBox *BeforeCheck = nullptr;
+    QDateEdit *BeforeDate = nullptr;
+    QCheckBox *MinSizeCheck = nullptr;
+    QSpinBox *MinSizeValue = nullptr;
+    QCheckBox *MaxSizeCheck = nullptr;
+    QSpinBox *MaxSizeValue = nullptr;
+    QCheckBox *TotalCheck = nullptr;
+    QSpinBox *TotalValue = nullptr;
+    QLineEdit *AcceptEdit = nullptr;
+    QLineEdit *RefuseEdit = nullptr;
+
+    // Options
+    QLineEdit *LoginEdit = nullptr;
+    QLineEdit *PasswordEdit = nullptr;
+    QCheckBox *ConfirmCheck = nullptr;
+    QCheckBox *RandomProxyCheck = nullptr;
+    QCheckBox *WaitCheck = nullptr;
+    QSpinBox *WaitValue = nullptr;
+    QCheckBox *CyclicCheck = nullptr;
+
+    // Downloaded
+    QLineEdit *SearchDownText = nullptr;
+    QPushButton *SearchDownButton = nullptr;
+    QTreeWidget *DownList = nullptr;
+    QLineEdit *DownUrl = nullptr;
+    QLineEdit *DownFilename = nullptr;
+    QLineEdit *DownDate = nullptr;
+    QLineEdit *DownSize = nullptr;
+
+    // Queue
+    QLineEdit *SearchQText = nullptr;
+    QPushButton *SearchQButton = nullptr;
+    QTreeWidget *QueueList = nullptr;
+    QPushButton *DeleteQButton = nullptr;
+
+    // Emails and Links
+    QLineEdit *SearchEText = nullptr;
+    QPushButton *SearchEButton = nullptr;
+    QTreeWidget *EmailList = nullptr;
+    QPushButton *ExportEButton = nullptr;
+    QLineEdit *SearchLText = nullptr;
+    QPushButton *SearchLButton = nullptr;
+    QTreeWidget *LinkList = nullptr;
+    QPushButton *ExportLButton = nullptr;
+    QMenu *ExportMenu = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildPages();
+    QWidget *addPage(const QString &name);
+    void addNode(const QString &caption, QWidget *page);
+    // Keeps the value each control was filled with, to tell a change.
+    void remember(std::initializer_list<QWidget *> controls);
+    bool changed(std::initializer_list<QWidget *> controls) const;
+    // One search: items newest first, those holding the search text, at
+    // most MaxRows rows.
+    void search(QPushButton *button, QLineEdit *text, QTreeWidget *list, int count,
+                const std::function<QString(int)> &itemText,
+                const std::function<void(QTreeWidget *, int)> &addRow);
+    void exportList(bool selection);
+
+    QPointer<TSProject> m_project;
+    qint32 m_projectId = 0;
+};
