@@ -6,9 +6,13 @@
 #include "core/downloadtrayicon.h"
 #include "core/sucker.h"
 #include "ui/forms/downtraypopup.h"
+#include "ui/forms/adddownload.h"
+#include "ui/forms/addagain.h"
+#include "ui/forms/addurls.h"
 #include "ui/forms/hint.h"
 #include "ui/forms/main.h"
 #include "ui/forms/newjob.h"
+#include "ui/forms/options.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
 
@@ -19,6 +23,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -66,6 +71,15 @@ private:
     QSystemTrayIcon m_icon;
     std::function<void(Button)> m_click;
 };
+// A modal window comes to the front once exec() has shown it: shown before,
+// it would not become modal.
+void bringToFrontWhenShown(QWidget *window)
+{
+    QTimer::singleShot(0, window, [window] {
+        window->raise();
+        window->activateWindow();
+    });
+}
 
 } // namespace
 
@@ -289,12 +303,6 @@ void UiWindowServices::selectViewForUrl(const QString &url)
         form->SelectViewForUrl(url);
 }
 
-void UiWindowServices::showOptions(int page)
-{
-    if (TfoMain *form = mainForm(m_mainWindow))
-        form->ShowOptions(page);
-}
-
 void UiWindowServices::updateFromOptions()
 {
     if (TfoMain *form = mainForm(m_mainWindow))
@@ -321,6 +329,59 @@ void UiWindowServices::playAgentScript(const QString &fileName, const QString &l
     player->Script = fileName;
     player->Language = language;
     player->ExecuteScript(qobject_cast<QWidget *>(form));
+}
+
+// --- Preferences dialog -------------------------------------------------------
+
+void UiWindowServices::showOptions(int page)
+{
+    TfoOptions::ShowOptions(TfoOptions::PageNameOf(page), m_mainWindow);
+}
+
+// --- Add-download dialog ---------------------------------------------------------
+
+std::unique_ptr<AddDownloadDialog> UiWindowServices::createAddDownloadDialog()
+{
+    // No owner: the prompt comes while the user works in another program.
+    return std::make_unique<TfoAddDownload>();
+}
+
+// --- Add-again question and add-URLs dialog ------------------------------------
+
+int UiWindowServices::askAddAgain(const QString &url, bool inQueue)
+{
+    TfoAddAgain dialog;
+    dialog.Setup(inQueue, url);
+    bringToFrontWhenShown(&dialog);
+    return dialog.exec();
+}
+
+void UiWindowServices::showAddUrls(const QString &text)
+{
+    // Frees itself when it closes; several may be open at once.
+    auto *dialog = new TfoAddUrls;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TfoAddUrls> guard(dialog);
+    dialog->SetUrls(text);
+    if (!guard)
+        return;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+bool UiWindowServices::confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked)
+{
+    // Owned here, not freed on close: the ticked rows are read after exec().
+    TfoAddUrls dialog;
+    dialog.SetConfirmOnly(projectName);
+    dialog.SetUrls(urls);
+    bringToFrontWhenShown(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (ticked)
+        *ticked = dialog.CheckedUrls();
+    return true;
 }
 
 // --- New-job wizard ----------------------------------------------------------

@@ -63,7 +63,6 @@ public:
 
     // Main window
     void selectViewForUrl(const QString &url) override;
-    void showOptions(int page) override;
     void updateFromOptions() override;
 
     // Tray icon
@@ -95,6 +94,19 @@ public:
     // on first use; tests put in one with a character of their own.
     TAgentScript *agentScript();
     void setAgentScript(std::unique_ptr<TAgentScript> player);
+
+    // Preferences dialog
+    // Opens it on a page of the options tree, or brings the open one to the
+    // front on that page.
+    void showOptions(int page) override;
+
+    // Add-download dialog
+    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override;
+
+    // Add-again question and add-URLs dialog
+    int askAddAgain(const QString &url, bool inQueue) override;
+    void showAddUrls(const QString &text) override;
+    bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) override;
 
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }

@@ -218,6 +218,23 @@ void TMessageModel::ClearMessages()
     emit countsChanged();
 }
 
+void TMessageModel::BeginUpdate()
+{
+    if (m_updates++ > 0)
+        return;
+    beginResetModel();
+    m_resetting = true;
+}
+
+void TMessageModel::EndUpdate()
+{
+    if (m_updates == 0 || --m_updates > 0)
+        return;
+    m_resetting = false;
+    endResetModel();
+    emit countsChanged();
+}
+
 void TMessageModel::ParseParts(const QString &subject, QString &key, qint32 &part, qint32 &total)
 {
     key = subject;
@@ -309,14 +326,15 @@ void TMessageModel::AddHeader(const QString &subject, const QString &author, boo
             part.Key = message->Key;
             const bool added = message->AddPart(part);
             if (message->Node) {
-                if (added) {
+                if (added && !m_resetting) {
                     const QModelIndex row = IndexOf(message->Node);
                     emit dataChanged(row, row.siblingAtColumn(ColumnCount - 1));
                 }
             } else if (MatchesFilter(*message)) {
-                placeMessage(message, true);
+                placeMessage(message, !m_resetting);
             }
-            emit countsChanged();
+            if (!m_resetting)
+                emit countsChanged();
             return;
         }
     }
@@ -332,13 +350,14 @@ void TMessageModel::AddHeader(const QString &subject, const QString &author, boo
     message->New = !fromSpool;
     TMsgsData *added = message.get();
     if (MatchesFilter(*added))
-        placeMessage(added, true);
+        placeMessage(added, !m_resetting);
     Messages.push_back(std::move(message));
     if (total > 1)
         m_joins.insert(joinKey(added->Key, total), added);
     if (!m_threads.contains(added->ThreadKey))
         m_threads.insert(added->ThreadKey, added);
-    emit countsChanged();
+    if (!m_resetting)
+        emit countsChanged();
 }
 
 void TMessageModel::placeMessage(TMsgsData *message, bool notify)
@@ -561,6 +580,15 @@ void TMessageModel::CheckAll(bool checked)
 void TMessageModel::SetChecked(const QModelIndex &index, bool checked)
 {
     setData(index.siblingAtColumn(colMessage), checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+void TMessageModel::SetDownloaded(TMsgsData *message)
+{
+    message->Downloaded = true;
+    if (message->Node && !m_resetting) {
+        const QModelIndex row = IndexOf(message->Node);
+        emit dataChanged(row, row.siblingAtColumn(ColumnCount - 1));
+    }
 }
 
 QList<TMsgsData *> TMessageModel::CheckedMessages() const

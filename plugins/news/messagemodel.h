@@ -130,6 +130,10 @@ public:
 
     // Empties the tree, Messages, Titles and TotalSize; the spool stays.
     void ClearMessages();
+    // Many headers at once (a spool load): views hear one reset at the end
+    // instead of a signal per row.
+    void BeginUpdate();
+    void EndUpdate();
     // The oldest header date seen in the open group; headers' times to
     // live count from it.
     QDateTime OldestDate() const;
@@ -156,6 +160,8 @@ public:
 
     void CheckAll(bool checked);
     void SetChecked(const QModelIndex &index, bool checked);
+    // Marks a message as queued; its row takes the downloaded colour.
+    void SetDownloaded(TMsgsData *message);
     // The messages of the checked rows, in tree order.
     QList<TMsgsData *> CheckedMessages() const;
 
@@ -214,6 +220,7 @@ private:
     TMsgRow m_root;
     int m_rowCount = 0;  // every row, title rows included
     bool m_resetting = false;
+    int m_updates = 0;  // BeginUpdate depth
     qint64 m_oldest = 0; // OldestDate in milliseconds, 0 when unset
     QHash<QString, TMsgsData *> m_joins;     // key + total, for posts of several parts
     QHash<QString, TMsgsData *> m_threads;   // thread key to its first message

@@ -31,6 +31,8 @@ const TTextDefault Texts[] = {
     {"NewErrorList", "Unable to download the list."},
     {"HeadersTitle", "Headers to download"},
     {"HeadersPrompt", "How much headers would you like to download?"},
+    {"OpenFile", "Do you want to open %s?"},
+    {"NoOpen", "%s is a program or a script: it is not opened."},
 };
 
 } // namespace

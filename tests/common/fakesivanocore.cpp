@@ -40,6 +40,12 @@ TPluginDownload *FakeSivanoCore::single(const TShortText &url, bool freezed)
     return download;
 }
 
+TPluginDownload *FakeSivanoCore::AddDownloadValues(const TShortText &Url, const QStringList &Values)
+{
+    valueLists.append(Values);
+    return single(Url, false);
+}
+
 void FakeSivanoCore::UrlReconstructInPlace(const QString &Base, QString &Link)
 {
     Link = TSUtils::UrlReconstruct(Base, Link);

@@ -36,11 +36,14 @@ public:
     QList<FakeDownload *> singleDownloads;
     bool refuseAdd = false;
     QList<QStringList> downloadLists;      // every AddDownloads list, in order
+    // AddDownloadValues: the values of every call, in order; the downloads
+    // made join singleDownloads (none when refuseAdd is set).
+    QList<QStringList> valueLists;
     QStringList agentScripts;              // every ExecAgent script, in order
 
     TPluginDownload *AddDownload(const TShortText &Url) override { return single(Url, false); }
     TPluginDownload *AddDownloadFreezed(const TShortText &Url) override { return single(Url, true); }
-    TPluginDownload *AddDownloadValues(const TShortText &, const QStringList &) override { return nullptr; }
+    TPluginDownload *AddDownloadValues(const TShortText &Url, const QStringList &Values) override;
     void AddDownloads(const QStringList &List) override { downloadLists.append(List); }
     TPluginDownload *AddDirectDownload(const TShortText &Url, TNotifier *Notifier) override;
     TPluginDownload *AddDirectDownloadFreezed(const TShortText &Url, TNotifier *Notifier) override;

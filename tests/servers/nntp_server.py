@@ -9,6 +9,7 @@ decoded files byte for byte.
 Options:
   --data-dir DIR     where the original files of the binary posts are written
   --auth USER:PASS   require AUTHINFO USER/PASS before any group command
+  --log FILE         append every command received to FILE, one per line
 """
 
 import argparse
@@ -263,6 +264,7 @@ class Handler(socketserver.StreamRequestHandler):
             line = raw.decode("utf-8", "replace").strip()
             if not line:
                 continue
+            server.record(line)
             words = line.split()
             command = words[0].upper()
             args = words[1:]
@@ -431,16 +433,29 @@ def server_auth_ok(auth, user, password):
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    log_path = None
+    log_lock = threading.Lock()
+
+    def record(self, line):
+        if not self.log_path:
+            return
+        # Passwords stay out of the log.
+        if line.upper().startswith("AUTHINFO PASS"):
+            line = "AUTHINFO PASS ****"
+        with self.log_lock, open(self.log_path, "a", encoding="utf-8") as log:
+            log.write(line + "\n")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--data-dir")
     parser.add_argument("--auth")
+    parser.add_argument("--log")
     options = parser.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
     server.groups, server.files = build_groups(options.data_dir)
     server.shaky_dropped = False
+    server.log_path = options.log
     server.auth = tuple(options.auth.split(":", 1)) if options.auth else None
     print("PORT %d" % server.server_address[1], flush=True)
     # The test that started us ends us by closing our stdin (or killing us).

@@ -1,0 +1,148 @@
+// The news explorer as the program runs it: its library and the program's
+// NNTP plug-in loaded by the controller, reading headers from the local
+// test news server, driven through the window's widgets.
+
+#include "common/explorerrun.h"
+#include "common/nntptestserver.h"
+#include "common/testfiles.h"
+
+#include "base/xmldocument.h"
+
+#include <QAbstractItemModel>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+// Every row of a tree model, parents before their children.
+QList<QModelIndex> allRows(const QAbstractItemModel *model, const QModelIndex &parent = QModelIndex())
+{
+    QList<QModelIndex> rows;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        rows.append(index);
+        rows += allRows(model, index);
+    }
+    return rows;
+}
+
+int messageCount(const QAbstractItemModel *model)
+{
+    int count = 0;
+    for (const QModelIndex &row : allRows(model))
+        count += row.data(Qt::CheckStateRole).isValid() ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestNewsExplorerServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_log.isValid());
+        QVERIFY(m_server.start({QStringLiteral("--log"), m_log.filePath(QStringLiteral("commands.log"))}));
+    }
+    void cleanupTestCase() { m_server.stop(); }
+
+    // A group chosen in an earlier session is opened from the tree: the
+    // three parts of a post make one message "3/3"; a spool from an earlier
+    // visit makes the server asked only from the index after its last one.
+    void headersFromTheServer()
+    {
+        ExplorerRun run(QStringLiteral("NewsRover.so"), QStringLiteral("nntp.so"));
+        QVERIFY(run.loaded());
+        XmlElement *host = run.Controller->Options->GetNntpHosts()->addChild(QStringLiteral("Host"));
+        host->setAttribute(QStringLiteral("Name"), QStringLiteral("Local"));
+        host->setAttribute(QStringLiteral("Address"), QStringLiteral("127.0.0.1"));
+        host->setAttribute(QStringLiteral("Port"), QString::number(m_server.port()));
+        QVERIFY(writeFile(run.Folder.filePath(QStringLiteral("Options_NntpEx.xml")),
+                          "<NntpExplorer><History>"
+                          "<Item Value=\"news://local/alt.binaries.test/\"/>"
+                          "<Item Value=\"news://local/alt.test/\"/>"
+                          "</History></NntpExplorer>"));
+        run.Tool->LoadOptions();
+        QVERIFY(run.open(QStringLiteral("foNntpExplorer")));
+        auto *groups = run.find<QTreeWidget>(QStringLiteral("NewsTree"));
+        auto *messages = run.find<QTreeView>(QStringLiteral("MsgTree"));
+        QVERIFY(groups && messages);
+
+        openGroup(run, groups, QStringLiteral("alt.binaries.test"));
+        QAbstractItemModel *model = messages->model();
+        QTRY_VERIFY_WITH_TIMEOUT(findRow(model, QStringLiteral("three")).isValid(), 20000);
+        const QModelIndex three = findRow(model, QStringLiteral("three"));
+        QCOMPARE(three.siblingAtColumn(1).data().toString(), QStringLiteral("3/3"));
+        QCOMPARE(allMatching(model, QStringLiteral("three")), 1);
+
+        // alt.test holds 100 to 149. Headers up to 120 came in an earlier
+        // visit; the window asks from 121 on.
+        const QString spool = spoolOfAltTest(run);
+        QVERIFY(!spool.isEmpty());
+        QByteArray lines;
+        for (int index = 100; index <= 120; ++index)
+            lines += QStringLiteral("Message number %1\tTester\t\t100\t3\t\t<%1.alt.test@test.invalid>\t"
+                                    "news://local/alt.test/%1\t%1\n")
+                         .arg(index)
+                         .toUtf8();
+        QVERIFY(writeFile(spool, lines));
+        QFile::remove(m_log.filePath(QStringLiteral("commands.log")));
+        openGroup(run, groups, QStringLiteral("alt.test"));
+        QTRY_COMPARE_WITH_TIMEOUT(messageCount(model), 50, 20000);
+        const QByteArray commands = readFile(m_log.filePath(QStringLiteral("commands.log")));
+        QVERIFY2(commands.contains("XOVER 121-149"), commands.constData());
+        QVERIFY(!commands.contains("XOVER 100-"));
+
+        // Closing writes every header into the spool.
+        QPointer<QWidget> window = run.Window;
+        QVERIFY(window->close());
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(readFile(spool).count('\n'), 50);
+    }
+
+private:
+    static void openGroup(ExplorerRun &run, QTreeWidget *groups, const QString &name)
+    {
+        const QList<QTreeWidgetItem *> found = groups->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!found.isEmpty());
+        groups->setCurrentItem(found.first());
+        run.trigger(QStringLiteral("actSelect"));
+    }
+    static QModelIndex findRow(const QAbstractItemModel *model, const QString &start)
+    {
+        for (const QModelIndex &row : allRows(model)) {
+            if (row.data(Qt::CheckStateRole).isValid() && row.data().toString().startsWith(start))
+                return row;
+        }
+        return QModelIndex();
+    }
+    static int allMatching(const QAbstractItemModel *model, const QString &start)
+    {
+        int count = 0;
+        for (const QModelIndex &row : allRows(model))
+            count += row.data(Qt::CheckStateRole).isValid() && row.data().toString().startsWith(start) ? 1 : 0;
+        return count;
+    }
+    // The spool file the window uses for alt.test: the one it created for
+    // the first group shows the folder; the name is the group's.
+    static QString spoolOfAltTest(const ExplorerRun &run)
+    {
+        const QDir folder(run.Folder.filePath(QStringLiteral("Spool")));
+        const QByteArray hash = QCryptographicHash::hash("news://local/alt.test/", QCryptographicHash::Sha1).toHex();
+        return folder.exists() ? folder.filePath(QStringLiteral("ll-at-") + QString::fromLatin1(hash.left(8)) + QStringLiteral(".hsp"))
+                               : QString();
+    }
+
+    QTemporaryDir m_log;
+    NntpTestServer m_server;
+};
+
+QTEST_MAIN(TestNewsExplorerServer)
+#include "tst_newsexplorerserver.moc"

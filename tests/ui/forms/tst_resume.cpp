@@ -1,0 +1,336 @@
+#include "common/controllerscope.h"
+#include "common/scriptedchooser.h"
+#include "contract/plugindownload.h"
+#include "core/options.h"
+#include "core/strings.h"
+#include "ui/controls/zrprogression.h"
+#include "ui/forms/resume.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QColor darkGreen = TZrProgression::ColorFromBgr(0x8000);
+const QColor red = TZrProgression::ColorFromBgr(0xFF);
+
+// Bytes that are never zero, so only the runs a test puts in are runs.
+QByteArray data(qint64 size, quint32 seed = 3)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &byte : bytes)
+        byte = char(1 + generator.bounded(255));
+    return bytes;
+}
+
+QByteArray zeros(qint64 size)
+{
+    return QByteArray(size, '\0');
+}
+
+// Reads up to failAt bytes of content, then fails.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray content, qint64 failAt)
+        : m_content(std::move(content)), m_failAt(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (m_pos >= m_failAt) {
+            setErrorString(QStringLiteral("device broke"));
+            return -1;
+        }
+        const qint64 n = std::min(max, m_failAt - m_pos);
+        std::memcpy(out, m_content.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_content;
+    qint64 m_failAt;
+    qint64 m_pos = 0;
+};
+
+// A large file of zeros with data stretches at given offsets, read from
+// memory.
+class SparseDevice : public QIODevice
+{
+public:
+    SparseDevice(qint64 size, QList<QPair<qint64, QByteArray>> stretches)
+        : m_size(size), m_stretches(std::move(stretches))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min(max, m_size - m_pos);
+        if (n <= 0)
+            return 0;
+        std::memset(out, 0, size_t(n));
+        for (const auto &[at, bytes] : m_stretches) {
+            const qint64 from = std::max(at, m_pos);
+            const qint64 to = std::min(at + bytes.size(), m_pos + n);
+            if (from < to)
+                std::memcpy(out + (from - m_pos), bytes.constData() + (from - at), size_t(to - from));
+        }
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+    QList<QPair<qint64, QByteArray>> m_stretches;
+    qint64 m_pos = 0;
+};
+
+class Rig
+{
+public:
+    Rig()
+        : Scope({QStringLiteral("fakeprotocol")})
+    {
+        Window = std::make_unique<TfoResume>();
+    }
+    QString write(const QByteArray &bytes)
+    {
+        const QString name = Folder.filePath(QStringLiteral("part.bin"));
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return name;
+    }
+    // Scans the file through the browse button and waits for the end.
+    void scan(const QString &fileName)
+    {
+        QSignalSpy done(Window.get(), &TfoResume::scanFinished);
+        Chooser->answer(fileName);
+        Window->findChild<QToolButton *>(QStringLiteral("FileButton"))->click();
+        QVERIFY(done.wait(60000) || done.size() == 1);
+    }
+    QList<QPair<qint64, qint64>> parts() const
+    {
+        QList<QPair<qint64, qint64>> out;
+        const XmlElement *parts = Window->State()->child(QStringLiteral("Parts"));
+        for (const XmlElement *part : parts->children()) {
+            out.append({part->attribute(QStringLiteral("Start")).toLongLong(),
+                        part->attribute(QStringLiteral("Length")).toLongLong()});
+            if (part->attribute(QStringLiteral("Deleted")) != QLatin1String("0"))
+                out.append({-1, -1});
+        }
+        return out;
+    }
+    bool okEnabled() const { return Window->findChild<QPushButton *>(QStringLiteral("OkButton"))->isEnabled(); }
+
+    ControllerScope Scope;
+    QTemporaryDir Folder;
+    ChooserScope Chooser;
+    std::unique_ptr<TfoResume> Window;
+};
+
+using Parts = QList<QPair<qint64, qint64>>;
+
+} // namespace
+
+class TestResume : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scale()
+    {
+        QCOMPARE(TfoResume::ScaleFor(0), qint64(1024));
+        QCOMPARE(TfoResume::ScaleFor(1000000), qint64(1024));
+        QCOMPARE(TfoResume::ScaleFor(2000000), qint64(2048));
+        QCOMPARE(TfoResume::ScaleFor(qint64(5) << 30), qint64(8) << 20);
+    }
+
+    void scanTable_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Parts>("parts");
+        QTest::newRow("10240 zeros is not a part") << data(5000) + zeros(10240) + data(5000) << Parts{};
+        QTest::newRow("10241 zeros is one") << data(5000) + zeros(10241) + data(5000) << Parts{{5000, 10241}};
+        QTest::newRow("at the start") << zeros(50000) + data(20000) << Parts{{0, 50000}};
+        QTest::newRow("at the end") << data(20000) + zeros(50000) << Parts{{20000, 50000}};
+        QTest::newRow("across small blocks") << data(1000) + zeros(30000) + data(3000) + zeros(12000) + data(7)
+                                             << Parts{{1000, 30000}, {34000, 12000}};
+        QTest::newRow("across the read buffer")
+            << data(TfoResume::ScanBufferBytes - 100) + zeros(20000) + data(10)
+            << Parts{{TfoResume::ScanBufferBytes - 100, 20000}};
+        QTest::newRow("only zeros") << zeros(20000) << Parts{{0, 20000}};
+        QTest::newRow("empty file") << QByteArray() << Parts{};
+    }
+    void scanTable()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(Parts, parts);
+        Rig rig;
+        rig.scan(rig.write(content));
+        QCOMPARE(rig.parts(), parts);
+        QCOMPARE(rig.Window->FileSize(), qint64(content.size()));
+        QCOMPARE(rig.okEnabled(), !parts.isEmpty());
+        QVERIFY(rig.Window->Map()->isVisibleTo(rig.Window.get()));
+        QCOMPARE(rig.Scope.Windows->Messages, parts.isEmpty() ? QStringList{Strings::NotResuming} : QStringList{});
+    }
+
+    void mapScaleAndColours()
+    {
+        Rig rig;
+        rig.scan(rig.write(data(300000) + zeros(20000) + data(680000)));
+        TZrProgression *map = rig.Window->Map();
+        QCOMPARE(map->Scale(), qint64(1024));
+        QCOMPARE(map->BlockCount(), 976);
+        // Data was met first: dark green; the part red.
+        QCOMPARE(map->BlockColor(0), darkGreen);
+        QCOMPARE(map->BlockColor(300000 / 1024 + 5), red);
+        QCOMPARE(map->BlockColor(975), darkGreen);
+
+        // A second scan in the same window empties the map and the parts.
+        rig.scan(rig.write(zeros(50000) + data(1950000)));
+        QCOMPARE(map->Scale(), qint64(2048));
+        QCOMPARE(rig.parts(), (Parts{{0, 50000}}));
+
+        // A file that begins with its empty part gets the other way round.
+        Rig other;
+        other.scan(other.write(zeros(50000) + data(1950000)));
+        QCOMPARE(other.Window->Map()->Scale(), qint64(2048));
+        QCOMPARE(other.Window->Map()->BlockColor(0), darkGreen);
+        QCOMPARE(other.Window->Map()->BlockColor(500), red);
+        QCOMPARE(other.parts(), (Parts{{0, 50000}}));
+    }
+
+    void stateHandedToTheDownload()
+    {
+        Rig rig;
+        const QString file = rig.write(data(40000) + zeros(30000) + data(100) + zeros(15000));
+        rig.scan(file);
+        rig.Window->findChild<QLineEdit *>(QStringLiteral("UrlEdit"))->setText(QStringLiteral("fake://h.test/part.bin"));
+        TPluginDownload *download = rig.Window->CreateDownload();
+        QVERIFY(download);
+        const QString xml = download->GetValue(QStringLiteral("loadedstate"));
+        QCOMPARE(xml, QString::fromUtf8(rig.Window->StateXml()));
+        QXmlStreamReader reader(xml);
+        QVERIFY(reader.readNextStartElement());
+        QCOMPARE(reader.name(), QLatin1String("Download"));
+        QStringList names;
+        for (const QXmlStreamAttribute &attribute : reader.attributes())
+            names.append(attribute.name().toString() + QLatin1Char('=') + attribute.value().toString());
+        QCOMPARE(names, (QStringList{QStringLiteral("Size=85100"), QStringLiteral("Filename=") + file,
+                                     QStringLiteral("Status=1"), QStringLiteral("Url=fake://h.test/part.bin"),
+                                     QStringLiteral("Resumable=-1"), QStringLiteral("Progress=40100")}));
+        QVERIFY(reader.readNextStartElement());
+        QCOMPARE(reader.name(), QLatin1String("Parts"));
+        QStringList parts;
+        while (reader.readNextStartElement()) {
+            QStringList attributes;
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                attributes.append(attribute.name().toString() + QLatin1Char('=') + attribute.value().toString());
+            parts.append(attributes.join(QLatin1Char(' ')));
+            reader.skipCurrentElement();
+        }
+        QCOMPARE(parts, (QStringList{QStringLiteral("Start=40000 Length=30000 Deleted=0"),
+                                     QStringLiteral("Start=70100 Length=15000 Deleted=0")}));
+        // No download for an address nobody serves: nothing is handed on.
+        rig.Window->findChild<QLineEdit *>(QStringLiteral("UrlEdit"))->setText(QStringLiteral("none://h.test/x"));
+        QVERIFY(!rig.Window->CreateDownload());
+    }
+
+    void beyondFourGigabytes()
+    {
+        // A 5 GiB file with holes, served from memory: the disk here reads
+        // holes far slower than the scan runs.
+        Rig rig;
+        const qint64 gib = qint64(1) << 30;
+        const qint64 size = 5 * gib;
+        const qint64 mib = qint64(1) << 20;
+        auto device = std::make_unique<SparseDevice>(size, QList<QPair<qint64, QByteArray>>{
+                                                               {0, data(mib)}, {3 * gib, data(mib)}, {size - 4096, data(4096)}});
+        QSignalSpy done(rig.Window.get(), &TfoResume::scanFinished);
+        rig.Window->ScanDevice(std::move(device), size);
+        QVERIFY(done.wait(240000));
+        const Parts expected{{mib, 3 * gib - mib}, {3 * gib + mib, size - 4096 - 3 * gib - mib}};
+        QCOMPARE(rig.parts(), expected);
+        QCOMPARE(rig.Window->FileSize(), size);
+        QCOMPARE(rig.Window->Map()->Scale(), qint64(8) << 20);
+        rig.Window->findChild<QLineEdit *>(QStringLiteral("UrlEdit"))->setText(QStringLiteral("fake://h.test/big.bin"));
+        QVERIFY(rig.Window->CreateDownload());
+        const QString xml = QString::fromUtf8(rig.Window->StateXml());
+        QVERIFY(xml.contains(QStringLiteral("Size=\"%1\"").arg(size)));
+        QVERIFY(xml.contains(QStringLiteral("Progress=\"%1\"").arg(2 * mib + 4096)));
+        QVERIFY(xml.contains(QStringLiteral("Start=\"%1\" Length=\"%2\"").arg(3 * gib + mib).arg(size - 4096 - 3 * gib - mib)));
+    }
+
+    void deviceFailingHalfway()
+    {
+        Rig rig;
+        QSignalSpy done(rig.Window.get(), &TfoResume::scanFinished);
+        const QByteArray content = data(10000) + zeros(50000) + data(10000) + zeros(50000);
+        rig.Window->ScanDevice(std::make_unique<FailingDevice>(content, 80000), content.size());
+        QVERIFY(done.wait(20000));
+        // The part before the error is listed, but the window will not go on.
+        QCOMPARE(rig.parts(), (Parts{{10000, 50000}}));
+        QVERIFY(!rig.okEnabled());
+        QCOMPARE(rig.Scope.Windows->Messages.size(), 1);
+        QVERIFY(rig.Scope.Windows->Messages.first().contains(QLatin1String("device broke")));
+    }
+
+    void closingDuringAScan()
+    {
+        Rig rig;
+        const QByteArray content = zeros(64 << 20);
+        auto device = std::make_unique<QBuffer>();
+        device->setData(content);
+        device->open(QIODevice::ReadOnly);
+        rig.Window->ScanDevice(std::move(device), content.size());
+        QVERIFY(rig.Window->Scanning());
+        QVERIFY(!rig.okEnabled());
+        rig.Window.reset();
+    }
+
+    void emptyAddressKeepsTheWindowOpen()
+    {
+        Rig rig;
+        rig.scan(rig.write(data(100) + zeros(20000)));
+        QVERIFY(rig.okEnabled());
+        rig.Window->show();
+        rig.Window->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
+        QVERIFY(rig.Window->isVisible());
+        QCOMPARE(rig.Window->result(), 0);
+        rig.Window->findChild<QLineEdit *>(QStringLiteral("UrlEdit"))->setText(QStringLiteral("fake://h.test/a"));
+        rig.Window->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
+        QVERIFY(!rig.Window->isVisible());
+        QCOMPARE(rig.Window->result(), int(QDialog::Accepted));
+        if (qEnvironmentVariableIsSet("SIVANO_GRAB")) {
+            rig.Window->show();
+            rig.Window->grab().save(QStringLiteral("/tmp/resume.png"));
+        }
+    }
+};
+
+QTEST_MAIN(TestResume)
+#include "tst_resume.moc"

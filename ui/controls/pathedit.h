@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+// A one-line edit for a file or folder name with a small button beside it
+// that opens the file or folder box. The edit can also be typed in.
+class TPathEdit : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Mode { File, Folder };
+
+    explicit TPathEdit(Mode mode, QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+
+    // Qt name filters of the file box ("Wav Files (*.wav)").
+    void setFilters(const QStringList &filters) { m_filters = filters; }
+    void setDefaultSuffix(const QString &suffix) { m_suffix = suffix; }
+    // Only files that may be run are taken from the file box.
+    void setExecutableOnly(bool on) { m_executableOnly = on; }
+
+    QLineEdit *edit() const { return m_edit; }
+    QToolButton *button() const { return m_button; }
+
+signals:
+    void textChanged(const QString &text);
+
+private:
+    void browse();
+
+    Mode m_mode;
+    QLineEdit *m_edit;
+    QToolButton *m_button;
+    QStringList m_filters;
+    QString m_suffix;
+    bool m_executableOnly = false;
+};

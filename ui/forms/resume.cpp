@@ -1,0 +1,320 @@
+#include "ui/forms/resume.h"
+
+#include "base/xmldocument.h"
+#include "contract/plugindownload.h"
+#include "core/strings.h"
+#include "core/sucker.h"
+#include "core/windowservices.h"
+#include "ui/chooser.h"
+#include "ui/controls/zrprogression.h"
+
+#include "ui_resume.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The first byte from i on that is not zero, or n.
+qint64 firstNonZero(const char *data, qint64 i, qint64 n)
+{
+    while (i < n && (reinterpret_cast<quintptr>(data + i) & 7)) {
+        if (data[i])
+            return i;
+        ++i;
+    }
+    while (i + 8 <= n) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (word)
+            break;
+        i += 8;
+    }
+    while (i < n && !data[i])
+        ++i;
+    return i;
+}
+
+} // namespace
+
+TfoResume::TfoResume(QWidget *parent)
+    : TSForm(parent)
+    , ui(std::make_unique<Ui::TfoResume>())
+    , m_state(std::make_unique<XmlElement>())
+{
+    ui->setupUi(this);
+    m_map = new TZrProgression(this);
+    m_map->setObjectName(QStringLiteral("Map"));
+    m_map->AddColor(TZrProgression::ColorFromBgr(0x8000));
+    m_map->AddColor(TZrProgression::ColorFromBgr(0xFF));
+    ui->MapLayout->addWidget(m_map);
+    ui->UrlEdit->setMinimumWidth(380);
+    connect(ui->FileButton, &QToolButton::clicked, this, &TfoResume::FileButtonClick);
+    connect(ui->OkButton, &QPushButton::clicked, this, &TfoResume::OkButtonClick);
+    connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfoResume::~TfoResume()
+{
+    stopScan();
+}
+
+bool TfoResume::ResumeTool()
+{
+    TfoResume window;
+    if (window.exec() != QDialog::Accepted)
+        return false;
+    TPluginDownload *download = window.CreateDownload();
+    if (Sucker)
+        Sucker->StartDownloads();
+    return download != nullptr;
+}
+
+qint64 TfoResume::ScaleFor(qint64 size)
+{
+    qint64 scale = 1024;
+    while (size / scale >= 1030)
+        scale *= 2;
+    return scale;
+}
+
+// --- Scan ------------------------------------------------------------------------
+
+TResumeScan TfoResume::Scan(QIODevice &device, const std::atomic<bool> *cancel)
+{
+    TResumeScan result;
+    auto paint = [&result](qint64 start, qint64 length, int id) {
+        if (length <= 0)
+            return;
+        // Neighbouring data stretches are painted as one: same colour, and
+        // nothing was painted between them.
+        if (id == 1 && !result.Painted.isEmpty()) {
+            TResumeScan::Stretch &last = result.Painted.last();
+            if (last.Id == 1 && last.Start + last.Length == start) {
+                last.Length += length;
+                return;
+            }
+        }
+        result.Painted.append({start, length, id});
+    };
+    auto closeRun = [&](qint64 start, qint64 length) {
+        if (length >= MinEmptyPart) {
+            result.Parts.append({start, length, 0});
+            paint(start, length, 0);
+        } else {
+            paint(start, length, 1);
+        }
+    };
+
+    QByteArray buffer(ScanBufferBytes, Qt::Uninitialized);
+    qint64 total = 0;
+    qint64 stretchStart = 0;
+    bool inZeros = false;
+    for (;;) {
+        if (cancel && cancel->load()) {
+            result.Cancelled = true;
+            return result;
+        }
+        const qint64 n = device.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            result.Failed = true;
+            result.Error = device.errorString();
+            break;
+        }
+        if (n == 0)
+            break;
+        const char *data = buffer.constData();
+        qint64 i = 0;
+        while (i < n) {
+            if (!inZeros) {
+                const void *zero = std::memchr(data + i, 0, size_t(n - i));
+                if (!zero)
+                    break;
+                const qint64 at = total + (static_cast<const char *>(zero) - data);
+                paint(stretchStart, at - stretchStart, 1);
+                inZeros = true;
+                stretchStart = at;
+                i = at - total;
+            } else {
+                const qint64 j = firstNonZero(data, i, n);
+                if (j == n)
+                    break;
+                closeRun(stretchStart, total + j - stretchStart);
+                inZeros = false;
+                stretchStart = total + j;
+                i = j;
+            }
+        }
+        total += n;
+    }
+    result.Size = total;
+    // What was not read is never declared present.
+    if (result.Failed)
+        return result;
+    if (inZeros)
+        closeRun(stretchStart, total - stretchStart);
+    else
+        paint(stretchStart, total - stretchStart, 1);
+    return result;
+}
+
+void TfoResume::FileButtonClick()
+{
+    FileRequest request;
+    request.Caption = tr("Open");
+    const QString current = ui->FileEdit->text();
+    if (!current.isEmpty()) {
+        request.Folder = QFileInfo(current).path();
+        request.FileName = QFileInfo(current).fileName();
+    }
+    const QString chosen = Chooser::current().openFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    ui->FileEdit->setText(chosen);
+    ScanFile(chosen);
+}
+
+void TfoResume::ScanFile(const QString &fileName)
+{
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly)) {
+        stopScan();
+        ui->OkButton->setEnabled(false);
+        m_partCount = 0;
+        if (Sucker)
+            Sucker->Windows->showMessage(tr("The file could not be opened: %1").arg(file->errorString()));
+        emit scanFinished();
+        return;
+    }
+    const qint64 size = file->size();
+    ScanDevice(std::move(file), size);
+}
+
+void TfoResume::ScanDevice(std::unique_ptr<QIODevice> device, qint64 size)
+{
+    stopScan();
+    m_fileSize = size;
+    m_partCount = 0;
+    ui->OkButton->setEnabled(false);
+    ui->FileButton->setEnabled(false);
+    m_map->SetScale(ScaleFor(size));
+    m_map->SetLength(std::max<qint64>(size, 1));
+    m_map->hide();
+    XmlElement *parts = m_state->child(QStringLiteral("Parts"));
+    if (parts)
+        parts->clearChildren();
+    else
+        m_state->addChild(QStringLiteral("Parts"));
+
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<TResumeScan>();
+    m_cancel = cancel;
+    m_result = result;
+    QIODevice *raw = device.release();
+    raw->setParent(nullptr);
+    m_thread = QThread::create([raw, cancel, result] {
+        *result = Scan(*raw, cancel.get());
+        delete raw;
+    });
+    raw->moveToThread(m_thread);
+    // A scan replaced meanwhile reports to nobody.
+    connect(m_thread, &QThread::finished, this, [this, thread = m_thread] {
+        if (thread == m_thread)
+            ScanDone();
+    });
+    m_thread->start();
+}
+
+void TfoResume::stopScan()
+{
+    if (!m_thread)
+        return;
+    m_cancel->store(true);
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void TfoResume::ScanDone()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    const TResumeScan &scan = *m_result;
+    ui->FileButton->setEnabled(true);
+    if (scan.Cancelled)
+        return;
+    if (!scan.Failed)
+        m_fileSize = scan.Size;
+    for (const TResumeScan::Stretch &stretch : scan.Painted)
+        m_map->SetProgress(stretch.Start, stretch.Length, stretch.Id);
+    XmlElement *parts = m_state->child(QStringLiteral("Parts"));
+    for (const TResumeScan::Stretch &part : scan.Parts) {
+        XmlElement *element = parts->addChild(QStringLiteral("Part"));
+        element->setAttribute(QStringLiteral("Start"), QString::number(part.Start));
+        element->setAttribute(QStringLiteral("Length"), QString::number(part.Length));
+        element->setAttribute(QStringLiteral("Deleted"), QStringLiteral("0"));
+    }
+    m_partCount = int(scan.Parts.size());
+    m_map->show();
+    if (scan.Failed) {
+        // Parts found before the error may be wrong about the rest.
+        ui->OkButton->setEnabled(false);
+        if (Sucker)
+            Sucker->Windows->showMessage(tr("The file could not be read to its end: %1").arg(scan.Error));
+    } else {
+        ui->OkButton->setEnabled(m_partCount > 0);
+        if (m_partCount == 0 && Sucker)
+            Sucker->Windows->showMessage(Strings::NotResuming);
+    }
+    emit scanFinished();
+}
+
+// --- OK and the download -------------------------------------------------------------
+
+void TfoResume::OkButtonClick()
+{
+    if (ui->UrlEdit->text().trimmed().isEmpty()) {
+        QApplication::beep();
+        ui->UrlEdit->setFocus();
+        return;
+    }
+    accept();
+}
+
+TPluginDownload *TfoResume::CreateDownload()
+{
+    if (!Sucker)
+        return nullptr;
+    const QString url = ui->UrlEdit->text().trimmed();
+    TPluginDownload *download = Sucker->AddDownload(url, QString(), nullptr, {}, nullptr);
+    if (!download)
+        return nullptr;
+    qint64 missing = 0;
+    if (const XmlElement *parts = m_state->child(QStringLiteral("Parts"))) {
+        for (const XmlElement *part : parts->children(QStringLiteral("Part")))
+            missing += part->attribute(QStringLiteral("Length")).toLongLong();
+    }
+    m_state->setName(QStringLiteral("Download"));
+    m_state->setAttribute(QStringLiteral("Size"), QString::number(m_fileSize));
+    m_state->setAttribute(QStringLiteral("Filename"), ui->FileEdit->text());
+    m_state->setAttribute(QStringLiteral("Status"), QStringLiteral("1"));
+    m_state->setAttribute(QStringLiteral("Url"), url);
+    m_state->setAttribute(QStringLiteral("Resumable"), QStringLiteral("-1"));
+    m_state->setAttribute(QStringLiteral("Progress"), QString::number(m_fileSize - missing));
+    XmlDocument document;
+    document.root()->assign(*m_state);
+    XmlDocument::SaveOptions options;
+    options.declaration = false;
+    options.indent = false;
+    m_stateXml = document.saveToData(options);
+    download->LoadState(m_stateXml);
+    return download;
+}
