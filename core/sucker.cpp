@@ -1009,6 +1009,11 @@ TPluginDownload *TSucker::AddDownloadPrompt(const QString &Url, const QString &R
         record.Priority = quint8(this->Options->GetInt(optDownloadPriority));
         record.AutoStart = this->Options->GetBool(optDownAutoStart);
         record.AutoExecute = this->Options->GetBool(optDownAutoExecute);
+        // The caller's login goes with the address, prompt or not.
+        if (Options) {
+            record.Login = Options->Login;
+            record.Password = Options->Password;
+        }
         download = AddDownload(Url, referer, &record, values, nullptr);
         if (download && !FileName.isEmpty())
             download->SetFileName(FileName);

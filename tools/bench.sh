@@ -25,6 +25,7 @@ if [ "$SMOKE" = 1 ]; then
   run bench_queue 5000
   run bench_statistics 10000 2
   run bench_newsmodel 20000
+  run bench_historyview 5000
   run bench_groupsearch 20000
   run bench_projectproperties 2000
 else
@@ -36,6 +37,7 @@ else
   run bench_queue
   run bench_statistics
   run bench_newsmodel
+  run bench_historyview
   run bench_groupsearch
   run bench_projectproperties
 fi

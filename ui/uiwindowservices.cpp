@@ -15,6 +15,8 @@
 #include "ui/forms/options.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/progress.h"
+#include "ui/forms/projectcommands.h"
+#include "ui/forms/projectopen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -399,4 +401,25 @@ void UiWindowServices::downloadWebsite(const QString &url)
 void UiWindowServices::downloadFtp(const QString &url)
 {
     TfoNewJob::Run(m_mainWindow, TfoNewJob::jkFtp, url);
+}
+
+// --- Project reopen dialog and opening project files --------------------------
+
+TReopenChoice UiWindowServices::askProjectReopen(const QString &fileName, const QString &warning)
+{
+    restore();
+    return TfoProjectOpen::Ask(fileName, warning);
+}
+
+void UiWindowServices::openProject(const QString &fileName)
+{
+    if (m_projectCommands)
+        m_projectCommands->OpenProject(fileName, true);
+    else
+        WindowServices::openProject(fileName);
+}
+
+void UiWindowServices::setProjectCommands(TProjectCommands *commands)
+{
+    m_projectCommands = commands;
 }

@@ -12,6 +12,7 @@ class QSystemTrayIcon;
 class QWidget;
 class TAgentScript;
 class TfoProgress;
+class TProjectCommands;
 
 // The windows' side of WindowServices, installed by app/main.cpp before the
 // settings load. What is not overridden here keeps the stand-in answer of
@@ -108,6 +109,14 @@ public:
     void showAddUrls(const QString &text) override;
     bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) override;
 
+    // Project reopen dialog and opening project files
+    // The application comes back and to the front before the question.
+    TReopenChoice askProjectReopen(const QString &fileName, const QString &warning) override;
+    // Through the main window's project commands once they exist: they
+    // also show the Projects view.
+    void openProject(const QString &fileName) override;
+    void setProjectCommands(TProjectCommands *commands);
+
     // The open progress window, or null.
     TfoProgress *progressWindow() const { return m_progress.get(); }
 
@@ -130,4 +139,5 @@ private:
     QIcon m_trayIcon;
     std::function<void()> m_trayClick;
     std::function<void()> m_trayDblClick;
+    QPointer<TProjectCommands> m_projectCommands;
 };

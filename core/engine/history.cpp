@@ -412,9 +412,13 @@ void TSHistory::Remove(TSHistoryItem *item, bool tell)
 {
     if (!item)
         return;
+    // The item itself when it is listed; another item holding the same
+    // file only when it is not, so that a caller holding the item never
+    // keeps one that was taken out in its place.
+    const bool listed = item->m_list == this;
     const QString fileName = item->Filename;
     for (int i = Count() - 1; i >= 0; --i) {
-        if (m_items[size_t(i)]->Filename != fileName)
+        if (listed ? m_items[size_t(i)].get() != item : m_items[size_t(i)]->Filename != fileName)
             continue;
         const THistoryHost &host = HistoryHost();
         if (tell && host.HistoryItemRemoved)

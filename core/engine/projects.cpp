@@ -15,6 +15,7 @@
 #include "base/xmldocument.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -79,9 +80,27 @@ void TSProjects::Remove(qint32 Id)
     m_items.removeIf([Id](const TSProject *p) { return p->Id == Id; });
 }
 
+namespace {
+
+// One spelling per file: two names of one file (a link, "x/../p.spf") must
+// never give two projects writing it. A file that is gone has no canonical
+// name; its absolute clean path stands in.
+QString fileKey(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
 bool TSProjects::isOpen(const QString &fileName) const
 {
-    return std::any_of(m_items.begin(), m_items.end(), [&](const TSProject *p) { return p->File == fileName; });
+    if (fileName.isEmpty())
+        return false;
+    const QString key = fileKey(fileName);
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [&](const TSProject *p) { return !p->File.isEmpty() && fileKey(p->File) == key; });
 }
 
 void TSProjects::LoadFromXml(const XmlElement *Element)

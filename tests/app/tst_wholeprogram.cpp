@@ -1,5 +1,6 @@
 #include "common/pluginfixtures.h"
 #include "common/testserver.h"
+#include "common/xvfbserver.h"
 #include "core/engine/pweb.h"
 #include "core/engine/startpoint.h"
 #include "core/services/scheduler.h"
@@ -211,6 +212,7 @@ public:
     QTemporaryDir home;
     QTemporaryDir runtime;
     QTemporaryDir config;
+    QByteArray display;
 
 private:
     QProcess *newProcess(const QStringList &arguments)
@@ -222,7 +224,13 @@ private:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // On a private X server when a test answers a window with keys.
+        if (display.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        }
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
         p->setProcessEnvironment(env);
         p->setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
@@ -349,9 +357,16 @@ private slots:
     {
         Site site;
         QVERIFY(site.started);
+        // The reopen question is answered with the keyboard; the drop
+        // target stays hidden so that it cannot take the focus.
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
         Program program;
+        program.display = server.display();
         QVERIFY(program.installHttp());
-        program.writeOptions();
+        program.writeOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
         const QString save = program.downloads() + QStringLiteral("site");
         QVERIFY(QDir().mkpath(save));
         const QString file = program.filePath(QStringLiteral("Site.spf"));
@@ -373,6 +388,12 @@ private slots:
         QProcess *first = program.start();
         QVERIFY(first);
         QCOMPARE(program.runSecond({file}), 0);
+        const QString closed = QStringLiteral("] Closed Form TfoProjectOpen\n");
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Opened Form TfoProjectOpen\n")), 20000);
+        for (int i = 0; i < 40 && !program.log().contains(closed); ++i) {
+            QVERIFY(pressKey(server.display(), 0x0D));
+            QTest::qWait(250);
+        }
         const auto status = [&] {
             XmlDocument doc;
             return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();

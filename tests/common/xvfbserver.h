@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/virtualkeys.h"
+#include "platform/xcbsupport.h"
+
 #include <QByteArray>
 #include <QStandardPaths>
+
+#include <xcb/xtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 // An Xvfb on a free display number, gone with the object.
@@ -64,3 +70,25 @@ private:
     pid_t m_pid = -1;
     QByteArray m_display;
 };
+
+// Presses and releases a key on a display through XTEST, as a user at the
+// keyboard would: it goes to the window that has the focus. False when the
+// display or the key is not there.
+inline bool pressKey(const QByteArray &display, int virtualKey)
+{
+    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QList<xcb_keycode_t> codes = Xcb::keycodes(c, VirtualKeys::keysyms(virtualKey));
+    if (!codes.isEmpty()) {
+        xcb_test_fake_input(c, XCB_KEY_PRESS, codes.first(), XCB_CURRENT_TIME, root, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, codes.first(), XCB_CURRENT_TIME, root, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    xcb_disconnect(c);
+    return !codes.isEmpty();
+}

@@ -1,5 +1,6 @@
 // Runs against a private Xvfb server started here, with Qt itself on X11,
 // so that real windows, key grabs and XTEST key presses are involved.
+#include "common/xvfbserver.h"
 #include "core/services/popup.h"
 #include "core/services/shortcuts.h"
 #include "platform/virtualkeys.h"

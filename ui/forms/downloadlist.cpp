@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "ui/forms/progressdelegate.h"
+#include "ui/forms/projectcells.h"
 
 #include <QLocale>
 
@@ -84,16 +85,17 @@ QString downloadText(TPluginDownload *d, int column)
 QString projectText(const TSProject *p, int column)
 {
     using M = TDownloadListModel;
+    using V = TProjectValue;
     switch (column) {
-    case M::colFile: return p->Name;
-    case M::colSize: return formatSize(p->CurrentSize);
+    case M::colFile: return ProjectValueText(p, V::Name);
+    case M::colSize: return ProjectValueText(p, V::Downloaded);
     case M::colProgress:
-    case M::colProgression: return percentText(p->GetProgress());
-    case M::colSpeed: return formatSpeed(p->GetSpeed());
-    case M::colLogin: return p->Username;
-    case M::colSizeByte: return QString::number(p->CurrentSize);
-    case M::colSpeedByte: return QString::number(p->GetSpeed());
-    case M::colProgressionByte: return QString::number(p->GetProgress());
+    case M::colProgression: return ProjectValueText(p, V::Progress);
+    case M::colSpeed: return ProjectValueText(p, V::Speed);
+    case M::colLogin: return ProjectValueText(p, V::Login);
+    case M::colSizeByte: return ProjectValueText(p, V::DownloadedByte);
+    case M::colSpeedByte: return ProjectValueText(p, V::SpeedByte);
+    case M::colProgressionByte: return ProjectValueText(p, V::ProgressNumber);
     default: return QString();
     }
 }
@@ -559,8 +561,3 @@ TDownloadTree::TDownloadTree(QWidget *parent)
 }
 
 TDownloadTree::~TDownloadTree() = default;
-
-void TDownloadTree::dataChanged(const QModelIndex &, const QModelIndex &, const QList<int> &)
-{
-    viewport()->update();
-}

@@ -156,12 +156,6 @@ public:
 
     static constexpr int ProgressMinWidth = 50;
 
-protected:
-    // Rows have one height and no editors: a change needs only a paint,
-    // which the next paint event makes for the whole visible list at once.
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                     const QList<int> &roles = QList<int>()) override;
-
 private:
     TDownloadListModel *m_model;
 };

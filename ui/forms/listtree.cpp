@@ -125,6 +125,11 @@ void TListTree::ShowColumnMenu(const QPoint &pos)
     menu->popup(header()->mapToGlobal(pos));
 }
 
+void TListTree::dataChanged(const QModelIndex &, const QModelIndex &, const QList<int> &)
+{
+    viewport()->update();
+}
+
 void TListTree::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {

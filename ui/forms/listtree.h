@@ -54,6 +54,10 @@ signals:
     void deleteRequested();
 
 protected:
+    // Rows have one height and no editors: a change needs only a paint,
+    // which the next paint event makes for the whole visible list at once.
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -1,0 +1,100 @@
+#include "ui/forms/projectcommands.h"
+
+#include "base/commatext.h"
+#include "core/engine/projects.h"
+#include "core/options.h"
+#include "core/sucker.h"
+#include "ui/chooser.h"
+#include "ui/forms/projectlist.h"
+#include "ui/forms/recentmenu.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+
+TProjectCommands::TProjectCommands(TProjectTree *tree, QObject *parent)
+    : QObject(parent)
+    , m_tree(tree)
+{
+}
+
+TProjectCommands::~TProjectCommands()
+{
+    if (m_hooked && Sucker) {
+        Sucker->OnProjectAdded = nullptr;
+        Sucker->OnProjectRemoved = nullptr;
+    }
+}
+
+TProjectTree *TProjectCommands::Tree() const
+{
+    return m_tree;
+}
+
+void TProjectCommands::HookController()
+{
+    if (!Sucker)
+        return;
+    m_hooked = true;
+    Sucker->OnProjectAdded = [this](TSucker *, TSProject *project) { ProjectAdded(project); };
+    Sucker->OnProjectRemoved = [this](TSucker *, TSProject *project) { ProjectRemoved(project); };
+}
+
+void TProjectCommands::ProjectAdded(TSProject *project)
+{
+    if (m_tree)
+        m_tree->Model()->ProjectAdded(project);
+}
+
+void TProjectCommands::ProjectRemoved(TSProject *project)
+{
+    if (m_tree)
+        m_tree->Model()->ProjectRemoved(project);
+}
+
+void TProjectCommands::OpenProject(const QString &fileName, bool fromOutside)
+{
+    if (Sucker && !fileName.isEmpty()) {
+        Sucker->Projects->Reopen(fileName, fromOutside);
+        Sucker->StartDownloads();
+    }
+    if (ShowProjects)
+        ShowProjects();
+}
+
+void TProjectCommands::ChooseProject(QWidget *parent)
+{
+    FileRequest request;
+    request.Caption = tr("Open Project");
+    request.Filters = QStringList{QStringLiteral("Project File (*.spf)")};
+    const QString file = Chooser::current().openFile(parent, request);
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        OpenProject(file, false);
+}
+
+QStringList TProjectCommands::RecentProjects()
+{
+    if (!Sucker)
+        return {};
+    QStringList files;
+    for (QString file : CommaText::split(Sucker->Options->GetStr(optProjectHistory))) {
+        if (file.isEmpty())
+            continue;
+        files.append(file.replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (files.size() == RecentLimit)
+            break;
+    }
+    return files;
+}
+
+void TProjectCommands::FillRecentProjects(QMenu *menu)
+{
+    if (!menu)
+        return;
+    TRecentMenu recent(menu);
+    for (const QString &file : RecentProjects()) {
+        QAction *entry = recent.AddFile(file);
+        connect(entry, &QAction::triggered, this, [this, file] { OpenProject(file, false); });
+    }
+    recent.Finish();
+}
