@@ -103,6 +103,7 @@ int main(int argc, char *argv[])
 
     auto foMain = std::make_unique<TfoMain>();
     uiWindows->setMainWindow(foMain.get());
+    foMain->FormCreate(QCoreApplication::arguments().mid(1));
     // Minimised to the tray means no window at all; without a tray the
     // window starts minimised so the program can still be reached.
     if (!Sucker->Options->GetBool(optStartMinimized))

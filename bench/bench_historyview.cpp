@@ -32,6 +32,8 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultItems;
 
     ControllerScope scope;
+    // The whole history stays: no limit trims it.
+    scope->History->Limited = false;
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < count; ++i) {
         TSHistoryItem *item = scope->History->Add();

@@ -251,6 +251,9 @@ inline constexpr QLatin1StringView RegistryKey("Software\\Volmund\\Sivano");
 inline constexpr QLatin1StringView UpdateUrl("https://www.sivano.example/update/latest.xml");
 inline constexpr QLatin1StringView SupportUrl("https://www.sivano.example/support/");
 inline constexpr QLatin1StringView NewsUrl("https://www.sivano.example/news/");
+// The program's web page and the address support mail goes to.
+inline constexpr QLatin1StringView SiteUrl("https://www.sivano.example/");
+inline constexpr QLatin1StringView SupportEmail("support@sivano.example");
 inline constexpr QLatin1StringView ProductWithAddress("Sivano (https://www.sivano.example/)");
 
 inline constexpr QLatin1StringView IllegalFileName("IllegalName.dat");

@@ -841,11 +841,21 @@ void TSucker::Save()
 
 void TSucker::StartUp()
 {
+    StartUpSettings();
+    StartUpProjects();
+}
+
+void TSucker::StartUpSettings()
+{
     LoadFromFile(ProgramFolder::filePath(QStringLiteral("Options.xml")));
     Translator();
     const QString language = Options->GetStr(optLanguage);
     if (language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0)
         ApplyLanguage(language);
+}
+
+void TSucker::StartUpProjects()
+{
     Projects->LoadAll();
     StartDownloads();
 }

@@ -257,6 +257,11 @@ public:
     // language of the settings, every listed project, the first start pass
     // and the periodic save of the protocol plug-ins.
     void StartUp();
+    // StartUp in its two halves, for the main window, which does its own
+    // steps between them: the settings, strings and language, then every
+    // listed project and the first start pass.
+    void StartUpSettings();
+    void StartUpProjects();
     // Applies a language to the translatable strings and the plug-ins and
     // keeps it in the setting Language. The strings start from English, so
     // a key the file lacks keeps the text of the language applied before.

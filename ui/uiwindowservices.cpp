@@ -2,12 +2,18 @@
 
 #include "core/engine/project.h"
 #include "ui/assistant/agentscript.h"
+#include "contract/plugindownload.h"
+#include "core/downloadevents.h"
+#include "core/downloadtrayicon.h"
+#include "core/sucker.h"
 #include "ui/forms/addfilter.h"
 #include "ui/forms/addpopup.h"
+#include "ui/forms/downtraypopup.h"
 #include "ui/forms/adddownload.h"
 #include "ui/forms/addagain.h"
 #include "ui/forms/addurls.h"
 #include "ui/forms/hint.h"
+#include "ui/forms/main.h"
 #include "ui/forms/newjob.h"
 #include "ui/forms/options.h"
 #include "ui/forms/openforms.h"
@@ -16,10 +22,14 @@
 #include "ui/forms/projectopen.h"
 #include "ui/forms/terminate.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +48,36 @@ int runBox(QMessageBox &box)
     return box.exec();
 }
 
+// The tray icon of one running download, with its own menu acting on the
+// download by serial id.
+class UiDownloadTrayIcon : public DownloadTrayIcon
+{
+public:
+    explicit UiDownloadTrayIcon(qint64 serial)
+        : m_menu(std::make_unique<TDownTrayPopup>(serial))
+    {
+        m_icon.setContextMenu(m_menu.get());
+        QObject::connect(&m_icon, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && m_click)
+                m_click(LeftButton);
+        });
+    }
+
+    void setHint(const QString &hint) override { m_icon.setToolTip(hint); }
+    void setImage(const QString &source) override { m_icon.setIcon(QIcon(source)); }
+    void setOnClick(std::function<void(Button)> handler) override { m_click = std::move(handler); }
+    void activate() override
+    {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            m_icon.show();
+    }
+
+private:
+    // The menu outlives the icon that points at it.
+    std::unique_ptr<TDownTrayPopup> m_menu;
+    QSystemTrayIcon m_icon;
+    std::function<void(Button)> m_click;
+};
 // A modal window comes to the front once exec() has shown it: shown before,
 // it would not become modal.
 void bringToFrontWhenShown(QWidget *window)
@@ -50,7 +90,11 @@ void bringToFrontWhenShown(QWidget *window)
 
 } // namespace
 
-UiWindowServices::UiWindowServices() = default;
+UiWindowServices::UiWindowServices()
+    : TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
+{
+}
+
 UiWindowServices::~UiWindowServices() = default;
 
 // --- Message and question boxes ----------------------------------------------
@@ -133,6 +177,143 @@ void UiWindowServices::bringApplicationToFront()
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+}
+
+// --- Tray icon ---------------------------------------------------------------------
+
+QSystemTrayIcon *UiWindowServices::tray()
+{
+    if (!m_tray) {
+        m_tray = std::make_unique<QSystemTrayIcon>();
+        m_tray->setIcon(m_trayIcon);
+        QObject::connect(m_tray.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && m_trayClick)
+                m_trayClick();
+            else if (reason == QSystemTrayIcon::DoubleClick && m_trayDblClick)
+                m_trayDblClick();
+        });
+        QObject::connect(m_tray.get(), &QSystemTrayIcon::messageClicked, [] {
+            if (Sucker)
+                Sucker->TrayBalloonClick();
+        });
+    }
+    return m_tray.get();
+}
+
+bool UiWindowServices::trayActive() const
+{
+    return m_tray && m_tray->isVisible();
+}
+
+void UiWindowServices::traySetActive(bool active)
+{
+    if (!active) {
+        if (m_tray)
+            m_tray->hide();
+        return;
+    }
+    if (TrayAvailable && TrayAvailable())
+        tray()->show();
+}
+
+bool UiWindowServices::trayCanShowBalloons() const
+{
+    return trayActive() && QSystemTrayIcon::supportsMessages();
+}
+
+void UiWindowServices::trayShowBalloon(const QString &title, const QString &text, int timeoutMs, TBalloonIcon icon)
+{
+    if (!trayActive())
+        return;
+    QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::NoIcon;
+    switch (icon) {
+    case TBalloonIcon::None: kind = QSystemTrayIcon::NoIcon; break;
+    case TBalloonIcon::Info: kind = QSystemTrayIcon::Information; break;
+    case TBalloonIcon::Warning: kind = QSystemTrayIcon::Warning; break;
+    case TBalloonIcon::Error: kind = QSystemTrayIcon::Critical; break;
+    }
+    m_tray->showMessage(title, text, kind, timeoutMs);
+}
+
+void UiWindowServices::traySetIcon(const QIcon &icon)
+{
+    m_trayIcon = icon;
+    if (m_tray)
+        m_tray->setIcon(icon);
+}
+
+void UiWindowServices::traySetPopup(QObject *menu)
+{
+    tray()->setContextMenu(qobject_cast<QMenu *>(menu));
+}
+
+void UiWindowServices::traySetHint(const QString &hint)
+{
+    if (m_tray)
+        m_tray->setToolTip(hint);
+}
+
+void UiWindowServices::traySetOnClick(std::function<void()> handler)
+{
+    m_trayClick = std::move(handler);
+}
+
+void UiWindowServices::traySetOnDblClick(std::function<void()> handler)
+{
+    m_trayDblClick = std::move(handler);
+}
+
+void UiWindowServices::hideApplication()
+{
+    if (m_mainWindow)
+        m_mainWindow->hide();
+}
+
+void UiWindowServices::minimizeApplication()
+{
+    if (m_mainWindow)
+        m_mainWindow->showMinimized();
+}
+
+void UiWindowServices::restoreApplication()
+{
+    if (TfoMain *form = qobject_cast<TfoMain *>(m_mainWindow)) {
+        form->RestoreFromTray();
+        return;
+    }
+    if (m_mainWindow)
+        m_mainWindow->showNormal();
+}
+
+// --- Download tray icons ------------------------------------------------------------
+
+std::unique_ptr<DownloadTrayIcon> UiWindowServices::createDownloadTrayIcon(TPluginDownload *download)
+{
+    const qint64 serial = Sucker && Sucker->Downloads ? Sucker->Downloads->serial(download) : 0;
+    return std::make_unique<UiDownloadTrayIcon>(serial);
+}
+
+// --- Main window -----------------------------------------------------------------
+
+namespace {
+
+TfoMain *mainForm(QWidget *window)
+{
+    return qobject_cast<TfoMain *>(window);
+}
+
+} // namespace
+
+void UiWindowServices::selectViewForUrl(const QString &url)
+{
+    if (TfoMain *form = mainForm(m_mainWindow))
+        form->SelectViewForUrl(url);
+}
+
+void UiWindowServices::updateFromOptions()
+{
+    if (TfoMain *form = mainForm(m_mainWindow))
+        form->UpdateFromOptions();
 }
 
 // --- Assistant ----------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QMenu;
+class QSystemTrayIcon;
 class QWidget;
 class TAgentScript;
 class TfoProgress;
@@ -60,6 +62,33 @@ public:
     void removeForm(QWidget *form) override;
     void bringApplicationToFront() override;
 
+    // Main window
+    void selectViewForUrl(const QString &url) override;
+    void updateFromOptions() override;
+
+    // Tray icon
+    // The icon shows only where the desktop has a tray; elsewhere it stays
+    // inactive and the program minimises to the task bar.
+    bool trayActive() const override;
+    void traySetActive(bool active) override;
+    bool trayCanShowBalloons() const override;
+    void trayShowBalloon(const QString &title, const QString &text, int timeoutMs, TBalloonIcon icon) override;
+    void traySetIcon(const QIcon &icon) override;
+    void traySetPopup(QObject *menu) override;
+    void traySetHint(const QString &hint) override;
+    void traySetOnClick(std::function<void()> handler) override;
+    void traySetOnDblClick(std::function<void()> handler) override;
+    void hideApplication() override;
+    void minimizeApplication() override;
+    void restoreApplication() override;
+    // The program's tray icon, made on first use; null before.
+    QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
+    // Whether the desktop has a tray; tests replace the answer.
+    std::function<bool()> TrayAvailable;
+
+    // Download tray icons
+    std::unique_ptr<DownloadTrayIcon> createDownloadTrayIcon(TPluginDownload *download) override;
+
     // Assistant
     void playAgentScript(const QString &fileName, const QString &language, QObject *form) override;
     // The program's one script player, made with the platform's character
@@ -112,5 +141,10 @@ private:
     QElapsedTimer m_progressPainted;
     bool m_painting = false;
     std::unique_ptr<TAgentScript> m_agent;
+    QSystemTrayIcon *tray();
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    QIcon m_trayIcon;
+    std::function<void()> m_trayClick;
+    std::function<void()> m_trayDblClick;
     QPointer<TProjectCommands> m_projectCommands;
 };

@@ -33,6 +33,7 @@ public:
     TSkins &operator=(const TSkins &) = delete;
 
     void setHooks(TSkinsHooks hooks) { m_hooks = std::move(hooks); }
+    TSkinsHooks &hooks() { return m_hooks; }
 
     QString Bars;
     // A line feed at first, so that the first SetTray always applies.

@@ -1,53 +1,1153 @@
 #include "ui/forms/main.h"
 
+#include "base/datecodec.h"
+#include "base/programfolder.h"
+#include "core/engine/projects.h"
+#include "core/options.h"
+#include "core/services/popup.h"
+#include "core/services/skins.h"
+#include "core/services/updatecheck.h"
+#include "core/strings.h"
 #include "core/sucker.h"
+#include "core/windowservices.h"
+#include "core/plugins.h"
+#include "ui/controls/imagelist.h"
+#include "ui/controls/pageview.h"
+#include "ui/controls/outlookbar.h"
+#include "ui/forms/detailslist.h"
+#include "ui/forms/downloadlist.h"
+#include "ui/forms/downloadviews.h"
+#include "ui/forms/mainimages.h"
+#include "ui/forms/mainpages.h"
+#include "ui/forms/mainstatus.h"
+#include "ui/forms/newjob.h"
+#include "ui/forms/stats.h"
+#include "ui/forms/windowsmenu.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScopedValueRollback>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+// One view of the window: the action that shows it, its page, its place in
+// the navigation bar and the name SelectedPage stores (empty: not stored).
+struct TfoMain::TView
+{
+    const char *Action;
+    TPage Page;
+    int Group;
+    int Item;
+    const char *Stored;
+    int HistoryFilter;  // -1 outside the history views
+};
+
+const QList<TfoMain::TView> &TfoMain::Views()
+{
+    static const QList<TView> views = {
+        {"actProjects", ProjectsSheet, grpDownloads, 0, "ProjectDownloads", -1},
+        {"actWeb", HttpSheet, grpDownloads, 1, "HttpDownloads", -1},
+        {"actFile", FtpSheet, grpDownloads, 2, "FtpDownloads", -1},
+        {"actNewsgroups", NewsgroupSheet, grpDownloads, 3, "NewsDownloads", -1},
+        {"actMisc", MiscSheet, grpDownloads, 4, "MiscDownloads", -1},
+        {"actAll", AllSheet, grpDownloads, 5, "AllDownloads", -1},
+        {"actHistoryToday", HistorySheet, grpHistory, 0, "HistoryToday", 0},
+        {"actHistoryWeek", HistorySheet, grpHistory, 1, "HistoryWeek", 1},
+        {"actHistoryMonth", HistorySheet, grpHistory, 2, "HistoryMonth", 2},
+        {"actHistoryAll", HistorySheet, grpHistory, 3, "HistoryAll", 3},
+    };
+    return views;
+}
+
+namespace {
+
+const char *const ImageProperty = "ImageIndex";
+
+const char *const PageNames[] = {"HttpSheet", "HistorySheet", "ProjectsSheet", "NewsSheet",
+                                 "FtpSheet", "NewsgroupSheet", "AllSheet", "MiscSheet"};
+
+QString withoutAccelerator(QString caption)
+{
+    caption.replace(QLatin1String("&&"), QString(QChar(0xE000)));
+    caption.remove(QLatin1Char('&'));
+    caption.replace(QChar(0xE000), QLatin1Char('&'));
+    return caption;
+}
+
+} // namespace
 
 TfoMain::TfoMain(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("foMain"));
     setWindowTitle(QStringLiteral("Sivano"));
-    resize(640, 420);
-    QMenu *file = menuBar()->addMenu(tr("&File"));
-    QAction *exit = file->addAction(tr("E&xit"));
-    exit->setObjectName(QStringLiteral("actExit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-    if (Sucker)
-        Sucker->StartUp();
+    setMinimumSize(675, 200);
+
+    m_buttonImages = new TImageList(16, this);
+    m_buttonImages->setObjectName(QStringLiteral("ButtonImages"));
+    m_largeButtonImages = new TImageList(32, this);
+    m_largeButtonImages->setObjectName(QStringLiteral("LargeButtonImages"));
+    m_stateImages = new TImageList(16, this);
+    m_stateImages->setObjectName(QStringLiteral("StateImages"));
+    for (const char *name : {"FileTypeImages", "HistoryIcons", "FlagImages"})
+        (new TImageList(16, this))->setObjectName(QLatin1String(name));
+    LoadImages(QString());
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
+    CreateCentral();
+    CreateBar();
+    statusBar()->setObjectName(QStringLiteral("Status"));
+    m_status = new TMainStatus(statusBar(), Action(QStringLiteral("actOptions")), Action(QStringLiteral("actReset")),
+                               {Action(QStringLiteral("actSpeedHttp")), Action(QStringLiteral("actSpeedFtp")),
+                                Action(QStringLiteral("actSpeedNntp")), Action(QStringLiteral("actSpeedMisc"))},
+                               this);
+    CreateTrayPopup();
+    ApplyImages();
+    for (TImageList *images : {m_buttonImages, m_largeButtonImages, m_stateImages})
+        connect(images, &TImageList::changed, this, &TfoMain::ApplyImages);
+    // A quit of the application (log-out, signal) closes the window
+    // without asking whether to minimise instead.
+    qApp->installEventFilter(this);
 }
 
-TfoMain::~TfoMain() = default;
-
-void TfoMain::RestoreToFront()
+TfoMain::~TfoMain()
 {
-    if (isMinimized())
-        showNormal();
-    else
-        show();
+    DisconnectController();
+}
+
+// --- Building ---------------------------------------------------------------
+
+QAction *TfoMain::AddAction(const QString &name, const QString &caption, const QKeySequence &key, int image,
+                            bool checkable)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(name);
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    action->setProperty(ImageProperty, image);
+    action->setCheckable(checkable);
+    m_actions.insert(name, action);
+    return action;
+}
+
+QAction *TfoMain::Action(const QString &name) const
+{
+    return m_actions.value(name);
+}
+
+QMenu *TfoMain::Menu(const QString &name) const
+{
+    return m_menus.value(name);
+}
+
+QToolBar *TfoMain::ToolBar(const QString &name) const
+{
+    for (QToolBar *bar : m_toolBars) {
+        if (bar->objectName() == name)
+            return bar;
+    }
+    return nullptr;
+}
+
+QWidget *TfoMain::Page(TPage page) const
+{
+    return page >= 0 && page < m_pageWidgets.size() ? m_pageWidgets.at(page) : nullptr;
+}
+
+void TfoMain::CreateActions()
+{
+    struct Row
+    {
+        const char *Name;
+        const char *Caption;
+        QKeySequence Key;
+        int Image;
+        bool Checkable;
+    };
+    const QList<Row> rows = {
+        // Views
+        {"actProjects", "&Projects", QKeySequence(Qt::Key_F6), biProjects, false},
+        {"actWeb", "&HTTP", QKeySequence(Qt::Key_F7), biHttp, false},
+        {"actFile", "&FTP", QKeySequence(Qt::Key_F8), biFtp, false},
+        {"actNewsgroups", "&NNTP", QKeySequence(Qt::Key_F9), biNntp, false},
+        {"actMisc", "&Misc", QKeySequence(Qt::Key_F10), biMisc, false},
+        {"actAll", "&All Downloads", QKeySequence(Qt::Key_F11), biAll, false},
+        {"actHistoryToday", "&Today", QKeySequence(Qt::Key_F2), biHistoryToday, false},
+        {"actHistoryWeek", "&This Week", QKeySequence(Qt::Key_F3), biHistoryWeek, false},
+        {"actHistoryMonth", "&This Month", QKeySequence(Qt::Key_F4), biHistoryMonth, false},
+        {"actHistoryAll", "&All Files", QKeySequence(Qt::Key_F5), biHistoryAll, false},
+        {"actHistoryEdit", "&Edit...", {}, biCategory, false},
+        {"actClearHistory", "&Clear", {}, biClear, false},
+        {"actNews", "&News", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), biNews, false},
+        {"actOptions", "&Preferences...", QKeySequence(Qt::ALT | Qt::Key_P), biOptions, false},
+        {"actPopupHProperties", "&Properties...", {}, biProperties, false},
+        {"actShowGrids", "Show &Grids", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G), biGrids, true},
+        {"actSounds", "&Sounds Effects", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), biSounds, true},
+        {"actOutlookBar", "Show &Bar", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B), biBar, true},
+        {"actDropTarget", "&Drop Target", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), biDropTarget, true},
+        {"actDetails", "Show &Details", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), biDetails, true},
+        // File
+        {"actNewJob", "&New Job...", QKeySequence(Qt::CTRL | Qt::Key_N), biNewJob, false},
+        {"actNewGrab", "Download a &File..", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1), biQuickDown, false},
+        {"actDownloadWebsite", "Download a &Website...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_2), biHttp,
+         false},
+        {"actDownloadFtp", "Download an &FTP...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_3), biFtp, false},
+        {"actDownloadNNTP", "Download a &Newsgroup...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_4), biNntp,
+         false},
+        {"actQuickDown", "&Quick Download...", QKeySequence(Qt::CTRL | Qt::Key_Insert), biQuickDown, false},
+        {"actResumeTool", "&Resume Download...", {}, biResume, false},
+        {"actOpenProject", "&Open Project...", QKeySequence(Qt::CTRL | Qt::Key_O), biOpenProject, false},
+        {"actSaveProjects", "&Save All Projects", QKeySequence(Qt::CTRL | Qt::Key_S), biSaveAll, false},
+        {"actImportHtml", "&HTML...", {}, biImport, false},
+        {"actImportXML", "&XML...", {}, biImport, false},
+        {"actImportList", "&List...", {}, biImport, false},
+        {"actImportGetright", "&GetRight File...", {}, biImport, false},
+        {"actExportXml", "&XML...", {}, biExport, false},
+        {"actExportList", "&List...", {}, biExport, false},
+        {"actExportHtml", "&HTML...", {}, biExport, false},
+        {"actExportCsv", "&CSV...", {}, biExport, false},
+        {"actExportGetright", "&GetRight File...", {}, biExport, false},
+        {"actFileExit", "E&xit", {}, biExit, false},
+        // Edit and Downloads
+        {"actSelectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), -1, false},
+        {"actSelectNone", "Select &None", {}, -1, false},
+        {"actInvertSelect", "&Invert Selection", {}, -1, false},
+        {"actCopy", "P&aste URL(s)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), biPaste, false},
+        {"actDownloadPlay", "&Start Selected(s)", QKeySequence(Qt::CTRL | Qt::Key_D), biStart, false},
+        {"actDownloadPause", "&Pause Selected(s)", QKeySequence(Qt::CTRL | Qt::Key_P), biPause, false},
+        {"actDownloadStop", "&Delete Selected(s)", QKeySequence(Qt::CTRL | Qt::Key_Delete), biDelete, false},
+        {"actBrowseDownload", "Open &Download Directory...", QKeySequence(Qt::ALT | Qt::Key_Return), biBrowse,
+         false},
+        {"actReset", "&Reset Counter", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), biClear, false},
+        {"actSpeedHttp", "Limit &HTTP Speed", {}, biSpeed, true},
+        {"actSpeedFtp", "Limit &FTP Speed", {}, biSpeed, true},
+        {"actSpeedNntp", "&Limit NNTP Speed", {}, biSpeed, true},
+        {"actSpeedMisc", "Limit &Misc Speed", {}, biSpeed, true},
+        // Tools and Help
+        {"actMonitoring", "&Monitor Clicks", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), biMonitor, true},
+        {"actFilterBanner", "&Filter Banners", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), biFilter, true},
+        {"actPopupExplorer", "Kill Popups for &Explorer", {}, biPopup, true},
+        {"actPopupNetscape", "Kill Popups for &Netscape", {}, biPopup, true},
+        {"actPopupOpera", "Kill Popups for &Opera", {}, biPopup, true},
+        {"actAddPopup", "Add &Popup...", {}, biPopup, false},
+        {"actScheduler", "&Scheduler...", QKeySequence(Qt::CTRL | Qt::Key_E), biScheduler, false},
+        {"actShowStats", "Statistics...", QKeySequence(Qt::ALT | Qt::Key_S), biStatistics, false},
+        {"actHelp", "&Help", QKeySequence(Qt::CTRL | Qt::Key_F1), biHelp, false},
+        {"actMentorix", "Dr &Mentorix", QKeySequence(Qt::Key_F1), biAssistant, false},
+        {"actSupport", "&Support", QKeySequence(Qt::ALT | Qt::Key_F1), biSupport, false},
+        {"actContact", "&Contact Us", {}, biContact, false},
+        {"actVisitSite", "&Visit Website...", {}, biWebsite, false},
+        {"actCheckUpdate", "&Check for Update", {}, biUpdate, false},
+        {"actAbout", "&About", QKeySequence(Qt::CTRL | Qt::Key_F10), biAbout, false},
+        {"actMinimizeMain", "actMinimizeMain", QKeySequence(Qt::CTRL | Qt::Key_F4), -1, false},
+        // Tray
+        {"actClosePopup", "&Close this menu", {}, -1, false},
+        {"actRestore", "&Restore", {}, biRestore, false},
+        {"actMinimize", "&Minimize", {}, biMinimize, false},
+        // Navigation bar groups
+        {"actMenuMain", "&Main", {}, -1, false},
+        {"actMenuDownloads", "&Downloads", {}, -1, false},
+        {"actMenuHistory", "&History", {}, -1, false},
+        {"actMenuHelp", "He&lp", {}, -1, false},
+    };
+    for (const Row &row : rows)
+        AddAction(QLatin1String(row.Name), tr(row.Caption), row.Key, row.Image, row.Checkable);
+    // The window's own keys work wherever the focus is inside it.
+    for (QAction *action : std::as_const(m_actions))
+        addAction(action);
+
+    for (const TView &view : Views()) {
+        connect(Action(QLatin1String(view.Action)), &QAction::triggered, this, [this, &view] { ShowView(view); });
+    }
+    const auto language = [] { return Sucker ? Sucker->Options->GetStr(optLanguage) : QStringLiteral("English"); };
+    connect(Action(QStringLiteral("actNews")), &QAction::triggered, this, [this, language] {
+        ShowPage(NewsSheet, grpMain, -1);
+        SetHeader(Action(QStringLiteral("actNews")));
+        m_mainPages->ShowNews(language());
+    });
+    connect(Action(QStringLiteral("actAbout")), &QAction::triggered, this, [this, language] {
+        ShowPage(NewsSheet, grpHelp, -1);
+        SetHeader(Action(QStringLiteral("actAbout")));
+        m_mainPages->ShowAbout(language());
+    });
+    connect(Action(QStringLiteral("actSupport")), &QAction::triggered, this, [this, language] {
+        ShowPage(NewsSheet, grpHelp, -1);
+        SetHeader(Action(QStringLiteral("actSupport")));
+        m_mainPages->ShowSupport(language());
+    });
+    connect(Action(QStringLiteral("actHelp")), &QAction::triggered, this,
+            [this, language] { m_mainPages->OpenHelp(language()); });
+    connect(Action(QStringLiteral("actMentorix")), &QAction::triggered, this, [this] {
+        if (Sucker)
+            Sucker->ExecAgent(QStringLiteral("Main"), this);
+    });
+    connect(Action(QStringLiteral("actVisitSite")), &QAction::triggered, this, [this] { m_mainPages->VisitSite(); });
+    connect(Action(QStringLiteral("actContact")), &QAction::triggered, this, [this] { m_mainPages->ContactUs(); });
+    connect(Action(QStringLiteral("actCheckUpdate")), &QAction::triggered, this, [] { CheckForUpdate(true); });
+    connect(Action(QStringLiteral("actOptions")), &QAction::triggered, this, &TfoMain::OptionsExecute);
+    connect(Action(QStringLiteral("actRestore")), &QAction::triggered, this, &TfoMain::RestoreFromTray);
+    connect(Action(QStringLiteral("actMinimize")), &QAction::triggered, this, &TfoMain::Minimize);
+    connect(Action(QStringLiteral("actNewJob")), &QAction::triggered, this, &TfoMain::NewJob);
+    connect(Action(QStringLiteral("actFileExit")), &QAction::triggered, this, &TfoMain::FileExit);
+    connect(Action(QStringLiteral("actShowStats")), &QAction::triggered, this, &TfoMain::ShowStatistics);
+    connect(Action(QStringLiteral("actOutlookBar")), &QAction::triggered, this, &TfoMain::OutlookBarToggled);
+    connect(Action(QStringLiteral("actDetails")), &QAction::triggered, this, [this](bool checked) {
+        if (Sucker)
+            Sucker->Options->SetBool(optShowDetails, checked);
+        UpdateDetails();
+    });
+    connect(Action(QStringLiteral("actShowGrids")), &QAction::triggered, this, [this](bool checked) {
+        if (Sucker)
+            Sucker->Options->SetBool(optShowGrids, checked);
+        ApplyGrids();
+    });
+}
+
+QMenu *TfoMain::AddMenu(QMenu *parent, const QString &name, const QString &title)
+{
+    QMenu *menu = parent ? parent->addMenu(title) : m_menuBar->addMenu(title);
+    menu->setObjectName(name);
+    m_menus.insert(name, menu);
+    return menu;
+}
+
+void TfoMain::AddActions(QWidget *to, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name == QLatin1String("-"))
+            to->addAction(QString())->setSeparator(true);
+        else if (QAction *action = Action(name))
+            to->addAction(action);
+    }
+}
+
+void TfoMain::CreateMenus()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    m_menuBar->setNativeMenuBar(false);
+
+    QMenu *file = AddMenu(nullptr, QStringLiteral("mnuFile"), tr("&File"));
+    AddActions(AddMenu(file, QStringLiteral("mnuNewProject"), tr("&New Project")),
+               {QStringLiteral("actNewJob"), QStringLiteral("actNewGrab"), QStringLiteral("actDownloadWebsite"),
+                QStringLiteral("actDownloadFtp"), QStringLiteral("actDownloadNNTP")});
+    AddActions(file, {QStringLiteral("actQuickDown"), QStringLiteral("actResumeTool"), QStringLiteral("-"),
+                      QStringLiteral("actOpenProject"), QStringLiteral("actSaveProjects"), QStringLiteral("-")});
+    AddActions(AddMenu(file, QStringLiteral("mnuImport"), tr("&Import")),
+               {QStringLiteral("actImportHtml"), QStringLiteral("actImportXML"), QStringLiteral("actImportList"),
+                QStringLiteral("actImportGetright")});
+    AddActions(AddMenu(file, QStringLiteral("mnuExport"), tr("&Export")),
+               {QStringLiteral("actExportXml"), QStringLiteral("actExportList"), QStringLiteral("actExportHtml"),
+                QStringLiteral("actExportCsv"), QStringLiteral("actExportGetright")});
+    file->addSeparator();
+    AddMenu(file, QStringLiteral("mnuRecentProjects"), tr("&Recent Projects"));
+    AddMenu(file, QStringLiteral("mnuRecentDownloads"), tr("Re&cent Downloads"));
+    AddActions(file, {QStringLiteral("-"), QStringLiteral("actFileExit")});
+    connect(file, &QMenu::aboutToShow, this, &TfoMain::FileMenuShow);
+
+    QMenu *edit = AddMenu(nullptr, QStringLiteral("mnuEdit"), tr("&Edit"));
+    AddActions(edit, {QStringLiteral("actSelectAll"), QStringLiteral("actSelectNone"),
+                      QStringLiteral("actInvertSelect"), QStringLiteral("-"), QStringLiteral("actCopy"),
+                      QStringLiteral("-"), QStringLiteral("actOptions")});
+
+    QMenu *view = AddMenu(nullptr, QStringLiteral("mnuView"), tr("&View"));
+    AddActions(view, {QStringLiteral("actNews"), QStringLiteral("actDropTarget")});
+    AddActions(AddMenu(view, QStringLiteral("mnuViewDownloads"), tr("Downloads")),
+               {QStringLiteral("actProjects"), QStringLiteral("actWeb"), QStringLiteral("actFile"),
+                QStringLiteral("actNewsgroups"), QStringLiteral("actMisc"), QStringLiteral("actAll")});
+    AddActions(AddMenu(view, QStringLiteral("mnuViewOptions"), tr("Options")),
+               {QStringLiteral("actShowGrids"), QStringLiteral("actOutlookBar"), QStringLiteral("actDetails"),
+                QStringLiteral("actSounds")});
+    AddMenu(view, QStringLiteral("mnuLanguage"), tr("&Language"));
+    AddActions(view, {QStringLiteral("-"), QStringLiteral("actPopupHProperties")});
+    connect(view, &QMenu::aboutToShow, this, &TfoMain::ViewMenuShow);
+
+    QMenu *history = AddMenu(nullptr, QStringLiteral("mnuHistory"), tr("&History"));
+    AddActions(history, {QStringLiteral("actHistoryToday"), QStringLiteral("actHistoryWeek"),
+                         QStringLiteral("actHistoryMonth"), QStringLiteral("actHistoryAll"), QStringLiteral("-")});
+    AddActions(AddMenu(history, QStringLiteral("mnuHistoryCategories"), tr("Categories")),
+               {QStringLiteral("actHistoryEdit")});
+    AddActions(history, {QStringLiteral("-"), QStringLiteral("actClearHistory")});
+
+    QMenu *downloads = AddMenu(nullptr, QStringLiteral("mnuDownloads"), tr("&Downloads"));
+    AddActions(downloads, {QStringLiteral("actDownloadPlay"), QStringLiteral("actDownloadPause"),
+                           QStringLiteral("actDownloadStop"), QStringLiteral("-"),
+                           QStringLiteral("actBrowseDownload")});
+
+    QMenu *tools = AddMenu(nullptr, QStringLiteral("mnuTools"), tr("&Tools"));
+    AddActions(tools, {QStringLiteral("actFilterBanner"), QStringLiteral("actMonitoring")});
+    AddActions(AddMenu(tools, QStringLiteral("mnuPopups"), tr("&Popups")),
+               {QStringLiteral("actPopupExplorer"), QStringLiteral("actPopupNetscape"),
+                QStringLiteral("actPopupOpera"), QStringLiteral("-"), QStringLiteral("actAddPopup")});
+    tools->addSeparator();
+    AddMenu(tools, QStringLiteral("mnuExplorers"), tr("Explorers"));
+    AddMenu(tools, QStringLiteral("mnuSearch"), tr("&Search"));
+    AddMenu(tools, QStringLiteral("mnuP2P"), tr("P2P"));
+    AddMenu(tools, QStringLiteral("mnuMisc"), tr("Misc"));
+    AddActions(tools, {QStringLiteral("-"), QStringLiteral("actScheduler"), QStringLiteral("actShowStats")});
+
+    QMenu *windows = AddMenu(nullptr, QStringLiteral("mnuWindows"), tr("&Windows"));
+    connect(windows, &QMenu::aboutToShow, this, [windows] { fillWindowsMenu(windows); });
+
+    QMenu *help = AddMenu(nullptr, QStringLiteral("mnuHelp"), tr("&Help"));
+    AddActions(help, {QStringLiteral("actHelp"), QStringLiteral("actMentorix"), QStringLiteral("-"),
+                      QStringLiteral("actSupport"), QStringLiteral("actContact"), QStringLiteral("actVisitSite"),
+                      QStringLiteral("actCheckUpdate"), QStringLiteral("-"), QStringLiteral("actAbout")});
+
+    m_newDropDown = new QMenu(this);
+    m_newDropDown->setObjectName(QStringLiteral("NewDropDown"));
+    AddActions(m_newDropDown, {QStringLiteral("actNewJob"), QStringLiteral("-"), QStringLiteral("actNewGrab"),
+                               QStringLiteral("actDownloadWebsite"), QStringLiteral("actDownloadFtp"),
+                               QStringLiteral("actDownloadNNTP")});
+    m_menus.insert(m_newDropDown->objectName(), m_newDropDown);
+}
+
+void TfoMain::CreateToolBars()
+{
+    const auto addBar = [this](const QString &name, const QString &title) {
+        QToolBar *bar = addToolBar(title);
+        bar->setObjectName(name);
+        bar->setMovable(true);
+        bar->setIconSize(QSize(16, 16));
+        m_toolBars << bar;
+        return bar;
+    };
+    addBar(QStringLiteral("Menu"), tr("Menu"))->addWidget(m_menuBar);
+    addToolBarBreak();
+    AddActions(addBar(QStringLiteral("Control"), tr("Control")),
+               {QStringLiteral("actDownloadPlay"), QStringLiteral("actDownloadPause"),
+                QStringLiteral("actDownloadStop")});
+    QToolBar *newBar = addBar(QStringLiteral("New"), tr("New"));
+    auto *newButton = new QToolButton(newBar);
+    newButton->setObjectName(QStringLiteral("NewButton"));
+    newButton->setDefaultAction(Action(QStringLiteral("actNewJob")));
+    newButton->setMenu(m_newDropDown);
+    newButton->setPopupMode(QToolButton::MenuButtonPopup);
+    newButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    newBar->addWidget(newButton);
+    AddActions(addBar(QStringLiteral("Options"), tr("Options")),
+               {QStringLiteral("actShowGrids"), QStringLiteral("actOutlookBar"), QStringLiteral("actSounds"),
+                QStringLiteral("actMonitoring"), QStringLiteral("actDropTarget")});
+    AddActions(addBar(QStringLiteral("Speed"), tr("Speed")),
+               {QStringLiteral("actSpeedHttp"), QStringLiteral("actSpeedFtp"), QStringLiteral("actSpeedNntp"),
+                QStringLiteral("actSpeedMisc")});
+    AddActions(addBar(QStringLiteral("Browse"), tr("Browse")), {QStringLiteral("actBrowseDownload")});
+    AddActions(addBar(QStringLiteral("Categories"), tr("Categories")),
+               {QStringLiteral("actProjects"), QStringLiteral("actWeb"), QStringLiteral("actFile"),
+                QStringLiteral("actNewsgroups"), QStringLiteral("actMisc"), QStringLiteral("actAll")});
+    AddActions(addBar(QStringLiteral("History"), tr("History")),
+               {QStringLiteral("actHistoryToday"), QStringLiteral("actHistoryWeek"),
+                QStringLiteral("actHistoryMonth"), QStringLiteral("actHistoryAll")});
+}
+
+void TfoMain::CreateCentral()
+{
+    m_splitter1 = new QSplitter(Qt::Horizontal, this);
+    m_splitter1->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter1->setChildrenCollapsible(false);
+    m_bar = new TFEGXOutlookBar(m_splitter1);
+    m_bar->setObjectName(QStringLiteral("OutlookBar"));
+    m_bar->setMinimumWidth(40);
+
+    auto *right = new QWidget(m_splitter1);
+    right->setObjectName(QStringLiteral("ViewPanel"));
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(2);
+
+    auto *header = new QWidget(right);
+    header->setObjectName(QStringLiteral("Section"));
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(4, 2, 4, 2);
+    m_sectionImage = new QLabel(header);
+    m_sectionImage->setObjectName(QStringLiteral("SectionImage"));
+    m_sectionImage->setFixedSize(16, 16);
+    m_sectionLabel = new QLabel(header);
+    m_sectionLabel->setObjectName(QStringLiteral("SectionLabel"));
+    QFont bold = m_sectionLabel->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    m_sectionLabel->setFont(bold);
+    headerLayout->addWidget(m_sectionImage);
+    headerLayout->addWidget(m_sectionLabel, 1);
+    rightLayout->addWidget(header);
+
+    m_splitter2 = new QSplitter(Qt::Vertical, right);
+    m_splitter2->setObjectName(QStringLiteral("Splitter2"));
+    m_splitter2->setChildrenCollapsible(false);
+    m_pages = new QStackedWidget(m_splitter2);
+    m_pages->setObjectName(QStringLiteral("Pages"));
+    for (const char *name : PageNames) {
+        auto *page = new QWidget(m_pages);
+        page->setObjectName(QLatin1String(name));
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_pages->addWidget(page);
+        m_pageWidgets << page;
+    }
+    m_panel3 = new QWidget(m_splitter2);
+    m_panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *panelLayout = new QVBoxLayout(m_panel3);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_splitter2->addWidget(m_pages);
+    m_splitter2->addWidget(m_panel3);
+    m_splitter2->setStretchFactor(0, 1);
+    m_splitter2->setStretchFactor(1, 0);
+    rightLayout->addWidget(m_splitter2, 1);
+
+    m_splitter1->addWidget(m_bar);
+    m_splitter1->addWidget(right);
+    m_splitter1->setStretchFactor(0, 0);
+    m_splitter1->setStretchFactor(1, 1);
+    setCentralWidget(m_splitter1);
+
+    m_newsBrowser = new PageView(Page(NewsSheet));
+    m_newsBrowser->setObjectName(QStringLiteral("NewsBrowser"));
+    Page(NewsSheet)->layout()->addWidget(m_newsBrowser);
+    m_mainPages = new TMainPages(m_newsBrowser, this);
+
+    m_downloads = new TDownloadViews(this);
+    const QList<QPair<TPage, TDownloadTree *>> placed = {
+        {HttpSheet, m_downloads->HttpTree()}, {FtpSheet, m_downloads->FtpTree()},
+        {NewsgroupSheet, m_downloads->NntpTree()}, {MiscSheet, m_downloads->MiscTree()},
+        {AllSheet, m_downloads->AllTree()}};
+    for (const auto &[page, tree] : placed) {
+        Page(page)->layout()->addWidget(tree);
+        connect(tree, &TListTree::deleteRequested, this, [this] {
+            if (QAction *action = Action(QStringLiteral("actDownloadStop")))
+                action->trigger();
+        });
+        connect(tree, &QAbstractItemView::doubleClicked, this, [this] {
+            if (QAction *action = Action(QStringLiteral("actPopupHProperties")))
+                action->trigger();
+        });
+    }
+    m_panel3->layout()->addWidget(m_downloads->DetailsList());
+    m_lists.Http = m_downloads->HttpTree();
+    m_lists.Ftp = m_downloads->FtpTree();
+    m_lists.Nntp = m_downloads->NntpTree();
+    m_lists.All = m_downloads->AllTree();
+    m_lists.Misc = m_downloads->MiscTree();
+
+    connect(m_pages, &QStackedWidget::currentChanged, this, &TfoMain::UpdateDetails);
+    connect(m_splitter1, &QSplitter::splitterMoved, this, [this] {
+        if (!m_placing && Sucker && m_bar->isVisible())
+            Sucker->Options->SetInt(optBarWidth, m_bar->width());
+    });
+    connect(m_splitter2, &QSplitter::splitterMoved, this, [this] {
+        if (!m_placing && Sucker && m_panel3->isVisible())
+            Sucker->Options->SetInt(optDetailsHeight, m_panel3->height());
+    });
+}
+
+void TfoMain::CreateBar()
+{
+    m_bar->SetSmoothScrolling(false);
+    m_bar->installEventFilter(this);
+    m_bar->BeginUpdate();
+    const auto group = [this](const QString &captionAction, const QList<QPair<QString, int>> &items) {
+        TGXOutlookItems *g = m_bar->AddGroup(withoutAccelerator(Action(captionAction)->text()));
+        for (const auto &[name, image] : items) {
+            TGXOutlookItem *item = g->Add();
+            item->SetImageIndex(image);
+            item->SetAction(Action(name));
+        }
+        return g;
+    };
+    group(QStringLiteral("actMenuMain"), {{QStringLiteral("actNews"), biNews},
+                                          {QStringLiteral("actNewJob"), biNewJob},
+                                          {QStringLiteral("actOptions"), biOptions}});
+    group(QStringLiteral("actMenuDownloads"),
+          {{QStringLiteral("actProjects"), biProjects}, {QStringLiteral("actWeb"), biHttp},
+           {QStringLiteral("actFile"), biFtp}, {QStringLiteral("actNewsgroups"), biNntp},
+           {QStringLiteral("actMisc"), biMisc}, {QStringLiteral("actAll"), biAll}});
+    group(QStringLiteral("actMenuHistory"),
+          {{QStringLiteral("actHistoryToday"), biHistoryToday}, {QStringLiteral("actHistoryWeek"), biHistoryWeek},
+           {QStringLiteral("actHistoryMonth"), biHistoryMonth}, {QStringLiteral("actHistoryAll"), biHistoryAll}});
+    TGXOutlookItems *help = group(QStringLiteral("actMenuHelp"), {{QStringLiteral("actHelp"), biHelp},
+                                                                  {QStringLiteral("actSupport"), biSupport},
+                                                                  {QStringLiteral("actAbout"), biAbout}});
+    m_bar->EndUpdate();
+    help->Items(1)->SetVisible(false);
+}
+
+void TfoMain::ApplyImages()
+{
+    for (QAction *action : std::as_const(m_actions)) {
+        const int image = action->property(ImageProperty).toInt();
+        if (image >= 0)
+            action->setIcon(m_buttonImages->Icon(image));
+    }
+    m_bar->SetImages(m_largeButtonImages->Pixmaps());
+    for (TDownloadTree *tree : m_downloads->Trees())
+        tree->SetImages(m_stateImages->Icons());
+    SetHeader(m_headerAction);
+}
+
+void TfoMain::LoadImages(const QString &folder)
+{
+    if (folder.isEmpty()) {
+        m_largeButtonImages->LoadFromResource(QStringLiteral("ICONS32"));
+        m_stateImages->LoadFromResource(QStringLiteral("STATES"));
+        m_buttonImages->LoadFromResource(QStringLiteral("ICONS16"));
+        return;
+    }
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    m_largeButtonImages->LoadFromFile(base + QStringLiteral("MainLarge.bmp"));
+    m_stateImages->LoadFromFile(base + QStringLiteral("MainStates.bmp"));
+    m_buttonImages->LoadFromFile(base + QStringLiteral("MainSmall.bmp"));
+}
+
+// --- Creation -----------------------------------------------------------------
+
+void TfoMain::ConnectController()
+{
+    Sucker->OnProjectAdded = [this](TSucker *, TSProject *project) { emit projectAdded(project); };
+    Sucker->OnProjectRemoved = [this](TSucker *, TSProject *project) { emit projectRemoved(project); };
+    Sucker->OnHistoryChanged = [this](TSucker *, TSHistoryItem *item) { emit historyChanged(item); };
+    Sucker->OnHistoryItemRemoved = [this](TSucker *, TSHistoryItem *item) { emit historyItemRemoved(item); };
+    Sucker->OnStatusMessage = [this](TSucker *, const QString &text) { StatusMessage(text); };
+    Sucker->OnSaveBounds = [this](TSucker *) { SaveBounds(); };
+    Sucker->OnExitRequest = [this](TSucker *) { FileExit(); };
+    Sucker->OnRefresh = [this](TSucker *) { RefreshTick(); };
+    Sucker->Skins->hooks().BarsChanged = [this](const QString &folder) { LoadImages(folder); };
+    Sucker->SetTrayPopup(m_trayPopup);
+    Sucker->SetOnTrayClick([this] { TrayClick(); });
+    Sucker->SetOnTrayDblClick([this] { TrayDblClick(); });
+}
+
+void TfoMain::DisconnectController()
+{
+    if (!Sucker || !m_created)
+        return;
+    Sucker->OnProjectAdded = nullptr;
+    Sucker->OnProjectRemoved = nullptr;
+    Sucker->OnHistoryChanged = nullptr;
+    Sucker->OnHistoryItemRemoved = nullptr;
+    Sucker->OnStatusMessage = nullptr;
+    Sucker->OnSaveBounds = nullptr;
+    Sucker->OnExitRequest = nullptr;
+    Sucker->OnRefresh = nullptr;
+    if (Sucker->Windows) {
+        Sucker->SetTrayPopup(nullptr);
+        Sucker->SetOnTrayClick(nullptr);
+        Sucker->SetOnTrayDblClick(nullptr);
+    }
+    if (Sucker->Skins)
+        Sucker->Skins->hooks().BarsChanged = nullptr;
+}
+
+void TfoMain::FormCreate(const QStringList &arguments)
+{
+    if (!Sucker || m_created)
+        return;
+    m_created = true;
+    m_minimizing = false;
+    ConnectController();
+    // Every road out stores the layouts before the exit steps write them.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TfoMain::StoreLayouts);
+    // Settings (the plug-ins' with them), strings and language.
+    Sucker->StartUpSettings();
+    m_lists.LoadAllColumns(Sucker->Options->GetColumns());
+    ApplyBounds();
+    ApplySizes();
+    const QString toolBars = Sucker->Options->GetStr(optToolBarPositions);
+    if (!toolBars.isEmpty())
+        restoreState(QByteArray::fromHex(toolBars.toLatin1()));
+    UpdateFromOptions();
+    if (arguments.size() == 1)
+        HandleArgument(arguments.first());
+    UpdateDetails();
+    if (Sucker->Options->FirstLaunch)
+        Sucker->ShowBalloon(Strings::HintFirstTitle, Strings::HintFirstText, 5000, TBalloonIcon::Info);
+    Sucker->StartUpProjects();
+    CheckForUpdateDue();
+    RestoreSelectedPage();
+    const QFileInfo welcome(ProgramFolder::filePath(QStringLiteral("Welcome.exe")));
+    if (welcome.isFile() && !welcome.isSymLink())
+        QFile::remove(welcome.filePath());
+}
+
+QRect TfoMain::CheckedBounds(int left, int top, int width, int height, const QRect &screen)
+{
+    if (width > 0 && height > 0 && left >= 0 && top >= 1 && left + width <= screen.width()
+        && top + height <= screen.height())
+        return QRect(left, top, width, height);
+    return QRect((screen.width() - DefaultWidth) / 2, (screen.height() - DefaultHeight) / 2, DefaultWidth,
+                 DefaultHeight);
+}
+
+void TfoMain::ApplyBounds()
+{
+    const TOptions &o = *Sucker->Options;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    // Options 31 to 34 hold Left, Top, Width and Height, in that order.
+    const QRect bounds = CheckedBounds(int(o.GetInt(optMainWidth)), int(o.GetInt(optMainHeight)),
+                                       int(o.GetInt(optMainTop)), int(o.GetInt(optMainLeft)), area);
+    resize(bounds.size().expandedTo(minimumSize()));
+    move(bounds.topLeft());
+}
+
+void TfoMain::ApplySizes()
+{
+    QScopedValueRollback<bool> placing(m_placing, true);
+    const int barWidth = std::max(int(Sucker->Options->GetInt(optBarWidth)), MinBarWidth);
+    const int width = std::max(m_splitter1->width(), this->width());
+    m_splitter1->setSizes({barWidth, std::max(width - barWidth, 1)});
+    const int detailsHeight = int(Sucker->Options->GetInt(optDetailsHeight));
+    if (detailsHeight > 0) {
+        const int height = std::max(m_splitter2->height(), this->height());
+        m_splitter2->setSizes({std::max(height - detailsHeight, 1), detailsHeight});
+    }
+}
+
+void TfoMain::HandleArgument(const QString &argument)
+{
+    if (argument.contains(QLatin1String("://"))) {
+        Sucker->AddDownloadPrompt(argument, QString(), nullptr, QStringList());
+        Sucker->StartDownloads();
+        SelectViewForUrl(argument);
+        return;
+    }
+    OpenProject(QFileInfo(argument).absoluteFilePath());
+}
+
+void TfoMain::CheckForUpdateDue()
+{
+    const qint64 today = std::llround(DateCodec::toDays(QDateTime::currentDateTime()));
+    if (today - Sucker->Options->GetInt(optLastUpdateCheck) >= UpdateCheckDays)
+        CheckForUpdate(false);
+}
+
+void TfoMain::RestoreSelectedPage()
+{
+    const QString stored = Sucker->Options->GetStr(optSelectedPage);
+    for (const TView &view : Views()) {
+        if (stored == QLatin1String(view.Stored)) {
+            Action(QLatin1String(view.Action))->trigger();
+            return;
+        }
+    }
+}
+
+// --- Views --------------------------------------------------------------------
+
+void TfoMain::ShowView(const TView &view)
+{
+    if (view.HistoryFilter >= 0 && m_pages->currentIndex() == HistorySheet && m_currentView
+        && m_currentView->objectName() == QLatin1String(view.Action))
+        return;
+    QAction *action = Action(QLatin1String(view.Action));
+    m_pages->setCurrentIndex(view.Page);
+    SelectBar(view.Group, view.Item);
+    SetCurrentView(action);
+    if (Sucker)
+        Sucker->Options->SetStr(optSelectedPage, QLatin1String(view.Stored));
+    if (view.HistoryFilter >= 0)
+        emit historyViewSelected(view.HistoryFilter);
+}
+
+void TfoMain::ShowPage(TPage page, int group, int item)
+{
+    m_pages->setCurrentIndex(page);
+    SelectBar(group, item);
+}
+
+void TfoMain::SelectBar(int group, int item)
+{
+    m_bar->SetSelectedButton(group);
+    m_bar->SetSelectedItem(item);
+}
+
+void TfoMain::SetHeader(QAction *action)
+{
+    m_headerAction = action;
+    if (!action) {
+        m_sectionLabel->clear();
+        m_sectionImage->clear();
+        return;
+    }
+    m_sectionLabel->setText(withoutAccelerator(action->text()));
+    m_sectionImage->setPixmap(m_buttonImages->Pixmap(action->property(ImageProperty).toInt()));
+}
+
+void TfoMain::SetCurrentView(QAction *action)
+{
+    SetHeader(action);
+    m_currentView = action;
+    UpdateDetails();
+}
+
+void TfoMain::UpdateDetails()
+{
+    const int page = m_pages->currentIndex();
+    const bool show = page != NewsSheet && page != HistorySheet && page != ProjectsSheet && Sucker
+                      && Sucker->Options->GetBool(optShowDetails);
+    m_panel3->setVisible(show);
+}
+
+void TfoMain::ApplyGrids()
+{
+    if (Sucker)
+        m_lists.ApplyGrids(Sucker->Options->GetBool(optShowGrids));
+}
+
+void TfoMain::SelectViewForUrl(const QString &url)
+{
+    if (m_pages->currentIndex() == AllSheet || !url.contains(QLatin1String("://")))
+        return;
+    const QString lower = url.toLower();
+    const QChar first = lower.isEmpty() ? QChar() : lower.at(0);
+    QString name;
+    if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://")))
+        name = QStringLiteral("actWeb");
+    else if (lower.startsWith(QLatin1String("ftp://")))
+        name = QStringLiteral("actFile");
+    else if (lower.startsWith(QLatin1String("news://")))
+        name = QStringLiteral("actNewsgroups");
+    else if (first >= QLatin1Char('a') && first <= QLatin1Char('z'))
+        name = QStringLiteral("actMisc");
+    if (!name.isEmpty())
+        Action(name)->trigger();
+}
+
+void TfoMain::OpenProject(const QString &fileName)
+{
+    if (Sucker)
+        Sucker->Windows->openProject(fileName);
+}
+
+// --- Options ------------------------------------------------------------------
+
+void TfoMain::UpdateFromOptions()
+{
+    if (!Sucker)
+        return;
+    const TOptions &o = *Sucker->Options;
+    const auto check = [this](const char *name, bool value) {
+        if (QAction *action = Action(QLatin1String(name)))
+            action->setChecked(value);
+    };
+    check("actMonitoring", !o.GetBool(optMonitorDisabled));
+    check("actSounds", !o.GetBool(optNoSound));
+    check("actShowGrids", o.GetBool(optShowGrids));
+    check("actFilterBanner", o.GetBool(optFiltering));
+    check("actOutlookBar", o.GetBool(optShowBar));
+    UpdateBar();
+    if (Sucker->Popup) {
+        check("actPopupExplorer", Sucker->Popup->Explorer());
+        check("actPopupNetscape", Sucker->Popup->Netscape());
+        check("actPopupOpera", Sucker->Popup->Opera());
+    }
+    // The floating drop target is not built yet: only the toggle follows.
+    check("actDropTarget", o.GetBool(optDropVisible));
+    check("actSpeedNntp", o.GetSectionBool(QStringLiteral("DownNntp"), QStringLiteral("LimitSpeed"), false));
+    check("actSpeedFtp", o.GetSectionBool(QStringLiteral("DownFtp"), QStringLiteral("LimitSpeed"), false));
+    check("actSpeedHttp", o.GetSectionBool(QStringLiteral("DownHttp"), QStringLiteral("LimitSpeed"), false));
+    check("actSpeedMisc", o.GetSectionBool(QStringLiteral("DownMisc"), QStringLiteral("LimitSpeed"), false));
+    check("actDetails", o.GetBool(optShowDetails));
+    UpdateDetails();
+    ApplyGrids();
+    if (m_currentView)
+        m_currentView->trigger();
+    m_status->UpdateCounterChecks();
+}
+
+void TfoMain::UpdateBar()
+{
+    const bool show = Sucker && Sucker->Options->GetBool(optShowBar) && BarFits(height());
+    if (show == m_bar->isVisibleTo(this))
+        return;
+    m_bar->setVisible(show);
+    if (show && m_bar->width() < MinBarWidth) {
+        QScopedValueRollback<bool> placing(m_placing, true);
+        const int total = m_splitter1->width();
+        m_splitter1->setSizes({MinBarWidth, std::max(total - MinBarWidth, 1)});
+    }
+}
+
+void TfoMain::OutlookBarToggled(bool checked)
+{
+    if (!Sucker)
+        return;
+    Sucker->Options->SetBool(optShowBar, checked);
+    // At exactly the threshold the toggle hides the bar; a resize shows it.
+    const bool show = checked && height() > MinBarHeight;
+    m_bar->setVisible(show);
+    if (show && m_bar->width() < MinBarWidth) {
+        QScopedValueRollback<bool> placing(m_placing, true);
+        m_splitter1->setSizes({MinBarWidth, std::max(m_splitter1->width() - MinBarWidth, 1)});
+    }
+}
+
+void TfoMain::ShowOptions(int page)
+{
+    m_optionsPage = page;
+    Action(QStringLiteral("actOptions"))->trigger();
+}
+
+QDialog *TfoMain::OptionsDialog() const
+{
+    return m_optionsDialog.data();
+}
+
+void TfoMain::OptionsExecute()
+{
+    if (m_optionsDialog) {
+        if (m_optionsPage != WindowServices::NoOptionsPage) {
+            SetOptionsDialogPage(m_optionsDialog, m_optionsPage);
+            m_optionsPage = WindowServices::NoOptionsPage;
+        }
+        if (m_optionsDialog->isMinimized())
+            m_optionsDialog->showNormal();
+        m_optionsDialog->raise();
+        m_optionsDialog->activateWindow();
+        m_bar->SetSelectedItem(-1);
+        return;
+    }
+    if (Sucker)
+        Sucker->Plugins->SaveOptions();
+    // Owned by the application, as the window may be gone when it closes.
+    m_optionsDialog = CreateOptionsDialog();
+    if (m_optionsPage != WindowServices::NoOptionsPage) {
+        SetOptionsDialogPage(m_optionsDialog, m_optionsPage);
+        m_optionsPage = WindowServices::NoOptionsPage;
+    }
+    const QPointer<TfoMain> self(this);
+    const bool accepted = m_optionsDialog->exec() == QDialog::Accepted;
+    if (!self)
+        return;
+    delete m_optionsDialog.data();
+    if (accepted && Sucker && !Sucker->Closing) {
+        Sucker->Plugins->OptionsChanged();
+        Sucker->SaveToFile(Sucker->OptionsFile, false);
+        Sucker->StartDownloads();
+        UpdateFromOptions();
+    }
+    m_bar->SetSelectedItem(-1);
+}
+
+void TfoMain::NewJob()
+{
+    TfoNewJob::Run(this);
+    m_bar->SetSelectedItem(-1);
+}
+
+void TfoMain::ShowStatistics()
+{
+    TfoStats::ShowStats();
+}
+
+void TfoMain::FileMenuShow()
+{
+    const int page = m_pages->currentIndex();
+    TListTree *list = page == HttpSheet ? m_lists.Http : page == FtpSheet ? m_lists.Ftp : nullptr;
+    if (QMenu *menu = Menu(QStringLiteral("mnuExport")))
+        menu->setEnabled(list && list->selectionModel() && list->selectionModel()->hasSelection());
+}
+
+void TfoMain::ViewMenuShow()
+{
+    QWidget *page = m_pages->currentWidget();
+    TListTree *list = page ? page->findChild<TListTree *>() : nullptr;
+    if (QAction *action = Action(QStringLiteral("actPopupHProperties")))
+        action->setEnabled(list && list->selectionModel() && list->selectionModel()->hasSelection());
+}
+
+void TfoMain::StatusMessage(const QString &text)
+{
+    m_status->ShowText(text);
+}
+
+void TfoMain::RefreshTick()
+{
+    m_status->RefreshTick();
+}
+
+bool TfoMain::event(QEvent *event)
+{
+    // Hints go to the status bar's last panel; a hint means the user is
+    // at the computer.
+    if (event->type() == QEvent::StatusTip) {
+        m_status->ShowText(static_cast<QStatusTipEvent *>(event)->tip());
+        if (Sucker)
+            Sucker->LastActivity = QDateTime::currentDateTime();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+// --- Tray -----------------------------------------------------------------------
+
+void TfoMain::CreateTrayPopup()
+{
+    m_trayPopup = new QMenu(this);
+    m_trayPopup->setObjectName(QStringLiteral("TrayPopup"));
+    m_menus.insert(m_trayPopup->objectName(), m_trayPopup);
+    AddActions(m_trayPopup, {QStringLiteral("actClosePopup"), QStringLiteral("actRestore"),
+                             QStringLiteral("actMinimize"), QStringLiteral("-")});
+    m_trayPopup->setDefaultAction(Action(QStringLiteral("actRestore")));
+    AddActions(AddMenu(m_trayPopup, QStringLiteral("mnuTrayDownloads"), tr("&Downloads")),
+               {QStringLiteral("actQuickDown"), QStringLiteral("actNewJob"), QStringLiteral("actCopy"),
+                QStringLiteral("actBrowseDownload")});
+    QMenu *tools = AddMenu(m_trayPopup, QStringLiteral("mnuTrayTools"), tr("&Tools"));
+    AddMenu(tools, QStringLiteral("mnuTrayExplorers"), tr("&Explorers"));
+    AddMenu(tools, QStringLiteral("mnuTraySearch"), tr("&Search"));
+    AddMenu(tools, QStringLiteral("mnuTrayP2P"), tr("P2P"));
+    AddMenu(tools, QStringLiteral("mnuTrayMisc"), tr("&Misc"));
+    AddActions(tools, {QStringLiteral("-"), QStringLiteral("actAddPopup")});
+    QMenu *windows = AddMenu(m_trayPopup, QStringLiteral("mnuTrayWindows"), tr("&Windows"));
+    connect(windows, &QMenu::aboutToShow, this, [windows] { fillWindowsMenu(windows); });
+    m_trayPopup->addSeparator();
+    QMenu *options = AddMenu(m_trayPopup, QStringLiteral("mnuTrayOptions"), tr("&Options"));
+    AddActions(options, {QStringLiteral("actOptions"), QStringLiteral("actDropTarget"), QStringLiteral("actSounds"),
+                         QStringLiteral("actMonitoring"), QStringLiteral("actFilterBanner")});
+    AddActions(AddMenu(options, QStringLiteral("mnuTrayPopups"), tr("&Popups")),
+               {QStringLiteral("actPopupExplorer"), QStringLiteral("actPopupNetscape"),
+                QStringLiteral("actPopupOpera")});
+    AddActions(AddMenu(options, QStringLiteral("mnuTraySpeedLimit"), tr("Sp&eed Limit")),
+               {QStringLiteral("actSpeedHttp"), QStringLiteral("actSpeedFtp"), QStringLiteral("actSpeedNntp"),
+                QStringLiteral("actSpeedMisc")});
+    AddMenu(m_trayPopup, QStringLiteral("mnuTrayRecentDownloads"), tr("&Recent Downloads"));
+    AddActions(m_trayPopup, {QStringLiteral("-"), QStringLiteral("actFileExit")});
+}
+
+void TfoMain::TrayClick()
+{
+    if (Sucker && Sucker->Options->GetBool(optRestoreSimple))
+        RestoreFromTray();
+}
+
+void TfoMain::TrayDblClick()
+{
+    if (Sucker && !Sucker->Options->GetBool(optRestoreSimple))
+        RestoreFromTray();
+}
+
+void TfoMain::RestoreFromTray()
+{
+    showNormal();
     raise();
     activateWindow();
+    if (Sucker)
+        Sucker->AppRestore();
+}
+
+void TfoMain::Minimize()
+{
+    hide();
+    // Queued, as the system's minimise command would be.
+    QTimer::singleShot(0, this, [] {
+        if (Sucker)
+            Sucker->AppMinimize();
+    });
+}
+
+// --- Bounds and exit ------------------------------------------------------------
+
+void TfoMain::SaveBounds()
+{
+    if (!Sucker)
+        return;
+    const bool normal = !isMinimized() && !isMaximized() && !isFullScreen();
+    const QRect frame = normal ? QRect(pos(), size()) : normalGeometry();
+    TOptions &o = *Sucker->Options;
+    o.SetInt(optMainWidth, frame.left());
+    o.SetInt(optMainHeight, frame.top());
+    o.SetInt(optMainTop, frame.width());
+    o.SetInt(optMainLeft, frame.height());
+}
+
+void TfoMain::StoreLayouts()
+{
+    if (!Sucker || !m_created || m_layoutsStored)
+        return;
+    m_layoutsStored = true;
+    m_lists.SaveAllColumns(Sucker->Options->GetColumns());
+    Sucker->Options->SetStr(optToolBarPositions, QString::fromLatin1(saveState().toHex().toUpper()));
+}
+
+void TfoMain::FileExit()
+{
+    if (Sucker) {
+        Sucker->Closing = true;
+        StoreLayouts();
+        Sucker->runExitSteps();
+    }
+    // exit rather than quit: quit would first ask every window to close.
+    QCoreApplication::exit(0);
+}
+
+bool TfoMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The bar scrolls its selected item into view once it knows its size.
+    if (watched == m_bar && event->type() == QEvent::Resize && m_bar->SelectedItem() >= 0) {
+        const int item = m_bar->SelectedItem();
+        m_bar->SetSelectedItem(-1);
+        m_bar->SetSelectedItem(item);
+    }
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        m_quitting = true;
+        StoreLayouts();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfoMain::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange && Sucker) {
-        if (isMinimized())
-            Sucker->AppMinimize();
-        else
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        if (isMinimized()) {
+            if (!m_minimizing && Sucker->TrayIconTag == 0) {
+                QScopedValueRollback<bool> minimizing(m_minimizing, true);
+                Sucker->AppMinimize();
+            }
+        } else if (change->oldState() & Qt::WindowMinimized) {
             Sucker->AppRestore();
+        }
     }
     QMainWindow::changeEvent(event);
 }
 
 void TfoMain::closeEvent(QCloseEvent *event)
 {
-    if (Sucker)
-        Sucker->runExitSteps();
+    if (m_quitting || !Sucker) {
+        event->accept();
+        return;
+    }
+    if (Sucker->Options->GetBool(optMinimizeClose)) {
+        event->ignore();
+        showMinimized();
+        return;
+    }
     event->accept();
-    QApplication::quit();
+    FileExit();
+}
+
+void TfoMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (Sucker && m_created)
+        UpdateBar();
 }

@@ -1,21 +1,216 @@
 #pragma once
 
-#include <QMainWindow>
+#include "ui/forms/mainlists.h"
 
-// Stand-in main window until the real one lands: runs the core's start-up,
-// follows minimise and restore, and leaves through the exit steps.
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+
+class PageView;
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class TDownloadViews;
+class TFEGXOutlookBar;
+class TImageList;
+class TMainPages;
+class TMainStatus;
+class TSHistoryItem;
+class TSProject;
+
+// The program's main window: tool bars, the navigation bar on the left, one
+// view at a time (a download list, the projects list, a history list or the
+// page browser) with the details panel under the download lists, and the
+// status bar.
+//
+// Building it only lays the window out; FormCreate then runs the program's
+// start-up through it. Other parts of the window hook in here:
+// - commands: every action is a child QAction named after it (Action());
+//   menus and tool bars are built from those names, so an action filled in
+//   elsewhere (caption, hint, effect) shows everywhere it is placed;
+// - menus: Menu() by name ("mnuFile", "mnuTools", "mnuRecentProjects", ...);
+// - lists: Page() gives each page's widget (a vertical layout without
+//   margins) and Lists() the set whose column layouts and grid lines the
+//   window keeps; a list placed before FormCreate gets its stored layout;
+// - controller events arrive as the signals below.
 class TfoMain : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    // The pages of Pages, in their order.
+    enum TPage { HttpSheet, HistorySheet, ProjectsSheet, NewsSheet, FtpSheet, NewsgroupSheet, AllSheet, MiscSheet,
+                 PageCount };
+    // The groups of the navigation bar.
+    enum TBarGroup { grpMain, grpDownloads, grpHistory, grpHelp };
+
     explicit TfoMain(QWidget *parent = nullptr);
     ~TfoMain() override;
 
-    // Shows the window and brings it to the front (restore action).
-    void RestoreToFront();
+    // The window's creation steps: settings, column layouts, language,
+    // bounds, bar and panel sizes, tool bars, options, the command line
+    // (arguments without the program name), first-launch hint, projects and
+    // the start pass, update check, the stored view.
+    void FormCreate(const QStringList &arguments = {});
+
+    // Hook points.
+    QAction *Action(const QString &name) const;
+    QMenu *Menu(const QString &name) const;
+    QToolBar *ToolBar(const QString &name) const;
+    QWidget *Page(TPage page) const;
+    QStackedWidget *Pages() const { return m_pages; }
+    TFEGXOutlookBar *OutlookBar() const { return m_bar; }
+    PageView *NewsBrowser() const { return m_newsBrowser; }
+    TMainPages *MainPages() const { return m_mainPages; }
+    TMainStatus *MainStatus() const { return m_status; }
+    // The tray icon's menu.
+    QMenu *TrayPopup() const { return m_trayPopup; }
+    // The Preferences dialog while it is open.
+    QDialog *OptionsDialog() const;
+    TDownloadViews *DownloadViews() const { return m_downloads; }
+    TMainLists &Lists() { return m_lists; }
+    TImageList *ButtonImages() const { return m_buttonImages; }
+    TImageList *LargeButtonImages() const { return m_largeButtonImages; }
+    TImageList *StateImages() const { return m_stateImages; }
+    QMenu *NewDropDown() const { return m_newDropDown; }
+
+    // Operations other parts of the program call.
+    // After a download was added: shows the list that will hold it.
+    void SelectViewForUrl(const QString &url);
+    void OpenProject(const QString &fileName);
+    // The pictures of a tool-bar skin folder; empty: the built-in ones.
+    void LoadImages(const QString &folder);
+    void UpdateFromOptions();
+    // The header line and the details panel follow the view of action.
+    void SetCurrentView(QAction *action);
+    QAction *CurrentView() const { return m_currentView; }
+    // The details panel shows under the download lists when ShowDetails is
+    // on.
+    void UpdateDetails();
+    void ApplyGrids();
+    // The Preferences dialog on page (WindowServices::NoOptionsPage for its
+    // own); runs actOptions.
+    void ShowOptions(int page);
+    // The exit action: layouts stored, exit steps, the event loop ends.
+    void FileExit();
+    // The column layouts, tool bars and drop-target position go into the
+    // settings (the exit steps write them).
+    void StoreLayouts();
+    // Options 31 to 34 := Left, Top, Width, Height.
+    void SaveBounds();
+    void StatusMessage(const QString &text);
+    // The one-second refresh of the status bar and the tray hint.
+    void RefreshTick();
+    // Tray icon clicks: a single click restores when RestoreSimple is on,
+    // a double click when it is off.
+    void TrayClick();
+    void TrayDblClick();
+    void RestoreFromTray();
+
+    // The bounds the window opens with: the stored ones when they are valid
+    // and lie on screen, else 620 x 450 centred.
+    static QRect CheckedBounds(int left, int top, int width, int height, const QRect &screen);
+    // Whether the navigation bar shows at a window height.
+    static bool BarFits(int height) { return height >= MinBarHeight; }
+
+    static constexpr int MinBarHeight = 300;
+    static constexpr int MinBarWidth = 100;
+    static constexpr int DefaultWidth = 620;
+    static constexpr int DefaultHeight = 450;
+    // Whole days between two update checks.
+    static constexpr int UpdateCheckDays = 22;
+
+signals:
+    // The controller's events for the lists of projects and history.
+    void projectAdded(TSProject *project);
+    void projectRemoved(TSProject *project);
+    void historyChanged(TSHistoryItem *item);
+    void historyItemRemoved(TSHistoryItem *item);
+    // A history view was chosen: 0 today, 1 this week, 2 this month, 3 all.
+    void historyViewSelected(int filter);
 
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    struct TView;
+    static const QList<TView> &Views();
+
+    QAction *AddAction(const QString &name, const QString &caption, const QKeySequence &key = {}, int image = -1,
+                       bool checkable = false);
+    QMenu *AddMenu(QMenu *parent, const QString &name, const QString &title);
+    void AddActions(QWidget *to, const QStringList &names);
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateCentral();
+    void CreateBar();
+    void ConnectController();
+    void DisconnectController();
+    void ApplyImages();
+
+    void ShowView(const TView &view);
+    void ShowPage(TPage page, int group, int item);
+    void SelectBar(int group, int item);
+    void SetHeader(QAction *action);
+    void UpdateBar();
+    void OutlookBarToggled(bool checked);
+    void RestoreSelectedPage();
+    void ApplyBounds();
+    void ApplySizes();
+    void HandleArgument(const QString &argument);
+    void CheckForUpdateDue();
+    void NewJob();
+    void ShowStatistics();
+    void OptionsExecute();
+    void CreateTrayPopup();
+    void Minimize();
+    void FileMenuShow();
+    void ViewMenuShow();
+
+    TImageList *m_buttonImages;
+    TImageList *m_largeButtonImages;
+    TImageList *m_stateImages;
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, QMenu *> m_menus;
+    QList<QToolBar *> m_toolBars;
+    QMenuBar *m_menuBar = nullptr;
+    QMenu *m_newDropDown = nullptr;
+    QSplitter *m_splitter1 = nullptr;
+    QSplitter *m_splitter2 = nullptr;
+    TFEGXOutlookBar *m_bar = nullptr;
+    QLabel *m_sectionImage = nullptr;
+    QLabel *m_sectionLabel = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QList<QWidget *> m_pageWidgets;
+    PageView *m_newsBrowser = nullptr;
+    TMainPages *m_mainPages = nullptr;
+    TMainStatus *m_status = nullptr;
+    QMenu *m_trayPopup = nullptr;
+    QPointer<QDialog> m_optionsDialog;
+    QWidget *m_panel3 = nullptr;
+    TDownloadViews *m_downloads = nullptr;
+    TMainLists m_lists;
+    QAction *m_currentView = nullptr;
+    // The action whose picture the header shows.
+    QPointer<QAction> m_headerAction;
+    int m_optionsPage = -1;
+    bool m_minimizing = false;
+    bool m_created = false;
+    bool m_layoutsStored = false;
+    // Splitter moves made by the window itself are not the user's.
+    bool m_placing = false;
+    // The application is quitting: the window closes without asking.
+    bool m_quitting = false;
 };

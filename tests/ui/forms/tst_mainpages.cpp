@@ -1,0 +1,261 @@
+#include "common/controllerscope.h"
+#include "base/programfolder.h"
+#include "core/options.h"
+#include "ui/controls/pageview.h"
+#include "ui/forms/main.h"
+#include "ui/forms/mainpages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// An HTTP listener on 127.0.0.1 that records one request at a time and
+// answers with a fixed status and body.
+class PageServer : public QObject
+{
+public:
+    PageServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+
+    int Status = 200;
+    QByteArray Body = "<html><body><p>answer</p></body></html>";
+    QByteArray Method;
+    QByteArray ContentType;
+    QByteArray RequestBody;
+    int Requests = 0;
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        qsizetype length = 0;
+        for (const QByteArray &line : lines) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.toLower().startsWith("content-length:"))
+                length = trimmed.mid(15).trimmed().toLongLong();
+            if (trimmed.toLower().startsWith("content-type:"))
+                ContentType = trimmed.mid(13).trimmed();
+        }
+        if (buffer.size() < end + 4 + length)
+            return;
+        Method = lines.first().split(' ').first();
+        RequestBody = buffer.mid(end + 4, length);
+        ++Requests;
+        m_buffers.remove(socket);
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(Status) + " X\r\nContent-Type: text/html\r\n"
+                            "Content-Length: " + QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(answer);
+        socket->write(Body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// Records what would go to the desktop.
+struct RecordingOpener
+{
+    RecordingOpener()
+    {
+        previous = PageView::SetOpener([this](const QUrl &url) { Opened << url; });
+    }
+    ~RecordingOpener() { PageView::SetOpener(previous); }
+    QList<QUrl> Opened;
+    PageView::Opener previous;
+};
+
+} // namespace
+
+class TestMainPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void supportPostKeepsTheLanguageOneField()
+    {
+        PageServer server;
+        PageView view;
+        TMainPages pages(&view);
+        pages.SetAddresses(server.url(QStringLiteral("/news")), server.url(QStringLiteral("/support")));
+        QSignalSpy loaded(&view, &PageView::pageLoaded);
+        pages.ShowSupport(QStringLiteral("Fr&ench"));
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QCOMPARE(server.Method, QByteArray("POST"));
+        QCOMPARE(server.RequestBody, QByteArray("lang=Fr%26ench"));
+        QCOMPARE(server.ContentType, QByteArray("application/x-www-form-urlencoded"));
+        QVERIFY(view.toPlainText().contains(QStringLiteral("answer")));
+    }
+
+    void newsPostSendsTheVersionFields()
+    {
+        PageServer server;
+        PageView view;
+        TMainPages pages(&view);
+        pages.SetAddresses(server.url(QStringLiteral("/news")), server.url(QStringLiteral("/support")));
+        QSignalSpy loaded(&view, &PageView::pageLoaded);
+        pages.ShowNews(QStringLiteral("English"));
+        QVERIFY(loaded.wait(10000));
+        QVERIFY2(QRegularExpression(QStringLiteral("^lang=English&major=\\d+&minor=\\d+&release=\\d+&build=\\d+$"))
+                     .match(QString::fromLatin1(server.RequestBody))
+                     .hasMatch(),
+                 server.RequestBody.constData());
+        QCOMPARE(TMainPages::NewsBody(QStringLiteral("a b+c=d"), 0x00020003, 0x00040005),
+                 QByteArray("lang=a%20b%2Bc%3Dd&major=2&minor=3&release=4&build=5"));
+    }
+
+    void oversizedPageIsCut()
+    {
+        PageServer server;
+        server.Body = QByteArray(PageView::MaxPageBytes + 500 * 1024, 'a');
+        PageView view;
+        QSignalSpy loaded(&view, &PageView::pageLoaded);
+        view.Post(server.url(QStringLiteral("/big")), "x=1");
+        QVERIFY(loaded.wait(20000));
+        const qsizetype shown = view.toPlainText().size();
+        QVERIFY2(shown == PageView::MaxPageBytes, qPrintable(QString::number(shown)));
+        QVERIFY(!view.Loading());
+    }
+
+    void failedRequestShowsTheErrorPage()
+    {
+        PageServer server;
+        server.Status = 500;
+        PageView view;
+        QSignalSpy loaded(&view, &PageView::pageLoaded);
+        view.Post(server.url(QStringLiteral("/broken")), "x=1");
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QVERIFY(view.toPlainText().contains(QStringLiteral("could not be loaded")));
+    }
+
+    void aboutPageByLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "English" << "download manager";
+        QTest::newRow("French") << "French" << "gestionnaire";
+        QTest::newRow("German") << "German" << "Page not found";
+    }
+    void aboutPageByLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        PageView view;
+        TMainPages(&view).ShowAbout(language);
+        QVERIFY2(view.toPlainText().contains(text), qPrintable(view.toPlainText()));
+    }
+
+    void helpFileByLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("French") << "French" << ".fr.chm";
+        QTest::newRow("english") << "english" << ".en.chm";
+        QTest::newRow("German") << "German" << ".chm";
+    }
+    void helpFileByLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, suffix);
+        TempProgramFolder folder;
+        RecordingOpener opener;
+        PageView view;
+        TMainPages(&view).OpenHelp(language);
+        QCOMPARE(opener.Opened.size(), 1);
+        QCOMPARE(opener.Opened.first(),
+                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("tst_mainpages") + suffix)));
+    }
+
+    void onlyWebAndMailLinksReachTheDesktop()
+    {
+        RecordingOpener opener;
+        PageView view;
+        view.setHtml(QStringLiteral("<a href=\"http://a.example/\">1</a> <a href=\"mailto:x@a.example\">2</a>"
+                                    "<a href=\"file:///etc/passwd\">3</a> <a href=\"javascript:alert(1)\">4</a>"));
+        for (const char *link : {"http://a.example/", "mailto:x@a.example", "file:///etc/passwd",
+                                 "javascript:alert(1)", "HTTPS://b.example/"})
+            emit view.anchorClicked(QUrl(QLatin1String(link)));
+        QCOMPARE(opener.Opened, (QList<QUrl>{QUrl(QStringLiteral("http://a.example/")),
+                                             QUrl(QStringLiteral("mailto:x@a.example")),
+                                             QUrl(QStringLiteral("HTTPS://b.example/"))}));
+    }
+
+    void siteAndContactGoToTheDesktop()
+    {
+        RecordingOpener opener;
+        PageView view;
+        TMainPages pages(&view);
+        pages.VisitSite();
+        pages.ContactUs();
+        QCOMPARE(opener.Opened.size(), 2);
+        QCOMPARE(opener.Opened.at(0).scheme(), QStringLiteral("https"));
+        QCOMPARE(opener.Opened.at(1).scheme(), QStringLiteral("mailto"));
+    }
+
+    void preferencesOpenOnceAndSaveOnOk_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void preferencesOpenOnceAndSaveOnOk()
+    {
+        QFETCH(bool, ok);
+        ControllerScope scope;
+        const QString options = scope.Folder.filePath(QStringLiteral("Options.xml"));
+        TfoMain window;
+        window.FormCreate();
+        QFile::remove(options);
+        QPointer<QDialog> first;
+        bool sameOnSecondOpen = false;
+        int dialogs = 0;
+        QTimer::singleShot(0, &window, [&] {
+            first = window.OptionsDialog();
+            // Asked for again while open: the same dialog comes forward.
+            window.ShowOptions(3);
+            sameOnSecondOpen = first && window.OptionsDialog() == first;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                dialogs += w->objectName() == QLatin1String("foOptions") && w->isVisible();
+            if (first)
+                ok ? first->accept() : first->reject();
+        });
+        window.Action(QStringLiteral("actOptions"))->trigger();
+        QVERIFY(sameOnSecondOpen);
+        QCOMPARE(dialogs, 1);
+        QVERIFY(!first);
+        QVERIFY(!window.OptionsDialog());
+        QCOMPARE(QFile::exists(options), ok);
+    }
+};
+
+QTEST_MAIN(TestMainPages)
+#include "tst_mainpages.moc"

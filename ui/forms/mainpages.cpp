@@ -1,0 +1,144 @@
+#include "ui/forms/mainpages.h"
+
+#include "base/programfolder.h"
+#include "base/utils.h"
+#include "core/strings.h"
+#include "ui/controls/pageview.h"
+#include "ui/forms/sform.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+// A value of a form body, encoded before the query takes it: every
+// character but the unreserved ones, so that "&", "=", "+" and "%" in a
+// value stay inside it.
+QString formValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QByteArray formBody(const QList<QPair<QString, QString>> &fields)
+{
+    QUrlQuery query;
+    for (const auto &[name, value] : fields)
+        query.addQueryItem(name, formValue(value));
+    return query.toString(QUrl::FullyEncoded).toLatin1();
+}
+
+// Stands for the Preferences dialog until its pages exist.
+class TfoOptions : public TSForm
+{
+    Q_OBJECT
+
+public:
+    TfoOptions()
+    {
+        setObjectName(QStringLiteral("foOptions"));
+        setWindowTitle(tr("Preferences"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(tr("The settings pages are not available in this version."), this));
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->setObjectName(QStringLiteral("Buttons"));
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+};
+
+} // namespace
+
+TMainPages::TMainPages(PageView *view, QObject *parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_newsUrl(QString(Strings::NewsUrl))
+    , m_supportUrl(QString(Strings::SupportUrl))
+{
+}
+
+TMainPages::~TMainPages() = default;
+
+void TMainPages::SetAddresses(const QUrl &news, const QUrl &support)
+{
+    m_newsUrl = news;
+    m_supportUrl = support;
+}
+
+QByteArray TMainPages::NewsBody(const QString &language, quint32 versionMS, quint32 versionLS)
+{
+    return formBody({{QStringLiteral("lang"), language},
+                     {QStringLiteral("major"), QString::number(versionMS >> 16)},
+                     {QStringLiteral("minor"), QString::number(versionMS & 0xFFFF)},
+                     {QStringLiteral("release"), QString::number(versionLS >> 16)},
+                     {QStringLiteral("build"), QString::number(versionLS & 0xFFFF)}});
+}
+
+QByteArray TMainPages::SupportBody(const QString &language)
+{
+    return formBody({{QStringLiteral("lang"), language}});
+}
+
+QString TMainPages::AboutResource(const QString &language)
+{
+    return QStringLiteral(":/ABOUT_") + language.toUpper() + QStringLiteral("_HTML");
+}
+
+QString TMainPages::HelpFile(const QString &program, const QString &language)
+{
+    const QString lower = language.toLower();
+    if (lower == QLatin1String("french"))
+        return program + QStringLiteral(".fr.chm");
+    if (lower == QLatin1String("english"))
+        return program + QStringLiteral(".en.chm");
+    return program + QStringLiteral(".chm");
+}
+
+void TMainPages::ShowNews(const QString &language)
+{
+    TSUtils::TFixedFileInfo version;
+    TSUtils::GetFileVersion(QCoreApplication::applicationFilePath(), version);
+    m_view->Post(m_newsUrl, NewsBody(language, version.FileVersionMS, version.FileVersionLS));
+}
+
+void TMainPages::ShowSupport(const QString &language)
+{
+    m_view->Post(m_supportUrl, SupportBody(language));
+}
+
+void TMainPages::ShowAbout(const QString &language)
+{
+    m_view->ShowResource(AboutResource(language));
+}
+
+void TMainPages::OpenHelp(const QString &language)
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    PageView::OpenOnDesktop(QUrl::fromLocalFile(HelpFile(ProgramFolder::filePath(program), language)));
+}
+
+void TMainPages::VisitSite()
+{
+    PageView::OpenOnDesktop(QUrl(QString(Strings::SiteUrl)));
+}
+
+void TMainPages::ContactUs()
+{
+    PageView::OpenOnDesktop(QUrl(QStringLiteral("mailto:") + QString(Strings::SupportEmail)));
+}
+
+QDialog *CreateOptionsDialog()
+{
+    return new TfoOptions();
+}
+
+void SetOptionsDialogPage(QDialog *, int)
+{
+    // The stand-in has one page.
+}
+
+#include "mainpages.moc"
