@@ -4,14 +4,11 @@
 #include "base/utils.h"
 #include "core/strings.h"
 #include "ui/controls/pageview.h"
-#include "ui/forms/sform.h"
+#include "ui/forms/options.h"
 
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QLabel>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -30,26 +27,6 @@ QByteArray formBody(const QList<QPair<QString, QString>> &fields)
         query.addQueryItem(name, formValue(value));
     return query.toString(QUrl::FullyEncoded).toLatin1();
 }
-
-// Stands for the Preferences dialog until its pages exist.
-class TfoOptions : public TSForm
-{
-    Q_OBJECT
-
-public:
-    TfoOptions()
-    {
-        setObjectName(QStringLiteral("foOptions"));
-        setWindowTitle(tr("Preferences"));
-        auto *layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(tr("The settings pages are not available in this version."), this));
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->setObjectName(QStringLiteral("Buttons"));
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(buttons);
-    }
-};
 
 } // namespace
 
@@ -133,12 +110,12 @@ void TMainPages::ContactUs()
 
 QDialog *CreateOptionsDialog()
 {
-    return new TfoOptions();
+    return TfoOptions::Create(-1);
 }
 
-void SetOptionsDialogPage(QDialog *, int)
+void SetOptionsDialogPage(QDialog *dialog, int page)
 {
-    // The stand-in has one page.
+    const QString name = TfoOptions::PageNameOf(page);
+    if (auto *options = qobject_cast<TfoOptions *>(dialog); options && !name.isEmpty())
+        options->SelectPage(name);
 }
-
-#include "mainpages.moc"
