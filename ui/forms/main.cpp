@@ -14,6 +14,7 @@
 #include "ui/controls/imagelist.h"
 #include "ui/controls/pageview.h"
 #include "ui/controls/outlookbar.h"
+#include "ui/forms/categories.h"
 #include "ui/forms/detailslist.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
@@ -21,6 +22,7 @@
 #include "ui/forms/mainpages.h"
 #include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
+#include "ui/forms/scheduler.h"
 #include "ui/forms/stats.h"
 #include "ui/forms/windowsmenu.h"
 
@@ -310,6 +312,9 @@ void TfoMain::CreateActions()
     connect(Action(QStringLiteral("actNewJob")), &QAction::triggered, this, &TfoMain::NewJob);
     connect(Action(QStringLiteral("actFileExit")), &QAction::triggered, this, &TfoMain::FileExit);
     connect(Action(QStringLiteral("actShowStats")), &QAction::triggered, this, &TfoMain::ShowStatistics);
+    connect(Action(QStringLiteral("actScheduler")), &QAction::triggered, this, [] { TfoScheduler::ShowScheduler(); });
+    // Owned by the application: the dialog may outlive a closing window.
+    connect(Action(QStringLiteral("actHistoryEdit")), &QAction::triggered, this, [] { TfoCategories::EditCategories(); });
     connect(Action(QStringLiteral("actOutlookBar")), &QAction::triggered, this, &TfoMain::OutlookBarToggled);
     connect(Action(QStringLiteral("actDetails")), &QAction::triggered, this, [this](bool checked) {
         if (Sucker)
