@@ -41,13 +41,13 @@ QLabel *panel(QStatusBar *status, const QString &name, int width, const QString 
 
 } // namespace
 
-TSpeedGraph::TSpeedGraph(QWidget *parent)
+TStatusSpeedGraph::TStatusSpeedGraph(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void TSpeedGraph::paintEvent(QPaintEvent *)
+void TStatusSpeedGraph::paintEvent(QPaintEvent *)
 {
     m_graphRect = rect();
     if (!Sucker || Sucker->SpeedBitmap.isNull())
@@ -64,7 +64,7 @@ TMainStatus::TMainStatus(QStatusBar *status, QAction *options, QAction *reset, c
 {
     status->setSizeGripEnabled(true);
     m_speed = panel(status, QStringLiteral("StatusSpeedPanel"), SpeedWidth, tr("Speed:"));
-    m_graph = new TSpeedGraph(status);
+    m_graph = new TStatusSpeedGraph(status);
     m_graph->setObjectName(QStringLiteral("SpeedGraph"));
     m_graph->setFixedWidth(GraphWidth);
     status->addWidget(m_graph);

@@ -16,13 +16,15 @@ class QMenu;
 class QStatusBar;
 class QToolButton;
 
-// Panel 1 of the status bar: the controller's speed graph, stretched.
-class TSpeedGraph : public QWidget
+// Panel 1 of the status bar: the controller's speed graph, stretched. Named
+// apart from the meter's TSpeedGraph: two classes of one name in one program
+// share their out-of-line members at link time.
+class TStatusSpeedGraph : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TSpeedGraph(QWidget *parent = nullptr);
+    explicit TStatusSpeedGraph(QWidget *parent = nullptr);
     // Where the last paint put the graph.
     QRect GraphRect() const { return m_graphRect; }
 
@@ -61,7 +63,7 @@ public:
 
     // The panels' widgets, left to right.
     QLabel *SpeedPanel() const { return m_speed; }
-    TSpeedGraph *Graph() const { return m_graph; }
+    TStatusSpeedGraph *Graph() const { return m_graph; }
     QToolButton *OptionsButton() const { return m_button; }
     QLabel *FilesPanel() const { return m_files; }
     QLabel *SizePanel() const { return m_size; }
@@ -102,7 +104,7 @@ private:
 
     QStatusBar *m_status;
     QLabel *m_speed;
-    TSpeedGraph *m_graph;
+    TStatusSpeedGraph *m_graph;
     QToolButton *m_button;
     QLabel *m_files;
     QLabel *m_size;

@@ -192,7 +192,7 @@ private slots:
         QImage bitmap(80, 20, QImage::Format_RGB32);
         bitmap.fill(Qt::red);
         rig.scope->SpeedBitmap = bitmap;
-        TSpeedGraph *graph = rig.status()->Graph();
+        TStatusSpeedGraph *graph = rig.status()->Graph();
         const QImage shot = graph->grab().toImage();
         QCOMPARE(graph->GraphRect(), QRect(0, 0, 82, graph->height()));
         QCOMPARE(QColor(shot.pixel(40, 10)), QColor(Qt::red));
