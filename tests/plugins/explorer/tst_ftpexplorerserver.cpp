@@ -83,7 +83,8 @@ private slots:
         connectAs(run, QStringLiteral("control-names"), QStringLiteral("any"));
         auto *status = run.find<QLabel>(QStringLiteral("StatusText"));
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Done"), 20000);
-        QVERIFY(run.rows()->rowCount() > 0);  // the harmless names ("~", the long one) stay
+        // The list takes its rows in batches, which may come after the status.
+        QTRY_VERIFY_WITH_TIMEOUT(run.rows()->rowCount() > 0, 10000);  // the harmless names ("~", the long one) stay
         for (int row = 0; row < run.rows()->rowCount(); ++row) {
             const QString name = run.cell(row, 0);
             QVERIFY2(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1String("..")), qPrintable(name));
