@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -246,8 +247,12 @@ private slots:
         QVERIFY2(focusWindow(keyboard, QStringLiteral("Resume Download")),
                  qPrintable(keyboard.titles() + program.log()));
 
-        // The browse button next to the file box, then the file's name.
+        // The address (the box after the file box and its browse button),
+        // then back to the browse button and the file's name.
         QVERIFY(keyboard.tap(KeyTab));
+        QVERIFY(keyboard.tap(KeyTab));
+        QVERIFY(keyboard.type(site.url(QStringLiteral("big.bin"))));
+        QVERIFY(keyboard.chord({XKeyboard::ShiftKey}, KeyTab));
         QVERIFY(keyboard.tap(' '));
         QVERIFY2(focusWindow(keyboard, QStringLiteral("Open")), qPrintable(keyboard.titles()));
         QVERIFY(keyboard.type(file));
@@ -258,11 +263,9 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!keyboard.find(QStringLiteral("Open")), 10000);
 
-        // The address, then OK.
+        // The scan marks what is missing; OK takes the download.
         QVERIFY(focusWindow(keyboard, QStringLiteral("Resume Download")));
-        QVERIFY(keyboard.tap(KeyTab));
-        QVERIFY(keyboard.type(site.url(QStringLiteral("big.bin"))));
-        QTest::qWait(500);
+        QTest::qWait(1000);
         QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'O'));
 
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ")
@@ -311,14 +314,14 @@ private slots:
         WindowId stats = showStats(0);
         QVERIFY2(stats, qPrintable(keyboard.titles() + program.log()));
         QCOMPARE(opened(), 1);
-        const QByteArray first = keyboard.pixels(stats);
-        QVERIFY(!first.isEmpty());
+        const QImage first = keyboard.picture(stats);
+        QVERIFY(!first.isNull());
         // Closed and opened again with nothing counted meanwhile: the same picture.
         closeStats(stats);
         stats = showStats(1);
         QVERIFY(stats);
         QCOMPARE(opened(), 2);
-        const QByteArray before = keyboard.pixels(stats);
+        const QImage before = keyboard.picture(stats);
         QVERIFY(before == first);
 
         const QString url = site.url(QStringLiteral("big.bin"));
@@ -329,15 +332,15 @@ private slots:
         // The open window comes forward as it was.
         QCOMPARE(showStats(2), stats);
         QCOMPARE(opened(), 2);
-        QVERIFY(keyboard.pixels(stats) == before);
+        QVERIFY(keyboard.picture(stats) == before);
 
         // Opened anew it reads the totals again.
         closeStats(stats);
         stats = showStats(2);
         QVERIFY(stats);
         QCOMPARE(opened(), 3);
-        const QByteArray after = keyboard.pixels(stats);
-        QVERIFY(!after.isEmpty());
+        const QImage after = keyboard.picture(stats);
+        QVERIFY(!after.isNull());
         QVERIFY(after != before);
 
         // F1 plays the window's script: the character comes on screen.

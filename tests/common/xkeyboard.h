@@ -6,6 +6,7 @@
 #include "platform/xcbsupport.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -111,22 +112,26 @@ public:
         sync();
     }
 
-    // The window's pixels; empty when it cannot be read.
-    QByteArray pixels(WindowId window)
+    // The window's picture as the screen shows it (a window on top of it
+    // shows too); null when it cannot be read.
+    QImage picture(WindowId window)
     {
         xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, xcb_window_t(window)), nullptr);
         if (!geometry)
-            return QByteArray();
+            return QImage();
         const uint16_t width = geometry->width;
         const uint16_t height = geometry->height;
+        const uint8_t depth = geometry->depth;
         std::free(geometry);
         xcb_get_image_reply_t *image = xcb_get_image_reply(
             m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), 0, 0, width, height, ~0u),
             nullptr);
         if (!image)
-            return QByteArray();
-        const QByteArray result(reinterpret_cast<const char *>(xcb_get_image_data(image)),
-                                xcb_get_image_data_length(image));
+            return QImage();
+        QImage result;
+        // 24 and 32 bit visuals keep four bytes a pixel, rows unpadded.
+        if ((depth == 24 || depth == 32) && xcb_get_image_data_length(image) == int(width) * height * 4)
+            result = QImage(xcb_get_image_data(image), width, height, QImage::Format_RGB32).copy();
         std::free(image);
         return result;
     }
