@@ -345,6 +345,8 @@ private slots:
         keys.tap('E');
         QTRY_VERIFY2_WITH_TIMEOUT(program.opened("TfoCategories"), qPrintable(program.log()), 10000);
         keys.chord({KeyAlt}, 'A');
+        // The name is asked for in an input box, which logs nothing.
+        QTest::qWait(1000);
         keys.type(QStringLiteral("books"));
         keys.tap(KeyReturn);
         // The input box gone, the user comes back to the dialog.
@@ -377,7 +379,9 @@ private slots:
         QCOMPARE(tasks->childAt(0)->attribute(QStringLiteral("Time")), QStringLiteral("12:00:00"));
         const XmlElement *categories = root->child(QStringLiteral("HistoryCats"));
         QVERIFY(categories);
-        QVERIFY2(readFile(program.optionsPath()).contains("books"), readFile(program.optionsPath()).constData());
+        QCOMPARE(categories->childCount(), 1);
+        QCOMPARE(categories->childAt(0)->attribute(QStringLiteral("Name")), QStringLiteral("books"));
+        QCOMPARE(categories->childAt(0)->attribute(QStringLiteral("Extensions")), QStringLiteral(".abc,.def,.ghi"));
         QCOMPARE(itemValues(section(*doc, "Filters")), QStringList({"ads.example.com/*x*b*gif"}));
     }
 
