@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(target->frame, QRect(1280 - 37, 40, 32, 32));
 
         // Shift and a click on it: the new-job wizard; Escape leaves it.
-        user.click(target->frame.center(), KeyShift);
+        user.click(target->frame.center(), VirtualKeys::KeyShift);
         QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("Opened Form TfoNewJob")), qPrintable(log()), 20000);
         QTest::qWait(300);
         QVERIFY(user.keys({VkEscape}));
@@ -163,7 +163,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(user.find(QStringLiteral("Sivano"), &main).has_value(), 20000);
         user.focus(main);
         QTest::qWait(300);
-        QVERIFY(user.keys({KeyControl, KeyShift, VkT}));
+        QVERIFY(user.keys({VirtualKeys::KeyControl, VirtualKeys::KeyShift, VkT}));
         QTRY_VERIFY2_WITH_TIMEOUT(!user.find(QStringLiteral("Drop")).has_value(), qPrintable(user.titles()), 20000);
 
         program.terminate();

@@ -69,7 +69,7 @@ public:
         const QString downloads = folder.filePath(QStringLiteral("downloads"));
         QDir().mkpath(downloads);
         controller->Options->SetStr(optDownloadDir, downloads + QLatin1Char('/'));
-        controller->OnDownloadAdd = [this](TSucker *, TPluginDownload *d) { added.append(d->Url.toString()); };
+        controller->OnDownloadAdd = [this](TSucker *, TPluginDownload *d) { added.append(d->Url); };
     }
     ~Fixture()
     {
@@ -132,8 +132,12 @@ int redHeight(const QImage &picture, int x, int top, int height)
     return red;
 }
 
+// A drag that enters the target and is dropped on it.
 void drop(QWidget *target, QMimeData *data, Qt::KeyboardModifiers modifiers)
 {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
     QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(target, &event);
 }
