@@ -27,6 +27,7 @@
 #include "ui/forms/resume.h"
 #include "ui/forms/scheduler.h"
 #include "ui/forms/stats.h"
+#include "ui/forms/tips.h"
 #include "ui/forms/windowsmenu.h"
 
 #include <QAction>
@@ -702,6 +703,8 @@ void TfoMain::FormCreate(const QStringList &arguments)
     if (Sucker->Options->FirstLaunch)
         Sucker->ShowBalloon(Strings::HintFirstTitle, Strings::HintFirstText, 5000, TBalloonIcon::Info);
     Sucker->StartUpProjects();
+    if (Sucker->Options->GetBool(optTipOfTheDay))
+        TfoTips::ShowTipOfTheDay();
     CheckForUpdateDue();
     RestoreSelectedPage();
     const QFileInfo welcome(ProgramFolder::filePath(QStringLiteral("Welcome.exe")));
