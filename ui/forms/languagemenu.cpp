@@ -53,12 +53,14 @@ QImage decodeFlag(const QString &hex)
     return image;
 }
 
+// The language menu of the main window that lives.
+TLanguageMenu *current = nullptr;
+
 } // namespace
 
-ZrTranslator &MainTranslator()
+const ZrTranslator *MainTranslator()
 {
-    static ZrTranslator translator;
-    return translator;
+    return current ? &current->Translator() : nullptr;
 }
 
 TLanguageMenu::TLanguageMenu(TfoMain *main, QMenu *menu, TImageList *flags)
@@ -67,6 +69,13 @@ TLanguageMenu::TLanguageMenu(TfoMain *main, QMenu *menu, TImageList *flags)
     , m_menu(menu)
     , m_flags(flags)
 {
+    current = this;
+}
+
+TLanguageMenu::~TLanguageMenu()
+{
+    if (current == this)
+        current = nullptr;
 }
 
 void TLanguageMenu::BuildLanguageMenu()
@@ -146,7 +155,7 @@ bool TLanguageMenu::SetLanguage(const QString &name)
     if (!Sucker->ApplyLanguage(name))
         return false;
     TranslateWindows();
-    m_main->PluginMenus()->TranslatePluginMenus(MainTranslator());
+    m_main->PluginMenus()->TranslatePluginMenus(m_translator);
     // The browser's context-menu entries carry the new captions.
     TfoSivano::RegisterBrowserMenu();
     m_main->RefreshView();
@@ -173,7 +182,7 @@ void TLanguageMenu::ApplyStartLanguage()
 bool TLanguageMenu::LoadWindowsLanguage(const QString &file)
 {
     QString error;
-    if (MainTranslator().LoadFromFile(file, &error))
+    if (m_translator.LoadFromFile(file, &error))
         return true;
     if (Sucker)
         Sucker->Log(error + QStringLiteral(" (") + file + QLatin1Char(')'));
@@ -182,9 +191,9 @@ bool TLanguageMenu::LoadWindowsLanguage(const QString &file)
 
 void TLanguageMenu::TranslateWindows()
 {
-    MainTranslator().Translate(m_main);
+    m_translator.Translate(m_main);
     for (int i = 0; i < OpenForms().count(); ++i) {
         if (QWidget *form = OpenForms().item(i))
-            MainTranslator().Translate(form);
+            m_translator.Translate(form);
     }
 }

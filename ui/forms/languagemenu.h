@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contract/zrtranslator.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -7,12 +9,11 @@ class QAction;
 class QMenu;
 class TfoMain;
 class TImageList;
-class ZrTranslator;
 
-// The program's window translator: it holds the language file applied last
-// and translates each window the program opens (TSForm) and, on a change of
-// language, every open one.
-ZrTranslator &MainTranslator();
+// The main window's translator, while the main window lives: it holds the
+// language file applied last and translates each window the program opens
+// (TSForm). Null without a main window.
+const ZrTranslator *MainTranslator();
 
 // View > Language in the main window: one item per language file of the
 // program folder's Languages/, with its flag, and the change of language
@@ -24,6 +25,9 @@ class TLanguageMenu : public QObject
 public:
     // menu: the Language menu; flags: the list the flags go into.
     TLanguageMenu(TfoMain *main, QMenu *menu, TImageList *flags);
+    ~TLanguageMenu() override;
+
+    const ZrTranslator &Translator() const { return m_translator; }
 
     // Reads the flags of Languages/Icons.xml and lists the language files,
     // once. Files whose name holds "_" (tips) and Icons.xml are none.
@@ -51,6 +55,7 @@ private:
     bool LoadWindowsLanguage(const QString &file);
     void TranslateWindows();
 
+    ZrTranslator m_translator;
     TfoMain *m_main;
     QMenu *m_menu;
     TImageList *m_flags;

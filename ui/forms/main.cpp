@@ -704,7 +704,7 @@ void TfoMain::FormCreate(const QStringList &arguments)
     UpdateDetails();
     if (Sucker->Options->FirstLaunch)
         Sucker->ShowBalloon(Strings::HintFirstTitle, Strings::HintFirstText, 5000, TBalloonIcon::Info);
-    m_pluginMenus->BuildPluginMenus(MainTranslator());
+    m_pluginMenus->BuildPluginMenus(m_languageMenu->Translator());
     Sucker->StartUpProjects();
     CheckForUpdateDue();
     RestoreSelectedPage();

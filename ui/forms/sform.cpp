@@ -87,7 +87,8 @@ void TSForm::SetHelpPage(const QString &page)
 
 void TSForm::Loaded()
 {
-    MainTranslator().Translate(this);
+    if (const ZrTranslator *translator = MainTranslator())
+        translator->Translate(this);
 }
 
 void TSForm::finishCreation()

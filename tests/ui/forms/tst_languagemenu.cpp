@@ -15,11 +15,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -186,7 +188,7 @@ private slots:
         rig.languages()->actions().first()->trigger();
 
         QCOMPARE(rig.language(), QStringLiteral("german"));
-        QCOMPARE(MainTranslator().FileName(), rig.scope.Folder.filePath(QStringLiteral("Languages/german.xml")));
+        QCOMPARE(rig.window->LanguageMenu()->Translator().FileName(), rig.scope.Folder.filePath(QStringLiteral("Languages/german.xml")));
         QCOMPARE(rig.storedLanguage(), QStringLiteral("german"));
         // The main window, the navigation bar's groups and the program's
         // messages.
