@@ -132,13 +132,6 @@ TfoMain::TfoMain(QWidget *parent)
         {Menu(QStringLiteral("mnuTrayExplorers")), Menu(QStringLiteral("mnuTraySearch")),
          Menu(QStringLiteral("mnuTrayP2P")), Menu(QStringLiteral("mnuTrayMisc"))},
         m_buttonImages, this);
-    // Empty until the plug-ins are known.
-    for (QMenu *menu : {m_pluginMenus->Menu(TPluginMenus::mkExplorers), m_pluginMenus->Menu(TPluginMenus::mkSearch),
-                        m_pluginMenus->Menu(TPluginMenus::mkP2P), m_pluginMenus->Menu(TPluginMenus::mkMisc),
-                        m_pluginMenus->TrayMenu(TPluginMenus::mkExplorers),
-                        m_pluginMenus->TrayMenu(TPluginMenus::mkSearch), m_pluginMenus->TrayMenu(TPluginMenus::mkP2P),
-                        m_pluginMenus->TrayMenu(TPluginMenus::mkMisc)})
-        menu->menuAction()->setVisible(false);
     m_languageMenu = new TLanguageMenu(this, Menu(QStringLiteral("mnuLanguage")),
                                        findChild<TImageList *>(QStringLiteral("FlagImages")));
     ApplyImages();

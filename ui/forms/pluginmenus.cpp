@@ -53,6 +53,9 @@ TPluginMenus::TPluginMenus(const QList<QMenu *> &menus, const QList<QMenu *> &tr
     , m_images(images)
 {
     Q_ASSERT(menus.size() == MenuKindCount && trayMenus.size() == MenuKindCount);
+    // Empty until the plug-ins are known.
+    for (QMenu *menu : m_menus + m_trayMenus)
+        menu->menuAction()->setVisible(false);
     if (m_images)
         connect(m_images, &TImageList::changed, this, &TPluginMenus::ApplyImages);
 }
