@@ -28,6 +28,7 @@
 #include "ui/forms/resume.h"
 #include "ui/forms/scheduler.h"
 #include "ui/forms/stats.h"
+#include "ui/forms/tips.h"
 #include "ui/forms/windowsmenu.h"
 
 #include <QAction>
@@ -705,6 +706,8 @@ void TfoMain::FormCreate(const QStringList &arguments)
         Sucker->ShowBalloon(Strings::HintFirstTitle, Strings::HintFirstText, 5000, TBalloonIcon::Info);
     m_pluginMenus->BuildPluginMenus(m_languageMenu->Translator());
     Sucker->StartUpProjects();
+    if (Sucker->Options->GetBool(optTipOfTheDay))
+        TfoTips::ShowTipOfTheDay();
     CheckForUpdateDue();
     RestoreSelectedPage();
     const QFileInfo welcome(ProgramFolder::filePath(QStringLiteral("Welcome.exe")));
