@@ -20,6 +20,7 @@
 #include "ui/forms/downloadviews.h"
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
+#include "ui/forms/mainpaste.h"
 #include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
 #include "ui/forms/scheduler.h"
@@ -124,6 +125,7 @@ TfoMain::TfoMain(QWidget *parent)
                                 Action(QStringLiteral("actSpeedNntp")), Action(QStringLiteral("actSpeedMisc"))},
                                this);
     CreateTrayPopup();
+    m_paste = new TMainPaste(this);
     ApplyImages();
     for (TImageList *images : {m_buttonImages, m_largeButtonImages, m_stateImages})
         connect(images, &TImageList::changed, this, &TfoMain::ApplyImages);

@@ -21,6 +21,7 @@ class TDownloadViews;
 class TFEGXOutlookBar;
 class TImageList;
 class TMainPages;
+class TMainPaste;
 class TMainStatus;
 class TSHistoryItem;
 class TSProject;
@@ -70,6 +71,8 @@ public:
     PageView *NewsBrowser() const { return m_newsBrowser; }
     TMainPages *MainPages() const { return m_mainPages; }
     TMainStatus *MainStatus() const { return m_status; }
+    // Paste, Quick Download, drops and the lists' address commands.
+    TMainPaste *Paste() const { return m_paste; }
     // The tray icon's menu.
     QMenu *TrayPopup() const { return m_trayPopup; }
     // The Preferences dialog while it is open.
@@ -197,6 +200,7 @@ private:
     PageView *m_newsBrowser = nullptr;
     TMainPages *m_mainPages = nullptr;
     TMainStatus *m_status = nullptr;
+    TMainPaste *m_paste = nullptr;
     QMenu *m_trayPopup = nullptr;
     QPointer<QDialog> m_optionsDialog;
     QWidget *m_panel3 = nullptr;
