@@ -90,6 +90,12 @@ private:
     xcb_connection_t *m_c;
 };
 
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 class Program
 {
 public:
@@ -107,9 +113,6 @@ public:
                 p->waitForFinished();
             }
         }
-        ExchangeBlock block;
-        if (block.open())
-            block.unlink();
     }
 
     QString filePath(const QString &name) const { return home.filePath(name); }
@@ -223,7 +226,7 @@ private slots:
         // the history: it is what Delete would take in the Today view.
         const QString today = DateCodec::toText(QDateTime::currentDateTime());
         QVERIFY(program.writeOptions(
-            QStringLiteral("<ConfHistory>0</ConfHistory><SelectedPage>HistoryToday</SelectedPage>"
+            QStringLiteral("<SaveHistory>-1</SaveHistory><ConfHistory>0</ConfHistory><SelectedPage>HistoryToday</SelectedPage>"
                            "<HistoryCats><Category Name=\"Archives\" Id=\"9\" Extensions=\".zip\"/></HistoryCats>"
                            "<History><Item Filename=\"%1\" Date=\"%2\" Size=\"10\" Url=\"http://127.0.0.1:9/b.txt\"/>"
                            "</History>")
@@ -242,7 +245,9 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
 
-        // History > Categories > Archives, then the first row and Delete.
+        // The download's hint goes by itself; then History > Categories >
+        // Archives, the first row and Delete.
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Closed Form TfoHint")), 20000);
         Keyboard keyboard(server.display());
         QTRY_VERIFY_WITH_TIMEOUT(keyboard.focusMainWindow(), 10000);
         keyboard.press({KeyAlt, KeyH});
@@ -254,7 +259,10 @@ private slots:
         keyboard.press({KeyDelete});
         QVERIFY(Program::terminate(first));
         const QStringList left = program.history();
-        QVERIFY2(left.size() == 1 && left.first().startsWith(QLatin1String("b.txt")), qPrintable(left.join(u' ')));
+        if (left.size() != 1)
+            qInfo().noquote() << left << program.log().right(2500);
+        QVERIFY2(left.size() == 1 && left.first().startsWith(QLatin1String("b.txt")),
+                 qPrintable(left.join(u' ')));
 
         // The next session starts without the deleted item and keeps it so.
         QProcess *second = program.start();
@@ -312,8 +320,11 @@ private slots:
             QVERIFY(projects);
             QCOMPARE(projects->children(QStringLiteral("Project")).size(), 1);
             QCOMPARE(projects->children(QStringLiteral("Project")).first()->attribute(QStringLiteral("File")), file);
-            const XmlElement *columns = doc->root()->child(QStringLiteral("Columns"));
-            QVERIFY(columns && columns->child(QStringLiteral("ProjectTree")) && columns->child(QStringLiteral("HistoryTree")));
+            // Written where the settings keep sections of their own.
+            const XmlElement *plugins = doc->root()->child(QStringLiteral("Plugins"));
+            const XmlElement *columns = plugins ? plugins->child(QStringLiteral("Columns")) : nullptr;
+            QVERIFY2(columns && columns->child(QStringLiteral("ProjectTree")) && columns->child(QStringLiteral("HistoryTree")),
+                     qPrintable(readAll(program.filePath(QStringLiteral("Options.xml")))));
         }
 
         // The next session reopens it; F6 goes back to the Projects view

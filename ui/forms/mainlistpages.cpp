@@ -1,6 +1,8 @@
 #include "ui/forms/mainlistpages.h"
 
+#include "core/engine/history.h"
 #include "core/engine/historycats.h"
+#include "core/engine/project.h"
 #include "core/sucker.h"
 #include "ui/controls/imagelist.h"
 #include "ui/controls/outlookbar.h"
@@ -19,12 +21,16 @@
 namespace {
 
 // An icon file as a picture of an image list; null when it does not load.
+// An icon file as a picture of an image list; a blank one when it does
+// not load, which keeps the places of the pictures after it.
 QImage iconImage(const QString &fileName, int size)
 {
-    if (fileName.isEmpty())
-        return {};
-    const QIcon icon(fileName);
-    return icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
+    const QIcon icon = fileName.isEmpty() ? QIcon() : QIcon(fileName);
+    if (!icon.isNull())
+        return icon.pixmap(size, size).toImage();
+    QImage blank(size, size, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
 }
 
 QString escaped(QString caption)
@@ -130,8 +136,9 @@ void TMainListPages::ShowHistoryView(int filter)
 
 void TMainListPages::FocusList(QWidget *list)
 {
-    // The chosen view takes the keyboard, as a click on it would.
-    if (list->isVisible() && m_main->isActiveWindow())
+    // The chosen view takes the keyboard, as a click on it would; in a
+    // window in the background it has it once the window comes forward.
+    if (list->isVisibleTo(m_main))
         list->setFocus(Qt::OtherFocusReason);
 }
 
@@ -184,15 +191,14 @@ void TMainListPages::BuildCategoryMenus()
         const qint32 id = category->Id;
         if (group) {
             TGXOutlookItem *item = group->Add();
-            item->SetCaption(category->Name);
-            item->SetImageIndex(largeImage.isNull() ? -1 : int(large.size()) - 1);
+            item->SetCaption(escaped(category->Name));
+            item->SetImageIndex(int(large.size()) - 1);
             item->SetTag(id);
             item->SetOnClick([this, id] { ShowCategory(id); });
         }
         if (menu) {
             auto *entry = new QAction(escaped(category->Name), menu);
-            if (!smallImage.isNull())
-                entry->setIcon(QIcon(QPixmap::fromImage(smallImage)));
+            entry->setIcon(QIcon(QPixmap::fromImage(smallImage)));
             connect(entry, &QAction::triggered, this, [this, id] { ShowCategory(id); });
             menu->insertAction(m_noCategory, entry);
             m_categoryEntries << entry;

@@ -57,6 +57,8 @@ struct Rig
         item->Url = QStringLiteral("http://host/") + name;
         item->Date = QDateTime(day, QTime(12, 0));
         item->Cat = category;
+        // As a finished download tells its views once it is filled in.
+        item->Changed();
     }
     QStringList rows() const
     {
@@ -76,11 +78,13 @@ struct Rig
         }
         return out;
     }
+    // The captions of the navigation bar's history items after the fixed
+    // ones.
     QStringList barItems() const
     {
         QStringList out;
         TGXOutlookItems *group = window->OutlookBar()->Buttons(TfoMain::grpHistory);
-        for (int i = 0; i < group->Count(); ++i)
+        for (int i = TMainListPages::FixedHistoryItems; i < group->Count(); ++i)
             out << group->Items(i)->Caption();
         return out;
     }
@@ -131,11 +135,9 @@ private slots:
     {
         Rig rig;
         const QString edit = rig.window->Action(QStringLiteral("actHistoryEdit"))->text();
-        const QStringList fixedBar = {QStringLiteral("Today"), QStringLiteral("This Week"),
-                                      QStringLiteral("This Month"), QStringLiteral("All Files")};
         const int baseImages = rig.window->ButtonImages()->Count() - 2;
         for (int pass = 0; pass < 2; ++pass) {
-            QCOMPARE(rig.barItems(), fixedBar + QStringList{QStringLiteral("Music & Talk"), QStringLiteral("Archives")});
+            QCOMPARE(rig.barItems(), (QStringList{QStringLiteral("Music && Talk"), QStringLiteral("Archives")}));
             QCOMPARE(rig.visibleEntries(QStringLiteral("mnuHistoryCategories")),
                      (QStringList{QStringLiteral("Music && Talk"), QStringLiteral("Archives"), QStringLiteral("-"), edit}));
             rig.pages->BuildCategoryMenus();
@@ -148,10 +150,11 @@ private slots:
 
         rig.scope->HistoryCats->Delete(7);
         rig.pages->BuildCategoryMenus();
-        QCOMPARE(rig.barItems(), fixedBar + QStringList{QStringLiteral("Archives")});
+        QCOMPARE(rig.barItems(), QStringList{QStringLiteral("Archives")});
         rig.scope->HistoryCats->Delete(9);
         rig.pages->BuildCategoryMenus();
-        QCOMPARE(rig.barItems(), fixedBar);
+        QVERIFY(rig.barItems().isEmpty());
+        QCOMPARE(rig.window->OutlookBar()->Buttons(TfoMain::grpHistory)->Count(), TMainListPages::FixedHistoryItems);
         QCOMPARE(rig.visibleEntries(QStringLiteral("mnuHistoryCategories")),
                  (QStringList{QStringLiteral("No Category"), QStringLiteral("-"), edit}));
         QCOMPARE(rig.window->ButtonImages()->Count(), baseImages);
@@ -197,7 +200,7 @@ private slots:
         });
         closer.start(20);
         rig.window->Action(QStringLiteral("actHistoryEdit"))->trigger();
-        QCOMPARE(rig.barItems().size(), TMainListPages::FixedHistoryItems + 1);
+        QCOMPARE(rig.barItems(), QStringList{QStringLiteral("Archives")});
         QCOMPARE(rig.window->CurrentView(), rig.window->Action(QStringLiteral("actHistoryAll")));
         QCOMPARE(rig.rows().size(), 5);
     }
