@@ -22,6 +22,8 @@
 #include "ui/forms/mainpages.h"
 #include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
+#include "ui/forms/projectproperties.h"
+#include "ui/forms/resume.h"
 #include "ui/forms/scheduler.h"
 #include "ui/forms/stats.h"
 #include "ui/forms/windowsmenu.h"
@@ -313,6 +315,10 @@ void TfoMain::CreateActions()
     connect(Action(QStringLiteral("actFileExit")), &QAction::triggered, this, &TfoMain::FileExit);
     connect(Action(QStringLiteral("actShowStats")), &QAction::triggered, this, &TfoMain::ShowStatistics);
     connect(Action(QStringLiteral("actScheduler")), &QAction::triggered, this, [] { TfoScheduler::ShowScheduler(); });
+    connect(Action(QStringLiteral("actResumeTool")), &QAction::triggered, this, [] { TfoResume::ResumeTool(); });
+    // A project's properties window goes with the project.
+    connect(this, &TfoMain::projectRemoved, this,
+            [](TSProject *project) { TfoProjectProperties::ProjectRemoved(project); });
     // Owned by the application: the dialog may outlive a closing window.
     connect(Action(QStringLiteral("actHistoryEdit")), &QAction::triggered, this, [] { TfoCategories::EditCategories(); });
     connect(Action(QStringLiteral("actOutlookBar")), &QAction::triggered, this, &TfoMain::OutlookBarToggled);
