@@ -22,6 +22,7 @@
 #include "ui/forms/languagemenu.h"
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
+#include "ui/forms/mainpaste.h"
 #include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
 #include "ui/forms/pluginmenus.h"
@@ -138,6 +139,7 @@ TfoMain::TfoMain(QWidget *parent)
         m_buttonImages, this);
     m_languageMenu = new TLanguageMenu(this, Menu(QStringLiteral("mnuLanguage")),
                                        findChild<TImageList *>(QStringLiteral("FlagImages")));
+    m_paste = new TMainPaste(this);
     ApplyImages();
     for (TImageList *images : {m_buttonImages, m_largeButtonImages, m_stateImages})
         connect(images, &TImageList::changed, this, &TfoMain::ApplyImages);
