@@ -18,6 +18,7 @@
 #include "ui/forms/detailslist.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
+#include "ui/forms/listexchange.h"
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
 #include "ui/forms/mainstatus.h"
@@ -315,6 +316,7 @@ void TfoMain::CreateActions()
     connect(Action(QStringLiteral("actScheduler")), &QAction::triggered, this, [] { TfoScheduler::ShowScheduler(); });
     // Owned by the application: the dialog may outlive a closing window.
     connect(Action(QStringLiteral("actHistoryEdit")), &QAction::triggered, this, [] { TfoCategories::EditCategories(); });
+    new TListExchange(this);  // the Import and Export commands
     connect(Action(QStringLiteral("actOutlookBar")), &QAction::triggered, this, &TfoMain::OutlookBarToggled);
     connect(Action(QStringLiteral("actDetails")), &QAction::triggered, this, [this](bool checked) {
         if (Sucker)

@@ -1,0 +1,242 @@
+// The built program on a private X server, driven from the keyboard and
+// the mouse: a GetRight list imported from the File menu becomes downloads
+// whose files arrive from a local server, in the download folder whatever
+// folder the list names; the HTTP list's downloads exported from the menu
+// give the same list back.
+#include "common/pluginfixtures.h"
+#include "common/testserver.h"
+#include "common/xvfbserver.h"
+#include "platform/exchangeblock.h"
+#include "platform/instancechannel.h"
+#include "platform/xcbsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray serverDisplay;
+
+// X keysyms of the keys the test presses.
+constexpr quint32 XkReturn = 0xff0d;
+constexpr quint32 XkEscape = 0xff1b;
+constexpr quint32 XkF7 = 0xffc4;
+constexpr quint32 XkShift = 0xffe1;
+constexpr quint32 XkControl = 0xffe3;
+constexpr quint32 XkAlt = 0xffe9;
+
+// Keys and clicks on the X server as a user at the keyboard would make
+// them; they go to the window that has the focus.
+class Keyboard
+{
+public:
+    explicit Keyboard(const QByteArray &display) : m_c(xcb_connect(display.constData(), nullptr)) {}
+    ~Keyboard() { xcb_disconnect(m_c); }
+
+    void key(quint32 keysym, bool press)
+    {
+        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, {keysym});
+        QVERIFY2(!codes.isEmpty(), qPrintable(QString::number(keysym, 16)));
+        xcb_test_fake_input(m_c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes.first(), XCB_CURRENT_TIME, XCB_NONE, 0,
+                            0, 0);
+        sync();
+    }
+    void tap(quint32 keysym, quint32 modifier = 0)
+    {
+        if (modifier)
+            key(modifier, true);
+        key(keysym, true);
+        key(keysym, false);
+        if (modifier)
+            key(modifier, false);
+    }
+    // Types text of printable ASCII on a US keyboard map.
+    void type(const QString &text)
+    {
+        static const QString shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
+        for (QChar c : text) {
+            const bool shift = c.isUpper() || shifted.contains(c);
+            tap(c.toLower().unicode(), shift ? XkShift : 0);
+            QTest::qWait(5);
+        }
+    }
+    void click(int x, int y)
+    {
+        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root,
+                            qint16(x), qint16(y), 0);
+        xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+    xcb_connection_t *m_c;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+} // namespace
+
+class TestListFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void importedThenExportedFromTheMenu()
+    {
+        if (serverDisplay.isEmpty())
+            QSKIP("no Xvfb to show the windows on");
+        QTemporaryDir site;
+        const QByteArray first(70 * 1024, 'a');
+        const QByteArray second(90 * 1024, 'b');
+        QVERIFY(writeAll(site.filePath(QStringLiteral("a.bin")), first));
+        QVERIFY(writeAll(site.filePath(QStringLiteral("b.bin")), second));
+        TestServer server;
+        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
+        const QString base = server.baseUrl(QStringLiteral("http"));
+
+        // The names typed into the file boxes: a folder of plain characters.
+        const QString lists = QDir::tempPath() + QStringLiteral("/sivanolists") + QString::number(::getpid());
+        QVERIFY(QDir().mkpath(lists));
+        auto removeLists = qScopeGuard([&lists] { QDir(lists).removeRecursively(); });
+        const QString in = lists + QStringLiteral("/in.grx");
+        QVERIFY(writeAll(in, QStringLiteral("File: /ignored.bin\r\n"
+                                            "URL: %1/files/a.bin\r\nFile: ../../../outside/renamed.bin\r\n"
+                                            "SourcePageURL: %1/\r\n"
+                                            "URL: %1/files/b.bin\r\nFile: b.bin\r\nSourcePageURL: %1/page.html\r\n")
+                                 .arg(base)
+                                 .toUtf8()));
+
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        QTemporaryDir config;
+        QVERIFY(!installBuiltPlugin(home.path(), QStringLiteral("HttpProtocol.so")).isEmpty());
+        const QString downloads = home.filePath(QStringLiteral("dl")) + QLatin1Char('/');
+        QDir().mkpath(downloads);
+        // The window at a known place, on the HTTP list, without the details
+        // panel; the floating drop target stays hidden, as without a window
+        // manager it would take the keyboard.
+        QVERIFY(writeAll(home.filePath(QStringLiteral("Options.xml")),
+                         QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
+                                        "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
+                                        "<DropVisible>0</DropVisible><DropTarget>0</DropTarget>"
+                                        "<SelectedPage>HttpDownloads</SelectedPage><ShowDetails>0</ShowDetails>"
+                                        "<MainLeft>0</MainLeft><MainTop>0</MainTop><MainWidth>900</MainWidth>"
+                                        "<MainHeight>700</MainHeight><DownloadDir>%1</DownloadDir></Options>\n")
+                             .arg(downloads)
+                             .toUtf8()));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(serverDisplay));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+        program.setProcessEnvironment(env);
+        program.setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start();
+        QVERIFY(program.waitForStarted(20000));
+        auto finish = qScopeGuard([&program] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+            ExchangeBlock block;
+            if (block.open())
+                block.unlink();
+        });
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200), 30000);
+        const auto log = [&home] { return QString::fromUtf8(readAll(home.filePath(QStringLiteral("sivano.log")))); };
+        QTest::qWait(1000);
+        Keyboard keyboard(serverDisplay);
+
+        // File > Import > GetRight File..., the name typed into the box.
+        keyboard.tap('f', XkAlt);
+        QTest::qWait(300);
+        keyboard.tap('i');
+        QTest::qWait(300);
+        keyboard.tap('g');
+        QTest::qWait(1500);
+        keyboard.type(in);
+        QTest::qWait(300);
+        keyboard.tap(XkReturn);
+
+        const QString a = base + QStringLiteral("/files/a.bin");
+        const QString b = base + QStringLiteral("/files/b.bin");
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] DOWNLOAD: Finished ") + a), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] DOWNLOAD: Finished ") + b), 60000);
+        QCOMPARE(readAll(downloads + QStringLiteral("renamed.bin")), first);
+        QCOMPARE(readAll(downloads + QStringLiteral("b.bin")), second);
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("outside"))));
+        QVERIFY(!QFile::exists(downloads + QStringLiteral("ignored.bin")));
+        QCOMPARE(log().count(QStringLiteral("Add Download ")), 2);
+
+        // The HTTP list: a click gives it the keyboard, Ctrl+A selects both,
+        // then File > Export > GetRight File... and No to opening it.
+        keyboard.tap(XkF7);
+        QTest::qWait(300);
+        keyboard.click(600, 400);
+        QTest::qWait(300);
+        keyboard.tap('a', XkControl);
+        QTest::qWait(300);
+        keyboard.tap('f', XkAlt);
+        QTest::qWait(300);
+        keyboard.tap('e');
+        QTest::qWait(300);
+        keyboard.tap('g');
+        QTest::qWait(1500);
+        const QString out = lists + QStringLiteral("/out.grx");
+        keyboard.type(out);
+        QTest::qWait(300);
+        keyboard.tap(XkReturn);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
+        QTest::qWait(1000);
+        keyboard.tap(XkEscape);
+
+        const QByteArray expected = QStringLiteral("URL: %1\r\nFile: %2renamed.bin\r\nSourcePageURL: %3/\r\n"
+                                                   "URL: %4\r\nFile: %2b.bin\r\nSourcePageURL: %3/page.html\r\n")
+                                        .arg(a, downloads, base, b)
+                                        .toUtf8();
+        QCOMPARE(readAll(out), expected);
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    XvfbServer server;
+    serverDisplay = server.display();
+    QCoreApplication app(argc, argv);
+    TestListFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_listfiles.moc"
