@@ -29,9 +29,8 @@ QByteArray serverDisplay;
 // X keysyms of the keys the test presses.
 constexpr quint32 XkReturn = 0xff0d;
 constexpr quint32 XkEscape = 0xff1b;
-constexpr quint32 XkF7 = 0xffc4;
 constexpr quint32 XkShift = 0xffe1;
-constexpr quint32 XkControl = 0xffe3;
+constexpr quint32 XkDown = 0xff54;
 constexpr quint32 XkAlt = 0xffe9;
 
 // Keys and clicks on the X server as a user at the keyboard would make
@@ -96,6 +95,10 @@ bool writeAll(const QString &path, const QByteArray &data)
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
+// The list's first row in the window as it first opens: 620 x 450,
+// centred on the 1280 x 1024 screen, under the menu, tool bar and header.
+constexpr int FirstRowY = 396;
+
 } // namespace
 
 class TestListFiles : public QObject
@@ -134,16 +137,17 @@ private slots:
         QVERIFY(!installBuiltPlugin(home.path(), QStringLiteral("HttpProtocol.so")).isEmpty());
         const QString downloads = home.filePath(QStringLiteral("dl")) + QLatin1Char('/');
         QDir().mkpath(downloads);
-        // The window at a known place, on the HTTP list, without the details
-        // panel; the floating drop target stays hidden, as without a window
+        // The window in its first place, centred, on the HTTP list without
+        // the details panel and without hint windows; the floating drop target stays hidden, as without a window
         // manager it would take the keyboard.
         QVERIFY(writeAll(home.filePath(QStringLiteral("Options.xml")),
                          QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
                                         "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
                                         "<DropVisible>0</DropVisible><DropTarget>0</DropTarget>"
+                                        "<HintNewDownload>0</HintNewDownload><HintDownEnd>0</HintDownEnd>"
+                                        "<LastUpdateCheck>99999999</LastUpdateCheck>"
                                         "<SelectedPage>HttpDownloads</SelectedPage><ShowDetails>0</ShowDetails>"
-                                        "<MainLeft>0</MainLeft><MainTop>0</MainTop><MainWidth>900</MainWidth>"
-                                        "<MainHeight>700</MainHeight><DownloadDir>%1</DownloadDir></Options>\n")
+                                        "<DownloadDir>%1</DownloadDir></Options>\n")
                              .arg(downloads)
                              .toUtf8()));
         QProcess program;
@@ -175,7 +179,10 @@ private slots:
         QTest::qWait(1000);
         Keyboard keyboard(serverDisplay);
 
-        // File > Import > GetRight File..., the name typed into the box.
+        // A click in the list makes the window the active one; then File >
+        // Import > GetRight File..., the name typed into the box.
+        keyboard.click(600, 400);
+        QTest::qWait(300);
         keyboard.tap('f', XkAlt);
         QTest::qWait(300);
         keyboard.tap('i');
@@ -184,25 +191,24 @@ private slots:
         QTest::qWait(1500);
         keyboard.type(in);
         QTest::qWait(300);
+        QTest::qWait(300);
         keyboard.tap(XkReturn);
 
         const QString a = base + QStringLiteral("/files/a.bin");
         const QString b = base + QStringLiteral("/files/b.bin");
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] DOWNLOAD: Finished ") + a), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] DOWNLOAD: Finished ") + b), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("] DOWNLOAD: Finished ") + a), qPrintable(log()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("] DOWNLOAD: Finished ") + b), qPrintable(log()), 60000);
         QCOMPARE(readAll(downloads + QStringLiteral("renamed.bin")), first);
         QCOMPARE(readAll(downloads + QStringLiteral("b.bin")), second);
         QVERIFY(!QFile::exists(home.filePath(QStringLiteral("outside"))));
         QVERIFY(!QFile::exists(downloads + QStringLiteral("ignored.bin")));
         QCOMPARE(log().count(QStringLiteral("Add Download ")), 2);
 
-        // The HTTP list: a click gives it the keyboard, Ctrl+A selects both,
-        // then File > Export > GetRight File... and No to opening it.
-        keyboard.tap(XkF7);
+        // A click on the first row and Shift+Down select both, then File >
+        // Export > GetRight File... and No to opening it.
+        keyboard.click(600, FirstRowY);
         QTest::qWait(300);
-        keyboard.click(600, 400);
-        QTest::qWait(300);
-        keyboard.tap('a', XkControl);
+        keyboard.tap(XkDown, XkShift);
         QTest::qWait(300);
         keyboard.tap('f', XkAlt);
         QTest::qWait(300);
