@@ -18,13 +18,18 @@
 #include "ui/forms/detailslist.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
+#include "ui/forms/languagemenu.h"
 #include "ui/forms/listexchange.h"
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
 #include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
+#include "ui/forms/pluginmenus.h"
+#include "ui/forms/projectproperties.h"
+#include "ui/forms/resume.h"
 #include "ui/forms/scheduler.h"
 #include "ui/forms/stats.h"
+#include "ui/forms/tips.h"
 #include "ui/forms/windowsmenu.h"
 
 #include <QAction>
@@ -125,6 +130,14 @@ TfoMain::TfoMain(QWidget *parent)
                                 Action(QStringLiteral("actSpeedNntp")), Action(QStringLiteral("actSpeedMisc"))},
                                this);
     CreateTrayPopup();
+    m_pluginMenus = new TPluginMenus(
+        {Menu(QStringLiteral("mnuExplorers")), Menu(QStringLiteral("mnuSearch")), Menu(QStringLiteral("mnuP2P")),
+         Menu(QStringLiteral("mnuMisc"))},
+        {Menu(QStringLiteral("mnuTrayExplorers")), Menu(QStringLiteral("mnuTraySearch")),
+         Menu(QStringLiteral("mnuTrayP2P")), Menu(QStringLiteral("mnuTrayMisc"))},
+        m_buttonImages, this);
+    m_languageMenu = new TLanguageMenu(this, Menu(QStringLiteral("mnuLanguage")),
+                                       findChild<TImageList *>(QStringLiteral("FlagImages")));
     ApplyImages();
     for (TImageList *images : {m_buttonImages, m_largeButtonImages, m_stateImages})
         connect(images, &TImageList::changed, this, &TfoMain::ApplyImages);
@@ -314,6 +327,10 @@ void TfoMain::CreateActions()
     connect(Action(QStringLiteral("actFileExit")), &QAction::triggered, this, &TfoMain::FileExit);
     connect(Action(QStringLiteral("actShowStats")), &QAction::triggered, this, &TfoMain::ShowStatistics);
     connect(Action(QStringLiteral("actScheduler")), &QAction::triggered, this, [] { TfoScheduler::ShowScheduler(); });
+    connect(Action(QStringLiteral("actResumeTool")), &QAction::triggered, this, [] { TfoResume::ResumeTool(); });
+    // A project's properties window goes with the project.
+    connect(this, &TfoMain::projectRemoved, this,
+            [](TSProject *project) { TfoProjectProperties::ProjectRemoved(project); });
     // Owned by the application: the dialog may outlive a closing window.
     connect(Action(QStringLiteral("actHistoryEdit")), &QAction::triggered, this, [] { TfoCategories::EditCategories(); });
     new TListExchange(this);  // the Import and Export commands
@@ -676,6 +693,8 @@ void TfoMain::FormCreate(const QStringList &arguments)
     // Settings (the plug-ins' with them), strings and language.
     Sucker->StartUpSettings();
     m_lists.LoadAllColumns(Sucker->Options->GetColumns());
+    m_languageMenu->BuildLanguageMenu();
+    m_languageMenu->ApplyStartLanguage();
     ApplyBounds();
     ApplySizes();
     const QString toolBars = Sucker->Options->GetStr(optToolBarPositions);
@@ -687,7 +706,10 @@ void TfoMain::FormCreate(const QStringList &arguments)
     UpdateDetails();
     if (Sucker->Options->FirstLaunch)
         Sucker->ShowBalloon(Strings::HintFirstTitle, Strings::HintFirstText, 5000, TBalloonIcon::Info);
+    m_pluginMenus->BuildPluginMenus(m_languageMenu->Translator());
     Sucker->StartUpProjects();
+    if (Sucker->Options->GetBool(optTipOfTheDay))
+        TfoTips::ShowTipOfTheDay();
     CheckForUpdateDue();
     RestoreSelectedPage();
     const QFileInfo welcome(ProgramFolder::filePath(QStringLiteral("Welcome.exe")));
@@ -763,7 +785,7 @@ void TfoMain::RestoreSelectedPage()
 void TfoMain::ShowView(const TView &view)
 {
     if (view.HistoryFilter >= 0 && m_pages->currentIndex() == HistorySheet && m_currentView
-        && m_currentView->objectName() == QLatin1String(view.Action))
+        && m_currentView->objectName() == QLatin1String(view.Action) && !m_refillView)
         return;
     QAction *action = Action(QLatin1String(view.Action));
     m_pages->setCurrentIndex(view.Page);
@@ -812,6 +834,40 @@ void TfoMain::UpdateDetails()
     const bool show = page != NewsSheet && page != HistorySheet && page != ProjectsSheet && Sucker
                       && Sucker->Options->GetBool(optShowDetails);
     m_panel3->setVisible(show);
+}
+
+bool TfoMain::SetLanguage(const QString &name)
+{
+    return m_languageMenu->SetLanguage(name);
+}
+
+void TfoMain::RefreshView()
+{
+    if (!m_currentView)
+        return;
+    // The News and help pages keep the last list's action as the current
+    // view: running it would leave the page shown.
+    for (const TView &view : Views()) {
+        if (m_currentView->objectName() == QLatin1String(view.Action) && m_pages->currentIndex() != view.Page)
+            return;
+    }
+    QScopedValueRollback<bool> refill(m_refillView, true);
+    m_currentView->trigger();
+}
+
+void TfoMain::UpdateBarCaptions()
+{
+    const char *const groups[] = {"actMenuMain", "actMenuDownloads", "actMenuHistory", "actMenuHelp"};
+    for (int i = 0; i < int(std::size(groups)) && i < m_bar->ButtonCount(); ++i)
+        m_bar->Buttons(i)->SetCaption(withoutAccelerator(Action(QLatin1String(groups[i]))->text()));
+}
+
+void TfoMain::LayoutMenuBar()
+{
+    m_menuBar->updateGeometry();
+    m_menuBar->adjustSize();
+    if (QToolBar *bar = ToolBar(QStringLiteral("Menu")))
+        bar->updateGeometry();
 }
 
 void TfoMain::ApplyGrids()

@@ -20,8 +20,10 @@ class QToolBar;
 class TDownloadViews;
 class TFEGXOutlookBar;
 class TImageList;
+class TLanguageMenu;
 class TMainPages;
 class TMainStatus;
+class TPluginMenus;
 class TSHistoryItem;
 class TSProject;
 
@@ -80,6 +82,9 @@ public:
     TImageList *LargeButtonImages() const { return m_largeButtonImages; }
     TImageList *StateImages() const { return m_stateImages; }
     QMenu *NewDropDown() const { return m_newDropDown; }
+    // The tool plug-ins' submenus and View > Language.
+    TPluginMenus *PluginMenus() const { return m_pluginMenus; }
+    TLanguageMenu *LanguageMenu() const { return m_languageMenu; }
 
     // Operations other parts of the program call.
     // After a download was added: shows the list that will hold it.
@@ -95,6 +100,15 @@ public:
     // on.
     void UpdateDetails();
     void ApplyGrids();
+    // Applies a language to the whole program (TLanguageMenu::SetLanguage).
+    bool SetLanguage(const QString &name);
+    // The current view's action runs again while its page is shown; a
+    // history view refills its list.
+    void RefreshView();
+    // The navigation bar's group captions follow their actions.
+    void UpdateBarCaptions();
+    // The Menu tool bar fits the menu titles again.
+    void LayoutMenuBar();
     // The Preferences dialog on page (WindowServices::NoOptionsPage for its
     // own); runs actOptions.
     void ShowOptions(int page);
@@ -198,6 +212,8 @@ private:
     TMainPages *m_mainPages = nullptr;
     TMainStatus *m_status = nullptr;
     QMenu *m_trayPopup = nullptr;
+    TPluginMenus *m_pluginMenus = nullptr;
+    TLanguageMenu *m_languageMenu = nullptr;
     QPointer<QDialog> m_optionsDialog;
     QWidget *m_panel3 = nullptr;
     TDownloadViews *m_downloads = nullptr;
@@ -213,4 +229,6 @@ private:
     bool m_placing = false;
     // The application is quitting: the window closes without asking.
     bool m_quitting = false;
+    // A history view shown again refills its list.
+    bool m_refillView = false;
 };
