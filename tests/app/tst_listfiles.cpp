@@ -5,10 +5,10 @@
 // give the same list back.
 #include "common/pluginfixtures.h"
 #include "common/testserver.h"
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
-#include "platform/xcbsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,68 +20,42 @@
 
 #include <xcb/xtest.h>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 namespace {
 
 QByteArray serverDisplay;
 
-// X keysyms of the keys the test presses.
-constexpr quint32 XkReturn = 0xff0d;
-constexpr quint32 XkEscape = 0xff1b;
-constexpr quint32 XkShift = 0xffe1;
-constexpr quint32 XkDown = 0xff54;
-constexpr quint32 XkAlt = 0xffe9;
+// Virtual keys the test presses.
+constexpr int KeyReturn = 0x0D;
+constexpr int KeyEscape = 0x1B;
+constexpr int KeyDown = 0x28;
 
-// Keys and clicks on the X server as a user at the keyboard would make
-// them; they go to the window that has the focus.
-class Keyboard
+// A left click at a point of the screen, as a user's mouse would make it.
+void click(const QByteArray &display, int x, int y)
 {
-public:
-    explicit Keyboard(const QByteArray &display) : m_c(xcb_connect(display.constData(), nullptr)) {}
-    ~Keyboard() { xcb_disconnect(m_c); }
+    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, qint16(x), qint16(y), 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
 
-    void key(quint32 keysym, bool press)
-    {
-        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, {keysym});
-        QVERIFY2(!codes.isEmpty(), qPrintable(QString::number(keysym, 16)));
-        xcb_test_fake_input(m_c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes.first(), XCB_CURRENT_TIME, XCB_NONE, 0,
-                            0, 0);
-        sync();
+// Types text a character at a time, as fast as a quick typist: the file
+// box's completer follows each key.
+bool typeSlowly(XKeyboard &keyboard, const QString &text)
+{
+    for (QChar c : text) {
+        if (!keyboard.type(QString(c)))
+            return false;
+        QTest::qWait(10);
     }
-    void tap(quint32 keysym, quint32 modifier = 0)
-    {
-        if (modifier)
-            key(modifier, true);
-        key(keysym, true);
-        key(keysym, false);
-        if (modifier)
-            key(modifier, false);
-    }
-    // Types text of printable ASCII on a US keyboard map.
-    void type(const QString &text)
-    {
-        static const QString shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
-        for (QChar c : text) {
-            const bool shift = c.isUpper() || shifted.contains(c);
-            tap(c.toLower().unicode(), shift ? XkShift : 0);
-            QTest::qWait(5);
-        }
-    }
-    void click(int x, int y)
-    {
-        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root,
-                            qint16(x), qint16(y), 0);
-        xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        sync();
-    }
-
-private:
-    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
-
-    xcb_connection_t *m_c;
-};
+    return true;
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -177,22 +151,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200), 30000);
         const auto log = [&home] { return QString::fromUtf8(readAll(home.filePath(QStringLiteral("sivano.log")))); };
         QTest::qWait(1000);
-        Keyboard keyboard(serverDisplay);
+        XKeyboard keyboard(serverDisplay);
 
         // A click in the list makes the window the active one; then File >
         // Import > GetRight File..., the name typed into the box.
-        keyboard.click(600, 400);
+        click(serverDisplay, 600, 400);
         QTest::qWait(300);
-        keyboard.tap('f', XkAlt);
+        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'F'));
         QTest::qWait(300);
-        keyboard.tap('i');
+        QVERIFY(keyboard.tap('I'));
         QTest::qWait(300);
-        keyboard.tap('g');
+        QVERIFY(keyboard.tap('G'));
         QTest::qWait(1500);
-        keyboard.type(in);
+        QVERIFY(typeSlowly(keyboard, in));
         QTest::qWait(300);
-        QTest::qWait(300);
-        keyboard.tap(XkReturn);
+        QVERIFY(keyboard.tap(KeyReturn));
 
         const QString a = base + QStringLiteral("/files/a.bin");
         const QString b = base + QStringLiteral("/files/b.bin");
@@ -206,23 +179,23 @@ private slots:
 
         // A click on the first row and Shift+Down select both, then File >
         // Export > GetRight File... and No to opening it.
-        keyboard.click(600, FirstRowY);
+        click(serverDisplay, 600, FirstRowY);
         QTest::qWait(300);
-        keyboard.tap(XkDown, XkShift);
+        QVERIFY(keyboard.chord({XKeyboard::ShiftKey}, KeyDown));
         QTest::qWait(300);
-        keyboard.tap('f', XkAlt);
+        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'F'));
         QTest::qWait(300);
-        keyboard.tap('e');
+        QVERIFY(keyboard.tap('E'));
         QTest::qWait(300);
-        keyboard.tap('g');
+        QVERIFY(keyboard.tap('G'));
         QTest::qWait(1500);
         const QString out = lists + QStringLiteral("/out.grx");
-        keyboard.type(out);
+        QVERIFY(typeSlowly(keyboard, out));
         QTest::qWait(300);
-        keyboard.tap(XkReturn);
+        QVERIFY(keyboard.tap(KeyReturn));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
         QTest::qWait(1000);
-        keyboard.tap(XkEscape);
+        QVERIFY(keyboard.tap(KeyEscape));
 
         const QByteArray expected = QStringLiteral("URL: %1\r\nFile: %2renamed.bin\r\nSourcePageURL: %3/\r\n"
                                                    "URL: %4\r\nFile: %2b.bin\r\nSourcePageURL: %3/page.html\r\n")
