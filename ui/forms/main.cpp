@@ -18,10 +18,12 @@
 #include "ui/forms/detailslist.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
+#include "ui/forms/droptarget.h"
 #include "ui/forms/languagemenu.h"
 #include "ui/forms/listexchange.h"
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
+#include "ui/forms/mainpaste.h"
 #include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
 #include "ui/forms/pluginmenus.h"
@@ -138,6 +140,7 @@ TfoMain::TfoMain(QWidget *parent)
         m_buttonImages, this);
     m_languageMenu = new TLanguageMenu(this, Menu(QStringLiteral("mnuLanguage")),
                                        findChild<TImageList *>(QStringLiteral("FlagImages")));
+    m_paste = new TMainPaste(this);
     ApplyImages();
     for (TImageList *images : {m_buttonImages, m_largeButtonImages, m_stateImages})
         connect(images, &TImageList::changed, this, &TfoMain::ApplyImages);
@@ -149,6 +152,9 @@ TfoMain::TfoMain(QWidget *parent)
 TfoMain::~TfoMain()
 {
     DisconnectController();
+    // The program's last step closes the floating drop target with it.
+    if (m_created)
+        ShowDropTarget(false);
 }
 
 // --- Building ---------------------------------------------------------------
@@ -344,6 +350,11 @@ void TfoMain::CreateActions()
         if (Sucker)
             Sucker->Options->SetBool(optShowGrids, checked);
         ApplyGrids();
+    });
+    connect(Action(QStringLiteral("actDropTarget")), &QAction::triggered, this, [](bool checked) {
+        if (Sucker)
+            Sucker->Options->SetBool(optDropVisible, checked);
+        ShowDropTarget(checked);
     });
 }
 
@@ -688,6 +699,7 @@ void TfoMain::FormCreate(const QStringList &arguments)
     m_created = true;
     m_minimizing = false;
     ConnectController();
+    SetDropTargetHost(this);
     // Every road out stores the layouts before the exit steps write them.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TfoMain::StoreLayouts);
     // Settings (the plug-ins' with them), strings and language.
@@ -923,8 +935,8 @@ void TfoMain::UpdateFromOptions()
         check("actPopupNetscape", Sucker->Popup->Netscape());
         check("actPopupOpera", Sucker->Popup->Opera());
     }
-    // The floating drop target is not built yet: only the toggle follows.
     check("actDropTarget", o.GetBool(optDropVisible));
+    ShowDropTarget(o.GetBool(optDropVisible));
     check("actSpeedNntp", o.GetSectionBool(QStringLiteral("DownNntp"), QStringLiteral("LimitSpeed"), false));
     check("actSpeedFtp", o.GetSectionBool(QStringLiteral("DownFtp"), QStringLiteral("LimitSpeed"), false));
     check("actSpeedHttp", o.GetSectionBool(QStringLiteral("DownHttp"), QStringLiteral("LimitSpeed"), false));
@@ -1149,6 +1161,7 @@ void TfoMain::StoreLayouts()
     m_layoutsStored = true;
     m_lists.SaveAllColumns(Sucker->Options->GetColumns());
     Sucker->Options->SetStr(optToolBarPositions, QString::fromLatin1(saveState().toHex().toUpper()));
+    SaveDropTargetPosition();
 }
 
 void TfoMain::FileExit()

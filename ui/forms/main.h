@@ -22,6 +22,7 @@ class TFEGXOutlookBar;
 class TImageList;
 class TLanguageMenu;
 class TMainPages;
+class TMainPaste;
 class TMainStatus;
 class TPluginMenus;
 class TSHistoryItem;
@@ -72,6 +73,8 @@ public:
     PageView *NewsBrowser() const { return m_newsBrowser; }
     TMainPages *MainPages() const { return m_mainPages; }
     TMainStatus *MainStatus() const { return m_status; }
+    // Paste, Quick Download, drops and the lists' address commands.
+    TMainPaste *Paste() const { return m_paste; }
     // The tray icon's menu.
     QMenu *TrayPopup() const { return m_trayPopup; }
     // The Preferences dialog while it is open.
@@ -211,6 +214,7 @@ private:
     PageView *m_newsBrowser = nullptr;
     TMainPages *m_mainPages = nullptr;
     TMainStatus *m_status = nullptr;
+    TMainPaste *m_paste = nullptr;
     QMenu *m_trayPopup = nullptr;
     TPluginMenus *m_pluginMenus = nullptr;
     TLanguageMenu *m_languageMenu = nullptr;
