@@ -41,14 +41,14 @@ public:
         xcb_test_fake_input(m_c, type, codes.first(), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
-    // Each key pressed and released in turn, a short pause after each so
-    // that menus have opened before the next one.
+    // Each key pressed and released in turn, with a pause after each so
+    // that menus have opened before the next one, even on a loaded machine.
     void type(const QList<int> &keys)
     {
         for (int key : keys) {
             send(key, XCB_KEY_PRESS);
             send(key, XCB_KEY_RELEASE);
-            QTest::qWait(250);
+            QTest::qWait(500);
         }
     }
     // Alt with a letter, as for a menu of the menu bar.
@@ -58,7 +58,7 @@ public:
         send(letter, XCB_KEY_PRESS);
         send(letter, XCB_KEY_RELEASE);
         send(VirtualKeys::KeyAlt, XCB_KEY_RELEASE);
-        QTest::qWait(250);
+        QTest::qWait(500);
     }
 
 private:

@@ -433,9 +433,12 @@ void TfoDropTarget::setAlpha(int alpha)
 
 bool TfoDropTarget::event(QEvent *event)
 {
+    // The event may be the one that deletes the window.
+    const QPointer<TfoDropTarget> alive(this);
     ++m_eventDepth;
     const bool handled = TSForm::event(event);
-    --m_eventDepth;
+    if (alive)
+        --m_eventDepth;
     return handled;
 }
 
