@@ -1,8 +1,8 @@
 // The built program on a private X server, driven with real key presses as
 // a user at the keyboard would: Preferences stores what its pages changed on
-// OK and nothing on Cancel, and the scheduler, categories and filter dialogs
-// reach the settings file; the tip of the day comes up at start when it is
-// on.
+// OK and nothing on Cancel, and the scheduler, categories, filter and
+// pop-up rule dialogs reach the settings file; the tip of the day comes up
+// at start when it is on.
 #include "base/xmldocument.h"
 #include "common/xvfbserver.h"
 #include "core/fosivano.h"
@@ -27,6 +27,7 @@ namespace {
 
 using VirtualKeys::KeyAlt;
 using VirtualKeys::KeyControl;
+using VirtualKeys::KeyShift;
 
 QByteArray serverDisplay;
 
@@ -50,11 +51,17 @@ public:
     ~Keyboard() { xcb_disconnect(m_c); }
 
     // Modifiers first, released last: chord({KeyAlt}, 'P') is Alt+P.
-    void chord(std::initializer_list<int> modifiers, int virtualKey)
+    // With hold, the keys stay down a moment, as a hand on the keyboard
+    // keeps them while the program answers a system-wide hot key.
+    void chord(std::initializer_list<int> modifiers, int virtualKey, bool hold = false)
     {
         for (const int m : modifiers)
             send(XCB_KEY_PRESS, m);
         send(XCB_KEY_PRESS, virtualKey);
+        if (hold) {
+            std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+            QTest::qWait(300);
+        }
         send(XCB_KEY_RELEASE, virtualKey);
         for (const int m : modifiers)
             send(XCB_KEY_RELEASE, m);
@@ -383,6 +390,31 @@ private slots:
         QCOMPARE(categories->childAt(0)->attribute(QStringLiteral("Name")), QStringLiteral("books"));
         QCOMPARE(categories->childAt(0)->attribute(QStringLiteral("Extensions")), QStringLiteral(".abc,.def,.ghi"));
         QCOMPARE(itemValues(section(*doc, "Filters")), QStringList({"ads.example.com/*x*b*gif"}));
+    }
+
+    // The pop-up killer's system-wide hot key, Ctrl+Shift+Alt+P, asks for a
+    // window title to close from now on; the rule is kept on the way out.
+    void addPopupRuleFromTheHotKey()
+    {
+        Program program("<TipOfTheDay>0</TipOfTheDay>"
+                        "<Shortcuts><PopupAdd Active=\"-1\" Value=\"Ctrl+Shift+Alt+P\"/></Shortcuts>");
+        QVERIFY(program.start());
+        Keyboard keys(serverDisplay);
+        keys.chord({KeyControl, KeyShift, KeyAlt}, 'P', true);
+        QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoAddPopup"), 10000);
+        QTest::qWait(500);
+        // From the list of open windows to the title box.
+        keys.tap(KeyTab);
+        keys.type(QStringLiteral("casino"));
+        keys.tap(KeyReturn);
+        QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoAddPopup"), 10000);
+        QVERIFY(program.stop());
+        const auto doc = program.options();
+        QVERIFY(doc);
+        const XmlElement *popups = doc->root()->child(QStringLiteral("Popups"));
+        QVERIFY(popups);
+        const QStringList titles = itemValues(popups->child(QStringLiteral("Titles")));
+        QVERIFY2(titles.contains(QStringLiteral("casino")), qPrintable(titles.join(QLatin1Char('|'))));
     }
 
     // With the tip of the day on (the first start's default), a tip comes up

@@ -5,12 +5,14 @@
 #include "core/engine/projects.h"
 #include "core/options.h"
 #include "core/services/popup.h"
+#include "core/services/shortcuts.h"
 #include "core/services/skins.h"
 #include "core/services/updatecheck.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "core/plugins.h"
+#include "platform/xcbhotkeys.h"
 #include "ui/controls/imagelist.h"
 #include "ui/controls/pageview.h"
 #include "ui/controls/outlookbar.h"
@@ -669,6 +671,13 @@ void TfoMain::ConnectController()
     Sucker->SetTrayPopup(m_trayPopup);
     Sucker->SetOnTrayClick([this] { TrayClick(); });
     Sucker->SetOnTrayDblClick([this] { TrayDblClick(); });
+    // A pressed system hot key goes to the shortcuts object, which runs its
+    // command (add a pop-up rule, quick download, close the front window).
+    if (Sucker->HotKeys)
+        Sucker->HotKeys->setHandler([](int id) {
+            if (Sucker && Sucker->ShortCuts)
+                Sucker->ShortCuts->HandleHotKey(id);
+        });
 }
 
 void TfoMain::DisconnectController()
@@ -683,6 +692,8 @@ void TfoMain::DisconnectController()
     Sucker->OnSaveBounds = nullptr;
     Sucker->OnExitRequest = nullptr;
     Sucker->OnRefresh = nullptr;
+    if (Sucker->HotKeys)
+        Sucker->HotKeys->setHandler({});
     if (Sucker->Windows) {
         Sucker->SetTrayPopup(nullptr);
         Sucker->SetOnTrayClick(nullptr);
