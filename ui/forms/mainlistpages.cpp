@@ -79,8 +79,6 @@ TMainListPages::TMainListPages(TfoMain *main)
         if (QAction *action = m_main->Action(QStringLiteral("actProjects")))
             action->trigger();
     };
-    if (QAction *open = main->Action(QStringLiteral("actOpenProject")))
-        connect(open, &QAction::triggered, m_projects, [this] { m_projects->ChooseProject(m_main); });
     if (QAction *projects = main->Action(QStringLiteral("actProjects")))
         connect(projects, &QAction::triggered, this, [this] { FocusList(m_projectTree); });
     m_history->SelectViewForUrl = [this](const QString &url) { m_main->SelectViewForUrl(url); };

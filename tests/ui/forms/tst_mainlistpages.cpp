@@ -1,5 +1,4 @@
 #include "common/controllerscope.h"
-#include "common/scriptedchooser.h"
 #include "base/xmldocument.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
@@ -123,12 +122,7 @@ private slots:
         rig.add(QStringLiteral("c.iso"), QDate::currentDate(), 0);
         QCOMPARE(rig.rows().size(), 3);
 
-        // Open Project asks for a file; the Projects view is where an
-        // opened project file leads.
-        ChooserScope chooser;
-        chooser->cancel();
-        rig.window->Action(QStringLiteral("actOpenProject"))->trigger();
-        QCOMPARE(chooser->Boxes.size(), 1);
+        // The Projects view is where an opened project file leads.
         rig.pages->ProjectCommands()->OpenProject(QString(), false);
         QCOMPARE(rig.window->Pages()->currentIndex(), int(TfoMain::ProjectsSheet));
         QCOMPARE(rig.scope->Options->GetStr(optSelectedPage), QStringLiteral("ProjectDownloads"));
