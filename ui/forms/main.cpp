@@ -18,6 +18,7 @@
 #include "ui/forms/detailslist.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
+#include "ui/forms/mainactions.h"
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
 #include "ui/forms/mainstatus.h"
@@ -124,6 +125,7 @@ TfoMain::TfoMain(QWidget *parent)
                                 Action(QStringLiteral("actSpeedNntp")), Action(QStringLiteral("actSpeedMisc"))},
                                this);
     CreateTrayPopup();
+    new TMainActions(this);
     ApplyImages();
     for (TImageList *images : {m_buttonImages, m_largeButtonImages, m_stateImages})
         connect(images, &TImageList::changed, this, &TfoMain::ApplyImages);
@@ -154,7 +156,10 @@ QAction *TfoMain::AddAction(const QString &name, const QString &caption, const Q
 
 QAction *TfoMain::Action(const QString &name) const
 {
-    return m_actions.value(name);
+    if (QAction *action = m_actions.value(name))
+        return action;
+    // The list menus' entries are made by the action list.
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
 }
 
 QMenu *TfoMain::Menu(const QString &name) const
@@ -542,9 +547,11 @@ void TfoMain::CreateCentral()
             if (QAction *action = Action(QStringLiteral("actDownloadStop")))
                 action->trigger();
         });
-        connect(tree, &QAbstractItemView::doubleClicked, this, [this] {
-            if (QAction *action = Action(QStringLiteral("actPopupHProperties")))
+        connect(tree, &QAbstractItemView::doubleClicked, this, [this, tree] {
+            if (QAction *action = Action(QStringLiteral("actPopupHProperties"))) {
+                action->setEnabled(tree->selectionModel()->hasSelection());
                 action->trigger();
+            }
         });
     }
     m_panel3->layout()->addWidget(m_downloads->DetailsList());
