@@ -646,9 +646,21 @@ void TMainActions::InvertSelection()
     TListTree *tree = CurrentTree();
     if (!tree || !tree->model() || !tree->selectionModel())
         return;
-    QItemSelection all;
-    addRows(tree->model(), tree->rootIndex(), all);
-    tree->selectionModel()->select(all, QItemSelectionModel::Toggle);
+    const QAbstractItemModel *model = tree->model();
+    const QItemSelectionModel *selected = tree->selectionModel();
+    QItemSelection flipped;
+    const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const int columns = model->columnCount(parent);
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex row = model->index(r, 0, parent);
+            if (!selected->isRowSelected(r, parent) && columns > 0)
+                flipped.select(row, model->index(r, columns - 1, parent));
+            if (model->hasChildren(row))
+                walk(row);
+        }
+    };
+    walk(tree->rootIndex());
+    tree->selectionModel()->select(flipped, QItemSelectionModel::ClearAndSelect);
 }
 
 // --- List menus -----------------------------------------------------------------

@@ -1,0 +1,200 @@
+// The built program on a private X server, driven from the keyboard: the
+// main window's commands act on the download a browser handed over.
+#include "common/pluginfixtures.h"
+#include "common/testserver.h"
+#include "common/xvfbserver.h"
+#include "platform/exchangeblock.h"
+#include "platform/instancechannel.h"
+#include "platform/virtualkeys.h"
+#include "platform/xcbdesktop.h"
+#include "platform/xcbsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xtest.h>
+
+namespace {
+
+// The browser side's intercept command of the instance channel.
+constexpr qint32 CmdIntercept = 20;
+constexpr int KeyDelete = 0x2E;
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Finds the program's windows and presses keys in them as a user would.
+class Keyboard
+{
+public:
+    explicit Keyboard(const QByteArray &display)
+        : m_desktop(display)
+        , m_c(xcb_connect(display.constData(), nullptr))
+    {
+    }
+    ~Keyboard() { xcb_disconnect(m_c); }
+
+    WindowId find(const QString &title)
+    {
+        for (WindowId window : m_desktop.topLevelWindows()) {
+            const std::optional<WindowInfo> info = m_desktop.windowInfo(window);
+            if (info && info->visible && info->title.startsWith(title))
+                return window;
+        }
+        return 0;
+    }
+    // Ctrl held down while key is pressed.
+    void ctrl(WindowId window, int virtualKey)
+    {
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        const xcb_keycode_t control = code(KeyControl);
+        const xcb_keycode_t key = code(virtualKey);
+        QVERIFY(control && key);
+        xcb_test_fake_input(m_c, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_c, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+
+private:
+    xcb_keycode_t code(int virtualKey)
+    {
+        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, VirtualKeys::keysyms(virtualKey));
+        return codes.isEmpty() ? 0 : codes.first();
+    }
+
+    XcbDesktop m_desktop;
+    xcb_connection_t *m_c;
+};
+
+} // namespace
+
+class TestMainCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Select All and Pause stop the transfer, Start fetches it again, Delete
+    // takes it away for good, and Save All writes the settings at once.
+    void keysDriveTheSelectedDownload()
+    {
+        XvfbServer xvfb;
+        if (!xvfb.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
+        QTemporaryDir site, home, runtime, config;
+        QVERIFY(site.isValid() && home.isValid() && runtime.isValid() && config.isValid());
+        TestServer server;
+        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
+        // One byte a second: the download runs for as long as the test.
+        const QString url = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/hostile/trickle/1,600");
+        QVERIFY(!installBuiltPlugin(home.path(), QStringLiteral("HttpProtocol.so")).isEmpty());
+        const QString downloads = home.filePath(QStringLiteral("dl")) + QLatin1Char('/');
+        QDir().mkpath(downloads);
+        const QString optionsFile = home.filePath(QStringLiteral("Options.xml"));
+        {
+            QFile options(optionsFile);
+            QVERIFY(options.open(QIODevice::WriteOnly));
+            options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
+                                         "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
+                                         "<LastUpdateCheck>99999999</LastUpdateCheck><DropVisible>0</DropVisible>"
+                                         "<ConfDown>0</ConfDown><DownloadDir>%1</DownloadDir></Options>\n")
+                              .arg(downloads)
+                              .toUtf8());
+        }
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xvfb.display()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+        program.setProcessEnvironment(env);
+        program.setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start();
+        QVERIFY(program.waitForStarted(20000));
+        auto finish = qScopeGuard([&program] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+            ExchangeBlock block;
+            if (block.open())
+                block.unlink();
+        });
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200), 30000);
+
+        // The settings file as the program found it; Save All rewrites it.
+        const QString before = readFile(optionsFile);
+        QVERIFY(!before.contains(QLatin1String("HttpDownloads")));
+
+        // The browser side hands a link over; it shows in the HTTP list.
+        {
+            ExchangeBlock block;
+            QVERIFY(block.open());
+            block.SetInterceptText(url);
+            block.close();
+            qint32 taken = 0;
+            QVERIFY(InstanceClient::send(QStringLiteral("Sivano"), CmdIntercept, 0, &taken, 20000));
+            QCOMPARE(taken, 1);
+        }
+        // How many times the program asked the server for the file.
+        const auto fetched = [&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, server.port());
+            if (!socket.waitForConnected(5000))
+                return -1;
+            socket.write("GET /log HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray answer;
+            while (socket.waitForReadyRead(5000))
+                answer += socket.readAll();
+            answer += socket.readAll();
+            return int(answer.count("/hostile/trickle/"));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(fetched(), 1, 30000);
+
+        Keyboard keyboard(xvfb.display());
+        WindowId main = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((main = keyboard.find(QStringLiteral("Sivano"))) != 0, 30000);
+
+        // Select All, Pause, then Start: the paused download is fetched
+        // again.
+        keyboard.ctrl(main, 'A');
+        keyboard.ctrl(main, 'P');
+        QTest::qWait(1000);
+        QCOMPARE(fetched(), 1);
+        keyboard.ctrl(main, 'D');
+        QTRY_COMPARE_WITH_TIMEOUT(fetched(), 2, 30000);
+
+        // Delete (ConfDown is off: nothing is asked), then Save All.
+        keyboard.ctrl(main, KeyDelete);
+        keyboard.ctrl(main, 'S');
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(optionsFile).contains(QLatin1String("<SelectedPage>HttpDownloads<")), 30000);
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
+        // The deleted download is not among the ones kept for the next run.
+        const QString kept = readFile(home.filePath(QStringLiteral("Downloads_Http.xml")));
+        QVERIFY2(!kept.contains(QLatin1String("/hostile/trickle/")), qPrintable(kept));
+        QCOMPARE(fetched(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMainCommands)
+#include "tst_maincommands.moc"
