@@ -11,10 +11,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,7 +54,7 @@ public:
     void ctrl(WindowId window, int virtualKey)
     {
         xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-        const xcb_keycode_t control = code(KeyControl);
+        const xcb_keycode_t control = code(VirtualKeys::KeyControl);
         const xcb_keycode_t key = code(virtualKey);
         QVERIFY(control && key);
         xcb_test_fake_input(m_c, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -143,43 +141,39 @@ private slots:
         const QString before = readFile(optionsFile);
         QVERIFY(!before.contains(QLatin1String("HttpDownloads")));
 
-        // The browser side hands a link over; it shows in the HTTP list.
+        // The browser side hands a link over through its "download with"
+        // entry (the address has no file extension a click would be taken
+        // for); it shows in the HTTP list.
         {
             ExchangeBlock block;
             QVERIFY(block.open());
-            block.SetInterceptText(url);
+            block.SetInterceptText(QStringLiteral("#\"%1\"").arg(url));
             block.close();
             qint32 taken = 0;
             QVERIFY(InstanceClient::send(QStringLiteral("Sivano"), CmdIntercept, 0, &taken, 20000));
             QCOMPARE(taken, 1);
         }
-        // How many times the program asked the server for the file.
-        const auto fetched = [&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, server.port());
-            if (!socket.waitForConnected(5000))
-                return -1;
-            socket.write("GET /log HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
-            QByteArray answer;
-            while (socket.waitForReadyRead(5000))
-                answer += socket.readAll();
-            answer += socket.readAll();
-            return int(answer.count("/hostile/trickle/"));
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(fetched(), 1, 30000);
+        // How many times the download was started: the protocol logs each
+        // start.
+        const QString logFile = home.filePath(QStringLiteral("sivano.log"));
+        const auto started = [&] { return int(readFile(logFile).count(QStringLiteral("Start ") + url)); };
+        QTRY_COMPARE_WITH_TIMEOUT(started(), 1, 30000);
 
         Keyboard keyboard(xvfb.display());
         WindowId main = 0;
         QTRY_VERIFY_WITH_TIMEOUT((main = keyboard.find(QStringLiteral("Sivano"))) != 0, 30000);
 
-        // Select All, Pause, then Start: the paused download is fetched
-        // again.
+        // With Select All, Start leaves the running download alone; after
+        // Pause it starts it again.
         keyboard.ctrl(main, 'A');
+        keyboard.ctrl(main, 'D');
+        QTest::qWait(1000);
+        QCOMPARE(started(), 1);
         keyboard.ctrl(main, 'P');
         QTest::qWait(1000);
-        QCOMPARE(fetched(), 1);
+        QCOMPARE(started(), 1);
         keyboard.ctrl(main, 'D');
-        QTRY_COMPARE_WITH_TIMEOUT(fetched(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(started(), 2, 30000);
 
         // Delete (ConfDown is off: nothing is asked), then Save All.
         keyboard.ctrl(main, KeyDelete);
@@ -192,7 +186,7 @@ private slots:
         // The deleted download is not among the ones kept for the next run.
         const QString kept = readFile(home.filePath(QStringLiteral("Downloads_Http.xml")));
         QVERIFY2(!kept.contains(QLatin1String("/hostile/trickle/")), qPrintable(kept));
-        QCOMPARE(fetched(), 2);
+        QCOMPARE(started(), 2);
     }
 };
 

@@ -702,6 +702,15 @@ void TMainActions::AddPriorityMenu(QMenu *menu, quint8 checked)
     menu->addAction(Action(QStringLiteral("actPopupHPriority")));
 }
 
+QAction *TMainActions::NameSeparator() const
+{
+    // A separator with a text (a language file may give it one) would be
+    // drawn as a section title.
+    QAction *separator = Action(QStringLiteral("actPopupSeparator"));
+    separator->setText(QString());
+    return separator;
+}
+
 void TMainActions::BuildDownloadPopup()
 {
     QMenu *menu = m_downloadPopup;
@@ -728,7 +737,7 @@ void TMainActions::BuildDownloadPopup()
         // A name is no access key.
         info->setText(TSUtils::Ellipsis(name, NameEntryLength).replace(QLatin1Char('&'), QLatin1String("&&")));
         menu->addAction(info);
-        menu->addAction(Action(QStringLiteral("actPopupSeparator")));
+        menu->addAction(NameSeparator());
     }
     for (const char *name : {"actDownloadPlay", "actDownloadPause", "actDownloadStop"})
         menu->addAction(Action(QLatin1String(name)));
@@ -758,7 +767,7 @@ void TMainActions::BuildProjectsPopup()
         QAction *info = Action(QStringLiteral("actPopupInfoText"));
         info->setText(QString(projects.first()->Name).replace(QLatin1Char('&'), QLatin1String("&&")));
         menu->addAction(info);
-        menu->addAction(Action(QStringLiteral("actPopupSeparator")));
+        menu->addAction(NameSeparator());
     }
     for (const char *name : {"actDownloadPlay", "actDownloadPause", "actDownloadStop"})
         menu->addAction(Action(QLatin1String(name)));

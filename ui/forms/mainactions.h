@@ -83,6 +83,7 @@ private:
     void BuildDownloadPopup();
     void BuildProjectsPopup();
     void AddPriorityMenu(QMenu *menu, quint8 checked);
+    QAction *NameSeparator() const;
     void ToggleOption(int option, bool value);
     void ToggleSpeed(const QString &section, bool value);
     void QuickJob(int kind);
