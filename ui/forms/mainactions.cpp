@@ -517,38 +517,20 @@ void TMainActions::RunCommand(TCommand command)
     {
         // The start passes asked for meanwhile wait for the end of the walk.
         TSucker::Batch batch(Sucker);
+        // Start leaves a running item alone; pause and delete always apply.
+        const auto apply = [command](auto *item, quint8 running, quint8 start, quint8 pause, quint8 stop) {
+            if (command != cmdStart)
+                item->SetStatus(command == cmdPause ? pause : stop);
+            else if (item->Status != running)
+                item->SetStatus(start);
+        };
         for (qint64 serial : std::as_const(serials)) {
-            TPluginDownload *download = findDownload(serial);
-            if (!download)
-                continue;
-            switch (command) {
-            case cmdStart:
-                if (download->Status != dsRunning)
-                    download->SetStatus(dcQueue);
-                break;
-            case cmdPause:
-                download->SetStatus(dcPause);
-                break;
-            case cmdDelete:
-                download->SetStatus(dcStop);
-                break;
-            }
+            if (TPluginDownload *download = findDownload(serial))
+                apply(download, dsRunning, dcQueue, dcPause, dcStop);
         }
         for (const QPointer<TSProject> &project : std::as_const(projects)) {
-            if (!project)
-                continue;
-            switch (command) {
-            case cmdStart:
-                if (project->Status != psRunning)
-                    project->SetStatus(psWaiting);
-                break;
-            case cmdPause:
-                project->SetStatus(psPaused);
-                break;
-            case cmdDelete:
-                project->SetStatus(psStopped);
-                break;
-            }
+            if (project)
+                apply(project.data(), psRunning, psWaiting, psPaused, psStopped);
         }
     }
     if (!Sucker)
