@@ -23,8 +23,11 @@
 #include "ui/forms/mainpages.h"
 #include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
+#include "ui/forms/projectproperties.h"
+#include "ui/forms/resume.h"
 #include "ui/forms/scheduler.h"
 #include "ui/forms/stats.h"
+#include "ui/forms/tips.h"
 #include "ui/forms/windowsmenu.h"
 
 #include <QAction>
@@ -318,6 +321,10 @@ void TfoMain::CreateActions()
     connect(Action(QStringLiteral("actFileExit")), &QAction::triggered, this, &TfoMain::FileExit);
     connect(Action(QStringLiteral("actShowStats")), &QAction::triggered, this, &TfoMain::ShowStatistics);
     connect(Action(QStringLiteral("actScheduler")), &QAction::triggered, this, [] { TfoScheduler::ShowScheduler(); });
+    connect(Action(QStringLiteral("actResumeTool")), &QAction::triggered, this, [] { TfoResume::ResumeTool(); });
+    // A project's properties window goes with the project.
+    connect(this, &TfoMain::projectRemoved, this,
+            [](TSProject *project) { TfoProjectProperties::ProjectRemoved(project); });
     // Owned by the application: the dialog may outlive a closing window.
     connect(Action(QStringLiteral("actHistoryEdit")), &QAction::triggered, this, [] { TfoCategories::EditCategories(); });
     connect(Action(QStringLiteral("actOutlookBar")), &QAction::triggered, this, &TfoMain::OutlookBarToggled);
@@ -693,6 +700,8 @@ void TfoMain::FormCreate(const QStringList &arguments)
     if (Sucker->Options->FirstLaunch)
         Sucker->ShowBalloon(Strings::HintFirstTitle, Strings::HintFirstText, 5000, TBalloonIcon::Info);
     Sucker->StartUpProjects();
+    if (Sucker->Options->GetBool(optTipOfTheDay))
+        TfoTips::ShowTipOfTheDay();
     CheckForUpdateDue();
     RestoreSelectedPage();
     const QFileInfo welcome(ProgramFolder::filePath(QStringLiteral("Welcome.exe")));

@@ -5,17 +5,26 @@
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "ui/chooser.h"
+#include "ui/forms/addfilter.h"
 #include "ui/forms/optionspatterns.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 std::function<bool(QWidget *, QString *)> TOptionsBlockingDialogs::AskFilter = [](QWidget *parent, QString *pattern) {
-    return Chooser::current().inputText(parent, QObject::tr("Add Filter"), QObject::tr("Filter"), pattern);
+    // The modal use: the dialog only ends with the user's answer and leaves
+    // adding the pattern to the page.
+    TfoAddFilter dialog(parent);
+    dialog.SetTag(0);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *pattern = dialog.Filter()->text();
+    return true;
 };
 
 std::function<TAddPopupAnswer(QWidget *)> TOptionsBlockingDialogs::AskPopup = [](QWidget *) {

@@ -8,10 +8,9 @@
 class TOptionsPatternList;
 class QWidget;
 
-// The dialogs the blocking pages ask for a new pattern with. The add-filter
-// dialog (modal use) and the add-pop-up-rule dialog install themselves
-// here; until they do, the filter is asked for in a plain text box and the
-// titles through the window interface's add-pop-up-rule call.
+// The dialogs the blocking pages ask for a new pattern with: the add-filter
+// dialog in its modal use, and the add-pop-up-rule dialog through the window
+// interface. Tests replace them to answer without a window.
 struct TOptionsBlockingDialogs
 {
     // True on OK, with the pattern typed.

@@ -2,15 +2,19 @@
 #include "common/fakedownload.h"
 #include "base/xmldocument.h"
 #include "core/downloadevents.h"
+#include "core/engine/projects.h"
 #include "core/options.h"
+#include "core/sucker.h"
 #include "ui/controls/outlookbar.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
 #include "ui/forms/main.h"
+#include "ui/forms/projectproperties.h"
 
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -274,6 +278,23 @@ private slots:
         // The first launch opens on the All list, the setting's default.
         QCOMPARE(rig.page(), QStringLiteral("AllSheet"));
         QCOMPARE(rig.window->OutlookBar()->SelectedItem(), 5);
+    }
+
+    // A project that closes takes its open properties window along, before
+    // the project itself goes.
+    void closedProjectClosesItsPropertiesWindow()
+    {
+        MainRig rig;
+        TSProject *project = rig.scope->Projects->AddWeb();
+        TSProject *other = rig.scope->Projects->AddFtp();
+        QPointer<TfoProjectProperties> window = TfoProjectProperties::ShowProperties(project, rig.window.get());
+        QPointer<TfoProjectProperties> otherWindow = TfoProjectProperties::ShowProperties(other, rig.window.get());
+        QVERIFY(window && window->isVisible());
+        Sucker->ProjectClosed(project);
+        QVERIFY(!window || !window->isVisible());
+        QTRY_VERIFY(!window);
+        QVERIFY(otherWindow && otherWindow->isVisible());
+        delete project;
     }
 };
 

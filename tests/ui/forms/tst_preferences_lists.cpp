@@ -14,6 +14,7 @@
 #include "platform/soundplayer.h"
 #include "platform/virtualkeys.h"
 #include "ui/controls/zrhotkey.h"
+#include "ui/forms/addfilter.h"
 #include "ui/forms/addspam.h"
 #include "ui/forms/options.h"
 #include "ui/forms/optionsblocking.h"
@@ -281,14 +282,27 @@ private slots:
         rig.options().SetBool(optFiltering, false);
         rig.Dialog->ReadSettings();
         QVERIFY(!rig.child<QWidget>("FilterPanel")->isEnabled());
-        ChooserScope chooser;
-        chooser->answer(QStringLiteral("   "));
-        chooser->answer(QStringLiteral("*BANNER*"));
-        chooser->answer(QStringLiteral("**"));
-        chooser->answer(QStringLiteral("  *ad*.gif "));
         rig.child<QCheckBox>("AdFiltering")->click();
-        for (int i = 0; i < 4; ++i)
+        // Each pattern is typed into the add-filter dialog, which the button
+        // opens modally; one it refuses stays open and is cancelled.
+        int refused = 0;
+        for (const char *typed : {"   ", "*BANNER*", "**", "  *ad*.gif "}) {
+            QString caption;
+            answerNextDialog([&](QDialog *dialog) {
+                auto *filter = qobject_cast<TfoAddFilter *>(dialog);
+                QVERIFY(filter);
+                caption = filter->windowTitle();
+                filter->Filter()->setText(QLatin1String(typed));
+                filter->accept();
+                if (filter->isVisible()) {
+                    ++refused;
+                    filter->reject();
+                }
+            });
             rig.child<QPushButton>("AddFilterButton")->click();
+            QCOMPARE(caption, QStringLiteral("Add Filter"));
+        }
+        QCOMPARE(refused, 2);
         QCOMPARE(rig.list("FilterBox")->Items(), QStringList({"*banner*", "*ad*.gif"}));
         rig.Dialog->WriteSettings();
         QCOMPARE(rig.options().Filters.items(), QStringList({"*banner*", "*ad*.gif"}));
