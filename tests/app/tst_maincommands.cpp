@@ -2,12 +2,10 @@
 // main window's commands act on the download a browser handed over.
 #include "common/pluginfixtures.h"
 #include "common/testserver.h"
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
-#include "platform/virtualkeys.h"
-#include "platform/xcbdesktop.h"
-#include "platform/xcbsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +13,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <xcb/xtest.h>
 
 namespace {
 
@@ -29,51 +25,6 @@ QString readFile(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
-
-// Finds the program's windows and presses keys in them as a user would.
-class Keyboard
-{
-public:
-    explicit Keyboard(const QByteArray &display)
-        : m_desktop(display)
-        , m_c(xcb_connect(display.constData(), nullptr))
-    {
-    }
-    ~Keyboard() { xcb_disconnect(m_c); }
-
-    WindowId find(const QString &title)
-    {
-        for (WindowId window : m_desktop.topLevelWindows()) {
-            const std::optional<WindowInfo> info = m_desktop.windowInfo(window);
-            if (info && info->visible && info->title.startsWith(title))
-                return window;
-        }
-        return 0;
-    }
-    // Ctrl held down while key is pressed.
-    void ctrl(WindowId window, int virtualKey)
-    {
-        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-        const xcb_keycode_t control = code(VirtualKeys::KeyControl);
-        const xcb_keycode_t key = code(virtualKey);
-        QVERIFY(control && key);
-        xcb_test_fake_input(m_c, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_c, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
-
-private:
-    xcb_keycode_t code(int virtualKey)
-    {
-        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, VirtualKeys::keysyms(virtualKey));
-        return codes.isEmpty() ? 0 : codes.first();
-    }
-
-    XcbDesktop m_desktop;
-    xcb_connection_t *m_c;
-};
 
 } // namespace
 
@@ -156,28 +107,30 @@ private slots:
         const auto started = [&] { return int(readFile(logFile).count(QStringLiteral("Start ") + url)); };
         QTRY_COMPARE_WITH_TIMEOUT(started(), 1, 30000);
 
-        Keyboard keyboard(xvfb.display());
+        XKeyboard keyboard(xvfb.display());
         WindowId main = 0;
         QTRY_VERIFY_WITH_TIMEOUT((main = keyboard.find(QStringLiteral("Sivano"))) != 0, 30000);
+        keyboard.focus(main);
+        const auto ctrl = [&keyboard](int key) { QVERIFY(keyboard.chord({XKeyboard::ControlKey}, key)); };
 
         // With Select All, Start leaves the running download alone; after
         // Pause it starts it again.
-        keyboard.ctrl(main, 'A');
-        keyboard.ctrl(main, 'D');
+        ctrl('A');
+        ctrl('D');
         QTest::qWait(1000);
         QCOMPARE(started(), 1);
-        keyboard.ctrl(main, 'P');
+        ctrl('P');
         QTest::qWait(1000);
         QCOMPARE(started(), 1);
-        keyboard.ctrl(main, 'D');
+        ctrl('D');
         QTRY_COMPARE_WITH_TIMEOUT(started(), 2, 30000);
 
         // Delete (ConfDown is off: nothing is asked), then Save All.
-        keyboard.ctrl(main, KeyDelete);
+        ctrl(KeyDelete);
         // The settings file is still the one the program found; Save All
         // rewrites it at once.
         QVERIFY(!readFile(optionsFile).contains(QLatin1String("<SelectedPage>")));
-        keyboard.ctrl(main, 'S');
+        ctrl('S');
         QTRY_VERIFY2_WITH_TIMEOUT(readFile(optionsFile).contains(QLatin1String("<SelectedPage>")),
                                   qPrintable(readFile(optionsFile) + readFile(logFile)), 30000);
 
