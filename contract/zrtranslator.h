@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QObject;
 class QWidget;
 class XmlDocument;
 class XmlElement;
@@ -17,9 +18,17 @@ class XmlElement;
 // objectName up to the first "_"). It also keeps the registered text
 // variables of the file's "Strings" section (VarMessages).
 //
-// For now it loads files and keeps their message texts, but Translate()
-// leaves windows as they are: the component rules come with the program's
-// language menu.
+// In a window's element, each child is named after a component and its
+// attributes set that component's texts:
+// - "Caption": the text of actions, buttons and labels, the title of menus
+//   and group boxes, the tab's text of a tab page, else the window title;
+// - "Hint": tool tip and status tip;
+// - "Items": the entries of combo boxes and list widgets (comma text);
+// - "Columns": the header captions of trees and tables (comma text);
+// - "Text": the plain text of edits and labels.
+// The window element's own attributes apply to the window. Components the
+// window does not have are skipped; a window without an element is left as
+// it is.
 class ZrTranslator
 {
 public:
@@ -40,6 +49,14 @@ public:
 
     // Sets the texts of window and its components from the loaded file.
     void Translate(QWidget *window) const;
+    // The same from a given window element.
+    static void Translate(QWidget *window, const XmlElement &element);
+    // The name of a window's element: its objectName up to the first "_".
+    static QString ElementName(const QObject *window);
+
+    // The text a section of the loaded file gives key (the element's text,
+    // or its attribute "Value" when that is empty); empty when none.
+    QString SectionText(const QString &section, const QString &key) const;
 
     // Registers a text variable under a key of the "Strings" section.
     void RegisterStrings(const QString &key, QString *variable) { VarMessages.add(key, variable); }

@@ -77,7 +77,7 @@ public:
 
     // Writes the three context-menu entries of the browser, in the current
     // language, replacing earlier ones.
-    void RegisterBrowserMenu();
+    static void RegisterBrowserMenu();
     // Holds "SIVANO_LOADED" until this object goes; retries a short while
     // when it is still held by an instance that is ending.
     bool CreateLoadedMutex();

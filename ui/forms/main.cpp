@@ -18,11 +18,15 @@
 #include "ui/forms/detailslist.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
+#include "ui/forms/droptarget.h"
+#include "ui/forms/languagemenu.h"
 #include "ui/forms/mainactions.h"
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
+#include "ui/forms/mainpaste.h"
 #include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
+#include "ui/forms/pluginmenus.h"
 #include "ui/forms/projectproperties.h"
 #include "ui/forms/resume.h"
 #include "ui/forms/scheduler.h"
@@ -129,6 +133,15 @@ TfoMain::TfoMain(QWidget *parent)
                                this);
     CreateTrayPopup();
     new TMainActions(this);
+    m_pluginMenus = new TPluginMenus(
+        {Menu(QStringLiteral("mnuExplorers")), Menu(QStringLiteral("mnuSearch")), Menu(QStringLiteral("mnuP2P")),
+         Menu(QStringLiteral("mnuMisc"))},
+        {Menu(QStringLiteral("mnuTrayExplorers")), Menu(QStringLiteral("mnuTraySearch")),
+         Menu(QStringLiteral("mnuTrayP2P")), Menu(QStringLiteral("mnuTrayMisc"))},
+        m_buttonImages, this);
+    m_languageMenu = new TLanguageMenu(this, Menu(QStringLiteral("mnuLanguage")),
+                                       findChild<TImageList *>(QStringLiteral("FlagImages")));
+    m_paste = new TMainPaste(this);
     ApplyImages();
     for (TImageList *images : {m_buttonImages, m_largeButtonImages, m_stateImages})
         connect(images, &TImageList::changed, this, &TfoMain::ApplyImages);
@@ -140,6 +153,9 @@ TfoMain::TfoMain(QWidget *parent)
 TfoMain::~TfoMain()
 {
     DisconnectController();
+    // The program's last step closes the floating drop target with it.
+    if (m_created)
+        ShowDropTarget(false);
 }
 
 // --- Building ---------------------------------------------------------------
@@ -337,6 +353,11 @@ void TfoMain::CreateActions()
         if (Sucker)
             Sucker->Options->SetBool(optShowGrids, checked);
         ApplyGrids();
+    });
+    connect(Action(QStringLiteral("actDropTarget")), &QAction::triggered, this, [](bool checked) {
+        if (Sucker)
+            Sucker->Options->SetBool(optDropVisible, checked);
+        ShowDropTarget(checked);
     });
 }
 
@@ -683,11 +704,14 @@ void TfoMain::FormCreate(const QStringList &arguments)
     m_created = true;
     m_minimizing = false;
     ConnectController();
+    SetDropTargetHost(this);
     // Every road out stores the layouts before the exit steps write them.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TfoMain::StoreLayouts);
     // Settings (the plug-ins' with them), strings and language.
     Sucker->StartUpSettings();
     m_lists.LoadAllColumns(Sucker->Options->GetColumns());
+    m_languageMenu->BuildLanguageMenu();
+    m_languageMenu->ApplyStartLanguage();
     ApplyBounds();
     ApplySizes();
     const QString toolBars = Sucker->Options->GetStr(optToolBarPositions);
@@ -699,6 +723,7 @@ void TfoMain::FormCreate(const QStringList &arguments)
     UpdateDetails();
     if (Sucker->Options->FirstLaunch)
         Sucker->ShowBalloon(Strings::HintFirstTitle, Strings::HintFirstText, 5000, TBalloonIcon::Info);
+    m_pluginMenus->BuildPluginMenus(m_languageMenu->Translator());
     Sucker->StartUpProjects();
     if (Sucker->Options->GetBool(optTipOfTheDay))
         TfoTips::ShowTipOfTheDay();
@@ -777,7 +802,7 @@ void TfoMain::RestoreSelectedPage()
 void TfoMain::ShowView(const TView &view)
 {
     if (view.HistoryFilter >= 0 && m_pages->currentIndex() == HistorySheet && m_currentView
-        && m_currentView->objectName() == QLatin1String(view.Action))
+        && m_currentView->objectName() == QLatin1String(view.Action) && !m_refillView)
         return;
     QAction *action = Action(QLatin1String(view.Action));
     m_pages->setCurrentIndex(view.Page);
@@ -826,6 +851,40 @@ void TfoMain::UpdateDetails()
     const bool show = page != NewsSheet && page != HistorySheet && page != ProjectsSheet && Sucker
                       && Sucker->Options->GetBool(optShowDetails);
     m_panel3->setVisible(show);
+}
+
+bool TfoMain::SetLanguage(const QString &name)
+{
+    return m_languageMenu->SetLanguage(name);
+}
+
+void TfoMain::RefreshView()
+{
+    if (!m_currentView)
+        return;
+    // The News and help pages keep the last list's action as the current
+    // view: running it would leave the page shown.
+    for (const TView &view : Views()) {
+        if (m_currentView->objectName() == QLatin1String(view.Action) && m_pages->currentIndex() != view.Page)
+            return;
+    }
+    QScopedValueRollback<bool> refill(m_refillView, true);
+    m_currentView->trigger();
+}
+
+void TfoMain::UpdateBarCaptions()
+{
+    const char *const groups[] = {"actMenuMain", "actMenuDownloads", "actMenuHistory", "actMenuHelp"};
+    for (int i = 0; i < int(std::size(groups)) && i < m_bar->ButtonCount(); ++i)
+        m_bar->Buttons(i)->SetCaption(withoutAccelerator(Action(QLatin1String(groups[i]))->text()));
+}
+
+void TfoMain::LayoutMenuBar()
+{
+    m_menuBar->updateGeometry();
+    m_menuBar->adjustSize();
+    if (QToolBar *bar = ToolBar(QStringLiteral("Menu")))
+        bar->updateGeometry();
 }
 
 void TfoMain::ApplyGrids()
@@ -881,8 +940,8 @@ void TfoMain::UpdateFromOptions()
         check("actPopupNetscape", Sucker->Popup->Netscape());
         check("actPopupOpera", Sucker->Popup->Opera());
     }
-    // The floating drop target is not built yet: only the toggle follows.
     check("actDropTarget", o.GetBool(optDropVisible));
+    ShowDropTarget(o.GetBool(optDropVisible));
     check("actSpeedNntp", o.GetSectionBool(QStringLiteral("DownNntp"), QStringLiteral("LimitSpeed"), false));
     check("actSpeedFtp", o.GetSectionBool(QStringLiteral("DownFtp"), QStringLiteral("LimitSpeed"), false));
     check("actSpeedHttp", o.GetSectionBool(QStringLiteral("DownHttp"), QStringLiteral("LimitSpeed"), false));
@@ -1107,6 +1166,7 @@ void TfoMain::StoreLayouts()
     m_layoutsStored = true;
     m_lists.SaveAllColumns(Sucker->Options->GetColumns());
     Sucker->Options->SetStr(optToolBarPositions, QString::fromLatin1(saveState().toHex().toUpper()));
+    SaveDropTargetPosition();
 }
 
 void TfoMain::FileExit()

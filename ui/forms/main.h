@@ -20,8 +20,11 @@ class QToolBar;
 class TDownloadViews;
 class TFEGXOutlookBar;
 class TImageList;
+class TLanguageMenu;
 class TMainPages;
+class TMainPaste;
 class TMainStatus;
+class TPluginMenus;
 class TSHistoryItem;
 class TSProject;
 
@@ -70,6 +73,8 @@ public:
     PageView *NewsBrowser() const { return m_newsBrowser; }
     TMainPages *MainPages() const { return m_mainPages; }
     TMainStatus *MainStatus() const { return m_status; }
+    // Paste, Quick Download, drops and the lists' address commands.
+    TMainPaste *Paste() const { return m_paste; }
     // The tray icon's menu.
     QMenu *TrayPopup() const { return m_trayPopup; }
     // The Preferences dialog while it is open.
@@ -80,6 +85,9 @@ public:
     TImageList *LargeButtonImages() const { return m_largeButtonImages; }
     TImageList *StateImages() const { return m_stateImages; }
     QMenu *NewDropDown() const { return m_newDropDown; }
+    // The tool plug-ins' submenus and View > Language.
+    TPluginMenus *PluginMenus() const { return m_pluginMenus; }
+    TLanguageMenu *LanguageMenu() const { return m_languageMenu; }
 
     // Operations other parts of the program call.
     // After a download was added: shows the list that will hold it.
@@ -95,6 +103,15 @@ public:
     // on.
     void UpdateDetails();
     void ApplyGrids();
+    // Applies a language to the whole program (TLanguageMenu::SetLanguage).
+    bool SetLanguage(const QString &name);
+    // The current view's action runs again while its page is shown; a
+    // history view refills its list.
+    void RefreshView();
+    // The navigation bar's group captions follow their actions.
+    void UpdateBarCaptions();
+    // The Menu tool bar fits the menu titles again.
+    void LayoutMenuBar();
     // The Preferences dialog on page (WindowServices::NoOptionsPage for its
     // own); runs actOptions.
     void ShowOptions(int page);
@@ -197,7 +214,10 @@ private:
     PageView *m_newsBrowser = nullptr;
     TMainPages *m_mainPages = nullptr;
     TMainStatus *m_status = nullptr;
+    TMainPaste *m_paste = nullptr;
     QMenu *m_trayPopup = nullptr;
+    TPluginMenus *m_pluginMenus = nullptr;
+    TLanguageMenu *m_languageMenu = nullptr;
     QPointer<QDialog> m_optionsDialog;
     QWidget *m_panel3 = nullptr;
     TDownloadViews *m_downloads = nullptr;
@@ -213,4 +233,6 @@ private:
     bool m_placing = false;
     // The application is quitting: the window closes without asking.
     bool m_quitting = false;
+    // A history view shown again refills its list.
+    bool m_refillView = false;
 };

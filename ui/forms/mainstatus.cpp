@@ -5,6 +5,7 @@
 #include "core/services/statistics.h"
 #include "core/strings.h"
 #include "core/sucker.h"
+#include "ui/forms/droptarget.h"
 #include "ui/forms/maxdownloads.h"
 
 #include <QAction>
@@ -179,8 +180,8 @@ void TMainStatus::Refresh()
         return;
     const qint32 speed = Sucker->GetSpeed();
     const QString speedText = Sucker->FormatSpeed(speed);
-    // The floating drop target shows the same text once it exists.
     m_speed->setText(Strings::formatText(Strings::StatusSpeed, {speedText}));
+    UpdateDropTarget(speedText, speed);
     m_graph->update();
     UpdateTotalCounter();
     const qint32 files = Sucker->GetRemainingCount();

@@ -1,6 +1,8 @@
 #include "ui/forms/sform.h"
 
+#include "contract/zrtranslator.h"
 #include "core/sucker.h"
+#include "ui/forms/languagemenu.h"
 #include "ui/forms/openforms.h"
 
 #include <QAction>
@@ -85,8 +87,8 @@ void TSForm::SetHelpPage(const QString &page)
 
 void TSForm::Loaded()
 {
-    // The window translator takes the window here once languages apply to
-    // windows.
+    if (const ZrTranslator *translator = MainTranslator())
+        translator->Translate(this);
 }
 
 void TSForm::finishCreation()

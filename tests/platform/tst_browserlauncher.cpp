@@ -1,0 +1,156 @@
+#include "platform/browserlauncher.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A folder put first on PATH with stand-in browsers that write how many
+// arguments they got and each one into calls.txt.
+class StubBrowsers
+{
+public:
+    StubBrowsers()
+    {
+        m_oldPath = qgetenv("PATH");
+        m_hadBrowser = qEnvironmentVariableIsSet("BROWSER");
+        m_oldBrowser = qgetenv("BROWSER");
+        qunsetenv("BROWSER");
+        for (const char *name : {"x-www-browser", "my-browser"})
+            write(QLatin1String(name));
+        qputenv("PATH", m_dir.path().toLocal8Bit() + ':' + m_oldPath);
+    }
+    ~StubBrowsers()
+    {
+        qputenv("PATH", m_oldPath);
+        if (m_hadBrowser)
+            qputenv("BROWSER", m_oldBrowser);
+        else
+            qunsetenv("BROWSER");
+    }
+    QString dir() const { return m_dir.path(); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString calls() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("calls.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void clear() const { QFile::remove(m_dir.filePath(QStringLiteral("calls.txt"))); }
+
+private:
+    void write(const QString &name)
+    {
+        QFile f(m_dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n{ printf '%s ' \"$(basename \"$0\")\" \"$#\"; for a in \"$@\"; do printf '[%s]' \"$a\"; done;"
+                " printf '\\n'; } >> '"
+                + m_dir.filePath(QStringLiteral("calls.txt")).toLocal8Bit() + "'\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath;
+    QByteArray m_oldBrowser;
+    bool m_hadBrowser = false;
+};
+
+} // namespace
+
+class TestBrowserLauncher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addressesReachTheBrowserAsOneArgument_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("http") << "http://host.example/a.zip" << "http://host.example/a.zip";
+        QTest::newRow("https, trimmed") << "  https://host.example/?q=1&r=2 " << "https://host.example/?q=1&r=2";
+        QTest::newRow("ftp") << "ftp://host.example/pub/file.iso" << "ftp://host.example/pub/file.iso";
+        QTest::newRow("blanks and a semicolon stay inside")
+            << "http://host.example/a b;rm -rf x" << "http://host.example/a%20b;rm%20-rf%20x";
+    }
+    void addressesReachTheBrowserAsOneArgument()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, argument);
+        StubBrowsers stubs;
+        SystemBrowserLauncher launcher;
+        QCOMPARE(launcher.browserCommand(), stubs.path(QStringLiteral("x-www-browser")));
+        QCOMPARE(launcher.open(url, true), BrowserLauncher::Result::Browser);
+        QTRY_COMPARE(stubs.calls(), QStringLiteral("x-www-browser 1 [%1]\n").arg(argument));
+    }
+
+    void refusedAddressesGoNowhere_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("local file") << "file:///etc/passwd";
+        QTest::newRow("script") << "javascript:x";
+        QTest::newRow("data") << "data:text/html,<b>x</b>";
+        QTest::newRow("option") << "-x";
+        QTest::newRow("option-like address") << "--new-window=http://host/";
+        QTest::newRow("command") << "; rm -rf ~";
+        QTest::newRow("bare path") << "/usr/bin/xterm";
+        QTest::newRow("no host") << "http:///etc/passwd";
+        QTest::newRow("mail") << "mailto:someone@host.example";
+        QTest::newRow("empty") << "";
+    }
+    void refusedAddressesGoNowhere()
+    {
+        QFETCH(QString, text);
+        StubBrowsers stubs;
+        SystemBrowserLauncher launcher;
+        QCOMPARE(launcher.open(text, true), BrowserLauncher::Result::Refused);
+        // The desktop's road takes the same check.
+        FakeBrowserLauncher fake;
+        QCOMPARE(fake.open(text, false), BrowserLauncher::Result::Refused);
+        QCOMPARE(fake.open(text, true), BrowserLauncher::Result::Refused);
+        QVERIFY(fake.Started.isEmpty() && fake.Desktop.isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(stubs.calls(), QString());
+    }
+
+    void browserVariableComesFirst_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("a program on PATH") << "my-browser:x-www-browser" << "my-browser";
+        QTest::newRow("a full path") << "@/my-browser" << "my-browser";
+        QTest::newRow("first entry missing: the next finding") << "no-such-browser-here:my-browser"
+                                                                << "x-www-browser";
+        QTest::newRow("a command line is no program") << "my-browser %s" << "x-www-browser";
+        QTest::newRow("empty") << "" << "x-www-browser";
+    }
+    void browserVariableComesFirst()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, program);
+        StubBrowsers stubs;
+        variable.replace(QLatin1String("@"), stubs.dir());
+        qputenv("BROWSER", variable.toLocal8Bit());
+        SystemBrowserLauncher launcher;
+        QCOMPARE(launcher.browserCommand(), stubs.path(program));
+        QCOMPARE(launcher.open(QStringLiteral("http://host.example/"), true), BrowserLauncher::Result::Browser);
+        QTRY_COMPARE(stubs.calls(), program + QStringLiteral(" 1 [http://host.example/]\n"));
+    }
+
+    void withoutBrowserTheDesktopOpens()
+    {
+        FakeBrowserLauncher fake;
+        QCOMPARE(fake.open(QStringLiteral("http://host.example/a"), true), BrowserLauncher::Result::Desktop);
+        fake.Browser = QStringLiteral("/usr/bin/b");
+        QCOMPARE(fake.open(QStringLiteral("http://host.example/b"), false), BrowserLauncher::Result::Desktop);
+        QCOMPARE(fake.open(QStringLiteral("http://host.example/c"), true), BrowserLauncher::Result::Browser);
+        QCOMPARE(fake.Desktop, (QStringList{"http://host.example/a", "http://host.example/b"}));
+        QCOMPARE(fake.Started.size(), 1);
+        QCOMPARE(fake.Started.first().second, QStringLiteral("http://host.example/c"));
+        fake.Fails = true;
+        QCOMPARE(fake.open(QStringLiteral("http://host.example/d"), true), BrowserLauncher::Result::Failed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrowserLauncher)
+#include "tst_browserlauncher.moc"

@@ -1,0 +1,199 @@
+#include "ui/forms/languagemenu.h"
+
+#include "base/programfolder.h"
+#include "base/translatorstrings.h"
+#include "base/xmldocument.h"
+#include "contract/zrtranslator.h"
+#include "core/fosivano.h"
+#include "core/options.h"
+#include "core/sucker.h"
+#include "ui/controls/imagelist.h"
+#include "ui/forms/main.h"
+#include "ui/forms/openforms.h"
+#include "ui/forms/pluginmenus.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMenu>
+
+namespace {
+
+// A flag from its bitmap file in hex text; null when the text or the
+// picture is too large or broken. The size is read from the header, so a
+// large picture is never decoded.
+QImage decodeFlag(const QString &hex)
+{
+    const QString text = hex.trimmed();
+    if (text.isEmpty() || text.size() > TLanguageMenu::MaxFlagHexChars)
+        return QImage();
+    QByteArray data = QByteArray::fromHex(text.toLatin1());
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "BMP");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > TLanguageMenu::MaxFlagSide
+        || size.height() > TLanguageMenu::MaxFlagSide)
+        return QImage();
+    QImage image = reader.read();
+    if (image.isNull())
+        return QImage();
+    // The colour of the top-left pixel is the background.
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == key)
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return image;
+}
+
+// The language menu of the main window that lives.
+TLanguageMenu *current = nullptr;
+
+} // namespace
+
+const ZrTranslator *MainTranslator()
+{
+    return current ? &current->Translator() : nullptr;
+}
+
+TLanguageMenu::TLanguageMenu(TfoMain *main, QMenu *menu, TImageList *flags)
+    : QObject(main)
+    , m_main(main)
+    , m_menu(menu)
+    , m_flags(flags)
+{
+    current = this;
+}
+
+TLanguageMenu::~TLanguageMenu()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+void TLanguageMenu::BuildLanguageMenu()
+{
+    if (m_built || !m_menu)
+        return;
+    m_built = true;
+    LoadFlags();
+    const QDir folder(ProgramFolder::filePath(QStringLiteral("Languages")));
+    // Case-sensitive, as the file is looked for under its base name + ".xml".
+    const QStringList files = folder.entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
+    for (const QString &file : files) {
+        const QString name = file.chopped(4);
+        if (file.compare(QLatin1String("icons.xml"), Qt::CaseInsensitive) == 0 || name.contains(QLatin1Char('_'))
+            || !TranslatorStrings::isLanguageName(name))
+            continue;
+        const QString caption = name.left(1).toUpper() + name.mid(1);
+        auto *item = new QAction(caption, m_menu);
+        item->setStatusTip(caption);
+        item->setData(name);
+        const int flag = int(m_flagNames.indexOf(name.toLower()));
+        if (flag >= 0 && m_flags)
+            item->setIcon(m_flags->Icon(flag));
+        connect(item, &QAction::triggered, this, [this, item] { LanguageClick(item); });
+        m_menu->addAction(item);
+    }
+}
+
+void TLanguageMenu::LoadFlags()
+{
+    const QString file = ProgramFolder::filePath(QStringLiteral("Languages/Icons.xml"));
+    if (!QFileInfo(file).isFile())
+        return;
+    XmlDocument document;
+    if (!document.loadFromFile(file)) {
+        if (Sucker)
+            Sucker->Log(QStringLiteral("Flags not loaded: ") + document.errorString());
+        return;
+    }
+    QList<QImage> images;
+    for (const XmlElement *element : document.root()->children()) {
+        const QImage flag = decodeFlag(element->value());
+        if (flag.isNull()) {
+            if (Sucker)
+                Sucker->Log(QStringLiteral("Flag skipped: ") + element->name());
+            continue;
+        }
+        images << flag;
+        m_flagNames << element->name().toLower();
+    }
+    if (m_flags)
+        m_flags->SetImages(images);
+}
+
+void TLanguageMenu::LanguageClick(QAction *item)
+{
+    if (!item || !Sucker)
+        return;
+    SetLanguage(item->data().toString());
+    Sucker->SaveToFile(Sucker->OptionsFile, false);
+}
+
+bool TLanguageMenu::SetLanguage(const QString &name)
+{
+    if (!Sucker)
+        return false;
+    const QString file = TranslatorStrings::languageFile(name);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        Sucker->Log(QStringLiteral("Language not applied: no language file for ") + name);
+        return false;
+    }
+    // The windows' texts first: a file that does not read leaves everything
+    // in the language it was.
+    if (!LoadWindowsLanguage(file))
+        return false;
+    // The setting, the program's messages and the plug-ins.
+    if (!Sucker->ApplyLanguage(name))
+        return false;
+    TranslateWindows();
+    m_main->PluginMenus()->TranslatePluginMenus(m_translator);
+    // The browser's context-menu entries carry the new captions.
+    TfoSivano::RegisterBrowserMenu();
+    m_main->RefreshView();
+    m_main->UpdateBarCaptions();
+    m_main->LayoutMenuBar();
+    return true;
+}
+
+void TLanguageMenu::ApplyStartLanguage()
+{
+    if (!Sucker)
+        return;
+    const QString name = Sucker->Options->GetStr(optLanguage);
+    if (name.compare(QLatin1String("English"), Qt::CaseInsensitive) == 0)
+        return;
+    const QString file = TranslatorStrings::languageFile(name);
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !LoadWindowsLanguage(file))
+        return;
+    TranslateWindows();
+    m_main->UpdateBarCaptions();
+    m_main->LayoutMenuBar();
+}
+
+bool TLanguageMenu::LoadWindowsLanguage(const QString &file)
+{
+    QString error;
+    if (m_translator.LoadFromFile(file, &error))
+        return true;
+    if (Sucker)
+        Sucker->Log(error + QStringLiteral(" (") + file + QLatin1Char(')'));
+    return false;
+}
+
+void TLanguageMenu::TranslateWindows()
+{
+    m_translator.Translate(m_main);
+    for (int i = 0; i < OpenForms().count(); ++i) {
+        if (QWidget *form = OpenForms().item(i))
+            m_translator.Translate(form);
+    }
+}
