@@ -11,6 +11,7 @@
 #include "platform/terminationwatcher.h"
 #include "ui/application.h"
 #include "ui/forms/main.h"
+#include "ui/forms/mainlistpages.h"
 #include "ui/uiwindowservices.h"
 
 #include <QCoreApplication>
@@ -103,7 +104,11 @@ int main(int argc, char *argv[])
 
     auto foMain = std::make_unique<TfoMain>();
     uiWindows->setMainWindow(foMain.get());
+    // The projects and history pages, before the start-up fills them.
+    auto *listPages = new TMainListPages(foMain.get());
+    uiWindows->setProjectCommands(listPages->ProjectCommands());
     foMain->FormCreate(QCoreApplication::arguments().mid(1));
+    listPages->BuildCategoryMenus();
     // Minimised to the tray means no window at all; without a tray the
     // window starts minimised so the program can still be reached.
     if (!Sucker->Options->GetBool(optStartMinimized))

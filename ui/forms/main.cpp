@@ -20,6 +20,7 @@
 #include "ui/forms/downloadviews.h"
 #include "ui/forms/droptarget.h"
 #include "ui/forms/languagemenu.h"
+#include "ui/forms/listexchange.h"
 #include "ui/forms/mainactions.h"
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
@@ -343,6 +344,7 @@ void TfoMain::CreateActions()
             [](TSProject *project) { TfoProjectProperties::ProjectRemoved(project); });
     // Owned by the application: the dialog may outlive a closing window.
     connect(Action(QStringLiteral("actHistoryEdit")), &QAction::triggered, this, [] { TfoCategories::EditCategories(); });
+    new TListExchange(this);  // the Import and Export commands
     connect(Action(QStringLiteral("actOutlookBar")), &QAction::triggered, this, &TfoMain::OutlookBarToggled);
     connect(Action(QStringLiteral("actDetails")), &QAction::triggered, this, [this](bool checked) {
         if (Sucker)

@@ -1,0 +1,248 @@
+#include "common/controllerscope.h"
+#include "base/xmldocument.h"
+#include "core/engine/history.h"
+#include "core/engine/historycats.h"
+#include "core/options.h"
+#include "ui/controls/imagelist.h"
+#include "ui/controls/outlookbar.h"
+#include "ui/forms/historylist.h"
+#include "ui/forms/historyview.h"
+#include "ui/forms/main.h"
+#include "ui/forms/mainlistpages.h"
+#include "ui/forms/projectcommands.h"
+#include "ui/forms/projectlist.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// The main window with its projects and history pages over a controller
+// with two categories (ids 7 and 9) and a history of three items: one of
+// today in category 9, one of today without a category and one of two
+// years ago in category 7.
+struct Rig
+{
+    Rig()
+    {
+        QFile file(scope.Folder.filePath(QStringLiteral("Options.xml")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("<?xml version=\"1.0\"?>\n<Options><LastUpdateCheck>99999999</LastUpdateCheck>"
+                       "<SelectedPage>HttpDownloads</SelectedPage><HistoryCats>"
+                       "<Category Name=\"Music &amp; Talk\" Id=\"7\"/><Category Name=\"Archives\" Id=\"9\"/>"
+                       "</HistoryCats></Options>\n");
+        file.close();
+        window = std::make_unique<TfoMain>();
+        pages = new TMainListPages(window.get());
+        window->FormCreate();
+        pages->BuildCategoryMenus();
+        add(QStringLiteral("a.zip"), QDate::currentDate(), 9);
+        add(QStringLiteral("b.txt"), QDate::currentDate(), 0);
+        add(QStringLiteral("old.mp3"), QDate::currentDate().addYears(-2), 7);
+    }
+    ~Rig() { window.reset(); }
+
+    void add(const QString &name, const QDate &day, qint32 category)
+    {
+        TSHistoryItem *item = scope->History->Add();
+        item->Filename = scope.Folder.filePath(name);
+        item->Url = QStringLiteral("http://host/") + name;
+        item->Date = QDateTime(day, QTime(12, 0));
+        item->Cat = category;
+        // As a finished download tells its views once it is filled in.
+        item->Changed();
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        const THistoryListModel *model = pages->HistoryTree()->Model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r, THistoryListModel::colFile).data().toString();
+        out.sort();
+        return out;
+    }
+    QStringList visibleEntries(const QString &menu) const
+    {
+        QStringList out;
+        for (const QAction *a : window->Menu(menu)->actions()) {
+            if (a->isVisible())
+                out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        }
+        return out;
+    }
+    // The captions of the navigation bar's history items after the fixed
+    // ones.
+    QStringList barItems() const
+    {
+        QStringList out;
+        TGXOutlookItems *group = window->OutlookBar()->Buttons(TfoMain::grpHistory);
+        for (int i = TMainListPages::FixedHistoryItems; i < group->Count(); ++i)
+            out << group->Items(i)->Caption();
+        return out;
+    }
+
+    ControllerScope scope;
+    std::unique_ptr<TfoMain> window;
+    TMainListPages *pages = nullptr;
+};
+
+} // namespace
+
+class TestMainListPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Both lists sit in their pages, keep their layouts with the window's
+    // lists, and the history views fill the history list.
+    void listsLiveInTheirPages()
+    {
+        Rig rig;
+        QVERIFY(rig.window->Page(TfoMain::ProjectsSheet)->isAncestorOf(rig.pages->ProjectTree()));
+        QVERIFY(rig.window->Page(TfoMain::HistorySheet)->isAncestorOf(rig.pages->HistoryTree()));
+        XmlElement columns(QStringLiteral("Columns"));
+        rig.window->Lists().SaveAllColumns(&columns);
+        QVERIFY(columns.child(QStringLiteral("ProjectTree")));
+        QVERIFY(columns.child(QStringLiteral("HistoryTree")));
+
+        rig.window->Action(QStringLiteral("actHistoryAll"))->trigger();
+        QCOMPARE(rig.rows(), (QStringList{QStringLiteral("a.zip"), QStringLiteral("b.txt"), QStringLiteral("old.mp3")}));
+        rig.window->Action(QStringLiteral("actHistoryToday"))->trigger();
+        QCOMPARE(rig.rows(), (QStringList{QStringLiteral("a.zip"), QStringLiteral("b.txt")}));
+        QCOMPARE(rig.window->Pages()->currentIndex(), int(TfoMain::HistorySheet));
+        // A download finishing now shows in today's list at once.
+        rig.add(QStringLiteral("c.iso"), QDate::currentDate(), 0);
+        QCOMPARE(rig.rows().size(), 3);
+
+        // The Projects view is where an opened project file leads.
+        rig.pages->ProjectCommands()->OpenProject(QString(), false);
+        QCOMPARE(rig.window->Pages()->currentIndex(), int(TfoMain::ProjectsSheet));
+        QCOMPARE(rig.scope->Options->GetStr(optSelectedPage), QStringLiteral("ProjectDownloads"));
+    }
+
+    // One bar item and one entry in each category menu per category; a
+    // rebuild cuts back to the fixed entries first, and "No Category"
+    // shows only when there are none.
+    void categoryMenusFollowTheCategories()
+    {
+        Rig rig;
+        const QString edit = rig.window->Action(QStringLiteral("actHistoryEdit"))->text();
+        const int baseImages = rig.window->ButtonImages()->Count() - 2;
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(rig.barItems(), (QStringList{QStringLiteral("Music && Talk"), QStringLiteral("Archives")}));
+            QCOMPARE(rig.visibleEntries(QStringLiteral("mnuHistoryCategories")),
+                     (QStringList{QStringLiteral("Music && Talk"), QStringLiteral("Archives"), QStringLiteral("-"), edit}));
+            rig.pages->BuildCategoryMenus();
+        }
+        QCOMPARE(rig.window->ButtonImages()->Count(), baseImages + 2);
+        QCOMPARE(rig.window->LargeButtonImages()->Count() - rig.window->OutlookBar()->Images().size(), 0);
+        const QMenu *listMenu = rig.pages->HistoryView()->Popup()->findChild<QMenu *>(QStringLiteral("CatSubMenu"));
+        QVERIFY(listMenu);
+        QCOMPARE(listMenu->actions().size(), 3);
+
+        rig.scope->HistoryCats->Delete(7);
+        rig.pages->BuildCategoryMenus();
+        QCOMPARE(rig.barItems(), QStringList{QStringLiteral("Archives")});
+        rig.scope->HistoryCats->Delete(9);
+        rig.pages->BuildCategoryMenus();
+        QVERIFY(rig.barItems().isEmpty());
+        QCOMPARE(rig.window->OutlookBar()->Buttons(TfoMain::grpHistory)->Count(), TMainListPages::FixedHistoryItems);
+        QCOMPARE(rig.visibleEntries(QStringLiteral("mnuHistoryCategories")),
+                 (QStringList{QStringLiteral("No Category"), QStringLiteral("-"), edit}));
+        QCOMPARE(rig.window->ButtonImages()->Count(), baseImages);
+        QCOMPARE(listMenu->actions().size(), 1);
+    }
+
+    // A category entry shows that category's items under its name, from
+    // the menu and from the bar, without becoming the stored view.
+    void categoryViews()
+    {
+        Rig rig;
+        QMenu *menu = rig.window->Menu(QStringLiteral("mnuHistoryCategories"));
+        menu->actions().at(1)->trigger();
+        QCOMPARE(rig.window->Pages()->currentIndex(), int(TfoMain::HistorySheet));
+        QCOMPARE(rig.rows(), QStringList{QStringLiteral("a.zip")});
+        QCOMPARE(rig.window->CurrentView(), rig.pages->CategoryAction());
+        QCOMPARE(rig.pages->CategoryAction()->text(), QStringLiteral("Archives"));
+        QCOMPARE(rig.window->OutlookBar()->SelectedButton(), int(TfoMain::grpHistory));
+        QCOMPARE(rig.window->OutlookBar()->SelectedItem(), TMainListPages::FixedHistoryItems + 1);
+        QCOMPARE(rig.scope->Options->GetStr(optSelectedPage), QStringLiteral("HttpDownloads"));
+
+        rig.window->OutlookBar()->Buttons(TfoMain::grpHistory)->Items(TMainListPages::FixedHistoryItems)->Click();
+        QCOMPARE(rig.rows(), QStringList{QStringLiteral("old.mp3")});
+        QCOMPARE(rig.pages->CategoryAction()->text(), QStringLiteral("Music && Talk"));
+        // A new item of the category shown joins it; one of another does not.
+        rig.add(QStringLiteral("new.mp3"), QDate::currentDate(), 7);
+        rig.add(QStringLiteral("new.zip"), QDate::currentDate(), 9);
+        QCOMPARE(rig.rows(), (QStringList{QStringLiteral("new.mp3"), QStringLiteral("old.mp3")}));
+        // Today's view after a category view is shown, not taken as the
+        // view already on screen.
+        rig.window->Action(QStringLiteral("actHistoryToday"))->trigger();
+        QCOMPARE(rig.rows().size(), 4);
+
+        // The categories dialog closed (here with Cancel, after another
+        // part of the program removed the category shown): the menus are
+        // rebuilt and the gone category's view is left for All Files.
+        menu->actions().at(0)->trigger();
+        rig.scope->HistoryCats->Delete(7);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        closer.start(20);
+        rig.window->Action(QStringLiteral("actHistoryEdit"))->trigger();
+        QCOMPARE(rig.barItems(), QStringList{QStringLiteral("Archives")});
+        QCOMPARE(rig.window->CurrentView(), rig.window->Action(QStringLiteral("actHistoryAll")));
+        QCOMPARE(rig.rows().size(), 5);
+    }
+
+    // History > Clear asks, then empties the history and its list; the
+    // recent menus list the newest files.
+    void clearAndRecentMenus()
+    {
+        Rig rig;
+        QMenu *recent = rig.window->Menu(QStringLiteral("mnuRecentDownloads"));
+        QMenu *tray = rig.window->Menu(QStringLiteral("mnuTrayRecentDownloads"));
+        for (QMenu *menu : {recent, tray}) {
+            emit menu->aboutToShow();
+            QStringList texts;
+            for (const QAction *a : menu->actions()) {
+                if (a->isVisible())
+                    texts << QFileInfo(a->toolTip()).fileName();
+            }
+            QCOMPARE(texts, (QStringList{QStringLiteral("old.mp3"), QStringLiteral("b.txt"), QStringLiteral("a.zip")}));
+        }
+
+        rig.window->Action(QStringLiteral("actHistoryAll"))->trigger();
+        rig.scope.Windows->Answer = false;
+        rig.window->Action(QStringLiteral("actClearHistory"))->trigger();
+        QCOMPARE(rig.scope->History->Count(), 3);
+        rig.scope.Windows->Answer = true;
+        rig.window->Action(QStringLiteral("actClearHistory"))->trigger();
+        QCOMPARE(rig.scope->History->Count(), 0);
+        QVERIFY(rig.rows().isEmpty());
+        emit recent->aboutToShow();
+        QCOMPARE(recent->actions().size(), 1);
+        QVERIFY(recent->actions().first()->isVisible());
+
+        const QString project = rig.scope.Folder.filePath(QStringLiteral("p.spf"));
+        rig.scope->Options->SetStr(optProjectHistory, project);
+        QMenu *projects = rig.window->Menu(QStringLiteral("mnuRecentProjects"));
+        emit projects->aboutToShow();
+        QCOMPARE(projects->actions().size(), 2);
+        QCOMPARE(projects->actions().at(1)->toolTip(), project);
+        QVERIFY(!projects->actions().at(1)->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestMainListPages)
+#include "tst_mainlistpages.moc"
