@@ -476,12 +476,10 @@ void TMainActions::AttachProjectTree()
     m_projectTree = tree;
     if (!tree->PopupMenu())
         tree->SetPopupMenu(m_projectsPopup);
-    connect(tree, &TListTree::deleteRequested, this, [this] { Action(QStringLiteral("actDownloadStop"))->trigger(); });
-    connect(tree, &QAbstractItemView::doubleClicked, this, [this, tree] {
-        QAction *properties = Action(QStringLiteral("actPopupHProperties"));
-        properties->setEnabled(hasSelection(tree));
-        properties->trigger();
-    });
+    // The list's owner passes its Delete key and double click on to the
+    // commands; a double click finds Properties enabled for the selection.
+    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, tree] { Action(QStringLiteral("actPopupHProperties"))->setEnabled(hasSelection(tree)); });
 }
 
 // --- Commands over the selection ---------------------------------------------

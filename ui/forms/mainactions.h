@@ -61,8 +61,7 @@ public:
     void SelectNone();
     void InvertSelection();
 
-    // Gives the Projects list, once the window has one, its menu, its
-    // Delete key and its double click.
+    // Gives the Projects list, once the window has one, its menu.
     void AttachProjectTree();
 
     // The priority the list menu checks for rows, by the first row; 0 when
