@@ -240,7 +240,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program.log().count(QStringLiteral("] Opened Form TfoOptions\n")), 2, 10000);
         keys.chord({KeyAlt}, 'L');
         keys.tap(KeyReturn);
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(program.optionsPath()) != before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(program.optionsPath()).contains("<LaunchWindows>-1</LaunchWindows>"), 10000);
         {
             const auto doc = program.options();
             QVERIFY(doc);
