@@ -23,6 +23,7 @@
 #include "ui/forms/droptarget.h"
 #include "ui/forms/languagemenu.h"
 #include "ui/forms/listexchange.h"
+#include "ui/forms/mainactions.h"
 #include "ui/forms/mainimages.h"
 #include "ui/forms/mainpages.h"
 #include "ui/forms/mainpaste.h"
@@ -134,6 +135,7 @@ TfoMain::TfoMain(QWidget *parent)
                                 Action(QStringLiteral("actSpeedNntp")), Action(QStringLiteral("actSpeedMisc"))},
                                this);
     CreateTrayPopup();
+    new TMainActions(this);
     m_pluginMenus = new TPluginMenus(
         {Menu(QStringLiteral("mnuExplorers")), Menu(QStringLiteral("mnuSearch")), Menu(QStringLiteral("mnuP2P")),
          Menu(QStringLiteral("mnuMisc"))},
@@ -176,7 +178,10 @@ QAction *TfoMain::AddAction(const QString &name, const QString &caption, const Q
 
 QAction *TfoMain::Action(const QString &name) const
 {
-    return m_actions.value(name);
+    if (QAction *action = m_actions.value(name))
+        return action;
+    // The list menus' entries are made by the action list.
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
 }
 
 QMenu *TfoMain::Menu(const QString &name) const
@@ -574,9 +579,11 @@ void TfoMain::CreateCentral()
             if (QAction *action = Action(QStringLiteral("actDownloadStop")))
                 action->trigger();
         });
-        connect(tree, &QAbstractItemView::doubleClicked, this, [this] {
-            if (QAction *action = Action(QStringLiteral("actPopupHProperties")))
+        connect(tree, &QAbstractItemView::doubleClicked, this, [this, tree] {
+            if (QAction *action = Action(QStringLiteral("actPopupHProperties"))) {
+                action->setEnabled(tree->selectionModel()->hasSelection());
                 action->trigger();
+            }
         });
     }
     m_panel3->layout()->addWidget(m_downloads->DetailsList());
