@@ -14,8 +14,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 // A user at the keyboard of an X server: keys, chords and typed text go
 // through XTEST to the window that has the focus; windows are found by
@@ -78,8 +80,11 @@ public:
             send(XCB_KEY_RELEASE, key->code);
             if (key->shifted)
                 send(XCB_KEY_RELEASE, shift.first());
+            // A file box's completer opens its pop-up while the user types;
+            // keys sent faster than a person types can land in it instead.
+            sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        sync();
         return true;
     }
 
