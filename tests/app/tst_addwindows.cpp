@@ -89,7 +89,7 @@ private slots:
             // it would take the keyboard.
             options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
                                          "<MonitorPrompt>-1</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                         "<DropTarget>0</DropTarget><DownloadDir>%1</DownloadDir></Options>\n")
+                                         "<DropVisible>0</DropVisible><DownloadDir>%1</DownloadDir></Options>\n")
                               .arg(downloads)
                               .toUtf8());
         }

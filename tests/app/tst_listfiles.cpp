@@ -117,7 +117,7 @@ private slots:
         QVERIFY(writeAll(home.filePath(QStringLiteral("Options.xml")),
                          QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
                                         "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                        "<DropVisible>0</DropVisible><DropTarget>0</DropTarget>"
+                                        "<DropVisible>0</DropVisible><DropVisible>0</DropVisible>"
                                         "<HintNewDownload>0</HintNewDownload><HintDownEnd>0</HintDownEnd>"
                                         "<LastUpdateCheck>99999999</LastUpdateCheck>"
                                         "<SelectedPage>HttpDownloads</SelectedPage><ShowDetails>0</ShowDetails>"

@@ -129,7 +129,7 @@ public:
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                                  "<DropVisible>0</DropVisible><DropTarget>0</DropTarget>"
+                                  "<DropVisible>0</DropVisible><DropVisible>0</DropVisible>"
                                   "<TipOfTheDay>0</TipOfTheDay><MonitorPrompt>0</MonitorPrompt>"
                                   "<LastUpdateCheck>99999999</LastUpdateCheck>"
                                   "<DownloadDir>%1/</DownloadDir>%2</Options>\n")

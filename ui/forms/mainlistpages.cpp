@@ -9,6 +9,7 @@
 #include "ui/forms/historylist.h"
 #include "ui/forms/historyview.h"
 #include "ui/forms/main.h"
+#include "ui/forms/mainpaste.h"
 #include "ui/forms/projectcommands.h"
 #include "ui/forms/projectlist.h"
 
@@ -82,6 +83,8 @@ TMainListPages::TMainListPages(TfoMain *main)
     if (QAction *projects = main->Action(QStringLiteral("actProjects")))
         connect(projects, &QAction::triggered, this, [this] { FocusList(m_projectTree); });
     m_history->SelectViewForUrl = [this](const QString &url) { m_main->SelectViewForUrl(url); };
+    // The same launcher and address check as the download lists' Open URL.
+    m_history->OpenInBrowser = [](const QString &url) { TMainPaste::OpenInBrowser(url, true); };
 
     m_categoryAction->setObjectName(QStringLiteral("actHistoryCat"));
     connect(m_categoryAction, &QAction::triggered, this,
