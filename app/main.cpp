@@ -50,7 +50,10 @@ int handOver(int argc, char *argv[])
         return 1;
     }
     ExchangeBlock block;
-    if (!block.open()) {
+    const bool opened = block.open();
+    if (!block.notice().isEmpty())
+        std::fprintf(stderr, "Sivano: %s\n", qPrintable(block.notice()));
+    if (!opened) {
         std::fprintf(stderr, "Sivano: %s\n", qPrintable(block.errorString()));
         return 1;
     }

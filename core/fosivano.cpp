@@ -67,6 +67,8 @@ bool TfoSivano::Create(bool listen)
     }
     if (!Sucker)
         return true;
+    if (!Block.notice().isEmpty())
+        Sucker->Log(QStringLiteral("Exchange block: ") + Block.notice());
     const QString url = Block.Url();
     if (!url.isEmpty()) {
         Sucker->AddDownloadPrompt(url, QString(), nullptr, {});
@@ -84,6 +86,11 @@ bool TfoSivano::Create(bool listen)
         Execute(pending, 0);
         Block.SetPendingCommand(0);
     }
+    // After the waiting text is read: the browser side makes its next
+    // "SIVANO_MAP" under the name this settles.
+    SharedBlock map(m_names.Map, MapViewSize);
+    if (map.reserveName())
+        Sucker->Log(QStringLiteral("Browser text block: ") + map.notice());
     return true;
 }
 
@@ -243,6 +250,10 @@ qint32 TfoSivano::ReadMap()
         SharedBlock map(m_names.Map, MapViewSize);
         if (!map.attach(SharedBlock::Mode::ReadOnly)) {
             Sucker->Log(QStringLiteral("Browser text unavailable: ") + map.errorString());
+            // Someone else took the name since start-up: the next text goes
+            // under a name of ours.
+            if (map.nameTaken() && map.notice().isEmpty() && map.reserveName())
+                Sucker->Log(QStringLiteral("Browser text block: ") + map.notice());
             return 0;
         }
         QString error;

@@ -38,6 +38,9 @@ public:
     bool isOpen() const { return m_block.isAttached(); }
     bool createdHere() const { return m_block.createdHere(); }
     QString errorString() const { return m_block.errorString(); }
+    // Set when the plain name is held by someone else: the name used instead.
+    QString notice() const { return m_block.notice(); }
+    QByteArray systemName() const { return m_block.systemName(); }
 
     QString Name() const { return text(NameOffset); }
     void SetName(const QString &value) { setText(NameOffset, value); }

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Runs the real program twice side by side in a private program folder and
@@ -157,6 +160,61 @@ private slots:
         if (left)
             QFile::remove(block);
         QVERIFY(!left);
+    }
+
+    // Another user made the exchange block's name first: the program runs
+    // under a name of its own, says so in its log, a second start finds it
+    // through the runtime folder and says so too, and the end of the
+    // program takes only its own block away.
+    void blockNameHeldByAnotherUser()
+    {
+        const QByteArray plain = "/SIVANO_XCHANGE" + QByteArray::number(qulonglong(::geteuid()));
+        if (QFileInfo::exists(QStringLiteral("/dev/shm") + QString::fromLatin1(plain)))
+            QSKIP("another instance of the program holds the exchange block");
+        struct Planted
+        {
+            QByteArray name;
+            ~Planted() { ::shm_unlink(name.constData()); }
+        } planted{plain};
+        {
+            // As near to another user's block as this user can come.
+            const int fd = ::shm_open(plain.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            const bool made = ::ftruncate(fd, 4104) == 0
+                              && (::geteuid() == 0 ? ::fchown(fd, 65534, 65534) == 0 : ::fchmod(fd, 0644) == 0);
+            ::close(fd);
+            QVERIFY(made);
+        }
+        QProcess *first = startFirst();
+        QVERIFY(first);
+        const QString notice = QStringLiteral("] Exchange block: shared block %1 ").arg(QString::fromLatin1(plain));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(notice), 20000);
+        const QString published = m_runtime->filePath(QStringLiteral("sivano/SIVANO_XCHANGE.block"));
+        QVERIFY(QFileInfo::exists(published));
+        QFile file(published);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray used = file.readAll().trimmed();
+        QVERIFY(used.startsWith(plain + '-'));
+        QVERIFY(log().contains(QStringLiteral("; using ") + QString::fromLatin1(used)));
+
+        const QString project = m_home->filePath(QStringLiteral("handed.spf"));
+        touch(project);
+        QProcess *second = newProcess();
+        second->setProcessChannelMode(QProcess::MergedChannels);
+        second->setArguments({project});
+        second->start();
+        QVERIFY(second->waitForFinished(30000));
+        QCOMPARE(second->exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(second->readAll());
+        QVERIFY2(said.contains(QStringLiteral("following ") + QString::fromLatin1(used)), qPrintable(said));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Open file ") + project), 20000);
+
+        first->terminate();
+        QVERIFY(first->waitForFinished(20000));
+        QCOMPARE(first->exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(published));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/dev/shm") + QString::fromLatin1(used)));
+        QVERIFY(QFileInfo::exists(QStringLiteral("/dev/shm") + QString::fromLatin1(plain)));
     }
 
 private:

@@ -11,10 +11,12 @@
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
+#include "platform/sharedblock.h"
 #include "platform/userregistry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,15 +59,18 @@ QByteArray shmName(const QString &name)
     return '/' + name.toUtf8() + QByteArray::number(qulonglong(::geteuid()));
 }
 
-// Writes a shared block the way another program would, with any mode.
-bool writeBlock(const QString &name, const QByteArray &bytes, mode_t mode = 0600)
+// Writes a shared block under its system name the way another program
+// would, with any mode; foreign gives it to "nobody" when the tests run as
+// root, as near to another user's block as one user can come.
+bool writeRawBlock(const QByteArray &system, const QByteArray &bytes, mode_t mode = 0600, bool foreign = false)
 {
-    const QByteArray system = shmName(name);
     ::shm_unlink(system.constData());
     const int fd = ::shm_open(system.constData(), O_RDWR | O_CREAT | O_EXCL, mode);
     if (fd < 0)
         return false;
     bool ok = ::fchmod(fd, mode) == 0 && ::ftruncate(fd, bytes.size()) == 0;
+    if (ok && foreign && ::geteuid() == 0)
+        ok = ::fchown(fd, 65534, 65534) == 0;
     if (ok && !bytes.isEmpty()) {
         void *p = ::mmap(nullptr, size_t(bytes.size()), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         ok = p != MAP_FAILED;
@@ -76,6 +81,11 @@ bool writeBlock(const QString &name, const QByteArray &bytes, mode_t mode = 0600
     }
     ::close(fd);
     return ok;
+}
+
+bool writeBlock(const QString &name, const QByteArray &bytes, mode_t mode = 0600, bool foreign = false)
+{
+    return writeRawBlock(shmName(name), bytes, mode, foreign);
 }
 
 // A raw zlib stream of data.
@@ -404,15 +414,57 @@ private slots:
         QVERIFY(f.scope.log().contains(QStringLiteral("Browser text refused: ")));
     }
 
-    void foreignExchangeBlockRefused()
+    // Another user took the plain names first: the program works under
+    // names of its own, says so in the log, and the browser side's reader
+    // finds them.
+    void namesHeldByAnotherUser()
     {
         ExchangeFixture f;
-        QVERIFY(writeBlock(f.names.Exchange, QByteArray(int(ExchangeBlock::Size), '\0'), 0660));
-        QVERIFY(!f.exchange->Create(false));
-        QVERIFY(f.scope.log().contains(QStringLiteral("Exchange block unavailable: ")));
-        // Too small for the layout.
+        QVERIFY(writeBlock(f.names.Exchange, QByteArray(int(ExchangeBlock::Size), '\0'), 0660, true));
+        QVERIFY(writeBlock(f.names.Map, mapText(QStringLiteral("fake://h/theirs.zip")), 0644, true));
+        QVERIFY(f.exchange->Create(true));
+        const QByteArray used = f.exchange->Block.systemName();
+        QVERIFY(used.startsWith(shmName(f.names.Exchange) + '-'));
+        QVERIFY2(f.scope.log().contains(QStringLiteral("Exchange block: shared block %1 ").arg(QString::fromUtf8(shmName(f.names.Exchange)))
+                                        + (::geteuid() == 0 ? "belongs to another user" : "is open to other users")
+                                        + QStringLiteral("; using ") + QString::fromUtf8(used)),
+                 qPrintable(f.scope.log()));
+        QVERIFY(f.scope.log().contains(QStringLiteral("Browser text block: shared block %1").arg(QString::fromUtf8(shmName(f.names.Map)))));
+
+        // The browser side hands an address over through the block it finds.
+        {
+            ExchangeBlock browser(f.names.Exchange);
+            QVERIFY2(browser.open(), qPrintable(browser.errorString()));
+            QCOMPARE(browser.systemName(), used);
+            QCOMPARE(browser.Name(), QStringLiteral("Sivano"));
+            browser.SetUrl(QStringLiteral("fake://h/handed.zip"));
+        }
+        QCOMPARE(f.send(16), 1);
+
+        // The other user's text is not read; one under the published name is.
+        QCOMPARE(f.send(19), 0);
+        QFile published(SharedBlock::publishedFile(f.names.Map));
+        QVERIFY(published.open(QIODevice::ReadOnly));
+        const QByteArray mapName = published.readAll().trimmed();
+        QVERIFY(mapName.startsWith(shmName(f.names.Map) + '-'));
+        QVERIFY(writeRawBlock(mapName, mapText(QStringLiteral("fake://h/ours.zip"))));
+        QCOMPARE(f.send(19), 1);
+        ::shm_unlink(mapName.constData());
+        QCOMPARE(f.added, (QStringList{"fake://h/handed.zip", "fake://h/ours.zip"}));
+
+        // Going away takes the exchange block and its published name; the
+        // other user's blocks stay.
+        f.exchange->Block.unlink();
+        QVERIFY(!QFileInfo::exists(SharedBlock::publishedFile(f.names.Exchange)));
+        QVERIFY(QFileInfo::exists(QStringLiteral("/dev/shm") + QString::fromUtf8(shmName(f.names.Exchange))));
+    }
+
+    void wrongSizedExchangeBlockRefused()
+    {
+        ExchangeFixture f;
         QVERIFY(writeBlock(f.names.Exchange, QByteArray(100, '\0')));
         QVERIFY(!f.exchange->Create(false));
+        QVERIFY(f.scope.log().contains(QStringLiteral("Exchange block unavailable: ")));
     }
 
     // What the browser side left before the program was up is handled once.

@@ -6,16 +6,76 @@
 #include <QEventLoop>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
 
 #include <memory>
 
+#include <QDir>
+#include <QFile>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Makes a block under systemName that is not ours, as far as this user can
+// arrange it: owned by "nobody" when the tests run as root, open to others
+// otherwise.
+bool plantForeignBlock(const QByteArray &systemName, qint64 size)
+{
+    const int fd = ::shm_open(systemName.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::ftruncate(fd, size) == 0;
+    ok = ok && (::geteuid() == 0 ? ::fchown(fd, 65534, 65534) == 0 : ::fchmod(fd, 0644) == 0);
+    ::close(fd);
+    return ok;
+}
+
+QString foreignReason()
+{
+    return ::geteuid() == 0 ? QStringLiteral("belongs to another user") : QStringLiteral("is open to other users");
+}
+
+bool blockExists(const QByteArray &systemName)
+{
+    return QFileInfo::exists(QStringLiteral("/dev/shm") + QString::fromUtf8(systemName));
+}
+
+QByteArray fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &text, QFile::Permissions permissions)
+{
+    QFile::remove(path);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.setPermissions(permissions);
+}
+
+// How a case spoils the published file.
+enum PublishedFault { Untouched = -1, BadText, OpenToOthers, Link };
+
+// Removes the blocks a case made, however it ends.
+struct BlockNames
+{
+    QList<QByteArray> names;
+    ~BlockNames()
+    {
+        for (const QByteArray &name : names)
+            ::shm_unlink(name.constData());
+    }
+};
+
+} // namespace
 
 class TestInstanceChannel : public QObject
 {
@@ -195,6 +255,175 @@ private slots:
         ::close(fd);
         owner.unlink();
         QVERIFY(!again.attach(SharedBlock::Mode::OpenExisting));
+    }
+
+    // Another user took the plain name first: the creating side makes a
+    // name with a random part, publishes it in the private runtime folder,
+    // and the opening side follows it. The other user's block is left alone.
+    void sharedBlockNameHeldByAnother()
+    {
+        const QString name = QStringLiteral("SIVANO_TEST_%1_HELD_").arg(::getpid());
+        const QByteArray plain = '/' + name.toUtf8() + QByteArray::number(qulonglong(::geteuid()));
+        BlockNames cleanup;
+        cleanup.names << plain;
+        QVERIFY(plantForeignBlock(plain, ExchangeBlock::Size));
+
+        auto owner = std::make_unique<SharedBlock>(name, ExchangeBlock::Size);
+        QVERIFY2(owner->attach(SharedBlock::Mode::CreateOrOpen), qPrintable(owner->errorString()));
+        const QByteArray used = owner->systemName();
+        cleanup.names << used;
+        QVERIFY(owner->createdHere());
+        QVERIFY(owner->nameTaken());
+        QVERIFY2(QRegularExpression(QStringLiteral("^%1-[0-9a-f]{16}$").arg(QString::fromUtf8(plain)))
+                     .match(QString::fromUtf8(used)).hasMatch(),
+                 used.constData());
+        const QString published = m_runtime->filePath(QStringLiteral("sivano/") + name + QStringLiteral(".block"));
+        QCOMPARE(SharedBlock::publishedFile(name), published);
+        QCOMPARE(owner->notice(), QStringLiteral("shared block %1 %2; using %3, published in %4")
+                                      .arg(QString::fromUtf8(plain), foreignReason(), QString::fromUtf8(used), published));
+        QCOMPARE(fileText(published), used + '\n');
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(published).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+        QVERIFY(::stat(("/dev/shm" + used).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+
+        // The opening side, read-write and read-only, follows the published name.
+        SharedBlock reader(name, ExchangeBlock::Size);
+        QVERIFY2(reader.attach(SharedBlock::Mode::OpenExisting), qPrintable(reader.errorString()));
+        QCOMPARE(reader.systemName(), used);
+        QVERIFY(reader.notice().contains(QString::fromUtf8(used)));
+        std::memcpy(reader.data() + 20, "hand", 4);
+        QCOMPARE(QByteArray(owner->data() + 20, 4), QByteArray("hand"));
+        SharedBlock viewer(name, 4096);
+        QVERIFY(viewer.attach(SharedBlock::Mode::ReadOnly));
+        QCOMPARE(QByteArray(viewer.data() + 20, 4), QByteArray("hand"));
+        viewer.detach();
+        reader.detach();
+
+        // A new run while the name is still held takes over its own block,
+        // with what was left in it.
+        owner->detach();
+        owner = std::make_unique<SharedBlock>(name, ExchangeBlock::Size);
+        QVERIFY(owner->attach(SharedBlock::Mode::CreateOrOpen));
+        QCOMPARE(owner->systemName(), used);
+        QVERIFY(!owner->createdHere());
+        QCOMPARE(QByteArray(owner->data() + 20, 4), QByteArray("hand"));
+
+        // Going away takes the published name with the block; the other
+        // user's block stays.
+        owner->unlink();
+        owner->detach();
+        QVERIFY(!QFileInfo::exists(published));
+        QVERIFY(!blockExists(used));
+        QVERIFY(blockExists(plain));
+        QVERIFY(!reader.attach(SharedBlock::Mode::OpenExisting));
+        QVERIFY(reader.nameTaken());
+
+        // Once the name is free again, the plain name is used and a name
+        // published by a run that did not end well goes with its block.
+        QVERIFY(owner->attach(SharedBlock::Mode::CreateOrOpen));
+        const QByteArray stale = owner->systemName();
+        cleanup.names << stale;
+        owner->detach();
+        QVERIFY(::shm_unlink(plain.constData()) == 0);
+        SharedBlock again(name, ExchangeBlock::Size);
+        QVERIFY(again.attach(SharedBlock::Mode::CreateOrOpen));
+        QCOMPARE(again.systemName(), plain);
+        QVERIFY(again.notice().isEmpty());
+        QVERIFY(!QFileInfo::exists(published));
+        QVERIFY(!blockExists(stale));
+        again.unlink();
+    }
+
+    // The published file is checked before it is followed: only a private
+    // regular file of ours naming this block with a random part counts.
+    void publishedNameIsChecked_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("untouched") << QByteArray() << int(Untouched);
+        QTest::newRow("other block") << QByteArray("/SIVANO_OTHER0-0123456789abcdef\n") << int(BadText);
+        QTest::newRow("plain name") << QByteArray("@\n") << int(BadText);
+        QTest::newRow("path in it") << QByteArray("@-0123456789/../x\n") << int(BadText);
+        QTest::newRow("short random part") << QByteArray("@-0123456789abcde\n") << int(BadText);
+        QTest::newRow("upper case") << QByteArray("@-0123456789ABCDEF\n") << int(BadText);
+        QTest::newRow("open to others") << QByteArray() << int(OpenToOthers);
+        QTest::newRow("link") << QByteArray() << int(Link);
+    }
+    void publishedNameIsChecked()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, kind);
+        const QString name = QStringLiteral("SIVANO_TEST_%1_PUB_").arg(::getpid());
+        const QByteArray plain = '/' + name.toUtf8() + QByteArray::number(qulonglong(::geteuid()));
+        BlockNames cleanup;
+        cleanup.names << plain;
+        QVERIFY(plantForeignBlock(plain, ExchangeBlock::Size));
+        SharedBlock owner(name, ExchangeBlock::Size);
+        QVERIFY(owner.attach(SharedBlock::Mode::CreateOrOpen));
+        cleanup.names << owner.systemName();
+        const QString published = SharedBlock::publishedFile(name);
+        const QByteArray good = fileText(published);
+        text.replace('@', plain);
+        const QFile::Permissions mine = QFile::ReadOwner | QFile::WriteOwner;
+        QTemporaryDir elsewhere;
+        if (kind == BadText) {
+            QVERIFY(writeFile(published, text, mine));
+        } else if (kind == OpenToOthers) {
+            QVERIFY(writeFile(published, good, mine | QFile::ReadOther | QFile::WriteOther));
+        } else if (kind == Link) {
+            const QString target = elsewhere.filePath(QStringLiteral("name"));
+            QVERIFY(writeFile(target, good, mine));
+            QVERIFY(QFile::remove(published));
+            QVERIFY(QFile::link(target, published));
+        }
+        SharedBlock reader(name, ExchangeBlock::Size);
+        if (kind == Untouched) {
+            QVERIFY(reader.attach(SharedBlock::Mode::OpenExisting));
+            QCOMPARE(reader.systemName(), owner.systemName());
+            return;
+        }
+        // Not followed: the plain name is tried, and that is not ours.
+        QVERIFY(!reader.attach(SharedBlock::Mode::OpenExisting));
+        QCOMPARE(reader.systemName(), plain);
+        QVERIFY(reader.nameTaken());
+        QVERIFY(reader.notice().isEmpty());
+    }
+
+    // For a block another process makes, a held name is replaced by a
+    // published one before that process comes.
+    void reservedNameForABlockMadeElsewhere()
+    {
+        const QString name = QStringLiteral("SIVANO_TEST_%1_MAP_").arg(::getpid());
+        const QByteArray plain = '/' + name.toUtf8() + QByteArray::number(qulonglong(::geteuid()));
+        BlockNames cleanup;
+        cleanup.names << plain;
+        SharedBlock reserved(name, 64);
+        QVERIFY(!reserved.reserveName());
+        QVERIFY(plantForeignBlock(plain, 64));
+        QVERIFY(reserved.reserveName());
+        const QByteArray used = fileText(SharedBlock::publishedFile(name)).trimmed();
+        cleanup.names << used;
+        QVERIFY(used.startsWith(plain + '-'));
+        QVERIFY(reserved.notice().contains(QString::fromUtf8(used)));
+        // Nothing is made under it until the other side comes.
+        QVERIFY(!blockExists(used));
+        const int fd = ::shm_open(used.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(::ftruncate(fd, 10) == 0 && ::write(fd, "text", 4) == 4);
+        ::close(fd);
+        SharedBlock viewer(name, 64);
+        QVERIFY(viewer.attach(SharedBlock::Mode::ReadOnly));
+        QCOMPARE(viewer.size(), qint64(10));
+        QCOMPARE(QByteArray(viewer.data(), 4), QByteArray("text"));
+        viewer.detach();
+        // Reserved again, the same name; with the plain name free, withdrawn.
+        QVERIFY(reserved.reserveName());
+        QCOMPARE(fileText(SharedBlock::publishedFile(name)).trimmed(), used);
+        QVERIFY(::shm_unlink(plain.constData()) == 0);
+        QVERIFY(!reserved.reserveName());
+        QVERIFY(!QFileInfo::exists(SharedBlock::publishedFile(name)));
     }
 
 private:
