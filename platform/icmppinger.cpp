@@ -66,9 +66,14 @@ void IcmpPinger::ping(const QString &host, int timeoutMs)
             Qt::QueuedConnection);
         return;
     }
-    m_lookupId = QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
-        hostFound(info.lookupId(), info.addresses(), info.error() == QHostInfo::NoError ? QString() : info.errorString());
-    });
+    // The named-slot form: the functor form leaves its slot object behind
+    // in Qt when the lookup is aborted or this object goes first.
+    m_lookupId = QHostInfo::lookupHost(host, this, SLOT(lookedUp(QHostInfo)));
+}
+
+void IcmpPinger::lookedUp(const QHostInfo &info)
+{
+    hostFound(info.lookupId(), info.addresses(), info.error() == QHostInfo::NoError ? QString() : info.errorString());
 }
 
 void IcmpPinger::cancel()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+class QHostInfo;
 class QSocketNotifier;
 
 // Times one ICMP echo to a host at a time. The host is looked up, one echo
@@ -39,6 +40,9 @@ public:
 signals:
     void replied(int ms);
     void failed();
+
+private slots:
+    void lookedUp(const QHostInfo &info);
 
 private:
     void hostFound(int lookupId, const QList<QHostAddress> &addresses, const QString &lookupError);

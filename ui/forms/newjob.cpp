@@ -511,6 +511,9 @@ void TfoNewJob::buildPages()
     Limits = new TJobLimits;
     for (auto [page, name] : {std::pair{pgSite4, "Site4"}, std::pair{pgFtp3, "Ftp3"}, std::pair{pgNntp3, "Nntp3"}})
         new QVBoxLayout(addPage(page, QString::fromLatin1(name)));
+    // On one of its pages from the start, so the wizard owns it whichever
+    // page was shown last; showPage moves it.
+    Pages->widget(pgSite4)->layout()->addWidget(Limits);
 
     const QStringList acceptCaptions = {QStringLiteral("Accept &all extensions"),
                                         QStringLiteral("Accept &predefined extensions"),

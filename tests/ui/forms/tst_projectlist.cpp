@@ -265,6 +265,8 @@ private slots:
         QCOMPARE(changed.size(), 0);
         QTRY_COMPARE(changed.size(), 1);
 
+        // Closed, the project is no longer the controller's to delete.
+        std::unique_ptr<TSProject> closed(project);
         p.scope->ProjectClosed(project);
         QCOMPARE(p.tree.Model()->rowCount(), 0);
         p.scope->DoProjectAdded(project);
