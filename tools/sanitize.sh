@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ and runs the whole test suite once there.
+# build-asan/ and runs the whole test suite once there, leak checks on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${SIVANO_ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSIVANO_SANITIZE=ON >/dev/null
 cmake --build "$BUILD_DIR" -j"${SIVANO_JOBS:-$(nproc)}"
-# Leaks in Qt's own one-time allocations are not ours; errors stop the test.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+# Errors and leaks stop the test. The suppressions name only leaks that
+# happen inside system libraries, each with its reason.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"${SIVANO_JOBS:-$(nproc)}"
