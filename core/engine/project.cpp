@@ -21,6 +21,7 @@
 #include "base/xmldocument.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -297,10 +298,12 @@ namespace {
 // neither followed nor removed. keep lists folders that always stay.
 bool removeEmptyTree(const QString &folder, const QStringList &keep)
 {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // One entry at a time: a folder of a crawl's many files is never listed
+    // whole in memory.
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     bool hasFile = false;
-    for (const QFileInfo &entry : entries) {
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
         if (!entry.isSymLink() && entry.isDir())
             hasFile |= !removeEmptyTree(entry.filePath(), keep);
         else
