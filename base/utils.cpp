@@ -464,7 +464,13 @@ QString safeDescendantPath(const QString &folder, const QStringList &names)
 {
     if (folder.isEmpty() || names.isEmpty())
         return QString();
-    const QString root = FileSafety::resolvedFolder(folder);
+    return safeDescendantPathResolved(FileSafety::resolvedFolder(folder), names);
+}
+
+QString safeDescendantPathResolved(const QString &root, const QStringList &names)
+{
+    if (root.isEmpty() || names.isEmpty())
+        return QString();
     QString path = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
     for (const QString &name : names) {
         const QString component = safePathComponent(name);

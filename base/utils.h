@@ -46,6 +46,9 @@ QString safeChildPath(const QString &folder, const QString &name);
 // refused or the path, symbolic links resolved, would leave folder. The same
 // as safeChildPath step by step, but folder is resolved only once.
 QString safeDescendantPath(const QString &folder, const QStringList &names);
+// The same below a folder whose links are already resolved
+// (FileSafety::resolvedFolder), for callers that keep that answer.
+QString safeDescendantPathResolved(const QString &resolvedFolder, const QStringList &names);
 // The safe child path of name under folder, or when taken() says that one
 // is in use, of "name (N).ext" for the first N from first on that is free;
 // empty when none is.

@@ -252,7 +252,9 @@ QString TCurlDownload::GetLocalName(const QString &url)
         }
         names.append(TSUtils::UrlExtractFileName(url));
         // The project looks up a name for every link it finds: the folder is
-        // resolved once, not once per level.
+        // resolved once, not once per level or per link.
+        if (m_plugin)
+            return TSUtils::safeDescendantPathResolved(m_plugin->resolvedFolder(folder), names);
         return TSUtils::safeDescendantPath(folder, names);
     }
     return TSUtils::safeChildPath(folder, TSUtils::UrlExtractFileName(url));
