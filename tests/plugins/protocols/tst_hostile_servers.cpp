@@ -135,7 +135,8 @@ struct Seen : DownloadObserver
     {
         QStringList lines;
         for (const Download &d : downloads)
-            lines << QStringLiteral("%1 [%2] %3").arg(d.url.left(200)).arg(d.status).arg(d.log.join(QStringLiteral(" | ")).left(600));
+            lines << d.url.left(200) + QStringLiteral(" [") + QString::number(d.status) + QStringLiteral("] ")
+                         + d.log.join(QStringLiteral(" | ")).left(600);
         return lines.join(QLatin1Char('\n'));
     }
 };
