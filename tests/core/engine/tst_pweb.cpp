@@ -208,6 +208,27 @@ private slots:
         QCOMPARE(scope.Links().Count(), 2);
     }
 
+    // A page at the last level links to pages fetched through other paths:
+    // those links point to the local copies, the others stay as they were.
+    void linksPastTheLevelsReachOnlyKnownCopies()
+    {
+        ServicesScope services;
+        Site site;
+        site.start->LevelIn = 1;
+        PagePtr page = site.page(QStringLiteral("http://h.org/dir/last.html"));
+        page->Values.insert(QStringLiteral("levelin"), QStringLiteral("1"));
+        QVERIFY(site.links->AddLink(QStringLiteral("http://h.org/dir/index.html")));
+        TPWeb::PageLinksScope scope(&site.project);
+        site.project.AddLink(site.links, page.get(), false, QStringLiteral("index.html"));
+        site.project.AddLink(site.links, page.get(), false, QStringLiteral("deeper.html"));
+
+        QVERIFY(site.queued().isEmpty());
+        QVERIFY(!site.links->Contains(QStringLiteral("http://h.org/dir/deeper.html")));
+        QCOMPARE(scope.Links().Count(), 1);
+        QCOMPARE(scope.Links().Raw(0), QStringLiteral("index.html"));
+        QCOMPARE(scope.Links().Local(0), QStringLiteral("http://h.org/dir/index.html"));
+    }
+
     void redirectsGoThroughTheRule()
     {
         ServicesScope services;
@@ -360,6 +381,29 @@ private slots:
         QCOMPARE(jar.count(), 2);
         QCOMPARE(jar.cookiesFor(QStringLiteral("http://h.org/")), QStringList{"new=2"});
         QCOMPARE(jar.toTexts(), QStringList({"old=1", "new=2; Host=h.org; Path=/"}));
+    }
+
+    // A cookie goes back in one request header, joined with "; ": a text
+    // that would end that line or add cookies is refused, and a stored path
+    // with a ";" keeps its cookie on its own host.
+    void cookiesStayInTheirHeaderAndHost()
+    {
+        WebCookieJar jar;
+        const QString site = QStringLiteral("http://h.org/");
+        QVERIFY(!jar.add(site, QStringLiteral("a=b\r\nX-Injected: 1")));
+        QVERIFY(!jar.add(site, QStringLiteral("a=b; admin=1")));
+        QVERIFY(!jar.add(site, QStringLiteral("a=b\x01")));
+        QVERIFY(jar.cookiesFor(site).isEmpty());
+
+        QVERIFY(jar.add(QStringLiteral("http://h.org/a;Host=evil.org;/page.html"), QStringLiteral("id=7")));
+        WebCookieJar loaded;
+        loaded.fromTexts(jar.toTexts());
+        QCOMPARE(loaded.toTexts(), jar.toTexts());
+        QVERIFY(loaded.cookiesFor(QStringLiteral("http://evil.org/a/x")).isEmpty());
+        QCOMPARE(loaded.cookiesFor(QStringLiteral("http://h.org/a;Host=evil.org;/x")), QStringList{"id=7"});
+        // A stored text with a control character is dropped as well.
+        loaded.fromTexts({QStringLiteral("a=\nb; Host=h.org; Path=/")});
+        QCOMPARE(loaded.count(), 0);
     }
 
     // Servers cannot grow the jar without end: per host, in all and per
