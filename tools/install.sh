@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 PREFIX=${1:-$HOME/.local}
 BUILD_DIR=${SIVANO_BUILD_DIR:-build}
 tools/setup.sh
-tools/build.sh
-cmake --install "$BUILD_DIR" --prefix "$PREFIX"
+tools/build.sh --target sivano
+# --strip leaves the build's debug information out of the installed files.
+cmake --install "$BUILD_DIR" --prefix "$PREFIX" --strip
 # The desktop reads these caches; each is refreshed when its tool is there.
 if command -v update-mime-database >/dev/null; then
   update-mime-database "$PREFIX/share/mime"

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,10 +92,10 @@ private slots:
         const QString config = prefix + QStringLiteral("/config");
 
         QByteArray output;
-        QCOMPARE_EQ(run(QStringLiteral(SIVANO_CMAKE_COMMAND),
-                        {QStringLiteral("--install"), QStringLiteral(SIVANO_BUILD_DIR), QStringLiteral("--prefix"), prefix},
-                        output),
-                    0);
+        const int installed = run(QStringLiteral(SIVANO_CMAKE_COMMAND),
+                                  {QStringLiteral("--install"), QStringLiteral(SIVANO_BUILD_DIR), QStringLiteral("--prefix"), prefix},
+                                  output);
+        QVERIFY2(installed == 0, output.constData());
 
         // The program folder as the build lays it out, and the desktop files.
         QStringList files = {QStringLiteral("lib/sivano/sivano"),
@@ -173,6 +174,13 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
         QProcess program;
+        // A failed check leaves no program behind.
+        const auto stop = qScopeGuard([&program] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        });
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(root.path());
         program.setProgram(link.filePath());
@@ -180,13 +188,17 @@ private slots:
         program.start();
         QVERIFY(program.waitForStarted(20000));
 
-        // The folder behind the link: the log is written there and the
-        // plug-ins come from its Plugins/.
+        // The folder behind the link: the log is written there, and every
+        // plug-in the program has loaded comes from its Plugins/.
         const QString logFile = folder + QStringLiteral("/sivano.log");
-        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(readAll(logFile))
-                                     .contains(QStringLiteral("Plugin loaded: ") + folder + QStringLiteral("/Plugins/HttpProtocol.so")),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(readAll(logFile)).contains(QStringLiteral(") Application Launched\n")), 30000);
         QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/bin/sivano.log")));
+        const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
+        for (const QString &plugin : plugins) {
+            const QString loaded = folder + QStringLiteral("/Plugins/") + plugin;
+            QTRY_VERIFY2_WITH_TIMEOUT(QString::fromUtf8(readAll(maps)).contains(loaded), qPrintable(loaded), 30000);
+        }
+        QVERIFY(!readAll(maps).contains(SIVANO_PLUGIN_DIR));
 
         // The window is tied to the menu entry and carries the icon.
         XcbDesktop desktop(server.display());
