@@ -1,42 +1,79 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs each one for a short
-# while: SIVANO_FUZZ_SECONDS (default 10) per target. A longer run:
-#   SIVANO_FUZZ_SECONDS=3600 tools/fuzz.sh
+# while.
+#
+#   tools/fuzz.sh [target] [seconds]
+#
+# target   one target (e.g. fuzz_robots); all of them when left out or "all"
+#          (or SIVANO_FUZZ_TARGET)
+# seconds  time per target, default 10 (or SIVANO_FUZZ_SECONDS)
+#
+# Seeds come from tests/fuzz/seeds/<target>/ plus a few files the project
+# already has of some kinds. What a run finds worth keeping stays in
+# build-fuzz/fuzz/corpus/<target>/ (under SIVANO_FUZZ_CORPUS/<target>/ when
+# that is set), so a later run starts where the last one stopped. Each target
+# ends with one line "<target>: N runs in S s".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${SIVANO_FUZZ_BUILD_DIR:-build-fuzz}
-SECONDS_EACH=${SIVANO_FUZZ_SECONDS:-10}
+ONLY=${1:-${SIVANO_FUZZ_TARGET:-all}}
+SECONDS_EACH=${2:-${SIVANO_FUZZ_SECONDS:-10}}
+CORPUS_ROOT=${SIVANO_FUZZ_CORPUS:-$BUILD_DIR/fuzz/corpus}
+case $SECONDS_EACH in ''|*[!0-9]*) echo "fuzz.sh: seconds must be a number: $SECONDS_EACH" >&2; exit 2;; esac
+
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSIVANO_FUZZ=ON >/dev/null
-cmake --build "$BUILD_DIR" -j"${SIVANO_JOBS:-$(nproc)}" --target sivano_fuzz
+if [ "$ONLY" = all ]; then
+  cmake --build "$BUILD_DIR" -j"${SIVANO_JOBS:-$(nproc)}" --target sivano_fuzz
+else
+  cmake --build "$BUILD_DIR" -j"${SIVANO_JOBS:-$(nproc)}" --target "$ONLY"
+fi
 
-# Seeds: files the project already has of each kind.
+# Seeds of a target: its own folder under tests/fuzz/seeds, and for some
+# targets files of the same kind the project ships or tests with.
+extra_seeds() {
+  case $1 in
+    fuzz_htmlparser) echo resources/templates/*.html ;;
+    fuzz_xmldocument|fuzz_language) echo resources/folder/Languages/*.xml ;;
+  esac
+}
 seeds() {
-  local name=$1; shift
+  local name=$1
   local dir="$BUILD_DIR/fuzz/seeds/$name"
+  rm -rf "$dir"
   mkdir -p "$dir"
-  for f in "$@"; do [ -f "$f" ] && cp "$f" "$dir/"; done
+  local f
+  for f in tests/fuzz/seeds/"$name"/* $(extra_seeds "$name"); do
+    [ -f "$f" ] && cp "$f" "$dir/"
+  done
   echo "$dir"
 }
-declare -A SEEDS
-SEEDS[fuzz_htmlparser]=$(seeds fuzz_htmlparser resources/templates/*.html)
-SEEDS[fuzz_xmldocument]=$(seeds fuzz_xmldocument resources/folder/Languages/*.xml)
-SEEDS[fuzz_language]=$(seeds fuzz_language resources/folder/Languages/*.xml)
-SEEDS[fuzz_grouplist]=$(seeds fuzz_grouplist tests/core/data/*)
-SEEDS[fuzz_ftplisting]=$(seeds fuzz_ftplisting tests/fuzz/seeds/ftplisting/*)
-SEEDS[fuzz_inflatemap]=$(seeds fuzz_inflatemap tests/fuzz/seeds/inflatemap/*)
 
 status=0
+found=0
 for target in "$BUILD_DIR"/fuzz/fuzz_*; do
   [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target")
-  corpus="$BUILD_DIR/fuzz/corpus/$name"
+  [ "$ONLY" = all ] || [ "$ONLY" = "$name" ] || continue
+  found=1
+  corpus="$CORPUS_ROOT/$name"
   mkdir -p "$corpus"
+  seed_dir=$(seeds "$name")
+  out="$BUILD_DIR/fuzz/$name.out"
   echo "== $name: ${SECONDS_EACH}s"
+  # New inputs go to the first folder, the kept corpus; the seeds are only read.
+  start=$(date +%s)
   if ! "$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-       -print_final_stats=0 "$corpus" ${SEEDS[$name]:-} 2>"$BUILD_DIR/fuzz/$name.out"; then
-    echo "$name failed:"; tail -40 "$BUILD_DIR/fuzz/$name.out"; status=1
+       -print_final_stats=1 "$corpus" "$seed_dir" 2>"$out"; then
+    echo "$name failed:"; tail -40 "$out"; status=1
   fi
+  elapsed=$(( $(date +%s) - start ))
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out" | tail -1)
+  echo "$name: ${runs:-0} runs in $elapsed s"
 done
+if [ $found = 0 ]; then
+  echo "fuzz.sh: no fuzz target named $ONLY in $BUILD_DIR/fuzz" >&2
+  exit 2
+fi
 exit $status
