@@ -50,12 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     static const QStringList names = historyNames();
-    if (size == 0)
-        return 0;
-    // The first byte is the trim limit; the rest is the document.
-    const int limit = data[0] % 32;
+    // The trim limit comes from the length, so that whole files are seeds.
+    const int limit = int(size % 33);
     XmlDocument input;
-    if (!FuzzTree(data + 1, size - 1).build(input, QStringLiteral("History"), names))
+    if (!FuzzTree(data, size).build(input, QStringLiteral("History"), names))
         return 0;
 
     TSHistory first;

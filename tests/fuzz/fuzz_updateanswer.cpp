@@ -41,18 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)hooked;
-    if (size == 0)
-        return 0;
-
-    // The first byte: a manual check or not, and how the answer arrives.
-    const bool manual = data[0] & 1;
-    const bool reportsSize = data[0] & 2;
+    // A manual check or not, and whether the size is told first, come from
+    // the length, so that whole answers are seeds.
+    const bool manual = size & 1;
+    const bool reportsSize = size & 2;
     QByteArray answer;
-    if (size > 1 && data[1] == '<') {
-        answer = QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    if (size > 0 && data[0] == '<') {
+        answer = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
     } else {
         XmlDocument doc;
-        FuzzTree(data + 1, size - 1)
+        FuzzTree(data, size)
             .build(doc, QStringLiteral("Update"),
                    {QStringLiteral("Version"), QStringLiteral("Url"), QStringLiteral("Update"),
                     QStringLiteral("Build"), QStringLiteral("Text")});
