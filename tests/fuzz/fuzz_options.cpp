@@ -1,5 +1,6 @@
 // The settings file: the options and the parts the controller reads from
-// the same document (skins, statistics, history categories). Whatever
+// the same document (statistics, history categories; the skins only take
+// four names and would spend the time loading their icons). Whatever
 // loads must save to a file that loads again into the same settings, and
 // saving that gives the very same text: a user's settings never drift or
 // grow from one run to the next.
@@ -7,7 +8,6 @@
 
 #include "core/engine/historycats.h"
 #include "core/options.h"
-#include "core/services/skins.h"
 #include "core/services/statistics.h"
 
 namespace {
@@ -40,14 +40,12 @@ int elementCount(const XmlElement *e)
 struct Settings
 {
     TOptions Options;
-    TSkins Skins;
     TStatistics Statistics;
     TSHistoryCats Categories;
 
     // In the controller's order.
     void load(const XmlElement *root)
     {
-        Skins.LoadFromXml(root->child(QStringLiteral("Skins")));
         if (const XmlElement *e = root->child(QStringLiteral("HistoryCats")))
             Categories.LoadFromXml(e);
         if (const XmlElement *e = root->child(QStringLiteral("Statistics")))
@@ -60,7 +58,6 @@ struct Settings
         XmlDocument doc(QStringLiteral("Options"));
         XmlElement *root = doc.root();
         Statistics.SaveToXml(root->addChild(QStringLiteral("Statistics")));
-        Skins.SaveToXml(root->addChild(QStringLiteral("Skins")));
         Categories.SaveToXml(root->addChild(QStringLiteral("HistoryCats")));
         Options.SaveToXml(root);
         return doc.saveToData();
