@@ -79,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (seen.prompts) {
         if (seen.url.isEmpty() || seen.url != seen.url.trimmed())
             fuzzFail("an update offered an empty or untrimmed address", answer);
-        // Entities, declared encodings and line ends change the bytes.
-        const bool plain = !answer.contains('&') && !answer.contains("encoding") && !answer.contains('\r');
+        // Entities, declared encodings, line ends and bytes that are not
+        // UTF-8 change the text the address is read as.
+        const bool plain = !answer.contains('&') && !answer.contains("encoding") && !answer.contains('\r')
+            && QString::fromUtf8(answer).toUtf8() == answer;
         if (plain && !answer.contains(seen.url.toUtf8()))
             fuzzFail("an update offered an address the answer does not give", answer, seen.url.toUtf8());
         if (seen.options.AutoExecute || seen.options.Count != 1)
