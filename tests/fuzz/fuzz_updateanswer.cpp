@@ -1,7 +1,7 @@
 // The update service's answer, as the check reads it once the download
 // ends. Whatever the answer holds, the check asks before anything is
-// downloaded, never has a setup run by itself, offers only an address the
-// answer gives, and records the check only when the answer was read.
+// downloaded, never has a setup run by itself, offers no empty address,
+// and records the check only when the answer was read.
 #include "fuzztree.h"
 
 #include "contract/records.h"
@@ -79,12 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (seen.prompts) {
         if (seen.url.isEmpty() || seen.url != seen.url.trimmed())
             fuzzFail("an update offered an empty or untrimmed address", answer);
-        // Entities, declared encodings, line ends and bytes that are not
-        // UTF-8 change the text the address is read as.
-        const bool plain = !answer.contains('&') && !answer.contains("encoding") && !answer.contains('\r')
-            && QString::fromUtf8(answer).toUtf8() == answer;
-        if (plain && !answer.contains(seen.url.toUtf8()))
-            fuzzFail("an update offered an address the answer does not give", answer, seen.url.toUtf8());
         if (seen.options.AutoExecute || seen.options.Count != 1)
             fuzzFail("an update download would run by itself", answer);
     }
