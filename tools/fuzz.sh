@@ -64,8 +64,12 @@ for target in "$BUILD_DIR"/fuzz/fuzz_*; do
   echo "== $name: ${SECONDS_EACH}s"
   # New inputs go to the first folder, the kept corpus; the seeds are only read.
   start=$(date +%s)
+  # A finding is kept as build-fuzz/fuzz/findings/<target>-crash-... (or
+  # -timeout-, -oom-); run the target on that file alone to see it again.
+  mkdir -p "$BUILD_DIR/fuzz/findings"
   if ! "$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-       -print_final_stats=1 "$corpus" "$seed_dir" 2>"$out"; then
+       -print_final_stats=1 -artifact_prefix="$BUILD_DIR/fuzz/findings/$name-" \
+       "$corpus" "$seed_dir" 2>"$out"; then
     echo "$name failed:"; tail -40 "$out"; status=1
   fi
   elapsed=$(( $(date +%s) - start ))

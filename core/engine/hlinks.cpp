@@ -335,6 +335,17 @@ void TSHLinks::Process()
 
 // --- Rewriting saved pages ---------------------------------------------------
 
+QString TSHLinks::LocalReference(const QString &localFile, const QString &target)
+{
+    const QString relative = TSUtils::RelativePath(localFile, target);
+    // A browser reads a first folder or name with a colon ("javascript:x/a")
+    // as the scheme of an address of its own.
+    const qsizetype colon = relative.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && !relative.left(colon).contains(QLatin1Char('/')))
+        return QStringLiteral("./") + relative;
+    return relative;
+}
+
 void TSHLinks::RewriteLinks(QBuffer &content, const QString &localFile, TPluginDownload *page,
                             const TRewriteLinks &links)
 {
@@ -349,7 +360,7 @@ void TSHLinks::RewriteLinks(QBuffer &content, const QString &localFile, TPluginD
         const qsizetype hash = entry.indexOf(QLatin1Char('#'));
         const QString address = hash >= 0 ? entry.left(hash) : entry;
         const QString fragment = hash >= 0 ? entry.mid(hash) : QString();
-        local.append(TSUtils::RelativePath(localFile, page->GetLocalName(address)) + fragment);
+        local.append(LocalReference(localFile, page->GetLocalName(address)) + fragment);
     }
 
     const QByteArray input = content.data();

@@ -92,6 +92,10 @@ public:
     // replaced by the result and rewound.
     void RewriteLinks(QBuffer &content, const QString &localFile, TPluginDownload *page,
                       const TRewriteLinks &links);
+    // The link from the saved page localFile to the local file target, as
+    // written in the page: relative, and never read as an address of its
+    // own (a first folder such as "mailto:x" gets a leading "./").
+    static QString LocalReference(const QString &localFile, const QString &target);
 
 private:
     // The links of content, read by the parser on a worker thread while

@@ -70,6 +70,11 @@ QList<RobotsRule> RobotsRules::Parse(const QByteArray &content, const QString &a
         // matches nothing.
         if (groups.isEmpty() || value.isEmpty())
             continue;
+        // No address path holds a NUL, so such a rule matches nothing; kept,
+        // it would come back from the project file cut at the NUL, matching
+        // far more.
+        if (value.contains(QChar(0)))
+            continue;
         RobotsRule rule;
         rule.Pattern = value.startsWith(QLatin1Char('/')) || value.startsWith(QLatin1Char('*'))
                            ? value

@@ -2,11 +2,23 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString cookieName(const QString &nameValue)
 {
     return nameValue.section(QLatin1Char('='), 0, 0).trimmed();
+}
+
+// Whether a cookie text can go into a request's Cookie header, where the
+// cookies are joined with "; ": a line break or a ";" in it would add
+// headers or cookies of the server's choosing.
+bool sendable(const QString &nameValue)
+{
+    return std::none_of(nameValue.cbegin(), nameValue.cend(), [](QChar c) {
+        return c == QLatin1Char(';') || c.unicode() < 0x20 || c.unicode() == 0x7F;
+    });
 }
 
 QString requestPath(const QUrl &url)
@@ -66,7 +78,8 @@ bool WebCookieJar::add(const QString &url, const QString &nameValue)
     const QString text = nameValue.trimmed();
     const QUrl address(url.trimmed());
     const QString host = address.host().toLower();
-    if (text.isEmpty() || cookieName(text).isEmpty() || host.isEmpty() || text.toUtf8().size() > MaxCookieSize)
+    if (text.isEmpty() || cookieName(text).isEmpty() || host.isEmpty() || text.toUtf8().size() > MaxCookieSize
+        || !sendable(text))
         return false;
     put({text, host, defaultPath(requestPath(address))});
     return true;
@@ -110,14 +123,18 @@ void WebCookieJar::fromTexts(const QStringList &texts)
             const QString field = fields.at(i).trimmed();
             const QString key = field.section(QLatin1Char('='), 0, 0).trimmed();
             const QString value = field.section(QLatin1Char('='), 1).trimmed();
-            if (key.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0)
+            if (key.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0) {
                 cookie.host = value.toLower();
-            else if (key.compare(QLatin1String("Path"), Qt::CaseInsensitive) == 0)
-                cookie.path = value;
+            } else if (key.compare(QLatin1String("Path"), Qt::CaseInsensitive) == 0) {
+                // The path comes last and may hold ";" itself: it is the
+                // rest of the text, so none of it is read as another host.
+                cookie.path = fields.mid(i).join(QLatin1Char(';')).section(QLatin1Char('='), 1).trimmed();
+                break;
+            }
         }
         if (cookie.path.isEmpty() || !cookie.path.startsWith(QLatin1Char('/')))
             cookie.path = QStringLiteral("/");
-        if (!cookie.nameValue.isEmpty())
+        if (!cookie.nameValue.isEmpty() && sendable(cookie.nameValue))
             put(cookie);
     }
 }

@@ -26,7 +26,8 @@ public:
     };
 
     // Keeps nameValue as set by a response for url; false when it is empty,
-    // larger than MaxCookieSize bytes or url has no host.
+    // larger than MaxCookieSize bytes, holds a ";" or a control character,
+    // or url has no host.
     bool add(const QString &url, const QString &nameValue);
     // The "name=value" texts that go with a request for url.
     QStringList cookiesFor(const QString &url) const;

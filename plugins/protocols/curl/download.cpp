@@ -237,10 +237,15 @@ QString TCurlDownload::GetLocalName(const QString &url)
     QString folder = m_savePath;
     if (folder.isEmpty() && m_plugin && m_plugin->Core)
         folder = m_plugin->Core->GetOption(TShortText("DownloadDir"), TShortText("")).toString();
+    return localNameIn(folder, url, Project != nullptr);
+}
+
+QString TCurlDownload::localNameIn(const QString &folder, const QString &url, bool siteLayout)
+{
     if (folder.isEmpty())
         return QString();
     const QStringList segments = pathOf(url).split(QLatin1Char('/'));
-    if (Project) {
+    if (siteLayout) {
         // Project files keep the site's layout: host, then each folder.
         QString host = segments.value(0);
         host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);

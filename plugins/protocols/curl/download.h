@@ -45,6 +45,10 @@ public:
     void LoadState(const QByteArray &State) override;
     QByteArray SaveState() override;
     QString GetLocalName(const QString &Url) override;
+    // The local file for url under folder: the site's layout (host, then
+    // each folder) for a project's files, else the address's file name.
+    // Empty when the name is refused or would leave folder.
+    static QString localNameIn(const QString &folder, const QString &url, bool siteLayout);
 
     TNotifier *notifier() const { return m_notifier; }
     // The "Download" element; withSettings adds what the plug-in's own list

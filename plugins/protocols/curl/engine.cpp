@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "answerheader.h"
 #include "base/utils.h"
 
 #include <QDir>
@@ -550,54 +551,37 @@ size_t CurlWorker::onHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *segment = static_cast<CurlSegment *>(user);
     const size_t length = size * count;
-    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
-    const int colon = line.indexOf(':');
-    if (line.startsWith("HTTP/")) {
-        // A new answer (after a 100 Continue or an authentication round).
+    const CurlAnswerHeader header = CurlAnswerHeader::parse(QByteArray(data, qsizetype(length)));
+    switch (header.kind) {
+    case CurlAnswerHeader::StatusLine:
         segment->headersChecked = false;
         segment->discard = false;
         segment->acceptRanges = false;
         segment->answeredStart = -1;
         segment->answeredTotal = -1;
-        return length;
-    }
-    if (colon <= 0)
-        return length;
-    const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed();
-    if (name == "accept-ranges") {
-        segment->acceptRanges = value.toLower() == "bytes";
-    } else if (name == "content-range") {
-        // "bytes START-END/TOTAL"
-        const QByteArray rangeText = value.mid(value.indexOf(' ') + 1);
-        bool ok = false;
-        const qint64 start = rangeText.left(rangeText.indexOf('-')).toLongLong(&ok);
-        segment->answeredStart = ok ? start : -2;
-        const qint64 total = rangeText.mid(rangeText.indexOf('/') + 1).toLongLong(&ok);
-        segment->answeredTotal = ok ? total : -1;
-    } else if (name == "set-cookie") {
+        break;
+    case CurlAnswerHeader::AcceptRanges:
+        segment->acceptRanges = header.acceptsRanges;
+        break;
+    case CurlAnswerHeader::ContentRange:
+        segment->answeredStart = header.rangeStart;
+        segment->answeredTotal = header.rangeTotal;
+        break;
+    case CurlAnswerHeader::SetCookie: {
         CurlTransferState *state = segment->owner;
-        const QByteArray pair = value.left(value.indexOf(';') < 0 ? value.size() : value.indexOf(';')).trimmed();
-        // An oversized cookie is dropped whole; a new one past the cap
-        // pushes the oldest out, so a server cannot grow the list.
-        const QString cookie = QString::fromUtf8(pair);
-        if (!cookie.isEmpty() && pair.size() <= kCurlMaxCookieSize && state->request.enableCookies
-            && !state->cookies.contains(cookie)) {
-            const QString name = cookie.section(QLatin1Char('='), 0, 0).trimmed();
-            state->cookies.removeIf([&name](const QString &kept) {
-                return kept.section(QLatin1Char('='), 0, 0).trimmed() == name;
+        const QString cookie = header.cookie;
+        if (state->request.enableCookies && CurlAnswerHeader::keepCookie(&state->cookies, cookie)
+            && state->cookiesReported < kCurlMaxReportedCookies) {
+            ++state->cookiesReported;
+            CurlWorker *worker = static_cast<CurlWorker *>(QThread::currentThread());
+            worker->send(state, [cookie](CurlTransfer *t) {
+                emit t->valueReported(QStringLiteral("cookie"), cookie);
             });
-            state->cookies.append(cookie);
-            while (state->cookies.size() > kCurlMaxCookies)
-                state->cookies.removeFirst();
-            if (state->cookiesReported < kCurlMaxReportedCookies) {
-                ++state->cookiesReported;
-                CurlWorker *worker = static_cast<CurlWorker *>(QThread::currentThread());
-                worker->send(state, [cookie](CurlTransfer *t) {
-                    emit t->valueReported(QStringLiteral("cookie"), cookie);
-                });
-            }
         }
+        break;
+    }
+    case CurlAnswerHeader::Other:
+        break;
     }
     return length;
 }

@@ -1,7 +1,5 @@
 #include "grouplist.h"
 
-#include "base/utils.h"
-
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
@@ -32,14 +30,28 @@ QByteArray NntpGroupList::record(const NntpGroupEntry &entry)
 
 QList<NntpGroupEntry> NntpGroupList::read(const QString &fileName)
 {
-    QList<NntpGroupEntry> groups;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return groups;
-    QString name;
-    qint32 posts = 0;
-    while (groups.size() < MaxGroups && TSUtils::ReadStreamString(file, name, posts))
-        groups.append({name.toUtf8(), posts});
+        return {};
+    return read(file);
+}
+
+QList<NntpGroupEntry> NntpGroupList::read(QIODevice &device)
+{
+    QList<NntpGroupEntry> groups;
+    char head[6];
+    while (groups.size() < MaxGroups && device.read(head, sizeof head) == qint64(sizeof head)) {
+        const quint16 length = qFromLittleEndian<quint16>(head + 4);
+        // Every name has a byte at least: a zero length is damage.
+        if (length == 0)
+            break;
+        NntpGroupEntry entry;
+        entry.name = device.read(length);
+        if (entry.name.size() != length)
+            break;
+        entry.posts = qFromLittleEndian<qint32>(head);
+        groups.append(entry);
+    }
     return groups;
 }
 

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QIODevice;
+
 // One group of a server's list: its name and the number of posts it holds.
 struct NntpGroupEntry
 {
@@ -21,7 +23,10 @@ public:
     // A line of LIST or NEWGROUPS: "name high low flag".
     static bool parseListLine(const QByteArray &line, NntpGroupEntry *entry);
     static QByteArray record(const NntpGroupEntry &entry);
-    // Reads the records of a file, stopping at the first one cut short.
+    // Reads the records of a file, stopping at the first one cut short. The
+    // names come back byte for byte as the server sent them, whatever their
+    // encoding, so that they compare with the names of a later list.
     static QList<NntpGroupEntry> read(const QString &fileName);
+    static QList<NntpGroupEntry> read(QIODevice &device);
     static bool write(const QString &fileName, const QList<NntpGroupEntry> &groups, QString *error);
 };

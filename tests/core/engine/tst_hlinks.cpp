@@ -415,6 +415,30 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    // A rewritten link is a path relative to the saved page, which a
+    // browser never reads as an address with a scheme of its own.
+    void localReference_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("same folder") << "/s/h.org/page.html" << "/s/h.org/b.html" << "b.html";
+        QTest::newRow("below") << "/s/h.org/page.html" << "/s/h.org/dir/b.html" << "dir/b.html";
+        QTest::newRow("above") << "/s/h.org/dir/page.html" << "/s/h.org/b.html" << "../b.html";
+        QTest::newRow("folder like a scheme") << "/s/h.org/page.html" << "/s/h.org/javascript:alert(1)/x"
+                                              << "./javascript:alert(1)/x";
+        QTest::newRow("name like a scheme") << "/s/h.org/page.html" << "/s/h.org/mailto:a" << "./mailto:a";
+        QTest::newRow("colon after a folder") << "/s/h.org/dir/page.html" << "/s/h.org/c:d/e" << "../c:d/e";
+        QTest::newRow("colon further down") << "/s/h.org/page.html" << "/s/h.org/dir/c:d" << "dir/c:d";
+    }
+    void localReference()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, reference);
+        QCOMPARE(TSHLinks::LocalReference(from, to), reference);
+    }
+
     void rewrite_data()
     {
         QTest::addColumn<QByteArray>("content");

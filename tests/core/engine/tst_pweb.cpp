@@ -362,6 +362,29 @@ private slots:
         QCOMPARE(jar.toTexts(), QStringList({"old=1", "new=2; Host=h.org; Path=/"}));
     }
 
+    // A cookie goes back in one request header, joined with "; ": a text
+    // that would end that line or add cookies is refused, and a stored path
+    // with a ";" keeps its cookie on its own host.
+    void cookiesStayInTheirHeaderAndHost()
+    {
+        WebCookieJar jar;
+        const QString site = QStringLiteral("http://h.org/");
+        QVERIFY(!jar.add(site, QStringLiteral("a=b\r\nX-Injected: 1")));
+        QVERIFY(!jar.add(site, QStringLiteral("a=b; admin=1")));
+        QVERIFY(!jar.add(site, QStringLiteral("a=b\x01")));
+        QVERIFY(jar.cookiesFor(site).isEmpty());
+
+        QVERIFY(jar.add(QStringLiteral("http://h.org/a;Host=evil.org;/page.html"), QStringLiteral("id=7")));
+        WebCookieJar loaded;
+        loaded.fromTexts(jar.toTexts());
+        QCOMPARE(loaded.toTexts(), jar.toTexts());
+        QVERIFY(loaded.cookiesFor(QStringLiteral("http://evil.org/a/x")).isEmpty());
+        QCOMPARE(loaded.cookiesFor(QStringLiteral("http://h.org/a;Host=evil.org;/x")), QStringList{"id=7"});
+        // A stored text with a control character is dropped as well.
+        loaded.fromTexts({QStringLiteral("a=\nb; Host=h.org; Path=/")});
+        QCOMPARE(loaded.count(), 0);
+    }
+
     // Servers cannot grow the jar without end: per host, in all and per
     // cookie it is capped, and the oldest cookies make room.
     void cookieJarIsBounded()

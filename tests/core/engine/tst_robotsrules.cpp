@@ -72,6 +72,26 @@ private slots:
         QVERIFY(RobotsRules::Allows(rules, QStringLiteral("http://h/dir/open.html")));
     }
 
+    // The rules are kept in the project file: what a later run reads there
+    // decides as the rules read from the site did. A rule with a NUL matches
+    // no address; saved, it would come back cut at the NUL.
+    void savedInProjectFile()
+    {
+        const QByteArray robots("User-agent: *\nDisallow: /a\0b\nDisallow: /tmp/\x01x\nAllow: /c$\n", 58);
+        const QList<RobotsRule> rules = RobotsRules::Parse(robots, QStringLiteral("Sivano"));
+        XmlDocument project(QStringLiteral("Project"));
+        RobotsRules::AddToHost(project.root()->addChild(QStringLiteral("Host")), rules);
+        XmlDocument reloaded;
+        QVERIFY(reloaded.loadFromData(project.saveToData()));
+        const QList<RobotsRule> back = RobotsRules::FromHost(reloaded.root()->child(QStringLiteral("Host")));
+        QCOMPARE(back.size(), rules.size());
+        for (const QString &address : {QStringLiteral("http://h/a/x"), QStringLiteral("http://h/tmp/\x01x"),
+                                      QStringLiteral("http://h/c")}) {
+            QCOMPARE(RobotsRules::Allows(back, address), RobotsRules::Allows(rules, address));
+        }
+        QVERIFY(RobotsRules::Allows(back, QStringLiteral("http://h/a/x")));
+    }
+
     // A pattern of many stars against a long path ends at once.
     void hostilePattern()
     {

@@ -172,6 +172,17 @@ private slots:
         QCOMPARE(back.size(), 8);
         QCOMPARE(back[1].name, QByteArray("alt.binaries.test"));
         QCOMPARE(back[1].posts, 12);
+
+        // Names come back as the server sent them, so that a later list
+        // finds them known, in whatever encoding they are.
+        const QList<NntpGroupEntry> named = {{QByteArray("fr.comp.\xe9t\xe9"), 3},
+                                             {QByteArray("de.t\xc3\xa4glich"), 4}};
+        QVERIFY(NntpGroupList::write(file, named, &error));
+        const QList<NntpGroupEntry> read = NntpGroupList::read(file);
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[0].name, named[0].name);
+        QCOMPARE(read[1].name, named[1].name);
+        QCOMPARE(read[1].posts, 4);
     }
 
     void login()
