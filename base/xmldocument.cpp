@@ -1,12 +1,12 @@
 #include "base/xmldocument.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileDevice>
 #include <QSaveFile>
 
 #include <pugixml.hpp>
 
-#include <sstream>
 
 namespace {
 
@@ -354,37 +354,6 @@ bool tooDeep(const pugi::xml_node &root)
     return walker.deep;
 }
 
-// Names come from plug-ins and stored data too; one that is not a valid XML
-// name would make the whole file unreadable on the next load, so it is
-// written with its offending characters replaced.
-QByteArray xmlName(const QString &name)
-{
-    QByteArray out = name.toUtf8();
-    if (out.isEmpty())
-        return QByteArrayLiteral("Item");
-    for (char &c : out) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-' || c == '.' || c == ':' || (static_cast<unsigned char>(c) >= 0x80);
-        if (!ok)
-            c = '_';
-    }
-    const char first = out.front();
-    if ((first >= '0' && first <= '9') || first == '-' || first == '.')
-        out.prepend('_');
-    return out;
-}
-
-void writeNode(const XmlElement *element, pugi::xml_node into)
-{
-    into.set_name(xmlName(element->name()).constData());
-    for (const auto &a : element->attributes())
-        into.append_attribute(xmlName(a.first).constData()).set_value(a.second.toUtf8().constData());
-    if (!element->value().isEmpty())
-        into.append_child(pugi::node_pcdata).set_value(element->value().toUtf8().constData());
-    for (int i = 0; i < element->childCount(); ++i)
-        writeNode(element->childAt(i), into.append_child(pugi::node_element));
-}
-
 } // namespace
 
 XmlDocument::XmlDocument(const QString &rootName)
@@ -459,26 +428,26 @@ bool XmlDocument::loadFromData(const QByteArray &data, const Progress &progress)
     return true;
 }
 
-QByteArray XmlDocument::saveToData(const SaveOptions &options) const
+bool XmlDocument::write(QIODevice *device, const SaveOptions &options, const XmlWriter::Substitute &substitute) const
 {
-    pugi::xml_document doc;
-    if (options.declaration) {
-        pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-        decl.append_attribute("version").set_value("1.0");
-        decl.append_attribute("encoding").set_value("UTF-8");
-    }
-    writeNode(m_root.get(), doc.append_child(pugi::node_element));
-
-    std::ostringstream out;
-    unsigned flags = options.indent ? pugi::format_indent : pugi::format_raw;
-    if (!options.declaration)
-        flags |= pugi::format_no_declaration;
-    doc.save(out, "  ", flags, pugi::encoding_utf8);
-    const std::string s = out.str();
-    return QByteArray(s.data(), qsizetype(s.size()));
+    XmlWriter writer(device, options.indent);
+    writer.setSubstitute(substitute);
+    if (options.declaration)
+        writer.writeDeclaration();
+    writer.writeElement(*m_root);
+    return writer.finish();
 }
 
-bool XmlDocument::saveToFile(const QString &fileName, const SaveOptions &options) const
+QByteArray XmlDocument::saveToData(const SaveOptions &options) const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(&buffer, options, {});
+    return buffer.data();
+}
+
+bool XmlDocument::saveToFile(const QString &fileName, const SaveOptions &options,
+                             const XmlWriter::Substitute &substitute) const
 {
     m_error.clear();
     QSaveFile file(fileName);
@@ -488,7 +457,12 @@ bool XmlDocument::saveToFile(const QString &fileName, const SaveOptions &options
     }
     if (options.privateFile)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(saveToData(options));
+    // Written as it is produced: the document is never held as text too.
+    if (!write(&file, options, substitute)) {
+        m_error = QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         m_error = QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/xmlwriter.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -8,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QIODevice;
 
 // One element of a settings or data document: a name, a text value, ordered
 // attributes and ordered child elements it owns. Names of children and
@@ -91,9 +95,9 @@ private:
     XmlElement *m_parent = nullptr;
 };
 
-// A whole document: one root element, read from and written to files or
-// bytes through pugixml. A broken input leaves an empty root and an error
-// text; it never throws.
+// A whole document: one root element, read from files or bytes through
+// pugixml and written through XmlWriter. A broken input leaves an empty
+// root and an error text; it never throws.
 class XmlDocument
 {
 public:
@@ -116,7 +120,9 @@ public:
 
     bool loadFromFile(const QString &fileName, const Progress &progress = {});
     bool loadFromData(const QByteArray &data, const Progress &progress = {});
-    bool saveToFile(const QString &fileName, const SaveOptions &options) const;
+    // substitute may write parts of the tree in its own way (see XmlWriter).
+    bool saveToFile(const QString &fileName, const SaveOptions &options,
+                    const XmlWriter::Substitute &substitute = {}) const;
     bool saveToFile(const QString &fileName) const { return saveToFile(fileName, SaveOptions()); }
     QByteArray saveToData(const SaveOptions &options) const;
     QByteArray saveToData() const { return saveToData(SaveOptions()); }
@@ -128,6 +134,8 @@ public:
     static constexpr qint64 MaxFileSize = qint64(512) * 1024 * 1024;
 
 private:
+    bool write(QIODevice *device, const SaveOptions &options, const XmlWriter::Substitute &substitute) const;
+
     std::unique_ptr<XmlElement> m_root;
     mutable QString m_error;
 };

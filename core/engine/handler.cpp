@@ -117,6 +117,13 @@ void TSHandler::SaveToXml(XmlElement *) const
 {
 }
 
+void TSHandler::WriteXml(XmlWriter &writer) const
+{
+    XmlElement element(QStringLiteral("Handler"));
+    SaveToXml(&element);
+    writer.writeElement(element);
+}
+
 QString TSHandler::ElementName(const QString &className)
 {
     for (const auto &[cls, element] : HandlerNames) {

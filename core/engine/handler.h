@@ -9,6 +9,7 @@ class QIODevice;
 class TPluginDownload;
 class TSProject;
 class XmlElement;
+class XmlWriter;
 
 // Examines what a project fetches. The project hands every finished
 // download's content to each of its handlers; the kinds (links, e-mail
@@ -45,6 +46,9 @@ public:
     virtual void ProcessStream(QIODevice *stream);
     virtual bool LoadFromXml(const XmlElement *element);
     virtual void SaveToXml(XmlElement *element) const;
+    // The element SaveToXml fills (a "Handler" element it renames), written
+    // out; a handler with a long harvest writes it one item at a time.
+    virtual void WriteXml(XmlWriter &writer) const;
 
     // The stored element name of a handler class, and back; empty for
     // unknown names.

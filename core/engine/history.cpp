@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "base/utils.h"
 #include "base/xmldocument.h"
+#include "base/xmlwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -509,10 +510,22 @@ void TSHistory::SaveToXml(XmlElement *element) const
 {
     if (!element)
         return;
+    saveItems([element](std::unique_ptr<XmlElement> item) { element->addChild(std::move(item)); });
+}
+
+void TSHistory::WriteItems(XmlWriter &writer) const
+{
+    saveItems([&writer](std::unique_ptr<XmlElement> item) { writer.writeElement(*item); });
+}
+
+void TSHistory::saveItems(const std::function<void(std::unique_ptr<XmlElement>)> &take) const
+{
     const THistoryHost &host = HistoryHost();
     const bool progress = !Caption.isEmpty() && Count() > ProgressThreshold && host.SaveProgress;
     for (int i = 0; i < Count(); ++i) {
-        m_items[size_t(i)]->SaveToXml(element->addChild(QStringLiteral("Item")));
+        auto element = std::make_unique<XmlElement>(QStringLiteral("Item"));
+        m_items[size_t(i)]->SaveToXml(element.get());
+        take(std::move(element));
         if (progress)
             host.SaveProgress(Caption, i + 1, Count());
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@ class QObject;
 class TSHistory;
 class TPluginDownload;
 class XmlElement;
+class XmlWriter;
 
 // One finished download as the history keeps it.
 class TSHistoryItem
@@ -120,6 +122,8 @@ public:
 
     virtual bool LoadFromXml(const XmlElement *element);
     virtual void SaveToXml(XmlElement *element) const;
+    // The "Item" elements SaveToXml adds, written one at a time.
+    void WriteItems(XmlWriter &writer) const;
     // The global history's element of the settings document: filled only
     // when the setting SaveHistory is on, else left empty.
     void SaveToOptions(XmlElement *element) const;
@@ -131,6 +135,8 @@ private:
     friend class TSHistoryItem;
 
     void takeOut(int index);
+    // Each item's element in turn, with the save progress.
+    void saveItems(const std::function<void(std::unique_ptr<XmlElement>)> &take) const;
     void append(std::unique_ptr<TSHistoryItem> item);
     void indexPending() const;
     void index(TSHistoryItem *item) const;

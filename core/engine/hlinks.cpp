@@ -189,6 +189,17 @@ void TSHLinks::SaveToXml(XmlElement *element) const
         element->addChild(QStringLiteral("Link"))->setAttribute(QStringLiteral("Value"), link.Text);
 }
 
+void TSHLinks::WriteXml(XmlWriter &writer) const
+{
+    writer.startElement(XmlElement(QStringLiteral("Links")));
+    XmlElement item(QStringLiteral("Link"));
+    for (const TLink &link : Links) {
+        item.setAttribute(QStringLiteral("Value"), link.Text);
+        writer.writeElement(item);
+    }
+    writer.endElement();
+}
+
 bool TSHLinks::Export(const QString &fileName, QString *error) const
 {
     QList<HarvestRow> rows;

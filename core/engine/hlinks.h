@@ -60,6 +60,7 @@ public:
     void Process() override;
     bool LoadFromXml(const XmlElement *element) override;
     void SaveToXml(XmlElement *element) const override;
+    void WriteXml(XmlWriter &writer) const override;
 
     // Records the trimmed address unless one with the same key is known;
     // true when it was new.

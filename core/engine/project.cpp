@@ -21,6 +21,7 @@
 #include "base/xmldocument.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -297,10 +298,12 @@ namespace {
 // neither followed nor removed. keep lists folders that always stay.
 bool removeEmptyTree(const QString &folder, const QStringList &keep)
 {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // One entry at a time: a folder of a crawl's many files is never listed
+    // whole in memory.
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     bool hasFile = false;
-    for (const QFileInfo &entry : entries) {
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
         if (!entry.isSymLink() && entry.isDir())
             hasFile |= !removeEmptyTree(entry.filePath(), keep);
         else
@@ -348,6 +351,13 @@ void TSProject::saveDownloads(XmlElement *element) const
     }
 }
 
+struct TSProject::ListStandIns
+{
+    const XmlElement *history = nullptr;
+    const XmlElement *queue = nullptr;
+    std::vector<std::pair<const XmlElement *, const TSHandler *>> handlers;
+};
+
 void TSProject::SaveToXml(XmlElement *element) const
 {
     element->setName(QStringLiteral("Project"));
@@ -370,29 +380,77 @@ void TSProject::SaveToXml(XmlElement *element) const
     element->addChild(QStringLiteral("Priority"), QString::number(Priority));
     element->addChild(QStringLiteral("SaveFiles"), XmlElement::boolText(SaveFiles));
     History->Caption = Name + QStringLiteral(" - 1/3");
-    History->SaveToXml(element->addChild(QStringLiteral("History")));
+    XmlElement *history = element->addChild(QStringLiteral("History"));
+    if (m_standIns)
+        m_standIns->history = history;
+    else
+        History->SaveToXml(history);
     saveDownloads(element->addChild(QStringLiteral("Downloads")));
     StartPoints->SaveToXml(element->addChild(QStringLiteral("StartPoints")));
     Queue->Caption = Name + QStringLiteral(" - 2/3");
-    Queue->SaveToXml(element->addChild(QStringLiteral("Queue")));
+    XmlElement *queue = element->addChild(QStringLiteral("Queue"));
+    if (m_standIns)
+        m_standIns->queue = queue;
+    else
+        Queue->SaveToXml(queue);
     XmlElement *handlers = element->addChild(QStringLiteral("Handlers"));
-    for (const auto &handler : m_handlers)
-        handler->SaveToXml(handlers->addChild(QStringLiteral("Handler")));
+    for (const auto &handler : m_handlers) {
+        XmlElement *saved = handlers->addChild(QStringLiteral("Handler"));
+        if (m_standIns)
+            m_standIns->handlers.emplace_back(saved, handler.get());
+        else
+            handler->SaveToXml(saved);
+    }
 }
 
 bool TSProject::SaveToFile(const QString &fileName, QString *error)
 {
     const QString target = fileName.isEmpty() ? File : fileName;
     XmlDocument doc(QStringLiteral("Project"));
-    SaveToXml(doc.root());
+    ListStandIns lists;
+    m_standIns = &lists;
+    try {
+        SaveToXml(doc.root());
+    } catch (...) {
+        m_standIns = nullptr;
+        throw;
+    }
+    m_standIns = nullptr;
     doc.setRootName(QStringLiteral("Project"));
     const QString caption = Name + QStringLiteral(" - 3/3");
     const auto progress = ProjectServices().SaveProgress;
-    if (progress)
-        progress(caption, 0, 1);
+    // The lists report their own progress as they are written; the last
+    // step follows them, as when they were gathered first.
+    bool lastStep = false;
+    const auto startLastStep = [&] {
+        if (progress && !lastStep)
+            progress(caption, 0, 1);
+        lastStep = true;
+    };
+    const auto writeList = [&](const XmlElement &element, XmlWriter &writer) {
+        if (&element == lists.history || &element == lists.queue) {
+            writer.startElement(element);
+            if (&element == lists.history)
+                History->WriteItems(writer);
+            else
+                Queue->WriteItems(writer);
+            writer.endElement();
+            if (&element == lists.queue)
+                startLastStep();
+            return true;
+        }
+        for (const auto &[standIn, handler] : lists.handlers) {
+            if (&element == standIn) {
+                handler->WriteXml(writer);
+                return true;
+            }
+        }
+        return false;
+    };
     XmlDocument::SaveOptions options;
     options.privateFile = true;
-    const bool saved = !target.isEmpty() && doc.saveToFile(target, options);
+    const bool saved = !target.isEmpty() && doc.saveToFile(target, options, writeList);
+    startLastStep();
     if (progress)
         progress(caption, 1, 1);
     if (!saved && error)

@@ -196,6 +196,12 @@ private:
     void autoSave();
     void close();
 
+    // Set while SaveToFile builds the tree: the history, the queue and the
+    // handlers' harvests are empty stand-ins there, written item by item in
+    // their place, so that a long list is never held a second time.
+    struct ListStandIns;
+    mutable ListStandIns *m_standIns = nullptr;
+
     std::vector<std::unique_ptr<TSHandler>> m_handlers;
     int m_analyses = 0;
     // Downloads of this run that failed, for the report at completion.

@@ -170,13 +170,25 @@ bool TSQueue::LoadFromXml(const XmlElement *element)
 void TSQueue::SaveToXml(XmlElement *element) const
 {
     element->setName(QStringLiteral("Queue"));
+    saveItems([element](std::unique_ptr<XmlElement> item) { element->addChild(std::move(item)); });
+}
+
+void TSQueue::WriteItems(XmlWriter &writer) const
+{
+    saveItems([&writer](std::unique_ptr<XmlElement> item) { writer.writeElement(*item); });
+}
+
+void TSQueue::saveItems(const std::function<void(std::unique_ptr<XmlElement>)> &take) const
+{
     const auto progress = ProjectServices().SaveProgress;
     const bool showProgress = progress && !Caption.isEmpty() && Count() > ProgressThreshold;
     int done = 0;
     for (const auto &slot : m_slots) {
         if (!slot)
             continue;
-        slot->SaveToXml(element->addChild(QStringLiteral("Item")));
+        auto element = std::make_unique<XmlElement>(QStringLiteral("Item"));
+        slot->SaveToXml(element.get());
+        take(std::move(element));
         if (showProgress)
             progress(Caption, ++done, Count());
     }

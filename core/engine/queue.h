@@ -6,12 +6,14 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 
 class TSHistoryItem;
 class TSQueue;
 class XmlElement;
+class XmlWriter;
 
 // An address a project still has to fetch, with what the crawl, the FTP walk
 // or the news fetch knows about it.
@@ -99,6 +101,8 @@ public:
     // be read are dropped. False when the element is missing.
     virtual bool LoadFromXml(const XmlElement *element);
     virtual void SaveToXml(XmlElement *element) const;
+    // The "Item" elements SaveToXml adds, written one at a time.
+    void WriteItems(XmlWriter &writer) const;
 
     TSQueueItem *AddNew();
     // Appends, or puts first when the item is binary and BinaryFirst is on.
@@ -129,6 +133,8 @@ private:
     std::unique_ptr<TSQueueItem> takeKey(qint64 key);
     static void unindex(QHash<QString, Keys> &index, const QString &value, qint64 key);
     void trimEnds();
+    // Each item's element in turn, with the save progress.
+    void saveItems(const std::function<void(std::unique_ptr<XmlElement>)> &take) const;
     void compact() const;
 
     // Slot i holds the item with key m_firstKey + i; a taken item leaves an

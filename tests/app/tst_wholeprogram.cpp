@@ -402,6 +402,21 @@ private slots:
         QDirIterator found(save, {QStringLiteral("part.bin")}, QDir::Files, QDirIterator::Subdirectories);
         QVERIFY(found.hasNext());
         QCOMPARE(program.bytes(found.next()), site.Big.left(5000));
+        // The file written at the end keeps what the crawl found: its files
+        // in the history, their addresses among the known links.
+        XmlDocument saved;
+        QVERIFY(saved.loadFromFile(file));
+        const XmlElement *history = saved.root()->child(QStringLiteral("History"));
+        QVERIFY(history);
+        QVERIFY(history->childCount() >= 2);
+        const XmlElement *handlers = saved.root()->child(QStringLiteral("Handlers"));
+        const XmlElement *links = handlers ? handlers->child(QStringLiteral("Links")) : nullptr;
+        QVERIFY(links);
+        QStringList known;
+        for (const XmlElement *link : links->children())
+            known << link->attribute(QStringLiteral("Value"));
+        QVERIFY2(known.contains(site.url(QStringLiteral("index.html"))), qPrintable(known.join(QLatin1Char(' '))));
+        QVERIFY2(known.contains(site.url(QStringLiteral("part.bin"))), qPrintable(known.join(QLatin1Char(' '))));
         QVERIFY(Program::terminate(first));
     }
 };

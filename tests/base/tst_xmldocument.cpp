@@ -1,10 +1,58 @@
 #include "base/xmldocument.h"
+#include "base/xmlwriter.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pugixml.hpp>
+
+#include <sstream>
+
 #include <sys/stat.h>
+
+namespace {
+
+// The bytes pugixml itself writes for a tree of valid names: every saved
+// file so far was written this way, and the writer must not change them.
+void toPugi(const XmlElement &element, pugi::xml_node into)
+{
+    into.set_name(element.name().toUtf8().constData());
+    for (const auto &a : element.attributes())
+        into.append_attribute(a.first.toUtf8().constData()).set_value(a.second.toUtf8().constData());
+    if (!element.value().isEmpty())
+        into.append_child(pugi::node_pcdata).set_value(element.value().toUtf8().constData());
+    for (int i = 0; i < element.childCount(); ++i)
+        toPugi(*element.childAt(i), into.append_child(pugi::node_element));
+}
+
+QByteArray pugiBytes(const XmlElement &root, const XmlDocument::SaveOptions &options)
+{
+    pugi::xml_document doc;
+    if (options.declaration) {
+        pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+        decl.append_attribute("version").set_value("1.0");
+        decl.append_attribute("encoding").set_value("UTF-8");
+    }
+    toPugi(root, doc.append_child(pugi::node_element));
+    std::ostringstream out;
+    unsigned flags = options.indent ? pugi::format_indent : pugi::format_raw;
+    if (!options.declaration)
+        flags |= pugi::format_no_declaration;
+    doc.save(out, "  ", flags, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
+}
+
+QString everyAsciiCharacter()
+{
+    QString text;
+    for (char16_t c = 1; c < 128; ++c)
+        text += QChar(c);
+    return text;
+}
+
+} // namespace
 
 class TestXmlDocument : public QObject
 {
@@ -126,6 +174,111 @@ private slots:
         a.child(QStringLiteral("B"))->child(QStringLiteral("C"))->setValue(QStringLiteral("changed"));
         QCOMPARE(b.child(QStringLiteral("b"))->child(QStringLiteral("c"))->value(), QStringLiteral("c"));
         QCOMPARE(b.child(QStringLiteral("b"))->parent(), &b);
+    }
+
+    // Tree shapes and texts whose saved bytes must stay what they were.
+    void savedBytesUnchanged_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("nested") << 0;
+        QTest::newRow("text and children") << 1;
+        QTest::newRow("every ascii character") << 2;
+        QTest::newRow("empty root") << 3;
+        QTest::newRow("non-ascii and a NUL") << 4;
+    }
+    void savedBytesUnchanged()
+    {
+        QFETCH(int, shape);
+        XmlDocument doc(QStringLiteral("Project"));
+        XmlElement *root = doc.root();
+        switch (shape) {
+        case 0: {
+            root->setAttribute(QStringLiteral("Type"), QStringLiteral("Web"));
+            root->setChildValue(QStringLiteral("Name"), QStringLiteral("a & b"));
+            root->addChild(QStringLiteral("Empty"));
+            XmlElement *history = root->addChild(QStringLiteral("History"));
+            for (int i = 0; i < 3; ++i) {
+                XmlElement *item = history->addChild(QStringLiteral("Item"));
+                item->setAttribute(QStringLiteral("Url"), QStringLiteral("http://h/p%1.html?a=1&b=\"2\"").arg(i));
+                item->setIntAttribute(QStringLiteral("Size"), i * 1000);
+                item->addChild(QStringLiteral("Deep"))->addChild(QStringLiteral("Deeper"), QStringLiteral("x"));
+            }
+            root->addChild(QStringLiteral("Queue"));
+            break;
+        }
+        case 1: {
+            root->setValue(QStringLiteral("text"));
+            root->addChild(QStringLiteral("A"))->addChild(QStringLiteral("B"));
+            root->addChild(QStringLiteral("C"), QStringLiteral("c"));
+            XmlElement *mixed = root->addChild(QStringLiteral("D"), QStringLiteral(" d "));
+            mixed->addChild(QStringLiteral("E"));
+            break;
+        }
+        case 2:
+            root->setAttribute(QStringLiteral("All"), everyAsciiCharacter());
+            root->addChild(QStringLiteral("Text"), everyAsciiCharacter());
+            break;
+        case 3:
+            break;
+        case 4:
+            root->setAttribute(QStringLiteral("A"), QStringLiteral("before") + QChar(0) + QStringLiteral("after"));
+            root->addChild(QStringLiteral("B"), QString(QChar(0)) + QStringLiteral("x"));
+            root->addChild(QString::fromUtf8("Café"), QString::fromUtf8("ünï €"));
+            break;
+        }
+        for (const bool compact : {false, true}) {
+            XmlDocument::SaveOptions options;
+            options.declaration = !compact;
+            options.indent = !compact;
+            QCOMPARE(doc.saveToData(options), pugiBytes(*root, options));
+        }
+        XmlDocument back;
+        QVERIFY2(back.loadFromData(doc.saveToData()), qPrintable(back.errorString()));
+    }
+
+    // A stand-in element whose children are written one at a time gives the
+    // same file as the whole tree; a device that refuses writes fails the
+    // save.
+    void substituteAndWriteErrors()
+    {
+        XmlDocument whole(QStringLiteral("Project"));
+        XmlElement *list = whole.root()->addChild(QStringLiteral("Links"));
+        for (int i = 0; i < 5000; ++i)
+            list->addChild(QStringLiteral("Link"))->setAttribute(QStringLiteral("Value"), QStringLiteral("http://h/%1").arg(i));
+        whole.root()->addChild(QStringLiteral("After"), QStringLiteral("1"));
+
+        XmlDocument streamed(QStringLiteral("Project"));
+        const XmlElement *standIn = streamed.root()->addChild(QStringLiteral("Links"));
+        streamed.root()->addChild(QStringLiteral("After"), QStringLiteral("1"));
+        int asked = 0;
+        const auto substitute = [&](const XmlElement &element, XmlWriter &writer) {
+            ++asked;
+            if (&element != standIn)
+                return false;
+            writer.startElement(element);
+            for (int i = 0; i < 5000; ++i) {
+                XmlElement link(QStringLiteral("Link"));
+                link.setAttribute(QStringLiteral("Value"), QStringLiteral("http://h/%1").arg(i));
+                writer.writeElement(link);
+            }
+            writer.endElement();
+            return true;
+        };
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("p.spf"));
+        QVERIFY(streamed.saveToFile(name, XmlDocument::SaveOptions(), substitute));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole.saveToData());
+        QVERIFY(asked > 5000);
+
+        QBuffer readOnly;
+        readOnly.open(QIODevice::ReadOnly);
+        XmlWriter writer(&readOnly, true);
+        writer.writeElement(*whole.root());
+        QVERIFY(!writer.finish());
+        QVERIFY(!whole.saveToFile(dir.filePath(QStringLiteral("missing/p.spf"))));
+        QVERIFY(!whole.errorString().isEmpty());
     }
 
     void progressReported()

@@ -3,7 +3,9 @@
 #include "common/testsupport.h"
 #include "base/datecodec.h"
 #include "core/engine/handler.h"
+#include "core/engine/hlinks.h"
 #include "core/engine/history.h"
+#include "core/engine/historyhost.h"
 #include "core/engine/pftp.h"
 #include "core/engine/pnntp.h"
 #include "core/engine/project.h"
@@ -601,6 +603,59 @@ private slots:
         QVERIFY(QDir().mkpath(home + "/empty"));
         none.RemoveEmptyFolders(home);
         QVERIFY(QFileInfo::exists(home + "/empty"));
+    }
+
+    // The file is written with the long lists streamed item by item: it must
+    // hold the very bytes of the whole tree, and the save progress keeps its
+    // order (history, queue, then the rest).
+    void longListsWrittenAsTheWholeTree()
+    {
+        ServicesScope services;
+        TPWeb p;
+        fill(p);
+        auto *links = static_cast<TSHLinks *>(p.FindHandler(QStringLiteral("TSHLinks")));
+        for (int i = 0; i < 300; ++i) {
+            TSHistoryItem *item = p.History->Add();
+            item->Url = QStringLiteral("http://a.com/p%1.html?x=1&y=\"2\"").arg(i);
+            item->Filename = QStringLiteral("/data/grab/a.com/p%1.html").arg(i);
+            item->LevelIn = i % 3;
+            auto queued = std::make_unique<TSQueueItem>();
+            queued->SetUrl(QStringLiteral("http://a.com/q%1.html").arg(i));
+            queued->Referer = QStringLiteral("http://a.com/");
+            p.Queue->Add(std::move(queued));
+            links->AddLink(QStringLiteral("http://a.com/l%1 <b>").arg(i));
+        }
+        QStringList captions;
+        const auto progress = [&](const QString &caption, int done, int total) {
+            const QString step = caption.right(3);
+            if (captions.isEmpty() || !captions.constLast().startsWith(step))
+                captions << QStringLiteral("%1 %2/%3").arg(step).arg(done).arg(total);
+            else if (done == total)
+                captions.last() = QStringLiteral("%1 %2/%3").arg(step).arg(done).arg(total);
+        };
+        ProjectServices().SaveProgress = progress;
+        HistoryHost().SaveProgress = progress;
+        const QString file = m_dir.filePath(QStringLiteral("long.spf"));
+        QString error;
+        const bool saved = p.SaveToFile(file, &error);
+        HistoryHost().SaveProgress = nullptr;
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(captions, QStringList({"1/3 301/301", "2/3 300/300", "3/3 1/1"}));
+
+        XmlDocument whole(QStringLiteral("Project"));
+        p.SaveToXml(whole.root());
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QCOMPARE(bytes, whole.saveToData());
+        QVERIFY(bytes.contains("http://a.com/l299 &lt;b>"));
+
+        // What was written item by item reads back.
+        std::unique_ptr<TSProject> back = TSProject::LoadFromFile(file, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->History->Count(), 301);
+        QCOMPARE(back->Queue->Count(), 300);
+        QCOMPARE(static_cast<TSHLinks *>(back->FindHandler(QStringLiteral("TSHLinks")))->Count(), 300);
     }
 
     void saveErrorsReachTheCaller()
