@@ -401,7 +401,9 @@ CurlRequest TCurlDownload::makeRequest()
             if (!extension.trimmed().isEmpty() && name.endsWith(extension.trimmed()))
                 request.ftpAscii = true;
         request.ftpPassive = plugin->settingBool(QStringLiteral("Passive"), true);
-        if (request.user.isEmpty()) {
+        // A login written in the address is the one to use; only an address
+        // without one logs in as anonymous.
+        if (request.user.isEmpty() && TSUtils::urlWithoutLogin(Url) == Url) {
             request.user = QStringLiteral("anonymous");
             request.password = plugin->Core->GetOption(TShortText("AnonEmail"), TShortText("")).toString();
         }
