@@ -30,7 +30,6 @@ PACKAGES=(
   python3-pyftpdlib
   shared-mime-info
   desktop-file-utils
-  xdg-utils  # xdg-mime: the install test asks it for the type of a project file
   clang
   libclang-rt-14-dev
   fonts-liberation  # the windows' fixed face "Arial" resolves to Liberation Sans
