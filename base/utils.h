@@ -135,9 +135,10 @@ bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace
                     const std::function<qint64(const QString &)> &freeBytes = {});
 
 // Registers the file type: an XDG MIME type for "*." + extension and a
-// .desktop file that opens such files with the program, both under
-// $XDG_DATA_HOME; the desktop's caches are refreshed when anything changed.
-// Every failure is ignored.
+// hidden "<id>-project.desktop" that opens such files with the program,
+// both under $XDG_DATA_HOME; the menu entry "<id>.desktop" is left alone.
+// The desktop's caches are refreshed when anything changed. iconPath is a
+// file or a theme icon name. Every failure is ignored.
 void RegisterExtension(const QString &iconPath, const QString &typeName,
                        const QString &programPath, const QString &extension);
 // COM servers do not exist here: nothing to register.

@@ -638,7 +638,8 @@ void TSucker::AppIdle()
 void TSucker::RegisterFileType()
 {
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    TSUtils::RegisterExtension(QString(), QStringLiteral("Sivano"), program, QStringLiteral(".spf"));
+    // The icon of the installed theme, named as in the menu entry.
+    TSUtils::RegisterExtension(QStringLiteral("sivano"), QStringLiteral("Sivano"), program, QStringLiteral(".spf"));
 }
 
 void TSucker::SetWindowServices(std::unique_ptr<WindowServices> services)
