@@ -1,6 +1,7 @@
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/fosivano.h"
+#include "core/services/skins.h"
 #include "core/sivano.h"
 #include "core/strings.h"
 #include "core/sucker.h"
@@ -88,6 +89,9 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     app.setApplicationName(ProductName);
     app.setApplicationDisplayName(ProductName);
+    // Ties the windows to the menu entry "sivano.desktop".
+    app.setDesktopFileName(QStringLiteral("sivano"));
+    app.setWindowIcon(TSkins::ProgramIcon());
     app.setQuitOnLastWindowClosed(false);
     LogFile::open(LogFile::defaultFileName());
 

@@ -93,6 +93,10 @@ QDateTime fromDays(double days)
         ms = 0;
         dayCount += days >= 0 ? 1 : -1;
     }
+    // A count that rounds to no time at all is 0, the unset value: read as
+    // a date it would be written back as unset.
+    if (dayCount == 0 && ms == 0)
+        return QDateTime();
     return QDateTime(baseDate().addDays(dayCount), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 

@@ -464,7 +464,13 @@ QString safeDescendantPath(const QString &folder, const QStringList &names)
 {
     if (folder.isEmpty() || names.isEmpty())
         return QString();
-    const QString root = FileSafety::resolvedFolder(folder);
+    return safeDescendantPathResolved(FileSafety::resolvedFolder(folder), names);
+}
+
+QString safeDescendantPathResolved(const QString &root, const QStringList &names)
+{
+    if (root.isEmpty() || names.isEmpty())
+        return QString();
     QString path = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
     for (const QString &name : names) {
         const QString component = safePathComponent(name);
@@ -794,7 +800,10 @@ void RegisterExtension(const QString &iconPath, const QString &typeName,
     desktop += QLatin1String("MimeType=") + mimeType + QLatin1String(";\nNoDisplay=true\nTerminal=false\n");
 
     const bool mimeChanged = writeWhenChanged(mimeFolder + QLatin1String("/packages/") + id + QLatin1String(".xml"), mimeXml);
-    const bool desktopChanged = writeWhenChanged(applicationsFolder + QLatin1Char('/') + id + QLatin1String(".desktop"), desktop.toUtf8());
+    // An entry of its own: "<id>.desktop" is the program's menu entry, which
+    // this hidden one would replace in a user install.
+    const bool desktopChanged = writeWhenChanged(applicationsFolder + QLatin1Char('/') + id + QLatin1String("-project.desktop"),
+                                                 desktop.toUtf8());
     if (mimeChanged)
         runTool(QStringLiteral("update-mime-database"), {mimeFolder});
     if (mimeChanged || desktopChanged)

@@ -46,6 +46,9 @@ QString safeChildPath(const QString &folder, const QString &name);
 // refused or the path, symbolic links resolved, would leave folder. The same
 // as safeChildPath step by step, but folder is resolved only once.
 QString safeDescendantPath(const QString &folder, const QStringList &names);
+// The same below a folder whose links are already resolved
+// (FileSafety::resolvedFolder), for callers that keep that answer.
+QString safeDescendantPathResolved(const QString &resolvedFolder, const QStringList &names);
 // The safe child path of name under folder, or when taken() says that one
 // is in use, of "name (N).ext" for the first N from first on that is free;
 // empty when none is.
@@ -132,9 +135,10 @@ bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace
                     const std::function<qint64(const QString &)> &freeBytes = {});
 
 // Registers the file type: an XDG MIME type for "*." + extension and a
-// .desktop file that opens such files with the program, both under
-// $XDG_DATA_HOME; the desktop's caches are refreshed when anything changed.
-// Every failure is ignored.
+// hidden "<id>-project.desktop" that opens such files with the program,
+// both under $XDG_DATA_HOME; the menu entry "<id>.desktop" is left alone.
+// The desktop's caches are refreshed when anything changed. iconPath is a
+// file or a theme icon name. Every failure is ignored.
 void RegisterExtension(const QString &iconPath, const QString &typeName,
                        const QString &programPath, const QString &extension);
 // COM servers do not exist here: nothing to register.

@@ -214,7 +214,9 @@ qint64 TOptions::GetInt(int index) const
 
 QString TOptions::GetStr(int index) const
 {
-    return elementStr(option(index), DefaultStr(index));
+    // The default may ask the system (the download folder): only when unset.
+    const XmlElement *element = option(index);
+    return element ? element->value() : DefaultStr(index);
 }
 
 QString TOptions::GetDir(int index) const

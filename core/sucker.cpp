@@ -47,6 +47,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QStringTokenizer>
 #include <QThread>
 #include <QTimer>
 
@@ -373,11 +374,15 @@ bool TSucker::logWanted(bool detail) const
 
 void TSucker::writeLogLine(const QString &safeText)
 {
-    const QLocale locale = QLocale::system();
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                          + locale.toString(now.time(), QLocale::LongFormat);
-    LogFile::writeLine(QStringLiteral("[%1] %2").arg(stamp, safeText));
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (second != m_logStampSecond) {
+        const QLocale locale = QLocale::system();
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
+        m_logStamp = QLatin1Char('[') + locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                     + locale.toString(now.time(), QLocale::LongFormat) + QStringLiteral("] ");
+        m_logStampSecond = second;
+    }
+    LogFile::writeLine(m_logStamp + safeText);
 }
 
 void TSucker::AppException(QObject *Sender, const std::exception &E)
@@ -444,8 +449,8 @@ void TSucker::AddFilter(const QString &Pattern)
 
 bool TSucker::ExtensionInList(const QString &Ext, const QString &List)
 {
-    const QStringList items = List.split(QLatin1Char(','));
-    for (const QString &item : items) {
+    // Asked for every link and file: the list is walked in place.
+    for (const QStringView item : QStringTokenizer(List, u',')) {
         if (item.compare(Ext, Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -633,7 +638,8 @@ void TSucker::AppIdle()
 void TSucker::RegisterFileType()
 {
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    TSUtils::RegisterExtension(QString(), QStringLiteral("Sivano"), program, QStringLiteral(".spf"));
+    // The icon of the installed theme, named as in the menu entry.
+    TSUtils::RegisterExtension(QStringLiteral("sivano"), QStringLiteral("Sivano"), program, QStringLiteral(".spf"));
 }
 
 void TSucker::SetWindowServices(std::unique_ptr<WindowServices> services)

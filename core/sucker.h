@@ -308,6 +308,10 @@ private:
     // until the first save.
     std::optional<qint64> m_lastAutoSaveMs;
     std::unique_ptr<TranslatorStrings> m_translator;
+    // The time stamp of log lines, formatted once for every second that has
+    // lines: the local time and the locale's formats cost more than a line.
+    qint64 m_logStampSecond = -1;
+    QString m_logStamp;
     bool m_exitStepsDone = false;
     int m_batchDepth = 0;
 };

@@ -63,6 +63,7 @@ void setEnabled(bool enabled, const QString &programPath)
                                         "Type=Application\n"
                                         "Name=Sivano\n"
                                         "Exec=%1\n"
+                                        "Icon=sivano\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(execValue(programPath));

@@ -33,6 +33,9 @@ PACKAGES=(
   clang
   libclang-rt-14-dev
   fonts-liberation  # the windows' fixed face "Arial" resolves to Liberation Sans
+  xdotool  # the acceptance run types and clicks as a person would
+  imagemagick  # its screenshots (import)
+  xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -17,9 +17,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <array>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -79,6 +82,19 @@ private:
 // serving events, so that analyses cannot pile up without end.
 constexpr int MaxServingPasses = 4;
 int servingPasses = 0;
+
+// Parser threads kept while pages keep coming, rather than one started per
+// page: one per pass that may wait at a time, so no parse waits for another.
+QThreadPool &parserThreads()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(MaxServingPasses);
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
 
 // Counts a pass that serves events while it lives.
 class ServingPass
@@ -267,25 +283,26 @@ QStringList TSHLinks::ScanFlash(const QByteArray &content)
 
 QStringList TSHLinks::parseWaiting(int mode, const QByteArray &content)
 {
-    TParserThread thread;
-    thread.Mode = mode;
-    thread.Stream = content;
-    if (!QCoreApplication::instance() || servingPasses >= MaxServingPasses) {
-        thread.start();
-        thread.wait();
-        return thread.Links;
-    }
+    if (!QCoreApplication::instance() || servingPasses >= MaxServingPasses)
+        return TParserThread::Parse(mode, content);
     const ServingPass serving;
-    // The thread's end posts an event to this object, which wakes the wait
-    // below even when nothing else happens.
-    QObject waker;
-    QObject::connect(&thread, &QThread::finished, &waker, [] {});
-    thread.start();
-    do
+    // A parse shared with the parser thread, which may still be posting its
+    // wake-up when this pass has already read the result and gone.
+    struct Parse
+    {
+        QStringList links;
+        std::atomic<bool> done{false};
+    };
+    const auto parse = std::make_shared<Parse>();
+    parserThreads().start([parse, mode, content] {
+        parse->links = TParserThread::Parse(mode, content);
+        parse->done.store(true, std::memory_order_release);
+        // Wakes the wait below even when nothing else happens.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
+    while (!parse->done.load(std::memory_order_acquire))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    while (!thread.Done);
-    thread.wait();
-    return thread.Links;
+    return parse->links;
 }
 
 void TSHLinks::ConfirmLinks(QStringList &links, const TPluginDownload *page) const

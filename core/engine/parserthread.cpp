@@ -7,17 +7,23 @@ TParserThread::TParserThread(QObject *parent)
 {
 }
 
-void TParserThread::run()
+QStringList TParserThread::Parse(int mode, const QByteArray &stream)
 {
-    Done = false;
-    Links.clear();
+    QStringList links;
     try {
         THtmlParser parser;
-        parser.Mode = Mode == 3 ? 1 : Mode == 4 ? 2 : 0;
-        parser.LoadFromData(Stream);
-        parser.GetLinks(Links, false);
+        parser.Mode = mode == 3 ? 1 : mode == 4 ? 2 : 0;
+        parser.LoadFromData(stream);
+        parser.GetLinks(links, false);
     } catch (...) {
         // Whatever was found before the failure stays.
     }
+    return links;
+}
+
+void TParserThread::run()
+{
+    Done = false;
+    Links = Parse(Mode, Stream);
     Done = true;
 }

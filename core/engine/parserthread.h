@@ -20,6 +20,10 @@ public:
     QStringList Links;     // read by the creator once Done is set
     std::atomic<bool> Done{false};
 
+    // The parse the thread runs, on the calling thread: the links of stream
+    // read in mode; a failure keeps what was found before it.
+    static QStringList Parse(int mode, const QByteArray &stream);
+
 protected:
     void run() override;
 };

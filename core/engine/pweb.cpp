@@ -236,6 +236,11 @@ void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, cons
                     handler->AddLink(address);
             }
             known = !queue;
+        } else {
+            // Past the levels nothing more is fetched, but an address the
+            // project already has, reached by a shorter path, has its local
+            // copy, and the saved page links to it.
+            known = handler->Contains(address);
         }
         if (queue && supportRobot())
             queue = RobotsAllow(address);

@@ -117,6 +117,15 @@ void TSkins::loadBuiltInTray()
     LoadIcon(QStringLiteral(":/builtin/traypopup.png"), TrayPopup);
 }
 
+QIcon TSkins::ProgramIcon()
+{
+    initBuiltInResources();
+    QIcon builtIn;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        builtIn.addFile(QStringLiteral(":/builtin/sivano%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("sivano"), builtIn);
+}
+
 void TSkins::SetDrop(const QString &name)
 {
     Drop = name;

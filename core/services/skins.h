@@ -71,6 +71,9 @@ public:
     // Replaces icon with the picture in file; a missing or unreadable file
     // leaves it as it was. False when it was left.
     static bool LoadIcon(const QString &file, QIcon &icon);
+    // The program's icon: "sivano" of the icon theme, or the built-in one
+    // (same picture) when the program is not installed.
+    static QIcon ProgramIcon();
 
 private:
     void loadBuiltInTray();

@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("inf") << HUGE_VAL;
         QTest::newRow("beyond 9999") << 1e9;
         QTest::newRow("before year 1") << -1e7;
+        // Less than a millisecond from 0 is 0.
+        QTest::newRow("rounds to unset") << 2.7e-260;
+        QTest::newRow("rounds to unset, negative") << -4e-9;
     }
     void brokenNumbersGiveUnset()
     {

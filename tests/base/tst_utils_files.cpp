@@ -266,29 +266,40 @@ private slots:
     {
         QTemporaryDir data;
         ScopedEnv dataHome("XDG_DATA_HOME", data.path());
+        // The installed menu entry has the name the type's id gives.
+        const QString menuEntry = data.filePath(QStringLiteral("applications/sivano.desktop"));
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("applications"))));
+        QVERIFY(QFile::copy(QStringLiteral(SIVANO_SOURCE_DIR "/resources/desktop/sivano.desktop"), menuEntry));
+        const QByteArray menuText = readAll(menuEntry);
         const QString program = QStringLiteral("/opt/my \"apps\"/100%/sivano");
-        TSUtils::RegisterExtension(QStringLiteral("/opt/apps/sivano.png"), QStringLiteral("Sivano"), program, QStringLiteral("spf"));
+        TSUtils::RegisterExtension(QStringLiteral("sivano"), QStringLiteral("Sivano"), program, QStringLiteral("spf"));
 
+        // The type is the one an install puts in share/mime/packages, to the
+        // byte: a start of the installed program leaves that file alone.
         const QByteArray mime = readAll(data.filePath(QStringLiteral("mime/packages/sivano.xml")));
-        QVERIFY(mime.contains("type=\"application/x-sivano\""));
-        QVERIFY(mime.contains("pattern=\"*.spf\""));
-        const QString desktop = QString::fromUtf8(readAll(data.filePath(QStringLiteral("applications/sivano.desktop"))));
+        QCOMPARE(mime, readAll(QStringLiteral(SIVANO_SOURCE_DIR "/resources/desktop/sivano.xml")));
+        const QString entry = data.filePath(QStringLiteral("applications/sivano-project.desktop"));
+        const QString desktop = QString::fromUtf8(readAll(entry));
         QVERIFY(desktop.startsWith(QStringLiteral("[Desktop Entry]\n")));
         QVERIFY(desktop.contains(QStringLiteral("\nExec=\"/opt/my \\\\\"apps\\\\\"/100%%/sivano\" %f\n")));
-        QVERIFY(desktop.contains(QStringLiteral("\nIcon=/opt/apps/sivano.png\n")));
+        QVERIFY(desktop.contains(QStringLiteral("\nIcon=sivano\n")));
         QVERIFY(desktop.contains(QStringLiteral("\nMimeType=application/x-sivano;\n")));
+        QVERIFY(desktop.contains(QStringLiteral("\nNoDisplay=true\n")));
+        QCOMPARE(readAll(menuEntry), menuText);
 
         // The desktop's caches are refreshed with the tools that are present.
         if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
             QVERIFY(readAll(data.filePath(QStringLiteral("mime/globs2"))).contains("application/x-sivano:*.spf"));
-        if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty())
-            QVERIFY(readAll(data.filePath(QStringLiteral("applications/mimeinfo.cache"))).contains("application/x-sivano=sivano.desktop"));
+        if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty()) {
+            const QByteArray cache = readAll(data.filePath(QStringLiteral("applications/mimeinfo.cache")));
+            QVERIFY2(cache.contains("application/x-sivano=") && cache.contains("sivano-project.desktop;"), cache);
+        }
 
         // A second registration with the same values leaves the files alone.
-        const QDateTime written = QFileInfo(data.filePath(QStringLiteral("applications/sivano.desktop"))).lastModified();
+        const QDateTime written = QFileInfo(entry).lastModified();
         QFile::remove(data.filePath(QStringLiteral("mime/globs2")));
-        TSUtils::RegisterExtension(QStringLiteral("/opt/apps/sivano.png"), QStringLiteral("Sivano"), program, QStringLiteral("spf"));
-        QCOMPARE(QFileInfo(data.filePath(QStringLiteral("applications/sivano.desktop"))).lastModified(), written);
+        TSUtils::RegisterExtension(QStringLiteral("sivano"), QStringLiteral("Sivano"), program, QStringLiteral("spf"));
+        QCOMPARE(QFileInfo(entry).lastModified(), written);
         QVERIFY(!QFile::exists(data.filePath(QStringLiteral("mime/globs2"))));
     }
 

@@ -121,6 +121,28 @@ private slots:
         QCOMPARE(files.size(), 3);
     }
 
+    // An FTP address with a login logs in with it, not as anonymous (which
+    // this server would let read the file too).
+    void ftpLoginInTheAddress_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("status");
+        QTest::newRow("right password") << QStringLiteral("user:secret@") << int(dsDone);
+        QTest::newRow("wrong password") << QStringLiteral("user:wrong@") << int(dsFailed);
+    }
+    void ftpLoginInTheAddress()
+    {
+        QFETCH(QString, login);
+        QFETCH(int, status);
+        const QString base = m_ftp.baseUrl(QStringLiteral("ftp"));
+        const QString address = base.left(6) + login + base.mid(6) + QStringLiteral("/a.bin");
+        TPluginDownload *d = m_controller->AddDownload(address, QString(), nullptr, {}, nullptr);
+        QVERIFY(d);
+        m_controller->StartDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(d->Status == dsDone || d->Status == dsFailed, 30000);
+        QCOMPARE(int(d->Status), status);
+    }
+
     // The program's own log, written while a download with a login runs,
     // holds no part of the login, whatever the password holds.
     void loginStaysOutOfTheLog()

@@ -82,6 +82,7 @@ private slots:
         QVERIFY2(text.startsWith(QLatin1String("[Desktop Entry]\n")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("\nExec=\"/opt/Sivano Files/sivano\"\n")), qPrintable(text));
         QVERIFY(text.contains(QLatin1String("\nType=Application\n")));
+        QVERIFY(text.contains(QLatin1String("\nIcon=sivano\n")));
 
         rig.options.SetLaunchWindows(false);
         QVERIFY(!QFileInfo::exists(file));

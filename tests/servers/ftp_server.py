@@ -12,7 +12,8 @@ through a server that misbehaves in that one way:
   pasv-port       PASV names a port past 65535
   lying-list      LIST gives sizes and dates that are not the files'
   huge-reply      every reply to PWD and TYPE is one line of 200 KB
-  control-names   LIST names hold control bytes, CR, "../" and "/"
+  control-names   LIST names hold control bytes, CR, "../" and "/", absolute
+                  names, folders named ".." and "/", and bytes that are not UTF-8
 """
 
 import logging
@@ -42,8 +43,12 @@ class HostileFS(AbstractedFS):
             return
         if case == "control-names":
             for name in ["bell\x07name", "cr\rname", "../escape", "a/b", "~", "tab\tname",
-                         "long" + "n" * 5000]:
+                         "long" + "n" * 5000, "/tmp/absolute.bin", "../../../../climb.bin"]:
                 yield ("-rw-r--r-- 1 owner group 10 Jan 01 2020 %s\r\n" % name).encode()
+            yield b"-rw-r--r-- 1 owner group 10 Jan 01 2020 latin\xe9\xff\xfe.bin\r\n"
+            for name in ["..", ".", "/", "../..", "/etc"]:
+                yield ("drwxr-xr-x 2 owner group 4096 Jan 01 2020 %s\r\n" % name).encode()
+            yield b"lrwxrwxrwx 1 owner group 4 Jan 01 2020 up -> ../../..\r\n"
             return
         yield from super().format_list(basedir, listing, ignore_err)
 

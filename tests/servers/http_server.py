@@ -26,6 +26,11 @@ Files come from ROOT; every case has a route of its own:
   /hostile/CASE           a broken or hostile answer, written byte by byte as
                           the case says (see HOSTILE below); ranged requests
                           of the resume cases get the same hostile answer
+  /names/PATH             a page whose links carry hostile names (bytes that
+                          are not UTF-8, control characters, "..", reserved
+                          and overlong names); every other PATH is a small page
+  /farm/N                 a page linking to the 300 pages /farm/N-0 ... /farm/N-299,
+                          which do the same: a site without end
   /log                    the requests seen so far, one JSON object a line
 """
 
@@ -276,6 +281,15 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(data)
         self.wfile.flush()
 
+    def route_names(self, rest, query):
+        if rest in ("", "index.html"):
+            return self.plain(200, NAMES_PAGE, {"Content-Type": "text/html"})
+        self.plain(200, b"<html>a page</html>", {"Content-Type": "text/html"})
+
+    def route_farm(self, rest, query):
+        links = "".join('<a href="/farm/%s-%d">%d</a>\n' % (rest, i, i) for i in range(300))
+        self.plain(200, ("<html>%s</html>" % links).encode(), {"Content-Type": "text/html"})
+
     def route_log(self, rest, query):
         with LOG_LOCK:
             body = "".join(json.dumps(entry) + "\n" for entry in LOG).encode()
@@ -357,6 +371,60 @@ def resume_answer(head, body=b""):
     return send
 
 
+def endless_headers(handler, tail):
+    # Header lines as fast as the client takes them, never a blank line.
+    handler.raw(b"HTTP/1.1 200 OK\r\n")
+    line = b"X-Endless: " + b"e" * 100 + b"\r\n"
+    for _ in range(2000000):
+        handler.raw(line * 10)
+
+
+def slow_headers(handler, tail):
+    # A header line every half second: always a little, never the end.
+    handler.raw(b"HTTP/1.1 200 OK\r\n")
+    for i in range(240):
+        time.sleep(0.5)
+        handler.raw(b"X-Slow-%d: s\r\n" % i)
+
+
+def endless_body(handler, tail):
+    # No length, no end: a page of links for ever, at full speed.
+    handler.raw(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n<html>")
+    piece = b"<a href=\"p.html\">p</a>" * 4000
+    for _ in range(100000):
+        handler.raw(piece)
+
+
+def huge_page(handler, tail):
+    # A page of 96 MiB announced whole: links from one end to the other.
+    piece = b"<a href=\"same.html\">s</a>\n" * 2048
+    count = (96 << 20) // len(piece)
+    handler.raw(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n\r\n"
+                % (len(piece) * count))
+    for _ in range(count):
+        handler.raw(piece)
+
+
+def disposition(value):
+    return answer("HTTP/1.1 200 OK\r\nContent-Disposition: %s\r\nContent-Length: %d" % (value, len(BODY)), BODY)
+
+
+# Links a hostile page may hold: raw bytes that are not UTF-8, escapes of
+# such bytes, control characters, climbs, reserved and overlong names.
+NAMES_PAGE = (b"<html>"
+              b"<a href=\"bad\xff\xfe\xc0\xafraw.html\">raw bytes</a>"
+              b"<a href=\"%FF%FE/%C0%AF%2E%2E%2Fescaped.html\">escaped bytes</a>"
+              b"<a href=\"ctl%0D%0Ab%01%1B[2Jc.html\">controls</a>"
+              b"<a href=\"tab\tbell\x07.html\">raw controls</a>"
+              b"<a href=\"%2e%2e/%2e%2e/%2e%2e/%2e%2e/climb.html\">climb</a>"
+              b"<a href=\"..%2F..%2F..%2F..%2Fslash.html\">slash</a>"
+              b"<a href=\"..\\..\\..\\back.html\">backslashes</a>"
+              b"<a href=\"%2e%2e\">dots</a> <a href=\"./.\">dot</a> <a href=\"...\">three</a>"
+              b"<a href=\"con\">con</a> <a href=\"NUL.txt\">nul</a> <a href=\"~\">tilde</a>"
+              b"<a href=\"" + b"L" * 400 + b".html\">long</a>"
+              b"<a href=\"" + b"d" * 300 + b"/deep.html\">long folder</a>"
+              b"</html>")
+
 LONG_LOCATION = "/files/" + "a" * (1 << 20)
 HOSTILE = {
     # redirects
@@ -390,6 +458,14 @@ HOSTILE = {
     "gzip-broken": gzip_broken,
     "encoding-unknown": answer("HTTP/1.1 200 OK\r\nContent-Encoding: x-nonsense\r\nContent-Length: %d" % len(BODY), BODY),
     "gzip-bomb": gzip_bomb,
+    "endless-headers": endless_headers,
+    "slow-headers": slow_headers,
+    "endless-body": endless_body,
+    "huge-page": huge_page,
+    # names the server proposes
+    "disposition-path": disposition('attachment; filename="../../../../evil.sh"'),
+    "disposition-absolute": disposition('attachment; filename="/tmp/evil.sh"; filename*=UTF-8\'\'%2Ftmp%2Fevil2.sh'),
+    "disposition-bytes": disposition('attachment; filename="\xff\xfe\x01..\x2fevil.bin"'),
     # resume: the answers to a ranged request
     "resume-empty": resume_answer("HTTP/1.1 200 OK\r\nContent-Length: 0"),
     "resume-shorter": resume_answer("HTTP/1.1 200 OK\r\nContent-Length: 100", b"s" * 100),

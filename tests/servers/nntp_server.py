@@ -232,7 +232,31 @@ def build_groups(data_dir):
     post("badcrc", 10, 4000, 2, bad_crc_part=2)
     post("filecrc", 11, 4000, 2, file_crc="bad")
     faults.add(Article("Big message", [b"x" * 900] * 40))
+
+    # Servers that never stop talking (see ENDLESS_GROUPS).
+    for name in ENDLESS_GROUPS:
+        endless = group(name)
+        for i in range(3):
+            endless.add(Article("Endless %d" % i, [b"x"]))
     return groups, files
+
+
+# alt.hostile.overview: the overview of three messages never ends;
+# alt.hostile.body: every message body never ends;
+# alt.hostile.line: the answer to GROUP is one line without an end.
+# No group list names them, so the lists stay as the other tests know them.
+ENDLESS_GROUPS = ["alt.hostile.overview", "alt.hostile.body", "alt.hostile.line"]
+
+
+def send_for_ever(handler, first, line):
+    """first, then line over and over until the client hangs up."""
+    try:
+        handler.wfile.write(first)
+        for _ in range(10000000):
+            handler.wfile.write(line)
+    except OSError:
+        pass
+    return "drop"
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -309,7 +333,7 @@ class Handler(socketserver.StreamRequestHandler):
         self.send("215 Newsgroups follow")
         lines = []
         for g in self.server.groups.values():
-            if g.created > time.time():
+            if g.created > time.time() or g.name in ENDLESS_GROUPS:
                 continue
             low, high = g.low_high()
             lines.append(("%s %d %d y" % (g.name, high, low)).encode())
@@ -329,7 +353,7 @@ class Handler(socketserver.StreamRequestHandler):
         self.send("231 New newsgroups follow")
         lines = []
         for g in self.server.groups.values():
-            if g.created > since:
+            if g.created > since and g.name not in ENDLESS_GROUPS:
                 low, high = g.low_high()
                 lines.append(("%s %d %d y" % (g.name, high, low)).encode())
         self.send_block(lines)
@@ -342,6 +366,8 @@ class Handler(socketserver.StreamRequestHandler):
         if g.name == "alt.broken":
             self.send("2x1 this is not a status line")
             return
+        if g.name == "alt.hostile.line":
+            return send_for_ever(self, b"211 3 1 3 ", b"l" * 4096)
         self.group = g
         low, high = g.low_high()
         self.send("211 %d %d %d %s" % (len(g.articles), low, high, g.name))
@@ -364,6 +390,9 @@ class Handler(socketserver.StreamRequestHandler):
         if span is None:
             self.send("501 Bad range")
             return
+        if self.group.name == "alt.hostile.overview":
+            return send_for_ever(self, b"224 Overview follows\r\n",
+                                 ("1\tEndless\ta@b\t%s\t<e@x>\t\t1\t1\r\n" % DATE).encode())
         self.send("224 Overview follows")
         lines = []
         # alt.flood answers every range with all it has.
@@ -405,6 +434,9 @@ class Handler(socketserver.StreamRequestHandler):
         if article is None:
             return None
         code = 220 if with_head else 222
+        if self.group.name == "alt.hostile.body":
+            return send_for_ever(self, b"%d %s %s\r\n" % (code, args[0].encode(), article.message_id.encode()),
+                                 b"body line " * 50 + b"\r\n")
         self.send("%d %s %s" % (code, args[0], article.message_id))
         lines = []
         if with_head:

@@ -237,10 +237,15 @@ QString TCurlDownload::GetLocalName(const QString &url)
     QString folder = m_savePath;
     if (folder.isEmpty() && m_plugin && m_plugin->Core)
         folder = m_plugin->Core->GetOption(TShortText("DownloadDir"), TShortText("")).toString();
-    return localNameIn(folder, url, Project != nullptr);
+    // A project looks up a name for every link it finds: the plug-in keeps
+    // the folder resolved rather than resolving it per link.
+    const bool siteLayout = Project != nullptr;
+    const QString resolved = siteLayout && m_plugin && !folder.isEmpty() ? m_plugin->resolvedFolder(folder) : QString();
+    return localNameIn(folder, url, siteLayout, resolved);
 }
 
-QString TCurlDownload::localNameIn(const QString &folder, const QString &url, bool siteLayout)
+QString TCurlDownload::localNameIn(const QString &folder, const QString &url, bool siteLayout,
+                                   const QString &resolvedFolder)
 {
     if (folder.isEmpty())
         return QString();
@@ -256,8 +261,9 @@ QString TCurlDownload::localNameIn(const QString &folder, const QString &url, bo
                 names.append(part);
         }
         names.append(TSUtils::UrlExtractFileName(url));
-        // The project looks up a name for every link it finds: the folder is
-        // resolved once, not once per level.
+        // The folder is resolved once, not once per level.
+        if (!resolvedFolder.isEmpty())
+            return TSUtils::safeDescendantPathResolved(resolvedFolder, names);
         return TSUtils::safeDescendantPath(folder, names);
     }
     return TSUtils::safeChildPath(folder, TSUtils::UrlExtractFileName(url));
@@ -401,7 +407,9 @@ CurlRequest TCurlDownload::makeRequest()
             if (!extension.trimmed().isEmpty() && name.endsWith(extension.trimmed()))
                 request.ftpAscii = true;
         request.ftpPassive = plugin->settingBool(QStringLiteral("Passive"), true);
-        if (request.user.isEmpty()) {
+        // A login written in the address is the one to use; only an address
+        // without one logs in as anonymous.
+        if (request.user.isEmpty() && TSUtils::urlWithoutLogin(Url) == Url) {
             request.user = QStringLiteral("anonymous");
             request.password = plugin->Core->GetOption(TShortText("AnonEmail"), TShortText("")).toString();
         }

@@ -47,8 +47,10 @@ public:
     QString GetLocalName(const QString &Url) override;
     // The local file for url under folder: the site's layout (host, then
     // each folder) for a project's files, else the address's file name.
-    // Empty when the name is refused or would leave folder.
-    static QString localNameIn(const QString &folder, const QString &url, bool siteLayout);
+    // Empty when the name is refused or would leave folder. resolvedFolder,
+    // when given, is folder with its links already resolved.
+    static QString localNameIn(const QString &folder, const QString &url, bool siteLayout,
+                               const QString &resolvedFolder = QString());
 
     TNotifier *notifier() const { return m_notifier; }
     // The "Download" element; withSettings adds what the plug-in's own list

@@ -35,6 +35,9 @@ constexpr long kReceiveBufferSize = 512 * 1024;
 constexpr qint64 kDirectWriteSize = 64 * 1024;
 // How often progress reaches the owner.
 constexpr qint64 kProgressIntervalMs = 250;
+// Finished handles kept for the next transfers: each holds libcurl's read
+// buffer, which would otherwise be taken and given back for every file.
+constexpr std::size_t kIdleHandles = 32;
 // Descriptors kept back for everything else the program opens.
 constexpr int kReservedDescriptors = 128;
 
@@ -223,6 +226,7 @@ private:
     bool checkAnswer(CurlSegment *segment);
 
     CURLM *m_multi = nullptr;
+    std::vector<CURL *> m_idle;
     QMutex m_commandMutex;
     std::deque<Command> m_commands;
     std::atomic<bool> m_quit{false};
@@ -256,6 +260,8 @@ CurlWorker::~CurlWorker()
     m_quit.store(true);
     wake();
     wait();
+    for (CURL *easy : m_idle)
+        curl_easy_cleanup(easy);
     curl_multi_cleanup(m_multi);
 }
 
@@ -451,7 +457,14 @@ void CurlWorker::startDueSegments()
 void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
 {
     const CurlRequest &request = state->request;
-    CURL *easy = curl_easy_init();
+    CURL *easy = nullptr;
+    if (m_idle.empty()) {
+        easy = curl_easy_init();
+    } else {
+        // Reset when it was put aside: nothing of its last transfer is set.
+        easy = m_idle.back();
+        m_idle.pop_back();
+    }
     segment->easy = easy;
     segment->headersChecked = false;
     segment->discard = false;
@@ -543,7 +556,13 @@ void CurlWorker::detach(CurlSegment *segment)
     if (!segment->easy)
         return;
     curl_multi_remove_handle(m_multi, segment->easy);
-    curl_easy_cleanup(segment->easy);
+    if (m_idle.size() < kIdleHandles) {
+        // Every option goes back to its default, the login with the rest.
+        curl_easy_reset(segment->easy);
+        m_idle.push_back(segment->easy);
+    } else {
+        curl_easy_cleanup(segment->easy);
+    }
     segment->easy = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "contract/notifier.h"
 #include "contract/pluginlibrary.h"
+#include "base/filesafety.h"
 #include "base/utils.h"
 #include "download.h"
 
@@ -97,6 +98,16 @@ void TCurlProtocol::freeReleased()
     // One still inside a callback (a dialog may be open) is tried again later.
     if (!m_released.isEmpty())
         QTimer::singleShot(100, &m_timers, [this]() { freeReleased(); });
+}
+
+QString TCurlProtocol::resolvedFolder(const QString &folder)
+{
+    if (folder != m_resolvedFor || !m_resolvedAt.isValid() || m_resolvedAt.hasExpired(1000)) {
+        m_resolved = FileSafety::resolvedFolder(folder);
+        m_resolvedFor = folder;
+        m_resolvedAt.start();
+    }
+    return m_resolved;
 }
 
 bool TCurlProtocol::fileInUse(const QString &path, const TCurlDownload *asking) const

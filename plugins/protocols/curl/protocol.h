@@ -4,6 +4,7 @@
 #include "contract/sivanocore.h"
 #include "engine.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -49,6 +50,9 @@ public:
     // Frees, once the event loop turns, a download that ended and that its
     // project let go of.
     void releaseLater(TCurlDownload *download);
+    // folder with its links resolved, looked up for every link a page names:
+    // worked out again when another folder is asked or a second has passed.
+    QString resolvedFolder(const QString &folder);
     // Whether a download of the list other than asking owns the file path.
     bool fileInUse(const QString &path, const TCurlDownload *asking) const;
 
@@ -92,6 +96,9 @@ private:
     QList<TCurlDownload *> m_downloads;
     QList<TCurlDownload *> m_released;
     bool m_processing = false;
+    QString m_resolvedFor;
+    QString m_resolved;
+    QElapsedTimer m_resolvedAt;
     // Timers of the plug-in die with it.
     QObject m_timers;
 };

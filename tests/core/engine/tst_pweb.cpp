@@ -208,6 +208,27 @@ private slots:
         QCOMPARE(scope.Links().Count(), 2);
     }
 
+    // A page at the last level links to pages fetched through other paths:
+    // those links point to the local copies, the others stay as they were.
+    void linksPastTheLevelsReachOnlyKnownCopies()
+    {
+        ServicesScope services;
+        Site site;
+        site.start->LevelIn = 1;
+        PagePtr page = site.page(QStringLiteral("http://h.org/dir/last.html"));
+        page->Values.insert(QStringLiteral("levelin"), QStringLiteral("1"));
+        QVERIFY(site.links->AddLink(QStringLiteral("http://h.org/dir/index.html")));
+        TPWeb::PageLinksScope scope(&site.project);
+        site.project.AddLink(site.links, page.get(), false, QStringLiteral("index.html"));
+        site.project.AddLink(site.links, page.get(), false, QStringLiteral("deeper.html"));
+
+        QVERIFY(site.queued().isEmpty());
+        QVERIFY(!site.links->Contains(QStringLiteral("http://h.org/dir/deeper.html")));
+        QCOMPARE(scope.Links().Count(), 1);
+        QCOMPARE(scope.Links().Raw(0), QStringLiteral("index.html"));
+        QCOMPARE(scope.Links().Local(0), QStringLiteral("http://h.org/dir/index.html"));
+    }
+
     void redirectsGoThroughTheRule()
     {
         ServicesScope services;

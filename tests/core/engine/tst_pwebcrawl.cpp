@@ -26,6 +26,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -360,6 +361,31 @@ private slots:
             QVERIFY2(!link.contains(QLatin1Char(':')), qPrintable(link));
             QVERIFY2(QFileInfo(QFileInfo(page).dir().filePath(link)).isFile(), qPrintable(link));
         }
+    }
+
+    // A site folder named like an address ("file:") is saved as a folder,
+    // and the saved page's link to it stays a path to the copy: without the
+    // leading "./" it would read "file:/etc/passwd".
+    void folderLikeAnAddressStaysLocal()
+    {
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        writePath(root + QStringLiteral("/file:/etc/passwd"), "copy");
+        QVERIFY(crawl.startServer());
+        writePath(root + QStringLiteral("/index.html"),
+                  QStringLiteral("<html><a href=\"%1file:/etc/passwd\">x</a></html>").arg(crawl.base()).toUtf8());
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        QVERIFY(crawl.run(p));
+
+        const QStringList saved = filesBelow(p->SavePath);
+        QVERIFY2(!saved.filter(QStringLiteral("/files/file:/etc/passwd")).isEmpty(), qPrintable(saved.join(' ')));
+        const QString index = saved.filter(QStringLiteral("index.html")).value(0);
+        const QString page = p->SavePath + QLatin1Char('/') + index;
+        const QStringList links = linksIn(readFile(page));
+        QCOMPARE(links, QStringList{QStringLiteral("./file:/etc/passwd")});
+        const QUrl followed = QUrl::fromLocalFile(page).resolved(QUrl(links.first()));
+        QVERIFY2(followed.isLocalFile(), qPrintable(followed.toString()));
+        QCOMPARE(readFile(followed.toLocalFile()), QByteArray("copy"));
     }
 
     // Broken or unusual robots files and a failing page halfway: the crawl

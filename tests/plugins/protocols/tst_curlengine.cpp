@@ -42,6 +42,7 @@ private slots:
     void cookieRoundTrip();
     void authentication_data();
     void authentication();
+    void nothingCarriedToTheNextTransfer();
     void gzipPageInMemory();
     void memoryCap();
     void brokenAnswers_data();
@@ -289,6 +290,24 @@ void TestCurlEngine::authentication()
     QCOMPARE(QFileInfo::exists(request.filePath), ok);
     // The password is never part of what the transfer says.
     QVERIFY(!result.error.contains(password.isEmpty() ? "\x01" : password));
+}
+
+// Connection handles serve one transfer after another: a login or cookies
+// given for one never reach the next.
+void TestCurlEngine::nothingCarriedToTheNextTransfer()
+{
+    CurlRequest request = fileRequest("/auth/a.bin", "carried/login.bin");
+    request.user = "user";
+    request.password = "secret";
+    QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Done);
+    request = fileRequest("/auth/a.bin", "carried/nologin.bin");
+    QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Failed);
+
+    request = fileRequest("/needcookie/a.bin", "carried/cookie.bin");
+    request.cookies = QStringList({"theme=dark", "session=abc123"});
+    QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Done);
+    request = fileRequest("/needcookie/a.bin", "carried/nocookie.bin");
+    QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Failed);
 }
 
 void TestCurlEngine::gzipPageInMemory()
