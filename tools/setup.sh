@@ -36,6 +36,7 @@ PACKAGES=(
   xdotool  # the acceptance run types and clicks as a person would
   imagemagick  # its screenshots (import)
   xdg-utils
+  libfile-mimeinfo-perl  # xdg-mime asks its "mimetype" for a file's type
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
