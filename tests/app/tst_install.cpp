@@ -223,7 +223,7 @@ private slots:
         QVERIFY(readAll(autostart).contains("\nIcon=sivano\n"));
 
         // The menu entry, the type's entry and the autostart entry are all
-        // what the desktop specification allows.
+        // what the desktop entry format allows.
         for (const QString &file : {menuEntry, registration, autostart}) {
             QCOMPARE(run(validate, {file}, output), 0);
             QVERIFY2(!output.contains("error:") && !output.contains("warning:"), output.constData());
