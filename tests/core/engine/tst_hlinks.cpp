@@ -360,6 +360,14 @@ private slots:
         QPointer<TPWeb> alive(project.get());
         const DownloadPtr download = page(QStringLiteral("http://h.org/"));
 
+        // A page long enough that its parse is still running when the
+        // timer below comes due: the parser threads are kept warm, so a
+        // short page can be done before the wait handles any event.
+        QByteArray content("<html>");
+        for (int i = 0; i < 20000; ++i)
+            content += "<p>filler text <b>bold</b></p>";
+        content += "<a href=a.html>a</a></html>";
+
         bool keptDuringTheWait = false;
         QTimer::singleShot(0, [&] {
             alive->Status = psStopped;
@@ -367,7 +375,7 @@ private slots:
             controller.AppIdle();
             keptDuringTheWait = !alive.isNull();
         });
-        feed(links, download.get(), "<a href=a.html>a</a>");
+        feed(links, download.get(), content);
 
         QVERIFY(keptDuringTheWait);
         QVERIFY(!alive.isNull());
