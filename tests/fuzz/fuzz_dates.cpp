@@ -24,7 +24,7 @@ const QList<QLocale> &locales()
 
 QByteArray show(const QDateTime &d)
 {
-    return d.isValid() ? d.toString(Qt::ISODateWithMs).toUtf8() + " spec " + QByteArray::number(d.timeSpec())
+    return d.isValid() ? d.toString(Qt::ISODateWithMs).toUtf8() + " zone " + QByteArray::number(d.timeSpec())
                        : QByteArrayLiteral("(unset)");
 }
 
