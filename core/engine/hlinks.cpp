@@ -83,6 +83,10 @@ private:
 constexpr int MaxServingPasses = 4;
 int servingPasses = 0;
 
+// A page up to this size is parsed on the spot: that takes about a
+// millisecond, less than handing it to a parser thread and back.
+constexpr qsizetype InlineParseSize = 16 * 1024;
+
 // Parser threads kept while pages keep coming, rather than one started per
 // page: one per pass that may wait at a time, so no parse waits for another.
 QThreadPool &parserThreads()
@@ -283,7 +287,7 @@ QStringList TSHLinks::ScanFlash(const QByteArray &content)
 
 QStringList TSHLinks::parseWaiting(int mode, const QByteArray &content)
 {
-    if (!QCoreApplication::instance() || servingPasses >= MaxServingPasses)
+    if (!QCoreApplication::instance() || servingPasses >= MaxServingPasses || content.size() <= InlineParseSize)
         return TParserThread::Parse(mode, content);
     const ServingPass serving;
     // A parse shared with the parser thread, which may still be posting its

@@ -22,7 +22,7 @@ void TProjectServices::log(const QString &text, bool detail) const
 
 QDateTime TProjectServices::now() const
 {
-    return Now ? Now() : QDateTime::currentDateTime();
+    return Now ? Now() : QDateTime::currentDateTimeUtc();
 }
 
 bool TProjectServices::confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) const

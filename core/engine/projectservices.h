@@ -27,7 +27,9 @@ struct TProjectServices
     // Destroys a completed or stopped project once every caller has
     // returned (the controller's delete spool); unset, nobody does.
     std::function<void(TSProject *project)> Dispose;
-    // The time of day; tests set a clock of their own.
+    // The time of day; tests set a clock of their own. Only compared with
+    // other readings, so the real clock gives UTC, which needs no look-up
+    // of the time zone on every finished file.
     std::function<QDateTime()> Now;
     // Lets the user confirm found addresses (WindowServices::confirmUrls).
     std::function<bool(const QString &urls, const QString &projectName, QStringList *ticked)> ConfirmUrls;

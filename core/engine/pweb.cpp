@@ -183,9 +183,25 @@ bool TPWeb::InsideSavePath(const QString &localName) const
         m_resolvedSavePath = FileSafety::resolvedFolder(SavePath);
         m_resolvedFor = SavePath;
     }
-    return FileSafety::liesInsideResolved(localName, m_resolvedSavePath)
-           && QDir::cleanPath(QFileInfo(localName).absoluteFilePath())
-                  != QDir::cleanPath(QFileInfo(SavePath).absoluteFilePath());
+    const QString path = QDir::cleanPath(QFileInfo(localName).absoluteFilePath());
+    if (path == QDir::cleanPath(QFileInfo(SavePath).absoluteFilePath()))
+        return false;
+    if (!m_insideFoldersAge.isValid() || m_insideFoldersAge.elapsed() >= 1000) {
+        m_insideFolders.clear();
+        m_insideFoldersAge.start();
+    }
+    const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+    if (!m_insideFolders.contains(folder)) {
+        if (!FileSafety::liesInsideResolved(folder, m_resolvedSavePath))
+            return FileSafety::liesInsideResolved(localName, m_resolvedSavePath);
+        m_insideFolders.insert(folder);
+    }
+    // In a folder known to lie inside, only the name itself can still be a
+    // link that leads elsewhere.
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+        return true;
+    return FileSafety::liesInsideResolved(localName, m_resolvedSavePath);
 }
 
 // --- The link rule -----------------------------------------------------------
@@ -397,13 +413,14 @@ void TPWeb::Analyse(TPluginDownload *download, QIODevice *content)
     if (links.Count() > 0) {
         ProjectServices().log(QStringLiteral("PWEB Replacing Links in: ") + local, true);
         TSHLinks *handler = linksHandler();
-        if (!handler || !InsideSavePath(local) || !QFileInfo::exists(local))
+        const QFileInfo saved(local);
+        if (!handler || !InsideSavePath(local) || !saved.exists())
             return;
         // The rewritten page replaces the saved one, so it must be that page
         // whole: a content cut at the handlers' limit, or one that is not
         // what was saved, stays as fetched.
         const qint64 size = content->size();
-        if (size > TSHandler::MaxContentSize || size != QFileInfo(local).size()) {
+        if (size > TSHandler::MaxContentSize || size != saved.size()) {
             ProjectServices().log(QStringLiteral("PWEB Page not rewritten, not read whole: ") + local);
             return;
         }

@@ -3,6 +3,9 @@
 #include "core/engine/project.h"
 #include "core/engine/webcookies.h"
 
+#include <QElapsedTimer>
+#include <QSet>
+
 #include <memory>
 
 class QIODevice;
@@ -110,4 +113,9 @@ private:
     // SavePath resolved, and the SavePath it was resolved from.
     mutable QString m_resolvedSavePath;
     mutable QString m_resolvedFor;
+    // Folders found inside SavePath, trusted for a second: every link of a
+    // page lies in one of a few folders, and each would otherwise have its
+    // whole path looked at again.
+    mutable QSet<QString> m_insideFolders;
+    mutable QElapsedTimer m_insideFoldersAge;
 };
