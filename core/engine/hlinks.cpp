@@ -121,7 +121,7 @@ bool projectEnded(const TSProject *project)
 
 // --- TRewriteLinks -----------------------------------------------------------
 
-void TRewriteLinks::Append(const QString &raw, const QString &local)
+void TRewriteLinks::Append(const QString &raw, const QString &local, const QString &fileName)
 {
     // The first entry of a written form is the one looked up.
     const QString key = raw.toLower();
@@ -129,6 +129,7 @@ void TRewriteLinks::Append(const QString &raw, const QString &local)
         m_rawIndex.insert(key, int(m_raw.size()));
     m_raw.append(raw);
     m_local.append(local);
+    m_fileName.append(fileName);
 }
 
 int TRewriteLinks::IndexOfRaw(const QString &raw) const
@@ -392,7 +393,10 @@ void TSHLinks::RewriteLinks(QBuffer &content, const QString &localFile, TPluginD
         const qsizetype hash = entry.indexOf(QLatin1Char('#'));
         const QString address = hash >= 0 ? entry.left(hash) : entry;
         const QString fragment = hash >= 0 ? entry.mid(hash) : QString();
-        local.append(LocalReference(localFile, page->GetLocalName(address)) + fragment);
+        // Asking the download walks the folders on disk again: the name
+        // found when the link was taken is used where there is one.
+        const QString fileName = links.FileName(i);
+        local.append(LocalReference(localFile, fileName.isEmpty() ? page->GetLocalName(address) : fileName) + fragment);
     }
 
     const QByteArray input = content.data();

@@ -18,16 +18,20 @@ class QBuffer;
 class TRewriteLinks
 {
 public:
-    void Append(const QString &raw, const QString &local);
+    // fileName is the local name of local's address when the caller has it
+    // already; left empty, the page's download is asked for it.
+    void Append(const QString &raw, const QString &local, const QString &fileName = QString());
     // The first entry written as raw, ignoring case; -1 when none.
     int IndexOfRaw(const QString &raw) const;
     int Count() const { return int(m_raw.size()); }
     QString Raw(int index) const { return m_raw.value(index); }
     QString Local(int index) const { return m_local.value(index); }
+    QString FileName(int index) const { return m_fileName.value(index); }
 
 private:
     QStringList m_raw;
     QStringList m_local;
+    QStringList m_fileName;
     QHash<QString, int> m_rawIndex;  // lower-cased raw -> first index
 };
 

@@ -279,7 +279,7 @@ void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, cons
         if (handler->Mode != TSHLinks::ModeFlash && SaveFiles && (queue || known) && PageLinks
             && InsideSavePath(localName)) {
             const qsizetype hash = rawLink.indexOf(QLatin1Char('#'));
-            PageLinks->Append(rawLink, hash >= 0 ? address + rawLink.mid(hash) : address);
+            PageLinks->Append(rawLink, hash >= 0 ? address + rawLink.mid(hash) : address, localName);
         }
     } catch (...) {
         // A link that breaks the rule is dropped.
