@@ -144,4 +144,31 @@ bool liesInsideResolved(const QString &path, const QString &resolvedFolder)
     return false;
 }
 
+bool InsideCheck::liesInside(const QString &path, const QString &resolvedFolder)
+{
+    if (path.isEmpty() || resolvedFolder.isEmpty())
+        return false;
+    if (resolvedFolder != m_resolvedFolder || !m_age.isValid() || m_age.hasExpired(1000)) {
+        m_folders.clear();
+        m_resolvedFolder = resolvedFolder;
+        m_age.start();
+    }
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return liesInsideResolved(path, resolvedFolder);
+    const QString folder = clean.left(slash);
+    if (!m_folders.contains(folder)) {
+        if (!liesInsideResolved(folder, resolvedFolder))
+            return liesInsideResolved(path, resolvedFolder);
+        m_folders.insert(folder);
+    }
+    // Below a folder that lies inside, only a link in the last name can
+    // still lead elsewhere.
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(clean).constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+        return true;
+    return liesInsideResolved(path, resolvedFolder);
+}
+
 } // namespace FileSafety

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 
 // Checks on downloaded files before the program opens anything on its own,
@@ -23,5 +25,19 @@ QString resolvedFolder(const QString &folder);
 // parts of path below the folder are looked at on disk, and a link among
 // them is followed.
 bool liesInsideResolved(const QString &path, const QString &resolvedFolder);
+
+// liesInsideResolved for many paths that share a few folders, as the links
+// of a crawled site do: a folder found inside is trusted for a second, so
+// that only a path's own name is looked at on disk again.
+class InsideCheck
+{
+public:
+    bool liesInside(const QString &path, const QString &resolvedFolder);
+
+private:
+    QString m_resolvedFolder;
+    QSet<QString> m_folders;
+    QElapsedTimer m_age;
+};
 
 } // namespace FileSafety

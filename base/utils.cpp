@@ -478,7 +478,10 @@ QString safeDescendantPathResolved(const QString &root, const QStringList &names
             return QString();
         path += QLatin1Char('/') + component;
     }
-    return FileSafety::liesInsideResolved(path, root) ? path : QString();
+    // A crawl asks for the names of every link it finds, most of them in a
+    // few folders.
+    thread_local FileSafety::InsideCheck inside;
+    return inside.liesInside(path, root) ? path : QString();
 }
 
 QString FreeChildPath(const QString &folder, const QString &name, int first,

@@ -186,22 +186,7 @@ bool TPWeb::InsideSavePath(const QString &localName) const
     const QString path = QDir::cleanPath(QFileInfo(localName).absoluteFilePath());
     if (path == QDir::cleanPath(QFileInfo(SavePath).absoluteFilePath()))
         return false;
-    if (!m_insideFoldersAge.isValid() || m_insideFoldersAge.elapsed() >= 1000) {
-        m_insideFolders.clear();
-        m_insideFoldersAge.start();
-    }
-    const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
-    if (!m_insideFolders.contains(folder)) {
-        if (!FileSafety::liesInsideResolved(folder, m_resolvedSavePath))
-            return FileSafety::liesInsideResolved(localName, m_resolvedSavePath);
-        m_insideFolders.insert(folder);
-    }
-    // In a folder known to lie inside, only the name itself can still be a
-    // link that leads elsewhere.
-    struct stat entry {};
-    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
-        return true;
-    return FileSafety::liesInsideResolved(localName, m_resolvedSavePath);
+    return m_inside.liesInside(localName, m_resolvedSavePath);
 }
 
 // --- The link rule -----------------------------------------------------------

@@ -1,10 +1,8 @@
 #pragma once
 
+#include "base/filesafety.h"
 #include "core/engine/project.h"
 #include "core/engine/webcookies.h"
-
-#include <QElapsedTimer>
-#include <QSet>
 
 #include <memory>
 
@@ -113,9 +111,6 @@ private:
     // SavePath resolved, and the SavePath it was resolved from.
     mutable QString m_resolvedSavePath;
     mutable QString m_resolvedFor;
-    // Folders found inside SavePath, trusted for a second: every link of a
-    // page lies in one of a few folders, and each would otherwise have its
-    // whole path looked at again.
-    mutable QSet<QString> m_insideFolders;
-    mutable QElapsedTimer m_insideFoldersAge;
+    // Every link of every page is tested against SavePath.
+    mutable FileSafety::InsideCheck m_inside;
 };

@@ -206,6 +206,7 @@ private slots:
         QTest::newRow("link out of the folder") << "dl/out/site" << false;
         QTest::newRow("link out, lower down") << "dl/site/away/page.html" << false;
         QTest::newRow("link into the folder") << "into/site" << true;
+        QTest::newRow("the last name a link out") << "dl/site/away" << false;
         QTest::newRow("empty") << "" << false;
     }
 
@@ -225,6 +226,16 @@ private slots:
         // The folder resolved once answers the same.
         const QString folder = FileSafety::resolvedFolder(tmp.filePath(QStringLiteral("dl")));
         QCOMPARE(FileSafety::liesInsideResolved(full, folder), inside);
+        // So does the check that trusts folders it found inside, asked
+        // first about a name beside the path, whose folder it then trusts.
+        FileSafety::InsideCheck check;
+        QCOMPARE(check.liesInside(full, folder), inside);
+        if (!full.isEmpty())
+            QVERIFY(check.liesInside(tmp.filePath(QStringLiteral("dl/site/beside.html")), folder));
+        QCOMPARE(check.liesInside(full, folder), inside);
+        if (!full.isEmpty())
+            check.liesInside(QFileInfo(full).path() + QStringLiteral("/beside.html"), folder);
+        QCOMPARE(check.liesInside(full, folder), inside);
     }
 
     void reopen_data()
