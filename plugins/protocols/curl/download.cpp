@@ -382,6 +382,7 @@ CurlRequest TCurlDownload::makeRequest()
     request.url = Url;
     request.ftpListing = isListing();
     request.keepInMemory = KeepInMemory != 0 || request.ftpListing;
+    request.copyCap = request.keepInMemory ? 0 : kCurlMaxCopiedContent;
     if (!request.keepInMemory) {
         const QString chosen = FileName.toString();
         request.filePath = chosen.isEmpty() ? GetLocalName(Url) : chosen;
@@ -551,8 +552,9 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
             reportListing(content);
             if (!*alive)
                 return;
-        } else if (!KeepInMemory) {
-            // Projects read what they fetched; very large files are not read back.
+        } else if (!KeepInMemory && content.isEmpty()) {
+            // Projects read what they fetched; a small file came with its
+            // content, very large files are not read back.
             QFile file(FileName.toString());
             if (file.size() <= kCurlMaxMemoryContent && file.open(QIODevice::ReadOnly))
                 data = file.readAll();

@@ -162,6 +162,8 @@ struct CurlTransferState
     QString stagingPath;
     bool firstAnswerSeen = false;
     QByteArray memory;
+    // Whether memory still holds every byte written to the file, in order.
+    bool copyWhole = true;
     QStringList cookies;
     int cookiesReported = 0;
     qint64 pendingData = 0;
@@ -741,6 +743,18 @@ size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
         QMutexLocker lock(&state->mutex);
         segment->pos += take;
     } else {
+        if (state->request.copyCap > 0 && state->copyWhole) {
+            // Only the data of a single connection, from the first byte on,
+            // makes up the file in the order it arrives.
+            const qint64 at = segment->pos + segment->buffer.size();
+            if (state->segments.size() == 1 && at == state->memory.size()
+                && at + take <= state->request.copyCap) {
+                state->memory.append(data, qsizetype(take));
+            } else {
+                state->copyWhole = false;
+                state->memory = QByteArray();
+            }
+        }
         // Large blocks go to the file straight from libcurl's buffer, behind
         // what is held back; small ones gather first.
         if (take >= kDirectWriteSize || segment->buffer.size() + take >= kCurlWriteBufferSize) {
@@ -1026,10 +1040,11 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
     }
     closeFile(state);
     QString problem = error;
+    qint64 onDisk = -1;
     if (outcome == CurlOutcome::Done && !state->request.keepInMemory) {
         const qint64 size = state->size;
         const QString written = state->stagingPath.isEmpty() ? state->request.filePath : state->stagingPath;
-        const qint64 onDisk = QFileInfo(written).size();
+        onDisk = QFileInfo(written).size();
         if (size > 0 && onDisk != size) {
             outcome = CurlOutcome::Failed;
             problem = QStringLiteral("the file holds %1 bytes instead of %2").arg(onDisk).arg(size);
@@ -1052,6 +1067,9 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
     publish(true);
     QByteArray content;
     if (outcome == CurlOutcome::Done && state->request.keepInMemory)
+        content = state->memory;
+    else if (outcome == CurlOutcome::Done && state->request.copyCap > 0 && state->copyWhole
+             && state->memory.size() == onDisk)
         content = state->memory;
     state->memory.clear();
     send(state, [outcome, problem, content](CurlTransfer *t) {

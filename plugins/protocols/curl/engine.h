@@ -24,6 +24,9 @@ struct CurlRange
 inline constexpr int kCurlMaxRedirects = 10;
 // Content kept in memory (pages, listings) is cut off past this size.
 inline constexpr qint64 kCurlMaxMemoryContent = 64LL * 1024 * 1024;
+// A file up to this size is also kept in memory while it is written, and
+// handed over with the finished transfer, so its reader need not read it back.
+inline constexpr qint64 kCurlMaxCopiedContent = 256 * 1024;
 // Received data is written to disk in blocks of this size.
 inline constexpr qint64 kCurlWriteBufferSize = 1024 * 1024;
 // Cookies one transfer keeps and sends (a server's share as RFC 6265 6.1
@@ -40,6 +43,7 @@ struct CurlRequest
     QString filePath;            // where the content goes, unless kept in memory
     bool keepInMemory = false;
     qint64 memoryCap = kCurlMaxMemoryContent;
+    qint64 copyCap = 0;          // a file at most this long comes with its content
     QString user;
     QString password;
     QString referer;

@@ -34,6 +34,8 @@ private slots:
     void plainDownload();
     void splitDownload_data();
     void splitDownload();
+    void contentHandedOver_data();
+    void contentHandedOver();
     void resumeAfterInterruption();
     void resumeRefusedStartsOver();
     void notModifiedLeavesFile();
@@ -147,6 +149,47 @@ void TestCurlEngine::splitDownload()
         if (log[i]["path"].toString() == route && !log[i]["range"].toString().isEmpty())
             ++ranged;
     QCOMPARE(ranged, rangedRequests);
+}
+
+void TestCurlEngine::contentHandedOver_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<qint64>("cap");
+    QTest::addColumn<qint64>("resumeFrom");   // -1: a fresh download
+    QTest::addColumn<bool>("handedOver");
+    QTest::newRow("within the cap") << "/files/a.bin" << 1 << qint64(300000) << qint64(-1) << true;
+    QTest::newRow("past the cap") << "/files/a.bin" << 1 << qint64(299999) << qint64(-1) << false;
+    QTest::newRow("no copy asked for") << "/files/a.bin" << 1 << qint64(0) << qint64(-1) << false;
+    QTest::newRow("split in parts") << "/files/big.bin" << 4 << qint64(4000000) << qint64(-1) << false;
+    QTest::newRow("resumed: the start is only on disk") << "/files/a.bin" << 1 << qint64(300000) << qint64(1000)
+                                                         << false;
+}
+
+// A file written to disk comes with its content only when that content is
+// the whole file, so that its reader may use it instead of the file.
+void TestCurlEngine::contentHandedOver()
+{
+    QFETCH(QString, route);
+    QFETCH(int, threads);
+    QFETCH(qint64, cap);
+    QFETCH(qint64, resumeFrom);
+    QFETCH(bool, handedOver);
+    const QByteArray whole = route.contains("big") ? m_big : m_small;
+    CurlRequest request = fileRequest(route, QString("copy/%1.bin").arg(QTest::currentDataTag()));
+    request.threadsCount = threads;
+    request.minSplitSize = 100000;
+    request.copyCap = cap;
+    if (resumeFrom >= 0) {
+        QVERIFY(QDir().mkpath(QFileInfo(request.filePath).absolutePath()));
+        QVERIFY(writeFile(request.filePath, whole.left(resumeFrom)));
+        request.knownSize = whole.size();
+        request.missing = {CurlRange{resumeFrom, whole.size() - resumeFrom}};
+    }
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome, CurlOutcome::Done);
+    QCOMPARE(readFile(request.filePath), whole);
+    QCOMPARE(result.content, handedOver ? whole : QByteArray());
 }
 
 void TestCurlEngine::resumeAfterInterruption()
