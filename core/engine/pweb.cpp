@@ -58,6 +58,9 @@ QString rawLinkOf(const QString &link)
 QString loggable(const QString &address)
 {
     static const QRegularExpression login(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://)[^/@]*@"));
+    // Nearly every link of a page has no "@": the expression is spared.
+    if (!address.contains(QLatin1Char('@')))
+        return address;
     QString text = address;
     return text.replace(login, QStringLiteral("\\1"));
 }
@@ -398,8 +401,10 @@ void TPWeb::Analyse(TPluginDownload *download, QIODevice *content)
     if (links.Count() > 0) {
         ProjectServices().log(QStringLiteral("PWEB Replacing Links in: ") + local, true);
         TSHLinks *handler = linksHandler();
+        // Asked first whether it is a file, so that the size below comes
+        // from the same look-up.
         const QFileInfo saved(local);
-        if (!handler || !InsideSavePath(local) || !saved.exists())
+        if (!handler || !saved.isFile() || !InsideSavePath(local))
             return;
         // The rewritten page replaces the saved one, so it must be that page
         // whole: a content cut at the handlers' limit, or one that is not
