@@ -15,6 +15,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -182,6 +183,7 @@ void TCurlDownload::SetFileName(const QString &name)
         m_ownsFile = false;
     }
     FileName = name;
+    updateOwnedFile();
 }
 
 void TCurlDownload::SetUrl(const QString &url)
@@ -192,6 +194,7 @@ void TCurlDownload::SetUrl(const QString &url)
     m_missing.clear();
     m_knownSize = -1;
     m_ownsFile = false;
+    updateOwnedFile();
     Size = 0;
     Received = 0;
 }
@@ -299,7 +302,7 @@ void TCurlDownload::changeStatus(quint8 status)
 {
     if (Status == status)
         return;
-    Status = status;
+    storeStatus(status);
     const bool owned = Project != nullptr;
     if (!notify([status](TNotifier *n) { n->OnStatus(status); }))
         return;
@@ -307,6 +310,23 @@ void TCurlDownload::changeStatus(quint8 status)
     // us; nobody follows it any more, so it goes instead of piling up.
     if (owned && !Project && status >= dsDone && m_plugin)
         m_plugin->releaseLater(this);
+}
+
+void TCurlDownload::storeStatus(quint8 status)
+{
+    const quint8 from = std::exchange(Status, status);
+    if (m_plugin && from != status)
+        m_plugin->statusChanged(this, from, status);
+}
+
+void TCurlDownload::updateOwnedFile()
+{
+    const QString path = m_ownsFile ? QDir::cleanPath(FileName.toString()) : QString();
+    if (path == m_ownedPath)
+        return;
+    if (m_plugin)
+        m_plugin->ownedFileChanged(this, m_ownedPath, path);
+    m_ownedPath = path;
 }
 
 void TCurlDownload::begin()
@@ -327,6 +347,7 @@ void TCurlDownload::begin()
     if (!request.keepInMemory) {
         FileName = request.filePath;
         m_ownsFile = true;
+        updateOwnedFile();
     }
     log(QStringLiteral("Start ") + TSUtils::urlWithoutLogin(Url), true);
     m_transfer = new CurlTransfer(&m_plugin->engine(), request);
@@ -774,6 +795,7 @@ bool TCurlDownload::readState(QXmlStreamReader &reader)
     if (!fileName.isEmpty()) {
         FileName = fileName;
         m_ownsFile = true;
+        updateOwnedFile();
     }
     if (!user.isEmpty())
         User = user;
@@ -795,9 +817,9 @@ bool TCurlDownload::readState(QXmlStreamReader &reader)
     Resumable = parts.isEmpty() ? 0 : 1;
     // A download that was running or waiting goes back to the queue.
     if (status == dsPaused || status == dsDone || status == dsStopped || status == dsFailed)
-        Status = quint8(status);
+        storeStatus(quint8(status));
     else
-        Status = dsWaiting;
+        storeStatus(dsWaiting);
     if (Status == dsDone)
         m_missing.clear();
     return true;

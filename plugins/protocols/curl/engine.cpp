@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -136,7 +138,7 @@ struct CurlSegment
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-struct CurlTransferState
+struct CurlTransferState : std::enable_shared_from_this<CurlTransferState>
 {
     CurlRequest request;
     // Guarded by mutex: the figures the owner reads and the owner's pointer.
@@ -180,7 +182,12 @@ public:
     ~CurlWorker() override;
 
     void post(const std::shared_ptr<CurlTransferState> &state, bool start);
-    void setSpeedLimit(qint64 limit) { m_limit.store(limit); wake(); }
+    // Set before every transfer: only a change wakes the loop.
+    void setSpeedLimit(qint64 limit)
+    {
+        if (m_limit.exchange(limit) != limit)
+            wake();
+    }
     qint64 totalSpeed() const { return m_totalSpeed.load(); }
     int budget() const { return m_budget; }
 
@@ -191,6 +198,11 @@ private:
     struct Command {
         std::shared_ptr<CurlTransferState> state;
         bool start;
+    };
+    // One call for the owner of a transfer, delivered in the owner's thread.
+    struct Delivery {
+        std::shared_ptr<CurlTransferState> state;
+        std::function<void(CurlTransfer *)> call;
     };
 
     void wake();
@@ -215,6 +227,11 @@ private:
     void startDueSegments();
     void refill();
     void publish(bool force);
+    // Hands everything sent during one turn of the loop to the owner's
+    // thread at once: a finished small file is one wake-up of that thread,
+    // not one per figure.
+    void deliver();
+    static void handOver(const std::vector<Delivery> &batch);
     int activeSegments() const;
 
     template <typename F> void send(CurlTransferState *state, F &&call);
@@ -231,6 +248,7 @@ private:
     std::deque<Command> m_commands;
     std::atomic<bool> m_quit{false};
     std::vector<std::shared_ptr<CurlTransferState>> m_transfers;
+    std::vector<Delivery> m_outbox;
     QElapsedTimer m_clock;
     std::atomic<qint64> m_limit{0};
     double m_tokens = 0;
@@ -299,6 +317,7 @@ void CurlWorker::run()
                 finished(segment, message->data.result);
         }
         publish(false);
+        deliver();
         int timeout = 100;
         if (m_limit.load() > 0)
             timeout = 20;
@@ -331,19 +350,38 @@ void CurlWorker::takeCommands()
 template <typename F>
 void CurlWorker::send(CurlTransferState *state, F &&call)
 {
-    QMutexLocker lock(&state->mutex);
-    if (!state->receiver || state->stopRequested)
+    {
+        QMutexLocker lock(&state->mutex);
+        if (!state->receiver || state->stopRequested)
+            return;
+    }
+    m_outbox.push_back({state->shared_from_this(), std::forward<F>(call)});
+}
+
+void CurlWorker::deliver()
+{
+    if (m_outbox.empty())
         return;
-    CurlTransfer *receiver = state->receiver;
-    // Delivered in the owner's thread; dropped if the owner has moved on to
-    // another run of the transfer.
+    // The worker object lives in the owner's thread: the batch runs there,
+    // and goes with the worker should it be destroyed first.
     QMetaObject::invokeMethod(
-        receiver,
-        [receiver, state, call = std::forward<F>(call)]() {
-            if (receiver->m_state.get() == state)
-                call(receiver);
-        },
-        Qt::QueuedConnection);
+        this, [batch = std::exchange(m_outbox, {})]() { handOver(batch); }, Qt::QueuedConnection);
+}
+
+void CurlWorker::handOver(const std::vector<Delivery> &batch)
+{
+    for (const Delivery &delivery : batch) {
+        // Looked up for each call: an earlier one may have stopped or
+        // destroyed the transfer, or started another run of it.
+        CurlTransfer *receiver = nullptr;
+        {
+            QMutexLocker lock(&delivery.state->mutex);
+            if (!delivery.state->stopRequested)
+                receiver = delivery.state->receiver;
+        }
+        if (receiver && receiver->m_state == delivery.state)
+            delivery.call(receiver);
+    }
 }
 
 void CurlWorker::log(CurlTransferState *state, const QString &text)
@@ -1059,6 +1097,11 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
         t->m_lastReceived = t->received();
         t->m_lastResumable = t->resumable();
         t->m_lastMissing = t->missing();
+        {
+            // Nothing is delivered to it for this run any more.
+            QMutexLocker lock(&t->m_state->mutex);
+            t->m_state->receiver = nullptr;
+        }
         t->m_state.reset();
         emit t->finished(outcome, problem, content);
     });

@@ -6,9 +6,13 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMultiHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <array>
+#include <map>
 
 class TCurlDownload;
 
@@ -46,6 +50,12 @@ public:
 
     // Called by downloads.
     void downloadDestroyed(TCurlDownload *download);
+    // Every change of a download's Status passes here, so that counting and
+    // scheduling never walk the whole list.
+    void statusChanged(TCurlDownload *download, quint8 from, quint8 to);
+    // A download took (newPath) or gave up (oldPath) a file as its own;
+    // paths are clean.
+    void ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath);
     void queueLater();
     // Frees, once the event loop turns, a download that ended and that its
     // project let go of.
@@ -95,6 +105,13 @@ private:
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
     QList<TCurlDownload *> m_released;
+    // Downloads by status: waiting ones in list order (the order they were
+    // made in), and how many there are of each status.
+    std::map<quint64, TCurlDownload *> m_waiting;
+    std::array<qint32, 6> m_statusCount{};
+    quint64 m_nextOrder = 0;
+    // The files downloads own, by clean path.
+    QMultiHash<QString, TCurlDownload *> m_ownedFiles;
     bool m_processing = false;
     QString m_resolvedFor;
     QString m_resolved;
