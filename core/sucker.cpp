@@ -1105,9 +1105,12 @@ void TSucker::DataReceived(qint32 Count)
 {
     if (!eventsAllowed() || Count < 0)
         return;
-    const bool quiet = !LastActivity.isValid()
-                       || LastActivity.secsTo(QDateTime::currentDateTime()) > QuietSeconds;
-    const bool blink = Count > 0 && Options->GetBool(optSpeedIndicator) && quiet && ScrollLock;
+    // Called for every step of every download: the clock is read only when
+    // the indicator is on.
+    const auto quiet = [this] {
+        return !LastActivity.isValid() || LastActivity.secsTo(QDateTime::currentDateTime()) > QuietSeconds;
+    };
+    const bool blink = Count > 0 && Options->GetBool(optSpeedIndicator) && ScrollLock && quiet();
     if (blink)
         ScrollLock->pressAndRelease();
     Statistics->AddDownloaded(Count);

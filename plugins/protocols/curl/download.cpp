@@ -14,6 +14,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -365,8 +367,10 @@ QString TCurlDownload::claimFile(const QString &path)
     if (path.isEmpty() || Project || m_ownsFile || !m_plugin)
         return path;
     const auto taken = [this](const QString &candidate) {
-        const QFileInfo info(candidate);
-        return info.exists() || info.isSymLink() || m_plugin->fileInUse(candidate, this);
+        // Anything under that name counts, a dangling link too.
+        struct stat status {};
+        return ::lstat(QFile::encodeName(candidate).constData(), &status) == 0
+               || m_plugin->fileInUse(candidate, this);
     };
     if (!taken(path))
         return path;
@@ -572,8 +576,9 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
             reportListing(content);
             if (!*alive)
                 return;
-        } else if (!KeepInMemory) {
-            // Projects read what they fetched; very large files are not read back.
+        } else if (!KeepInMemory && m_notifier && m_notifier->Events != NotifierEvents::HostDownload) {
+            // Projects and explorers read what they fetched; the controller's
+            // own notifier has no use for it. Very large files are not read back.
             QFile file(FileName.toString());
             if (file.size() <= kCurlMaxMemoryContent && file.open(QIODevice::ReadOnly))
                 data = file.readAll();

@@ -854,27 +854,40 @@ bool CurlWorker::openFile(CurlTransferState *state)
     const QString path = state->request.filePath;
     if (path.isEmpty())
         return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Its folder is made only when the file cannot be created without.
+    const auto openMaking = [&path](const QByteArray &name, int flags) {
+        int fd = ::open(name.constData(), flags, 0644);
+        if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
+            fd = ::open(name.constData(), flags, 0644);
+        return fd;
+    };
+    const QByteArray target = QFile::encodeName(path);
     if (state->truncateOnOpen && state->stageOverExisting && state->stagingPath.isEmpty()) {
-        struct stat target {};
-        if (::stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode)) {
+        // Most files are new: creating one needs no look at what is there.
+        const int fd = openMaking(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
+        if (fd >= 0) {
+            state->fd = fd;
+            state->truncateOnOpen = false;
+            return true;
+        }
+        struct stat existing {};
+        if (errno == EEXIST && ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
             QByteArray name = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.sivano-XXXXXX"));
-            const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-            if (fd < 0)
+            const int staged = ::mkostemp(name.data(), O_CLOEXEC);
+            if (staged < 0)
                 return false;
             // The new copy keeps the access rights of the one it replaces.
-            ::fchmod(fd, target.st_mode & 07777);
-            state->fd = fd;
+            ::fchmod(staged, existing.st_mode & 07777);
+            state->fd = staged;
             state->stagingPath = QFile::decodeName(name);
             state->truncateOnOpen = false;
             return true;
         }
     }
-    const QString writeTo = state->stagingPath.isEmpty() ? path : state->stagingPath;
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     if (state->truncateOnOpen)
         flags |= O_TRUNC;
-    state->fd = ::open(QFile::encodeName(writeTo).constData(), flags, 0644);
+    state->fd = openMaking(state->stagingPath.isEmpty() ? target : QFile::encodeName(state->stagingPath), flags);
     if (state->fd < 0)
         return false;
     state->truncateOnOpen = false;

@@ -151,8 +151,15 @@ bool TCurlProtocol::fileInUse(const QString &path, const TCurlDownload *asking) 
 void TCurlProtocol::queueLater()
 {
     // Not from inside the callback that ended a transfer: the host may still
-    // be working on that download.
-    QTimer::singleShot(0, &m_timers, [this]() { ProcessQueue(); });
+    // be working on that download. One pass serves every transfer that
+    // ended meanwhile.
+    if (m_queuePending)
+        return;
+    m_queuePending = true;
+    QTimer::singleShot(0, &m_timers, [this]() {
+        m_queuePending = false;
+        ProcessQueue();
+    });
 }
 
 QString TCurlProtocol::listPath() const

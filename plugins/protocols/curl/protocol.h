@@ -113,6 +113,7 @@ private:
     // The files downloads own, by clean path.
     QMultiHash<QString, TCurlDownload *> m_ownedFiles;
     bool m_processing = false;
+    bool m_queuePending = false;
     QString m_resolvedFor;
     QString m_resolved;
     QElapsedTimer m_resolvedAt;
