@@ -40,6 +40,7 @@ TCurlProtocol::~TCurlProtocol()
     m_downloads.clear();
     m_released.clear();
     m_waiting.clear();
+    m_waitingGaps = 0;
     m_ownedFiles.clear();
     for (TCurlDownload *download : downloads) {
         download->detachPlugin();
@@ -92,10 +93,41 @@ void TCurlProtocol::statusChanged(TCurlDownload *download, quint8 from, quint8 t
         --m_statusCount[from];
     if (to < m_statusCount.size())
         ++m_statusCount[to];
-    if (from == dsWaiting)
-        m_waiting.erase(download->order());
-    if (to == dsWaiting)
-        m_waiting.emplace(download->order(), download);
+    const quint64 order = download->order();
+    const auto byOrder = [](const Waiting &entry, quint64 wanted) { return entry.order < wanted; };
+    if (from == dsWaiting) {
+        const auto it = std::lower_bound(m_waiting.begin(), m_waiting.end(), order, byOrder);
+        if (it != m_waiting.end() && it->order == order && it->download) {
+            it->download = nullptr;
+            ++m_waitingGaps;
+        }
+        if (m_waitingGaps > 64 && m_waitingGaps * 2 > qsizetype(m_waiting.size())) {
+            std::erase_if(m_waiting, [](const Waiting &entry) { return !entry.download; });
+            m_waitingGaps = 0;
+        }
+    }
+    if (to == dsWaiting) {
+        // New downloads come last; one queued again takes its old place.
+        if (m_waiting.empty() || m_waiting.back().order < order) {
+            m_waiting.push_back({order, download});
+        } else {
+            const auto it = std::lower_bound(m_waiting.begin(), m_waiting.end(), order, byOrder);
+            if (it != m_waiting.end() && it->order == order) {
+                if (!it->download)
+                    --m_waitingGaps;
+                it->download = download;
+            } else {
+                m_waiting.insert(it, {order, download});
+            }
+        }
+    }
+}
+
+TCurlDownload *TCurlProtocol::waitingAt(quint64 order) const
+{
+    const auto it = std::lower_bound(m_waiting.begin(), m_waiting.end(), order,
+                                     [](const Waiting &entry, quint64 wanted) { return entry.order < wanted; });
+    return it != m_waiting.end() && it->order == order ? it->download : nullptr;
 }
 
 void TCurlProtocol::ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath)
@@ -271,10 +303,12 @@ void TCurlProtocol::ProcessQueue()
         // connections costs nothing; otherwise one walk over the waiting
         // downloads (priorities may have changed since the last pass) picks
         // as many as there are free connections.
-        while (m_statusCount[dsRunning] < limit && !m_waiting.empty()) {
+        while (m_statusCount[dsRunning] < limit && m_statusCount[dsWaiting] > 0) {
             const size_t free = size_t(limit - m_statusCount[dsRunning]);
             std::array<std::vector<quint64>, 6> chosen;
             for (const auto &[order, download] : m_waiting) {
+                if (!download)
+                    continue;
                 std::vector<quint64> &same = chosen[size_t(rank(download))];
                 if (same.size() < free)
                     same.push_back(order);
@@ -288,11 +322,11 @@ void TCurlProtocol::ProcessQueue()
                         break;
                     // A notifier may free, start or change others meanwhile:
                     // each one is looked up again.
-                    const auto it = m_waiting.find(order);
-                    if (it == m_waiting.end() || rank(it->second) != wanted)
+                    TCurlDownload *download = waitingAt(order);
+                    if (!download || rank(download) != wanted)
                         continue;
-                    it->second->SetStatus(dcStart);
-                    started = started || !m_waiting.count(order);
+                    download->SetStatus(dcStart);
+                    started = started || !waitingAt(order);
                 }
             }
             if (!started)

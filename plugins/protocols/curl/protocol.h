@@ -12,7 +12,7 @@
 #include <QStringList>
 
 #include <array>
-#include <map>
+#include <vector>
 
 class TCurlDownload;
 
@@ -105,9 +105,18 @@ private:
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
     QList<TCurlDownload *> m_released;
-    // Downloads by status: waiting ones in list order (the order they were
-    // made in), and how many there are of each status.
-    std::map<quint64, TCurlDownload *> m_waiting;
+    // The waiting downloads in list order (the order they were made in):
+    // a flat array walked once per scheduling pass. A download that leaves
+    // the queue leaves a gap, closed once gaps are the greater part.
+    struct Waiting
+    {
+        quint64 order;
+        TCurlDownload *download; // null: a gap
+    };
+    std::vector<Waiting> m_waiting;
+    qsizetype m_waitingGaps = 0;
+    TCurlDownload *waitingAt(quint64 order) const;
+    // How many downloads there are of each status.
     std::array<qint32, 6> m_statusCount{};
     quint64 m_nextOrder = 0;
     // The files downloads own, by clean path.
