@@ -1090,10 +1090,14 @@ void TSucker::StartDownloads()
 
 bool TSucker::enoughDiskSpace()
 {
-    const QString folder = Options->GetStr(optDownloadDir);
-    if (folder != m_spaceFolder || !m_spaceChecked.isValid() || m_spaceChecked.hasExpired(1000)) {
-        m_spaceOk = TSUtils::CheckDiskSpace(folder, {}, FreeSpaceQuery);
-        m_spaceFolder = folder;
+    // Asked on every scheduling pass. The folder's default asks the system
+    // each time: the setting as stored tells a change, and the folder itself
+    // is worked out only for a check.
+    static const QString unset = QStringLiteral("\n");
+    const QString stored = Options->GetNamedStr(TOptions::OptionName(optDownloadDir), unset);
+    if (stored != m_spaceFolder || !m_spaceChecked.isValid() || m_spaceChecked.hasExpired(1000)) {
+        m_spaceOk = TSUtils::CheckDiskSpace(Options->GetStr(optDownloadDir), {}, FreeSpaceQuery);
+        m_spaceFolder = stored;
         m_spaceChecked.start();
     }
     if (!m_spaceOk)

@@ -76,6 +76,10 @@ void TScheduler::Tick()
     const QDateTime now = m_clock();
     if (!now.isValid())
         return;
+    // Task times are whole seconds: within the second of the last check
+    // none can have come due. Every download's progress ticks.
+    if (LastCheck.isValid() && now >= LastCheck && now.toSecsSinceEpoch() == LastCheck.toSecsSinceEpoch())
+        return;
     if (!LastCheck.isValid() || now < LastCheck) {
         // Set back a little: the tasks of the hour lived again stay done.
         if (!LastCheck.isValid() || LastCheck.secsTo(now) < -SetBackLimitSecs)
