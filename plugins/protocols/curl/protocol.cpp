@@ -28,6 +28,8 @@ constexpr quint8 kNoStatus = 0xFF;
 TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits)
     : TPluginProtocol(core)
     , m_traits(traits)
+    // 1 Idle to 5 Top Most; anything else (0 undefined) counts as Normal.
+    , m_queue([](const TCurlDownload *download) { return int(download->Priority); })
 {
     EntryCount = qint32(traits.schemes.size());
     Title = traits.title;
@@ -39,8 +41,7 @@ TCurlProtocol::~TCurlProtocol()
     const QList<TCurlDownload *> downloads = m_downloads;
     m_downloads.clear();
     m_released.clear();
-    m_waiting.clear();
-    m_waitingGaps = 0;
+    m_queue.clear();
     m_ownedFiles.clear();
     for (TCurlDownload *download : downloads) {
         download->detachPlugin();
@@ -93,41 +94,10 @@ void TCurlProtocol::statusChanged(TCurlDownload *download, quint8 from, quint8 t
         --m_statusCount[from];
     if (to < m_statusCount.size())
         ++m_statusCount[to];
-    const quint64 order = download->order();
-    const auto byOrder = [](const Waiting &entry, quint64 wanted) { return entry.order < wanted; };
-    if (from == dsWaiting) {
-        const auto it = std::lower_bound(m_waiting.begin(), m_waiting.end(), order, byOrder);
-        if (it != m_waiting.end() && it->order == order && it->download) {
-            it->download = nullptr;
-            ++m_waitingGaps;
-        }
-        if (m_waitingGaps > 64 && m_waitingGaps * 2 > qsizetype(m_waiting.size())) {
-            std::erase_if(m_waiting, [](const Waiting &entry) { return !entry.download; });
-            m_waitingGaps = 0;
-        }
-    }
-    if (to == dsWaiting) {
-        // New downloads come last; one queued again takes its old place.
-        if (m_waiting.empty() || m_waiting.back().order < order) {
-            m_waiting.push_back({order, download});
-        } else {
-            const auto it = std::lower_bound(m_waiting.begin(), m_waiting.end(), order, byOrder);
-            if (it != m_waiting.end() && it->order == order) {
-                if (!it->download)
-                    --m_waitingGaps;
-                it->download = download;
-            } else {
-                m_waiting.insert(it, {order, download});
-            }
-        }
-    }
-}
-
-TCurlDownload *TCurlProtocol::waitingAt(quint64 order) const
-{
-    const auto it = std::lower_bound(m_waiting.begin(), m_waiting.end(), order,
-                                     [](const Waiting &entry, quint64 wanted) { return entry.order < wanted; });
-    return it != m_waiting.end() && it->order == order ? it->download : nullptr;
+    if (from == dsWaiting)
+        m_queue.remove(download);
+    if (to == dsWaiting)
+        m_queue.add(download, download->order());
 }
 
 void TCurlProtocol::ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath)
@@ -297,39 +267,17 @@ void TCurlProtocol::ProcessQueue()
     m_processing = true;
     try {
         const qint32 limit = GetMaxConnections();
-        // 1 Idle to 5 Top Most; anything else (0 undefined) counts as Normal.
-        auto rank = [](const TCurlDownload *d) { return d->Priority >= 1 && d->Priority <= 5 ? d->Priority : 3; };
-        // Highest rank first, list order within a rank. A full set of
-        // connections costs nothing; otherwise one walk over the waiting
-        // downloads (priorities may have changed since the last pass) picks
-        // as many as there are free connections.
-        while (m_statusCount[dsRunning] < limit && m_statusCount[dsWaiting] > 0) {
-            const size_t free = size_t(limit - m_statusCount[dsRunning]);
-            std::array<std::vector<quint64>, 6> chosen;
-            for (const auto &[order, download] : m_waiting) {
-                if (!download)
-                    continue;
-                std::vector<quint64> &same = chosen[size_t(rank(download))];
-                if (same.size() < free)
-                    same.push_back(order);
-                if (chosen[5].size() == free)
-                    break;
-            }
-            bool started = false;
-            for (int wanted = 5; wanted >= 1; --wanted) {
-                for (const quint64 order : chosen[size_t(wanted)]) {
-                    if (m_statusCount[dsRunning] >= limit)
-                        break;
-                    // A notifier may free, start or change others meanwhile:
-                    // each one is looked up again.
-                    TCurlDownload *download = waitingAt(order);
-                    if (!download || rank(download) != wanted)
-                        continue;
-                    download->SetStatus(dcStart);
-                    started = started || !waitingAt(order);
-                }
-            }
-            if (!started)
+        // A full set of connections costs nothing; otherwise each free one
+        // takes the first waiting download of the highest rank.
+        while (m_statusCount[dsRunning] < limit) {
+            TCurlDownload *download = m_queue.next();
+            if (!download)
+                break;
+            // A notifier may free, start or change others meanwhile: the
+            // queue is asked afresh each time.
+            download->SetStatus(dcStart);
+            // One that could not leave the queue ends the pass.
+            if (m_queue.contains(download))
                 break;
         }
     } catch (...) {

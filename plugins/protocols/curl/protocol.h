@@ -3,6 +3,7 @@
 #include "contract/pluginprotocol.h"
 #include "contract/sivanocore.h"
 #include "engine.h"
+#include "queue.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -105,17 +106,8 @@ private:
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
     QList<TCurlDownload *> m_released;
-    // The waiting downloads in list order (the order they were made in):
-    // a flat array walked once per scheduling pass. A download that leaves
-    // the queue leaves a gap, closed once gaps are the greater part.
-    struct Waiting
-    {
-        quint64 order;
-        TCurlDownload *download; // null: a gap
-    };
-    std::vector<Waiting> m_waiting;
-    qsizetype m_waitingGaps = 0;
-    TCurlDownload *waitingAt(quint64 order) const;
+    // The waiting downloads, in the order they start.
+    CurlQueue<TCurlDownload> m_queue;
     // How many downloads there are of each status.
     std::array<qint32, 6> m_statusCount{};
     quint64 m_nextOrder = 0;
