@@ -247,6 +247,8 @@ private:
     QMutex m_commandMutex;
     std::deque<Command> m_commands;
     std::atomic<bool> m_quit{false};
+    // The loop is in (or about to enter) its wait for sockets and wake-ups.
+    std::atomic<bool> m_waiting{false};
     std::vector<std::shared_ptr<CurlTransferState>> m_transfers;
     std::vector<Delivery> m_outbox;
     QElapsedTimer m_clock;
@@ -296,7 +298,10 @@ void CurlWorker::post(const std::shared_ptr<CurlTransferState> &state, bool star
     }
     if (!isRunning())
         QThread::start();
-    wake();
+    // A loop that is not waiting takes the command on its next turn: it
+    // looks at the commands after saying it waits and before it does.
+    if (m_waiting.load())
+        wake();
 }
 
 void CurlWorker::run()
@@ -321,7 +326,15 @@ void CurlWorker::run()
         int timeout = 100;
         if (m_limit.load() > 0)
             timeout = 20;
-        curl_multi_poll(m_multi, nullptr, 0, timeout, nullptr);
+        m_waiting.store(true);
+        bool idle = false;
+        {
+            QMutexLocker lock(&m_commandMutex);
+            idle = m_commands.empty();
+        }
+        if (idle)
+            curl_multi_poll(m_multi, nullptr, 0, timeout, nullptr);
+        m_waiting.store(false);
     }
     // Shutting down: every transfer ends where it is, its data on disk.
     takeCommands();
@@ -541,7 +554,7 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
 
     // The login and the cookies go only to the host and port they were
     // given for, not to where a redirect leads.
-    const bool sameOrigin = originOf(state->url) == originOf(request.url);
+    const bool sameOrigin = state->url == request.url || originOf(state->url) == originOf(request.url);
     if (sameOrigin && (!request.user.isEmpty() || !request.password.isEmpty())) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
@@ -1075,12 +1088,18 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
         detach(segment.get());
         flush(segment.get());
     }
+    // The size on disk, from the open file where there is one.
+    qint64 onDisk = -1;
+    struct stat opened {};
+    if (state->fd >= 0 && ::fstat(state->fd, &opened) == 0)
+        onDisk = opened.st_size;
     closeFile(state);
     QString problem = error;
     if (outcome == CurlOutcome::Done && !state->request.keepInMemory) {
         const qint64 size = state->size;
         const QString written = state->stagingPath.isEmpty() ? state->request.filePath : state->stagingPath;
-        const qint64 onDisk = QFileInfo(written).size();
+        if (onDisk < 0)
+            onDisk = QFileInfo(written).size();
         if (size > 0 && onDisk != size) {
             outcome = CurlOutcome::Failed;
             problem = QStringLiteral("the file holds %1 bytes instead of %2").arg(onDisk).arg(size);
