@@ -102,7 +102,8 @@ public:
         if (options.open(QIODevice::WriteOnly))
             options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
                                          "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                         "<DropVisible>0</DropVisible><DownloadDir>%1</DownloadDir></Options>\n")
+                                         "<DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
+                                         "<DownloadDir>%1</DownloadDir></Options>\n")
                               .arg(downloads())
                               .toUtf8());
     }
@@ -194,17 +195,7 @@ private:
     std::unique_ptr<XvfbServer> m_server;
 
     // Waits for the window and gives it the focus.
-    static WindowId focusWindow(XKeyboard &keyboard, const QString &title)
-    {
-        WindowId window = 0;
-        for (int i = 0; i < 300 && !(window = keyboard.find(title)); ++i)
-            QTest::qWait(100);
-        if (window) {
-            keyboard.focus(window);
-            QTest::qWait(300);
-        }
-        return window;
-    }
+    static WindowId focusWindow(XKeyboard &keyboard, const QString &title) { return keyboard.activate(title); }
 
 private slots:
     void init()
@@ -239,10 +230,8 @@ private slots:
         QVERIFY2(focusWindow(keyboard, QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
 
         // Alt+F opens the File menu; R goes to "Resume Download...", Enter runs it.
-        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'F'));
-        QTest::qWait(500);
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'F'));
         QVERIFY(keyboard.tap('R'));
-        QTest::qWait(300);
         QVERIFY(keyboard.tap(KeyReturn));
         QVERIFY2(focusWindow(keyboard, QStringLiteral("Resume Download")),
                  qPrintable(keyboard.titles() + program.log()));
@@ -254,19 +243,19 @@ private slots:
         QVERIFY(keyboard.type(site.url(QStringLiteral("big.bin"))));
         QVERIFY(keyboard.chord({XKeyboard::ShiftKey}, KeyTab));
         QVERIFY(keyboard.tap(' '));
-        QVERIFY2(focusWindow(keyboard, QStringLiteral("Open")), qPrintable(keyboard.titles()));
+        const WindowId fileBox = focusWindow(keyboard, QStringLiteral("Open"));
+        QVERIFY2(fileBox, qPrintable(keyboard.titles()));
         QVERIFY(keyboard.type(file));
-        // A completion list may take the first Enter.
-        for (int i = 0; i < 3 && keyboard.find(QStringLiteral("Open")); ++i) {
-            QVERIFY(keyboard.tap(KeyReturn));
-            QTest::qWait(500);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!keyboard.find(QStringLiteral("Open")), 10000);
+        QVERIFY(keyboard.acceptFileBox(fileBox));
 
-        // The scan marks what is missing; OK takes the download.
-        QVERIFY(focusWindow(keyboard, QStringLiteral("Resume Download")));
-        QTest::qWait(1000);
-        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'O'));
+        // The scan marks what is missing and only then lets OK take the
+        // download: Alt+O until the window goes.
+        const WindowId resume = focusWindow(keyboard, QStringLiteral("Resume Download"));
+        QVERIFY(resume);
+        QVERIFY(XKeyboard::waitUntil([&] {
+            return keyboard.activate(resume, 2000) && keyboard.chord({XKeyboard::AltKey}, 'O')
+                   && keyboard.waitForNoWindow(QStringLiteral("Resume Download"), 2000);
+        }));
 
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ")
                                                          + site.url(QStringLiteral("big.bin"))),
@@ -294,34 +283,32 @@ private slots:
         QVERIFY2(main, qPrintable(keyboard.titles()));
         const auto opened = [&] { return program.log().count(QStringLiteral("] Opened Form TfoStats\n")); };
         // Alt+S from the main window; the picture of the statistics window.
-        const auto showStats = [&](int openedBefore) -> WindowId {
-            keyboard.focus(main);
-            QTest::qWait(300);
-            if (!keyboard.chord({XKeyboard::AltKey}, 'S'))
+        // Brought forward, an open window takes the keyboard.
+        const auto showStats = [&](int openedBefore, WindowId open = 0) -> WindowId {
+            if (!keyboard.activate(main) || !keyboard.chord({XKeyboard::AltKey}, 'S'))
                 return 0;
-            for (int i = 0; i < 100 && opened() == openedBefore; ++i)
-                QTest::qWait(100);
+            XKeyboard::waitUntil([&] { return opened() != openedBefore || (open && keyboard.focused() == open); });
             return focusWindow(keyboard, QStringLiteral("Statistics"));
         };
         const auto closeStats = [&](WindowId window) {
-            keyboard.focus(window);
-            QTest::qWait(300);
+            QVERIFY(keyboard.activate(window));
             const int closed = program.log().count(QStringLiteral("] Closed Form TfoStats\n"));
             keyboard.tap(KeyEscape);
             QTRY_COMPARE_WITH_TIMEOUT(program.log().count(QStringLiteral("] Closed Form TfoStats\n")), closed + 1, 10000);
+            QVERIFY(keyboard.waitForNoWindow(QStringLiteral("Statistics")));
         };
 
         WindowId stats = showStats(0);
         QVERIFY2(stats, qPrintable(keyboard.titles() + program.log()));
         QCOMPARE(opened(), 1);
-        const QImage first = keyboard.picture(stats);
+        const QImage first = keyboard.settledPicture(stats);
         QVERIFY(!first.isNull());
         // Closed and opened again with nothing counted meanwhile: the same picture.
         closeStats(stats);
         stats = showStats(1);
         QVERIFY(stats);
         QCOMPARE(opened(), 2);
-        const QImage before = keyboard.picture(stats);
+        const QImage before = keyboard.settledPicture(stats);
         QVERIFY(before == first);
 
         const QString url = site.url(QStringLiteral("big.bin"));
@@ -330,16 +317,16 @@ private slots:
         QVERIFY(readFile(program.downloads() + QStringLiteral("big.bin")) == site.Big);
 
         // The open window comes forward as it was.
-        QCOMPARE(showStats(2), stats);
+        QCOMPARE(showStats(2, stats), stats);
         QCOMPARE(opened(), 2);
-        QVERIFY(keyboard.picture(stats) == before);
+        QVERIFY(keyboard.settledPicture(stats) == before);
 
         // Opened anew it reads the totals again.
         closeStats(stats);
         stats = showStats(2);
         QVERIFY(stats);
         QCOMPARE(opened(), 3);
-        const QImage after = keyboard.picture(stats);
+        const QImage after = keyboard.settledPicture(stats);
         QVERIFY(!after.isNull());
         QVERIFY(after != before);
 
