@@ -13,11 +13,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,18 +51,8 @@ struct Site
     // The Range headers of the server's requests for path, in order.
     QStringList rangesAsked(const QString &path) const
     {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
-        if (!socket.waitForConnected(5000))
-            return {QStringLiteral("no server")};
-        socket.write("GET /log HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
-        QByteArray answer;
-        while (socket.waitForReadyRead(5000) || socket.bytesAvailable())
-            answer += socket.readAll();
         QStringList ranges;
-        const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
-        for (const QByteArray &line : body.split('\n')) {
-            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        for (const QJsonObject &entry : server.serverLog()) {
             if (entry.value(QStringLiteral("path")).toString() == path)
                 ranges.append(entry.value(QStringLiteral("range")).toString());
         }
@@ -179,6 +167,19 @@ private:
     QProcess m_process;
 };
 
+// How many pixels of a picture are plainly red.
+int redPixels(const QImage &picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            count += qRed(pixel) > 150 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
+        }
+    }
+    return count;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -248,14 +249,15 @@ private slots:
         QVERIFY(keyboard.type(file));
         QVERIFY(keyboard.acceptFileBox(fileBox));
 
-        // The scan marks what is missing and only then lets OK take the
-        // download: Alt+O until the window goes.
+        // The scan marks what is missing in red on the block map and only
+        // then lets OK take the download (while it runs, Alt+O would type
+        // into the address).
         const WindowId resume = focusWindow(keyboard, QStringLiteral("Resume Download"));
         QVERIFY(resume);
-        QVERIFY(XKeyboard::waitUntil([&] {
-            return keyboard.activate(resume, 2000) && keyboard.chord({XKeyboard::AltKey}, 'O')
-                   && keyboard.waitForNoWindow(QStringLiteral("Resume Download"), 2000);
-        }));
+        QVERIFY2(XKeyboard::waitUntil([&] { return redPixels(keyboard.picture(resume)) > 20; }),
+                 qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'O'));
+        QVERIFY(keyboard.waitForHidden(resume));
 
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ")
                                                          + site.url(QStringLiteral("big.bin"))),
