@@ -120,16 +120,24 @@ public:
             const std::optional<Key> key = keyOf(ch.unicode());
             if (!key)
                 return false;
+            // A file box's completer opens its pop-up while the user types,
+            // and the pop-up holds the keyboard. When a key makes the
+            // program close it, keys that reached the pop-up before the
+            // program let the keyboard go are lost: while a pop-up shows,
+            // each key waits until the one before it is drawn.
+            const WindowId window = popups().isEmpty() ? 0 : focused();
+            const QImage before = window ? picture(window) : QImage();
             if (key->shifted)
                 send(XCB_KEY_PRESS, shift.first());
             send(XCB_KEY_PRESS, key->code);
             send(XCB_KEY_RELEASE, key->code);
             if (key->shifted)
                 send(XCB_KEY_RELEASE, shift.first());
-            // A file box's completer opens its pop-up while the user types;
-            // keys sent faster than a person types can land in it instead.
             sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!before.isNull())
+                waitUntil([&] { return drawnChange(before, picture(window)); }, 5000);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return true;
     }
@@ -267,6 +275,9 @@ public:
         sync();
         return true;
     }
+
+    // What the desktop knows of a window: its title, frame and state.
+    std::optional<WindowInfo> info(WindowId window) { return m_desktop.windowInfo(window); }
 
     // Whether the window is still on screen.
     bool shown(WindowId window)
@@ -418,6 +429,24 @@ private:
     {
         xcb_test_fake_input(m_c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
+    // Whether after shows more than before did: a text cursor that blinks
+    // changes one column of pixels, a character drawn changes several.
+    static bool drawnChange(const QImage &before, const QImage &after)
+    {
+        if (after.isNull() || after.size() != before.size())
+            return !after.isNull();
+        int columns = 0;
+        for (int x = 0; x < after.width() && columns < 3; ++x) {
+            for (int y = 0; y < after.height(); ++y) {
+                if (after.pixel(x, y) != before.pixel(x, y)) {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+        return columns >= 3;
+    }
+
     static bool plain(const QImage &image)
     {
         const QRgb first = image.pixel(0, 0);
