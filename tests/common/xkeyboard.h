@@ -61,24 +61,7 @@ public:
     // Modifiers held (X keysyms, e.g. AltKey) while a virtual key is tapped.
     bool chord(const QList<quint32> &modifiers, int virtualKey)
     {
-        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, VirtualKeys::keysyms(virtualKey));
-        if (codes.isEmpty())
-            return false;
-        QList<xcb_keycode_t> held;
-        for (quint32 modifier : modifiers) {
-            const QList<xcb_keycode_t> code = Xcb::keycodes(m_c, {modifier});
-            if (code.isEmpty())
-                return false;
-            held.append(code.first());
-        }
-        for (xcb_keycode_t code : held)
-            send(XCB_KEY_PRESS, code);
-        send(XCB_KEY_PRESS, codes.first());
-        send(XCB_KEY_RELEASE, codes.first());
-        for (auto it = held.crbegin(); it != held.crend(); ++it)
-            send(XCB_KEY_RELEASE, *it);
-        sync();
-        return true;
+        return holdChord(modifiers, virtualKey, [] { return true; });
     }
 
     // A chord whose keys stay down until the program answered it (done()
@@ -87,17 +70,11 @@ public:
     template <typename Condition>
     bool holdChord(const QList<quint32> &modifiers, int virtualKey, Condition done, int timeoutMs = Patience)
     {
-        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, VirtualKeys::keysyms(virtualKey));
-        if (codes.isEmpty())
-            return false;
+        const QList<xcb_keycode_t> key = Xcb::keycodes(m_c, VirtualKeys::keysyms(virtualKey));
         QList<xcb_keycode_t> held;
-        for (quint32 modifier : modifiers) {
-            const QList<xcb_keycode_t> code = Xcb::keycodes(m_c, {modifier});
-            if (code.isEmpty())
-                return false;
-            held.append(code.first());
-        }
-        held.append(codes.first());
+        if (key.isEmpty() || !modifierCodes(modifiers, &held))
+            return false;
+        held.append(key.first());
         for (xcb_keycode_t code : held)
             send(XCB_KEY_PRESS, code);
         sync();
@@ -259,12 +236,8 @@ public:
     bool click(int x, int y, const QList<quint32> &modifiers = {})
     {
         QList<xcb_keycode_t> held;
-        for (quint32 modifier : modifiers) {
-            const QList<xcb_keycode_t> code = Xcb::keycodes(m_c, {modifier});
-            if (code.isEmpty())
-                return false;
-            held.append(code.first());
-        }
+        if (!modifierCodes(modifiers, &held))
+            return false;
         xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, rootWindow(), qint16(x), qint16(y), 0);
         for (xcb_keycode_t code : held)
             send(XCB_KEY_PRESS, code);
@@ -429,6 +402,18 @@ private:
     {
         xcb_test_fake_input(m_c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
+    // The keycodes of modifier keysyms; false when the keyboard lacks one.
+    bool modifierCodes(const QList<quint32> &modifiers, QList<xcb_keycode_t> *codes)
+    {
+        for (quint32 modifier : modifiers) {
+            const QList<xcb_keycode_t> code = Xcb::keycodes(m_c, {modifier});
+            if (code.isEmpty())
+                return false;
+            codes->append(code.first());
+        }
+        return true;
+    }
+
     // Whether after shows more than before did: a text cursor that blinks
     // changes one column of pixels, a character drawn changes several.
     static bool drawnChange(const QImage &before, const QImage &after)
