@@ -64,6 +64,9 @@ QString maskLogins(const QString &text)
     // password. A password may hold anything, "@" and blanks included, so
     // everything up to the last "@" before the path is taken for it.
     static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://"));
+    // Most lines carry no login at all.
+    if (!text.contains(QLatin1Char('@')))
+        return text;
     QString masked;
     qsizetype done = 0;
     auto it = scheme.globalMatch(text);

@@ -1090,10 +1090,14 @@ void TSucker::StartDownloads()
 
 bool TSucker::enoughDiskSpace()
 {
-    const QString folder = Options->GetStr(optDownloadDir);
-    if (folder != m_spaceFolder || !m_spaceChecked.isValid() || m_spaceChecked.hasExpired(1000)) {
-        m_spaceOk = TSUtils::CheckDiskSpace(folder, {}, FreeSpaceQuery);
-        m_spaceFolder = folder;
+    // Asked on every scheduling pass. The folder's default asks the system
+    // each time: the setting as stored tells a change, and the folder itself
+    // is worked out only for a check.
+    static const QString unset = QStringLiteral("\n");
+    const QString stored = Options->GetNamedStr(TOptions::OptionName(optDownloadDir), unset);
+    if (stored != m_spaceFolder || !m_spaceChecked.isValid() || m_spaceChecked.hasExpired(1000)) {
+        m_spaceOk = TSUtils::CheckDiskSpace(Options->GetStr(optDownloadDir), {}, FreeSpaceQuery);
+        m_spaceFolder = stored;
         m_spaceChecked.start();
     }
     if (!m_spaceOk)
@@ -1105,9 +1109,12 @@ void TSucker::DataReceived(qint32 Count)
 {
     if (!eventsAllowed() || Count < 0)
         return;
-    const bool quiet = !LastActivity.isValid()
-                       || LastActivity.secsTo(QDateTime::currentDateTime()) > QuietSeconds;
-    const bool blink = Count > 0 && Options->GetBool(optSpeedIndicator) && quiet && ScrollLock;
+    // Called for every step of every download: the clock is read only when
+    // the indicator is on.
+    const auto quiet = [this] {
+        return !LastActivity.isValid() || LastActivity.secsTo(QDateTime::currentDateTime()) > QuietSeconds;
+    };
+    const bool blink = Count > 0 && Options->GetBool(optSpeedIndicator) && ScrollLock && quiet();
     if (blink)
         ScrollLock->pressAndRelease();
     Statistics->AddDownloaded(Count);

@@ -300,6 +300,7 @@ private:
     // The last free-space answer: asked at most once a second, since every
     // finished download runs a scheduling pass.
     QElapsedTimer m_spaceChecked;
+    // The download folder setting as stored when last checked.
     QString m_spaceFolder;
     bool m_spaceOk = true;
     std::unique_ptr<QTimer> m_autoSaveTimer;

@@ -76,6 +76,14 @@ void TScheduler::Tick()
     const QDateTime now = m_clock();
     if (!now.isValid())
         return;
+    // Task times are whole seconds: within the second of the last check
+    // none can have come due, and a later tick still covers the time since
+    // that check. Every download's progress ticks; the wall clock fields are
+    // compared, which asks the time zone nothing.
+    if (LastCheck.isValid() && now.date() == LastCheck.date()
+        && now.time().msecsSinceStartOfDay() / 1000 == LastCheck.time().msecsSinceStartOfDay() / 1000
+        && now.time() >= LastCheck.time())
+        return;
     if (!LastCheck.isValid() || now < LastCheck) {
         // Set back a little: the tasks of the hour lived again stay done.
         if (!LastCheck.isValid() || LastCheck.secsTo(now) < -SetBackLimitSecs)

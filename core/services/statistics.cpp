@@ -86,8 +86,10 @@ XmlElement *TStatistics::category(const QString &name, bool create)
 void TStatistics::Add(const QString &categoryName, qint64 count)
 {
     XmlElement *element = category(categoryName, true);
-    Prune(element);
-    Increment(element, count);
+    // Every step of every download counts here: the clock is read once.
+    const QDate today = m_clock();
+    prune(element, today);
+    increment(element, count, today);
 }
 
 qint64 TStatistics::GetTotal(const QString &categoryName)
@@ -145,7 +147,12 @@ XmlElement *TStatistics::FindYearItem(XmlElement *categoryElement, int year)
 
 void TStatistics::Prune(XmlElement *categoryElement) const
 {
-    const TStatPeriod period = GetPeriod();
+    prune(categoryElement, m_clock());
+}
+
+void TStatistics::prune(XmlElement *categoryElement, const QDate &today) const
+{
+    const TStatPeriod period = periodOf(today);
     for (int i = categoryElement->childCount() - 1; i >= 0; --i) {
         XmlElement *item = categoryElement->childAt(i);
         const qint64 year = readKey(item, YearName, -1);
@@ -161,7 +168,11 @@ void TStatistics::Prune(XmlElement *categoryElement) const
 void TStatistics::Increment(XmlElement *categoryElement, qint64 count) const
 {
     // One reading of the clock, so a count at midnight stays in one day.
-    const QDate today = m_clock();
+    increment(categoryElement, count, m_clock());
+}
+
+void TStatistics::increment(XmlElement *categoryElement, qint64 count, const QDate &today) const
+{
     const TStatPeriod period = periodOf(today);
     const int day = today.day();
     raise(FindMonthItem(categoryElement, period.ThisYear, period.ThisMonth), valueName(day), count);

@@ -65,6 +65,10 @@ public:
     bool busy() const { return m_callDepth > 0; }
     // Whether FileName is this download's own file.
     bool ownsFile() const { return m_ownsFile; }
+    const QString &ownedPath() const { return m_ownedPath; }
+    // Its place in the plug-in's list: later downloads have larger numbers.
+    quint64 order() const { return m_order; }
+    void setOrder(quint64 order) { m_order = order; }
 
 protected:
     ~TCurlDownload() override;
@@ -73,6 +77,10 @@ private:
     void begin();
     void halt();
     void changeStatus(quint8 status);
+    // Sets Status and tells the plug-in; no notifier call.
+    void storeStatus(quint8 status);
+    // Tells the plug-in which file is now this download's own.
+    void updateOwnedFile();
     CurlRequest makeRequest();
     // The file a new transfer may write: path, or a free name beside it
     // when the file belongs to someone else.
@@ -98,6 +106,9 @@ private:
     // FileName is this download's own file: it started writing it, or its
     // stored state named it.
     bool m_ownsFile = false;
+    // The clean path the plug-in has on record as this download's file.
+    QString m_ownedPath;
+    quint64 m_order = 0;
     QElapsedTimer m_clock;
     qint64 m_elapsedBefore = 0;
     int m_callDepth = 0;

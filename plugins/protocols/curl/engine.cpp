@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -136,7 +138,7 @@ struct CurlSegment
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-struct CurlTransferState
+struct CurlTransferState : std::enable_shared_from_this<CurlTransferState>
 {
     CurlRequest request;
     // Guarded by mutex: the figures the owner reads and the owner's pointer.
@@ -180,7 +182,12 @@ public:
     ~CurlWorker() override;
 
     void post(const std::shared_ptr<CurlTransferState> &state, bool start);
-    void setSpeedLimit(qint64 limit) { m_limit.store(limit); wake(); }
+    // Set before every transfer: only a change wakes the loop.
+    void setSpeedLimit(qint64 limit)
+    {
+        if (m_limit.exchange(limit) != limit)
+            wake();
+    }
     qint64 totalSpeed() const { return m_totalSpeed.load(); }
     int budget() const { return m_budget; }
 
@@ -191,6 +198,11 @@ private:
     struct Command {
         std::shared_ptr<CurlTransferState> state;
         bool start;
+    };
+    // One call for the owner of a transfer, delivered in the owner's thread.
+    struct Delivery {
+        std::shared_ptr<CurlTransferState> state;
+        std::function<void(CurlTransfer *)> call;
     };
 
     void wake();
@@ -215,6 +227,11 @@ private:
     void startDueSegments();
     void refill();
     void publish(bool force);
+    // Hands everything sent during one turn of the loop to the owner's
+    // thread at once: a finished small file is one wake-up of that thread,
+    // not one per figure.
+    void deliver();
+    static void handOver(const std::vector<Delivery> &batch);
     int activeSegments() const;
 
     template <typename F> void send(CurlTransferState *state, F &&call);
@@ -230,7 +247,10 @@ private:
     QMutex m_commandMutex;
     std::deque<Command> m_commands;
     std::atomic<bool> m_quit{false};
+    // The loop is in (or about to enter) its wait for sockets and wake-ups.
+    std::atomic<bool> m_waiting{false};
     std::vector<std::shared_ptr<CurlTransferState>> m_transfers;
+    std::vector<Delivery> m_outbox;
     QElapsedTimer m_clock;
     std::atomic<qint64> m_limit{0};
     double m_tokens = 0;
@@ -278,7 +298,10 @@ void CurlWorker::post(const std::shared_ptr<CurlTransferState> &state, bool star
     }
     if (!isRunning())
         QThread::start();
-    wake();
+    // A loop that is not waiting takes the command on its next turn: it
+    // looks at the commands after saying it waits and before it does.
+    if (m_waiting.load())
+        wake();
 }
 
 void CurlWorker::run()
@@ -299,10 +322,19 @@ void CurlWorker::run()
                 finished(segment, message->data.result);
         }
         publish(false);
+        deliver();
         int timeout = 100;
         if (m_limit.load() > 0)
             timeout = 20;
-        curl_multi_poll(m_multi, nullptr, 0, timeout, nullptr);
+        m_waiting.store(true);
+        bool idle = false;
+        {
+            QMutexLocker lock(&m_commandMutex);
+            idle = m_commands.empty();
+        }
+        if (idle)
+            curl_multi_poll(m_multi, nullptr, 0, timeout, nullptr);
+        m_waiting.store(false);
     }
     // Shutting down: every transfer ends where it is, its data on disk.
     takeCommands();
@@ -331,19 +363,38 @@ void CurlWorker::takeCommands()
 template <typename F>
 void CurlWorker::send(CurlTransferState *state, F &&call)
 {
-    QMutexLocker lock(&state->mutex);
-    if (!state->receiver || state->stopRequested)
+    {
+        QMutexLocker lock(&state->mutex);
+        if (!state->receiver || state->stopRequested)
+            return;
+    }
+    m_outbox.push_back({state->shared_from_this(), std::forward<F>(call)});
+}
+
+void CurlWorker::deliver()
+{
+    if (m_outbox.empty())
         return;
-    CurlTransfer *receiver = state->receiver;
-    // Delivered in the owner's thread; dropped if the owner has moved on to
-    // another run of the transfer.
+    // The worker object lives in the owner's thread: the batch runs there,
+    // and goes with the worker should it be destroyed first.
     QMetaObject::invokeMethod(
-        receiver,
-        [receiver, state, call = std::forward<F>(call)]() {
-            if (receiver->m_state.get() == state)
-                call(receiver);
-        },
-        Qt::QueuedConnection);
+        this, [batch = std::exchange(m_outbox, {})]() { handOver(batch); }, Qt::QueuedConnection);
+}
+
+void CurlWorker::handOver(const std::vector<Delivery> &batch)
+{
+    for (const Delivery &delivery : batch) {
+        // Looked up for each call: an earlier one may have stopped or
+        // destroyed the transfer, or started another run of it.
+        CurlTransfer *receiver = nullptr;
+        {
+            QMutexLocker lock(&delivery.state->mutex);
+            if (!delivery.state->stopRequested)
+                receiver = delivery.state->receiver;
+        }
+        if (receiver && receiver->m_state == delivery.state)
+            delivery.call(receiver);
+    }
 }
 
 void CurlWorker::log(CurlTransferState *state, const QString &text)
@@ -503,7 +554,7 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
 
     // The login and the cookies go only to the host and port they were
     // given for, not to where a redirect leads.
-    const bool sameOrigin = originOf(state->url) == originOf(request.url);
+    const bool sameOrigin = state->url == request.url || originOf(state->url) == originOf(request.url);
     if (sameOrigin && (!request.user.isEmpty() || !request.password.isEmpty())) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
@@ -816,27 +867,40 @@ bool CurlWorker::openFile(CurlTransferState *state)
     const QString path = state->request.filePath;
     if (path.isEmpty())
         return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Its folder is made only when the file cannot be created without.
+    const auto openMaking = [&path](const QByteArray &name, int flags) {
+        int fd = ::open(name.constData(), flags, 0644);
+        if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
+            fd = ::open(name.constData(), flags, 0644);
+        return fd;
+    };
+    const QByteArray target = QFile::encodeName(path);
     if (state->truncateOnOpen && state->stageOverExisting && state->stagingPath.isEmpty()) {
-        struct stat target {};
-        if (::stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode)) {
+        // Most files are new: creating one needs no look at what is there.
+        const int fd = openMaking(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
+        if (fd >= 0) {
+            state->fd = fd;
+            state->truncateOnOpen = false;
+            return true;
+        }
+        struct stat existing {};
+        if (errno == EEXIST && ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
             QByteArray name = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.sivano-XXXXXX"));
-            const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-            if (fd < 0)
+            const int staged = ::mkostemp(name.data(), O_CLOEXEC);
+            if (staged < 0)
                 return false;
             // The new copy keeps the access rights of the one it replaces.
-            ::fchmod(fd, target.st_mode & 07777);
-            state->fd = fd;
+            ::fchmod(staged, existing.st_mode & 07777);
+            state->fd = staged;
             state->stagingPath = QFile::decodeName(name);
             state->truncateOnOpen = false;
             return true;
         }
     }
-    const QString writeTo = state->stagingPath.isEmpty() ? path : state->stagingPath;
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     if (state->truncateOnOpen)
         flags |= O_TRUNC;
-    state->fd = ::open(QFile::encodeName(writeTo).constData(), flags, 0644);
+    state->fd = openMaking(state->stagingPath.isEmpty() ? target : QFile::encodeName(state->stagingPath), flags);
     if (state->fd < 0)
         return false;
     state->truncateOnOpen = false;
@@ -1024,12 +1088,18 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
         detach(segment.get());
         flush(segment.get());
     }
+    // The size on disk, from the open file where there is one.
+    qint64 onDisk = -1;
+    struct stat opened {};
+    if (state->fd >= 0 && ::fstat(state->fd, &opened) == 0)
+        onDisk = opened.st_size;
     closeFile(state);
     QString problem = error;
     if (outcome == CurlOutcome::Done && !state->request.keepInMemory) {
         const qint64 size = state->size;
         const QString written = state->stagingPath.isEmpty() ? state->request.filePath : state->stagingPath;
-        const qint64 onDisk = QFileInfo(written).size();
+        if (onDisk < 0)
+            onDisk = QFileInfo(written).size();
         if (size > 0 && onDisk != size) {
             outcome = CurlOutcome::Failed;
             problem = QStringLiteral("the file holds %1 bytes instead of %2").arg(onDisk).arg(size);
@@ -1059,6 +1129,11 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
         t->m_lastReceived = t->received();
         t->m_lastResumable = t->resumable();
         t->m_lastMissing = t->missing();
+        {
+            // Nothing is delivered to it for this run any more.
+            QMutexLocker lock(&t->m_state->mutex);
+            t->m_state->receiver = nullptr;
+        }
         t->m_state.reset();
         emit t->finished(outcome, problem, content);
     });

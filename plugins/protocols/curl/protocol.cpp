@@ -16,10 +16,20 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
+
+namespace {
+
+// The status of a download that is not (or no longer) on the list.
+constexpr quint8 kNoStatus = 0xFF;
+
+} // namespace
 
 TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits)
     : TPluginProtocol(core)
     , m_traits(traits)
+    // 1 Idle to 5 Top Most; anything else (0 undefined) counts as Normal.
+    , m_queue([](const TCurlDownload *download) { return int(download->Priority); })
 {
     EntryCount = qint32(traits.schemes.size());
     Title = traits.title;
@@ -31,6 +41,8 @@ TCurlProtocol::~TCurlProtocol()
     const QList<TCurlDownload *> downloads = m_downloads;
     m_downloads.clear();
     m_released.clear();
+    m_queue.clear();
+    m_ownedFiles.clear();
     for (TCurlDownload *download : downloads) {
         download->detachPlugin();
         if (!download->Project)
@@ -72,6 +84,28 @@ void TCurlProtocol::downloadDestroyed(TCurlDownload *download)
 {
     m_downloads.removeOne(download);
     m_released.removeOne(download);
+    statusChanged(download, download->Status, kNoStatus);
+    ownedFileChanged(download, download->ownedPath(), QString());
+}
+
+void TCurlProtocol::statusChanged(TCurlDownload *download, quint8 from, quint8 to)
+{
+    if (from < m_statusCount.size())
+        --m_statusCount[from];
+    if (to < m_statusCount.size())
+        ++m_statusCount[to];
+    if (from == dsWaiting)
+        m_queue.remove(download);
+    if (to == dsWaiting)
+        m_queue.add(download, download->order());
+}
+
+void TCurlProtocol::ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath)
+{
+    if (!oldPath.isEmpty())
+        m_ownedFiles.remove(oldPath, download);
+    if (!newPath.isEmpty())
+        m_ownedFiles.insert(newPath, download);
 }
 
 void TCurlProtocol::releaseLater(TCurlDownload *download)
@@ -112,18 +146,22 @@ QString TCurlProtocol::resolvedFolder(const QString &folder)
 
 bool TCurlProtocol::fileInUse(const QString &path, const TCurlDownload *asking) const
 {
-    const QString wanted = QDir::cleanPath(path);
-    return std::any_of(m_downloads.cbegin(), m_downloads.cend(), [&](const TCurlDownload *download) {
-        return download != asking && download->ownsFile()
-               && QDir::cleanPath(download->FileName.toString()) == wanted;
-    });
+    const auto [first, last] = m_ownedFiles.equal_range(QDir::cleanPath(path));
+    return std::any_of(first, last, [asking](const TCurlDownload *download) { return download != asking; });
 }
 
 void TCurlProtocol::queueLater()
 {
     // Not from inside the callback that ended a transfer: the host may still
-    // be working on that download.
-    QTimer::singleShot(0, &m_timers, [this]() { ProcessQueue(); });
+    // be working on that download. One pass serves every transfer that
+    // ended meanwhile.
+    if (m_queuePending)
+        return;
+    m_queuePending = true;
+    QTimer::singleShot(0, &m_timers, [this]() {
+        m_queuePending = false;
+        ProcessQueue();
+    });
 }
 
 QString TCurlProtocol::listPath() const
@@ -204,15 +242,12 @@ QString TCurlProtocol::GetProtocol(qint32 Index)
 
 qint32 TCurlProtocol::GetActiveCount()
 {
-    return qint32(std::count_if(m_downloads.begin(), m_downloads.end(),
-                                [](TCurlDownload *d) { return d->Status == dsRunning; }));
+    return m_statusCount[dsRunning];
 }
 
 qint32 TCurlProtocol::GetPendingCount()
 {
-    return qint32(std::count_if(m_downloads.begin(), m_downloads.end(), [](TCurlDownload *d) {
-        return d->Status == dsWaiting || d->Status == dsRunning || d->Status == dsPaused;
-    }));
+    return m_statusCount[dsWaiting] + m_statusCount[dsRunning] + m_statusCount[dsPaused];
 }
 
 qint64 TCurlProtocol::GetTotalSpeed()
@@ -232,31 +267,18 @@ void TCurlProtocol::ProcessQueue()
     m_processing = true;
     try {
         const qint32 limit = GetMaxConnections();
-        // 1 Idle to 5 Top Most; anything else (0 undefined) counts as Normal.
-        auto rank = [](const TCurlDownload *d) { return d->Priority >= 1 && d->Priority <= 5 ? d->Priority : 3; };
-        qint32 active = 0;
-        std::array<qint32, 6> waiting{};
-        for (const TCurlDownload *download : std::as_const(m_downloads)) {
-            if (download->Status == dsRunning)
-                ++active;
-            else if (download->Status == dsWaiting)
-                ++waiting[size_t(rank(download))];
-        }
-        // Highest rank first, list order within a rank; a full set of
-        // connections ends the pass, so that a long queue costs a finished
-        // download no sorting.
-        for (int wanted = 5; wanted >= 1 && active < limit; --wanted) {
-            if (waiting[size_t(wanted)] == 0)
-                continue;
-            for (qsizetype i = 0; i < m_downloads.size() && active < limit; ++i) {
-                TCurlDownload *download = m_downloads.at(i);
-                if (download->Status != dsWaiting || rank(download) != wanted)
-                    continue;
-                // A notifier may free or start others meanwhile: the list is
-                // read afresh at each step.
-                download->SetStatus(dcStart);
-                ++active;
-            }
+        // A full set of connections costs nothing; otherwise each free one
+        // takes the first waiting download of the highest rank.
+        while (m_statusCount[dsRunning] < limit) {
+            TCurlDownload *download = m_queue.next();
+            if (!download)
+                break;
+            // A notifier may free, start or change others meanwhile: the
+            // queue is asked afresh each time.
+            download->SetStatus(dcStart);
+            // One that could not leave the queue ends the pass.
+            if (m_queue.contains(download))
+                break;
         }
     } catch (...) {
         logException(QStringLiteral("ProcessQueue"));
@@ -278,7 +300,9 @@ TPluginDownload *TCurlProtocol::CreateDownload(const QString &Url)
     if (!m_traits.schemes.contains(scheme))
         return nullptr;
     auto *download = new TCurlDownload(this, Url.trimmed());
+    download->setOrder(m_nextOrder++);
     m_downloads.append(download);
+    statusChanged(download, kNoStatus, download->Status);
     return download;
 }
 

@@ -3,12 +3,17 @@
 #include "contract/pluginprotocol.h"
 #include "contract/sivanocore.h"
 #include "engine.h"
+#include "queue.h"
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMultiHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <array>
+#include <vector>
 
 class TCurlDownload;
 
@@ -46,6 +51,12 @@ public:
 
     // Called by downloads.
     void downloadDestroyed(TCurlDownload *download);
+    // Every change of a download's Status passes here, so that counting and
+    // scheduling never walk the whole list.
+    void statusChanged(TCurlDownload *download, quint8 from, quint8 to);
+    // A download took (newPath) or gave up (oldPath) a file as its own;
+    // paths are clean.
+    void ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath);
     void queueLater();
     // Frees, once the event loop turns, a download that ended and that its
     // project let go of.
@@ -95,7 +106,15 @@ private:
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
     QList<TCurlDownload *> m_released;
+    // The waiting downloads, in the order they start.
+    CurlQueue<TCurlDownload> m_queue;
+    // How many downloads there are of each status.
+    std::array<qint32, 6> m_statusCount{};
+    quint64 m_nextOrder = 0;
+    // The files downloads own, by clean path.
+    QMultiHash<QString, TCurlDownload *> m_ownedFiles;
     bool m_processing = false;
+    bool m_queuePending = false;
     QString m_resolvedFor;
     QString m_resolved;
     QElapsedTimer m_resolvedAt;
