@@ -5,12 +5,11 @@
 #include "base/commatext.h"
 #include "common/pluginfixtures.h"
 #include "common/testserver.h"
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "core/fosivano.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
-#include "platform/virtualkeys.h"
-#include "platform/xcbsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xtest.h>
-
 #include <future>
 
 namespace {
@@ -31,25 +28,6 @@ QByteArray serverDisplay;
 
 constexpr int KeyReturn = 0x0D;
 constexpr int KeyEnd = 0x23;
-
-// Presses keys on the X server as a user at the keyboard would.
-class Keyboard
-{
-public:
-    explicit Keyboard(const QByteArray &display) : m_c(xcb_connect(display.constData(), nullptr)) {}
-    ~Keyboard() { xcb_disconnect(m_c); }
-    void tap(int virtualKey)
-    {
-        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, VirtualKeys::keysyms(virtualKey));
-        QVERIFY(!codes.isEmpty());
-        for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)})
-            xcb_test_fake_input(m_c, type, codes.first(), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
-
-private:
-    xcb_connection_t *m_c;
-};
 
 } // namespace
 
@@ -138,12 +116,12 @@ private slots:
                 return int(answer);
             });
         };
-        Keyboard keyboard(serverDisplay);
+        XKeyboard keyboard(serverDisplay);
 
         std::future<int> first = intercept(QLatin1Char('#') + url);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Opened Form TfoAddDownload\n")), 30000);
-        QTest::qWait(300);
-        keyboard.tap(KeyReturn);
+        QVERIFY2(keyboard.activate(QStringLiteral("Add Download")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(KeyReturn));
         QVERIFY(first.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
         QCOMPARE(first.get(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
@@ -155,9 +133,9 @@ private slots:
         // With a referer the text differs, so the repeat guard lets it by.
         std::future<int> second = intercept(QLatin1Char('#') + CommaText::join({server.baseUrl(QStringLiteral("http")), url}));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Opened Form TfoAddAgain\n")), 30000);
-        QTest::qWait(300);
-        keyboard.tap(KeyEnd);
-        keyboard.tap(KeyReturn);
+        QVERIFY2(keyboard.activate(QStringLiteral("Download again?")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(KeyEnd));
+        QVERIFY(keyboard.tap(KeyReturn));
         QVERIFY(second.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Closed Form TfoAddAgain\n")), 10000);
         QCOMPARE(log().count(QStringLiteral("] Opened Form TfoAddDownload\n")), 1);

@@ -4,13 +4,12 @@
 // restart, and a tool plug-in's entry in Tools > Explorers runs its command.
 #include "common/pluginfixtures.h"
 #include "common/testfiles.h"
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "base/xmldocument.h"
 #include "core/fosivano.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
-#include "platform/virtualkeys.h"
-#include "platform/xcbsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,51 +18,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xtest.h>
-
 namespace {
 
 QByteArray serverDisplay;
 
 constexpr int KeyReturn = 0x0D;
 constexpr int KeyDown = 0x28;
-
-// Presses keys on the X server as a user at the keyboard would.
-class Keyboard
-{
-public:
-    explicit Keyboard(const QByteArray &display) : m_c(xcb_connect(display.constData(), nullptr)) {}
-    ~Keyboard() { xcb_disconnect(m_c); }
-    void send(int virtualKey, uint8_t type)
-    {
-        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, VirtualKeys::keysyms(virtualKey));
-        QVERIFY(!codes.isEmpty());
-        xcb_test_fake_input(m_c, type, codes.first(), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
-    // Each key pressed and released in turn, with a pause after each so
-    // that menus have opened before the next one, even on a loaded machine.
-    void type(const QList<int> &keys)
-    {
-        for (int key : keys) {
-            send(key, XCB_KEY_PRESS);
-            send(key, XCB_KEY_RELEASE);
-            QTest::qWait(500);
-        }
-    }
-    // Alt with a letter, as for a menu of the menu bar.
-    void alt(char letter)
-    {
-        send(VirtualKeys::KeyAlt, XCB_KEY_PRESS);
-        send(letter, XCB_KEY_PRESS);
-        send(letter, XCB_KEY_RELEASE);
-        send(VirtualKeys::KeyAlt, XCB_KEY_RELEASE);
-        QTest::qWait(500);
-    }
-
-private:
-    xcb_connection_t *m_c;
-};
 
 class Program
 {
@@ -104,11 +64,10 @@ public:
         return true;
     }
     // The main window in front, with the keyboard.
-    bool toFront()
+    static bool toFront(XKeyboard &keyboard)
     {
-        const bool sent = InstanceClient::send(QStringLiteral("Sivano"), TfoSivano::CmdRestore, 0, nullptr, 5000);
-        QTest::qWait(500);
-        return sent;
+        return InstanceClient::send(QStringLiteral("Sivano"), TfoSivano::CmdRestore, 0, nullptr, 5000)
+               && keyboard.activate(QStringLiteral("Sivano"));
     }
     bool stop()
     {
@@ -157,27 +116,31 @@ private slots:
         // it would take the keyboard.
         QVERIFY(writeFile(program.home.filePath(QStringLiteral("Options.xml")),
                           "<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                          "<TipOfTheDay>0</TipOfTheDay><DropVisible>0</DropVisible>"
+                          "<TipOfTheDay>0</TipOfTheDay><DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
                           "<LastUpdateCheck>99999999</LastUpdateCheck><Language>English</Language></Options>\n"));
         QVERIFY(program.start());
-        Keyboard keyboard(serverDisplay);
+        XKeyboard keyboard(serverDisplay);
 
         // View > Language lists English, then French.
-        QVERIFY(program.toFront());
-        keyboard.alt('V');
-        keyboard.type({'L', KeyDown, KeyReturn});
+        QVERIFY(Program::toFront(keyboard));
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'V'));
+        QVERIFY(keyboard.openMenu({}, 'L'));
+        QVERIFY(keyboard.tap(KeyDown));
+        QVERIFY(keyboard.tap(KeyReturn));
         QTRY_COMPARE_WITH_TIMEOUT(program.storedLanguage(), QStringLiteral("French"), 10000);
 
         // Outils (Alt+O; the English menus have no O) > Statistiques (T).
-        QVERIFY(program.toFront());
-        keyboard.alt('O');
-        keyboard.type({'T'});
+        QVERIFY(keyboard.waitForNoPopup());
+        QVERIFY(Program::toFront(keyboard));
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'O'));
+        QVERIFY(keyboard.tap('T'));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QLatin1String("] Opened Form TfoStats\n")), 10000);
 
         // Outils > Explorateurs (E) opens on the plug-in's first entry.
-        QVERIFY(program.toFront());
-        keyboard.alt('O');
-        keyboard.type({'E', KeyReturn});
+        QVERIFY(Program::toFront(keyboard));
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'O'));
+        QVERIFY(keyboard.openMenu({}, 'E'));
+        QVERIFY(keyboard.tap(KeyReturn));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QLatin1String("tool:Execute 0 a")), 10000);
         QVERIFY(program.stop());
         QCOMPARE(program.storedLanguage(), QStringLiteral("French"));
@@ -185,9 +148,9 @@ private slots:
         // The next start is French from the first moment.
         const int opened = int(program.log().count(QLatin1String("] Opened Form TfoStats\n")));
         QVERIFY(program.start());
-        QVERIFY(program.toFront());
-        keyboard.alt('O');
-        keyboard.type({'T'});
+        QVERIFY(Program::toFront(keyboard));
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'O'));
+        QVERIFY(keyboard.tap('T'));
         QTRY_COMPARE_WITH_TIMEOUT(int(program.log().count(QLatin1String("] Opened Form TfoStats\n"))), opened + 1, 10000);
         QVERIFY(program.stop());
     }

@@ -18,10 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xtest.h>
-
-#include <cstdlib>
-
 #include <unistd.h>
 
 namespace {
@@ -29,33 +25,8 @@ namespace {
 QByteArray serverDisplay;
 
 // Virtual keys the test presses.
-constexpr int KeyReturn = 0x0D;
 constexpr int KeyEscape = 0x1B;
 constexpr int KeyDown = 0x28;
-
-// A left click at a point of the screen, as a user's mouse would make it.
-void click(const QByteArray &display, int x, int y)
-{
-    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, qint16(x), qint16(y), 0);
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
-}
-
-// Types text a character at a time, as fast as a quick typist: the file
-// box's completer follows each key.
-bool typeSlowly(XKeyboard &keyboard, const QString &text)
-{
-    for (QChar c : text) {
-        if (!keyboard.type(QString(c)))
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -117,7 +88,7 @@ private slots:
         QVERIFY(writeAll(home.filePath(QStringLiteral("Options.xml")),
                          QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
                                         "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                        "<DropVisible>0</DropVisible><DropVisible>0</DropVisible>"
+                                        "<DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
                                         "<HintNewDownload>0</HintNewDownload><HintDownEnd>0</HintDownEnd>"
                                         "<LastUpdateCheck>99999999</LastUpdateCheck>"
                                         "<SelectedPage>HttpDownloads</SelectedPage><ShowDetails>0</ShowDetails>"
@@ -150,22 +121,18 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         QTRY_VERIFY_WITH_TIMEOUT(InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200), 30000);
         const auto log = [&home] { return QString::fromUtf8(readAll(home.filePath(QStringLiteral("sivano.log")))); };
-        QTest::qWait(1000);
         XKeyboard keyboard(serverDisplay);
+        const WindowId main = keyboard.activate(QStringLiteral("Sivano"));
+        QVERIFY2(main, qPrintable(keyboard.titles() + log()));
 
-        // A click in the list makes the window the active one; then File >
-        // Import > GetRight File..., the name typed into the box.
-        click(serverDisplay, 600, 400);
-        QTest::qWait(300);
-        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'F'));
-        QTest::qWait(300);
-        QVERIFY(keyboard.tap('I'));
-        QTest::qWait(300);
+        // File > Import > GetRight File..., the name typed into the box.
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'F'));
+        QVERIFY(keyboard.openMenu({}, 'I'));
         QVERIFY(keyboard.tap('G'));
-        QTest::qWait(1500);
-        QVERIFY(typeSlowly(keyboard, in));
-        QTest::qWait(300);
-        QVERIFY(keyboard.tap(KeyReturn));
+        const WindowId importBox = keyboard.activate(QStringLiteral("Import"));
+        QVERIFY2(importBox, qPrintable(keyboard.titles() + log()));
+        QVERIFY(keyboard.type(in));
+        QVERIFY(keyboard.acceptFileBox(importBox));
 
         const QString a = base + QStringLiteral("/files/a.bin");
         const QString b = base + QStringLiteral("/files/b.bin");
@@ -179,23 +146,22 @@ private slots:
 
         // A click on the first row and Shift+Down select both, then File >
         // Export > GetRight File... and No to opening it.
-        click(serverDisplay, 600, FirstRowY);
-        QTest::qWait(300);
+        QVERIFY(keyboard.activate(main));
+        QVERIFY(keyboard.click(600, FirstRowY));
         QVERIFY(keyboard.chord({XKeyboard::ShiftKey}, KeyDown));
-        QTest::qWait(300);
-        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'F'));
-        QTest::qWait(300);
-        QVERIFY(keyboard.tap('E'));
-        QTest::qWait(300);
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'F'));
+        QVERIFY(keyboard.openMenu({}, 'E'));
         QVERIFY(keyboard.tap('G'));
-        QTest::qWait(1500);
+        const WindowId exportBox = keyboard.activate(QStringLiteral("Export"));
+        QVERIFY2(exportBox, qPrintable(keyboard.titles() + log()));
         const QString out = lists + QStringLiteral("/out.grx");
-        QVERIFY(typeSlowly(keyboard, out));
-        QTest::qWait(300);
-        QVERIFY(keyboard.tap(KeyReturn));
+        QVERIFY(keyboard.type(out));
+        QVERIFY(keyboard.acceptFileBox(exportBox));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
-        QTest::qWait(1000);
+        const WindowId question = keyboard.activate(QStringLiteral("Exporting file"));
+        QVERIFY2(question, qPrintable(keyboard.titles()));
         QVERIFY(keyboard.tap(KeyEscape));
+        QVERIFY(keyboard.waitForHidden(question));
 
         const QByteArray expected = QStringLiteral("URL: %1\r\nFile: %2renamed.bin\r\nSourcePageURL: %3/\r\n"
                                                    "URL: %4\r\nFile: %2b.bin\r\nSourcePageURL: %3/page.html\r\n")

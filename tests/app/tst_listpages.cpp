@@ -4,6 +4,7 @@
 // File > Recent Projects opens into the Projects view.
 #include "common/pluginfixtures.h"
 #include "common/testserver.h"
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "base/datecodec.h"
 #include "base/xmldocument.h"
@@ -11,17 +12,12 @@
 #include "core/engine/startpoint.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
-#include "platform/virtualkeys.h"
-#include "platform/xcbdesktop.h"
-#include "platform/xcbsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <xcb/xtest.h>
 
 #include <memory>
 
@@ -31,7 +27,6 @@ namespace {
 constexpr qint32 CmdIntercept = 20;
 
 constexpr int KeyReturn = 0x0D;
-constexpr int KeyAlt = 0x12;
 constexpr int KeyHome = 0x24;
 constexpr int KeyUp = 0x26;
 constexpr int KeyRight = 0x27;
@@ -39,56 +34,6 @@ constexpr int KeyDelete = 0x2E;
 constexpr int KeyF = 0x46;
 constexpr int KeyH = 0x48;
 constexpr int KeyF6 = 0x75;
-
-// Keys typed into the program's main window, as a user at the keyboard.
-class Keyboard
-{
-public:
-    explicit Keyboard(const QByteArray &display)
-        : m_desktop(display)
-        , m_c(xcb_connect(display.constData(), nullptr))
-    {
-    }
-    ~Keyboard() { xcb_disconnect(m_c); }
-
-    // The main window takes the keyboard; false while it is not shown.
-    bool focusMainWindow()
-    {
-        for (WindowId window : m_desktop.topLevelWindows()) {
-            const std::optional<WindowInfo> info = m_desktop.windowInfo(window);
-            if (info && info->visible && info->title.startsWith(QLatin1String("Sivano"))) {
-                xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-                sync();
-                QTest::qWait(300);
-                return true;
-            }
-        }
-        return false;
-    }
-    // Presses the keys in order and lets them go in reverse: a chord.
-    void press(const QList<int> &keys)
-    {
-        QList<xcb_keycode_t> codes;
-        for (int key : keys) {
-            const QList<xcb_keycode_t> found = Xcb::keycodes(m_c, VirtualKeys::keysyms(key));
-            QVERIFY2(!found.isEmpty(), qPrintable(QString::number(key)));
-            codes << found.first();
-        }
-        for (xcb_keycode_t code : codes)
-            xcb_test_fake_input(m_c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto it = codes.crbegin(); it != codes.crend(); ++it)
-            xcb_test_fake_input(m_c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        sync();
-        // Menus open and lists fill between keys, as they would for a user.
-        QTest::qWait(400);
-    }
-
-private:
-    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
-
-    XcbDesktop m_desktop;
-    xcb_connection_t *m_c;
-};
 
 QString readAll(const QString &path)
 {
@@ -129,7 +74,7 @@ public:
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                                  "<DropVisible>0</DropVisible><DropVisible>0</DropVisible>"
+                                  "<DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
                                   "<TipOfTheDay>0</TipOfTheDay><MonitorPrompt>0</MonitorPrompt>"
                                   "<LastUpdateCheck>99999999</LastUpdateCheck>"
                                   "<DownloadDir>%1/</DownloadDir>%2</Options>\n")
@@ -245,18 +190,22 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
 
-        // The download's hint goes by itself; then History > Categories >
-        // Archives, the first row and Delete.
-        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Closed Form TfoHint")), 20000);
-        Keyboard keyboard(server.display());
-        QTRY_VERIFY_WITH_TIMEOUT(keyboard.focusMainWindow(), 10000);
-        keyboard.press({KeyAlt, KeyH});
-        keyboard.press({KeyUp});
-        keyboard.press({KeyUp});
-        keyboard.press({KeyRight});
-        keyboard.press({KeyReturn});
-        keyboard.press({KeyHome});
-        keyboard.press({KeyDelete});
+        // History > Categories > Archives, the first row and Delete (the
+        // window is not minimised, so no hint comes over it).
+        XKeyboard keyboard(server.display());
+        const WindowId main = keyboard.activate(QStringLiteral("Sivano"));
+        QVERIFY2(main, qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, KeyH));
+        QVERIFY(keyboard.tap(KeyUp, 2));
+        QVERIFY(keyboard.openMenu({}, KeyRight));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QVERIFY(keyboard.waitForNoPopup());
+        QVERIFY(keyboard.tap(KeyHome));
+        // The row leaves the view before the program is ended.
+        const QImage listed = keyboard.settledPicture(main);
+        QVERIFY(!listed.isNull());
+        QVERIFY(keyboard.tap(KeyDelete));
+        QVERIFY(!keyboard.changedPicture(main, listed).isNull());
         QVERIFY(Program::terminate(first));
         const QStringList left = program.history();
         if (left.size() != 1)
@@ -293,24 +242,20 @@ private slots:
                                          .arg(file)));
         QProcess *first = program.start();
         QVERIFY(first);
-        Keyboard keyboard(server.display());
-        QTRY_VERIFY_WITH_TIMEOUT(keyboard.focusMainWindow(), 10000);
+        XKeyboard keyboard(server.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
         // File, up past Exit and Recent Downloads to Recent Projects, and
         // its newest entry.
-        keyboard.press({KeyAlt, KeyF});
-        for (int i = 0; i < 3; ++i)
-            keyboard.press({KeyUp});
-        keyboard.press({KeyRight});
-        keyboard.press({KeyReturn});
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, KeyF));
+        QVERIFY(keyboard.tap(KeyUp, 3));
+        QVERIFY(keyboard.openMenu({}, KeyRight));
+        QVERIFY(keyboard.tap(KeyReturn));
         const QString opened = QStringLiteral("] Opened Form TfoProjectOpen\n");
         const QString closed = QStringLiteral("] Closed Form TfoProjectOpen\n");
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(opened), 20000);
-        for (int i = 0; i < 40 && !program.log().contains(closed); ++i) {
-            QVERIFY(pressKey(server.display(), KeyReturn));
-            QTest::qWait(250);
-        }
-        QVERIFY2(program.log().contains(closed), qPrintable(program.log()));
-        QTest::qWait(500);
+        QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(closed), qPrintable(program.log()), XKeyboard::Patience);
         QVERIFY(Program::terminate(first));
         {
             const std::unique_ptr<XmlDocument> doc = program.options();
@@ -333,8 +278,13 @@ private slots:
                                      + QStringLiteral("<Projects><Project File=\"%1\"/></Projects>").arg(file)));
         QProcess *second = program.start();
         QVERIFY(second);
-        QTRY_VERIFY_WITH_TIMEOUT(keyboard.focusMainWindow(), 10000);
-        keyboard.press({KeyF6});
+        const WindowId main = keyboard.activate(QStringLiteral("Sivano"));
+        QVERIFY2(main, qPrintable(keyboard.titles()));
+        // The Projects view shows before the program is ended.
+        const QImage httpView = keyboard.settledPicture(main);
+        QVERIFY(!httpView.isNull());
+        QVERIFY(keyboard.tap(KeyF6));
+        QVERIFY(!keyboard.changedPicture(main, httpView).isNull());
         QVERIFY(Program::terminate(second));
         const std::unique_ptr<XmlDocument> doc = program.options();
         QVERIFY(doc);

@@ -56,7 +56,7 @@ private slots:
             QVERIFY(options.open(QIODevice::WriteOnly));
             options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
                                          "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                         "<LastUpdateCheck>99999999</LastUpdateCheck><DropVisible>0</DropVisible>"
+                                         "<LastUpdateCheck>99999999</LastUpdateCheck><DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
                                          "<ConfDown>0</ConfDown><DownloadDir>%1</DownloadDir></Options>\n")
                               .arg(downloads)
                               .toUtf8());
@@ -108,9 +108,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(started(), 1, 30000);
 
         XKeyboard keyboard(xvfb.display());
-        WindowId main = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((main = keyboard.find(QStringLiteral("Sivano"))) != 0, 30000);
-        keyboard.focus(main);
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
         const auto ctrl = [&keyboard](int key) { QVERIFY(keyboard.chord({XKeyboard::ControlKey}, key)); };
 
         // With Select All, Start leaves the running download alone; after

@@ -3,11 +3,10 @@
 // through it with the Enter key and confirms the project file; the project
 // is created, saved in its file and listed in the settings at exit.
 
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
-#include "platform/virtualkeys.h"
-#include "platform/xcbsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,35 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
-
 
 namespace {
-
-// Presses keys on the X server as a user at its keyboard would.
-class Keyboard
-{
-public:
-    explicit Keyboard(const QByteArray &display) : m_c(xcb_connect(display.constData(), nullptr)) {}
-    ~Keyboard() { xcb_disconnect(m_c); }
-
-    bool press(int virtualKey)
-    {
-        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, VirtualKeys::keysyms(virtualKey));
-        if (codes.isEmpty())
-            return false;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        for (quint8 type : {quint8(XCB_KEY_PRESS), quint8(XCB_KEY_RELEASE)})
-            xcb_test_fake_input(m_c, type, codes.first(), XCB_CURRENT_TIME, root, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        return true;
-    }
-
-private:
-    xcb_connection_t *m_c;
-};
 
 constexpr int VkReturn = 0x0D;
 constexpr qint32 CmdNewJobUrl = 17;
@@ -108,16 +80,13 @@ private slots:
         // Site, mask, name and folder, limits, accepted and refused
         // extensions: six times Enter, then the project file box opens in
         // the project's folder with the project's name.
-        Keyboard keyboard(server.display());
+        XKeyboard keyboard(server.display());
         const QString projectFile = downloads + QStringLiteral("example/example.spf");
-        for (int i = 0; i < 6; ++i) {
-            QTest::qWait(400);
-            QVERIFY(keyboard.press(VkReturn));
-        }
-        for (int tries = 0; tries < 20 && !QFile::exists(projectFile); ++tries) {
-            QTest::qWait(500);
-            keyboard.press(VkReturn);
-        }
+        QVERIFY2(keyboard.activate(QStringLiteral("New job")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(VkReturn, 6));
+        const WindowId fileBox = keyboard.activate(QStringLiteral("Save As"));
+        QVERIFY2(fileBox, qPrintable(keyboard.titles() + log()));
+        QVERIFY(keyboard.acceptFileBox(fileBox));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(projectFile), 10000);
 
         program.terminate();

@@ -4,12 +4,10 @@
 
 #include "common/pluginfixtures.h"
 #include "common/testserver.h"
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
-#include "platform/virtualkeys.h"
-#include "platform/xcbdesktop.h"
-#include "platform/xcbsupport.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -21,59 +19,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include <memory>
 
 namespace {
 
 QByteArray serverDisplay;
-
-// The X server's keyboard, as a user at it would use it.
-class Keyboard
-{
-public:
-    explicit Keyboard(const QByteArray &display)
-        : m_desktop(display)
-        , m_c(xcb_connect(display.constData(), nullptr))
-    {
-    }
-    ~Keyboard() { xcb_disconnect(m_c); }
-
-    WindowId find(const QString &title)
-    {
-        for (WindowId window : m_desktop.topLevelWindows()) {
-            const std::optional<WindowInfo> info = m_desktop.windowInfo(window);
-            if (info && info->visible && info->title.startsWith(title))
-                return window;
-        }
-        return 0;
-    }
-    // Presses the keys in order and lets them go in the reverse order, with
-    // the focus on window.
-    bool chord(WindowId window, const QList<int> &virtualKeys)
-    {
-        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-        QList<xcb_keycode_t> codes;
-        for (int key : virtualKeys) {
-            const QList<xcb_keycode_t> found = Xcb::keycodes(m_c, VirtualKeys::keysyms(key));
-            if (found.isEmpty())
-                return false;
-            codes.append(found.first());
-        }
-        for (xcb_keycode_t code : codes)
-            xcb_test_fake_input(m_c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (qsizetype i = codes.size() - 1; i >= 0; --i)
-            xcb_test_fake_input(m_c, XCB_KEY_RELEASE, codes.at(i), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        return true;
-    }
-
-private:
-    XcbDesktop m_desktop;
-    xcb_connection_t *m_c;
-};
 
 } // namespace
 
@@ -113,7 +63,7 @@ private slots:
             // stays hidden so that it cannot take the keyboard.
             options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
                                          "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                         "<DropVisible>0</DropVisible><DisableMentorix>-1</DisableMentorix>"
+                                         "<DropVisible>0</DropVisible><StartMinimized>0</StartMinimized><DisableMentorix>-1</DisableMentorix>"
                                          "<LastUpdateCheck>99999999</LastUpdateCheck>"
                                          "<DownloadDir>%1</DownloadDir></Options>\n")
                               .arg(downloads)
@@ -152,11 +102,9 @@ private slots:
         // This test program owns the clipboard of the X server and answers
         // the program's request for its text.
         QGuiApplication::clipboard()->setText(QStringLiteral("  ") + url + QStringLiteral("  \n"));
-        Keyboard keyboard(serverDisplay);
-        WindowId main = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((main = keyboard.find(QStringLiteral("Sivano"))) != 0, 30000);
-        QTest::qWait(500);
-        QVERIFY(keyboard.chord(main, {VirtualKeys::KeyControl, VirtualKeys::KeyShift, 'V'}));
+        XKeyboard keyboard(serverDisplay);
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey, XKeyboard::ShiftKey}, 'V'));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("Add Prompt ") + url), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
         QFile arrived(downloads + QStringLiteral("pasted.bin"));

@@ -4,12 +4,11 @@
 // pop-up rule dialogs reach the settings file; the tip of the day comes up
 // at start when it is on.
 #include "base/xmldocument.h"
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "core/fosivano.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
-#include "platform/virtualkeys.h"
-#include "platform/xcbsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,15 +18,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xtest.h>
-
 #include <memory>
 
 namespace {
 
-using VirtualKeys::KeyAlt;
-using VirtualKeys::KeyControl;
-using VirtualKeys::KeyShift;
+constexpr quint32 KeyAlt = XKeyboard::AltKey;
+constexpr quint32 KeyControl = XKeyboard::ControlKey;
+constexpr quint32 KeyShift = XKeyboard::ShiftKey;
 
 QByteArray serverDisplay;
 
@@ -40,66 +37,6 @@ constexpr int KeyHome = 0x24;
 constexpr int KeyUp = 0x26;
 constexpr int KeyRight = 0x27;
 constexpr int KeyDown = 0x28;
-constexpr int KeyPeriod = 0xBE;
-
-// Presses keys on the X server as a user at the keyboard would; the pauses
-// let the program answer each key before the next.
-class Keyboard
-{
-public:
-    explicit Keyboard(const QByteArray &display) : m_c(xcb_connect(display.constData(), nullptr)) {}
-    ~Keyboard() { xcb_disconnect(m_c); }
-
-    // Modifiers first, released last: chord({KeyAlt}, 'P') is Alt+P.
-    // With hold, the keys stay down a moment, as a hand on the keyboard
-    // keeps them while the program answers a system-wide hot key.
-    void chord(std::initializer_list<int> modifiers, int virtualKey, bool hold = false)
-    {
-        for (const int m : modifiers)
-            send(XCB_KEY_PRESS, m);
-        send(XCB_KEY_PRESS, virtualKey);
-        if (hold) {
-            std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-            QTest::qWait(300);
-        }
-        send(XCB_KEY_RELEASE, virtualKey);
-        for (const int m : modifiers)
-            send(XCB_KEY_RELEASE, m);
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        QTest::qWait(150);
-    }
-    void tap(int virtualKey, int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            chord({}, virtualKey);
-    }
-    // Lower-case letters, digits and "." only.
-    void type(const QString &text)
-    {
-        for (const QChar c : text)
-            tap(c == QLatin1Char('.') ? KeyPeriod : int(c.toUpper().unicode()));
-    }
-    // A click where the user looks at the program: X then gives it the keyboard.
-    void click(int x, int y)
-    {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
-        xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
-        xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        QTest::qWait(300);
-    }
-
-private:
-    void send(uint8_t type, int virtualKey)
-    {
-        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, VirtualKeys::keysyms(virtualKey));
-        QVERIFY2(!codes.isEmpty(), qPrintable(QString::number(virtualKey, 16)));
-        xcb_test_fake_input(m_c, type, codes.first(), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-
-    xcb_connection_t *m_c;
-};
 
 QByteArray readFile(const QString &path)
 {
@@ -225,28 +162,41 @@ private slots:
     {
         Program program("<TipOfTheDay>0</TipOfTheDay><LaunchWindows>0</LaunchWindows><Filtering>-1</Filtering>");
         QVERIFY(program.start());
-        Keyboard keys(serverDisplay);
+        XKeyboard keys(serverDisplay);
+        const WindowId main = keys.activate(QStringLiteral("Sivano"));
+        QVERIFY2(main, qPrintable(keys.titles()));
         const QString autostart = program.Config.filePath(QStringLiteral("autostart/sivano.desktop"));
+        // Alt+P from the main window, and the keyboard on Preferences once it shows.
+        const auto openPreferences = [&](int times) {
+            if (!keys.activate(main) || !keys.chord({KeyAlt}, 'P'))
+                return false;
+            if (!XKeyboard::waitUntil(
+                    [&] { return program.log().count(QStringLiteral("] Opened Form TfoOptions\n")) == times; }))
+                return false;
+            return keys.activate(QStringLiteral("Preferences")) != 0;
+        };
+        // Alt+L ticks "Launch with Windows"; the box stays down a moment
+        // before it takes the tick, and an Escape or Return meanwhile would
+        // go to it or past it.
+        const auto tickLaunch = [&] {
+            const WindowId preferences = keys.find(QStringLiteral("Preferences"));
+            const QImage before = keys.settledPicture(preferences);
+            return !before.isNull() && keys.chord({KeyAlt}, 'L') && !keys.changedPicture(preferences, before).isNull();
+        };
 
         // Cancel: the tick on "Launch with Windows" is forgotten.
         const QByteArray before = readFile(program.optionsPath());
-        keys.click(640, 512);
-        keys.chord({KeyAlt}, 'P');
-        QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoOptions"), 10000);
-        QTest::qWait(500);
-        keys.chord({KeyAlt}, 'L');
-        keys.tap(KeyEscape);
+        QVERIFY2(openPreferences(1), qPrintable(keys.titles() + program.log()));
+        QVERIFY(tickLaunch());
+        QVERIFY(keys.tap(KeyEscape));
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoOptions"), 10000);
-        QTest::qWait(300);
         QCOMPARE(readFile(program.optionsPath()), before);
         QVERIFY(!QFile::exists(autostart));
 
         // OK: stored at once, and the program now starts with the session.
-        keys.click(640, 512);
-        keys.chord({KeyAlt}, 'P');
-        QTRY_COMPARE_WITH_TIMEOUT(program.log().count(QStringLiteral("] Opened Form TfoOptions\n")), 2, 10000);
-        keys.chord({KeyAlt}, 'L');
-        keys.tap(KeyReturn);
+        QVERIFY2(openPreferences(2), qPrintable(keys.titles() + program.log()));
+        QVERIFY(tickLaunch());
+        QVERIFY(keys.tap(KeyReturn));
         QTRY_VERIFY_WITH_TIMEOUT(readFile(program.optionsPath()).contains("<LaunchWindows>-1</LaunchWindows>"), 10000);
         {
             const auto doc = program.options();
@@ -256,20 +206,18 @@ private slots:
         QVERIFY(QFile::exists(autostart));
 
         // Connections / NNTP: a new server with the address typed in.
-        keys.click(640, 512);
-        keys.chord({KeyAlt}, 'P');
-        QTRY_COMPARE_WITH_TIMEOUT(program.log().count(QStringLiteral("] Opened Form TfoOptions\n")), 3, 10000);
-        keys.tap(KeyHome);
-        keys.tap(KeyDown, 20);
+        QVERIFY2(openPreferences(3), qPrintable(keys.titles() + program.log()));
+        QVERIFY(keys.tap(KeyHome));
+        QVERIFY(keys.tap(KeyDown, 20));
         // From the time-out box, two fields on: the server list's add button.
-        keys.chord({KeyAlt}, 'T');
-        keys.chord({KeyAlt}, 'T');
-        keys.tap(KeyTab, 3);
-        keys.tap(KeySpace);
-        keys.tap(KeyTab, 3);
-        keys.chord({KeyControl}, 'A');
-        keys.type(QStringLiteral("news.example.org"));
-        keys.tap(KeyReturn);
+        QVERIFY(keys.chord({KeyAlt}, 'T'));
+        QVERIFY(keys.chord({KeyAlt}, 'T'));
+        QVERIFY(keys.tap(KeyTab, 3));
+        QVERIFY(keys.tap(KeySpace));
+        QVERIFY(keys.tap(KeyTab, 3));
+        QVERIFY(keys.chord({KeyControl}, 'A'));
+        QVERIFY(keys.type(QStringLiteral("news.example.org")));
+        QVERIFY(keys.tap(KeyReturn));
         QTRY_VERIFY_WITH_TIMEOUT(readFile(program.optionsPath()).contains("news.example.org"), 10000);
         {
             const auto doc = program.options();
@@ -282,15 +230,13 @@ private slots:
         }
 
         // Proxies / HTTP: a new proxy becomes the current one.
-        keys.click(640, 512);
-        keys.chord({KeyAlt}, 'P');
-        QTRY_COMPARE_WITH_TIMEOUT(program.log().count(QStringLiteral("] Opened Form TfoOptions\n")), 4, 10000);
-        keys.tap(KeyEnd);
-        keys.tap(KeyUp);
+        QVERIFY2(openPreferences(4), qPrintable(keys.titles() + program.log()));
+        QVERIFY(keys.tap(KeyEnd));
+        QVERIFY(keys.tap(KeyUp));
         // Past the page frame and the three buttons: the list, then its add button.
-        keys.tap(KeyTab, 6);
-        keys.tap(KeySpace);
-        keys.tap(KeyReturn);
+        QVERIFY(keys.tap(KeyTab, 6));
+        QVERIFY(keys.tap(KeySpace));
+        QVERIFY(keys.tap(KeyReturn));
         QTRY_VERIFY_WITH_TIMEOUT(readFile(program.optionsPath()).contains("Current=\"Proxy"), 10000);
         {
             const auto doc = program.options();
@@ -304,18 +250,20 @@ private slots:
         }
 
         // Ads Filtering / Banners: "&Add..." asks through the add-filter dialog.
-        keys.click(640, 512);
-        keys.chord({KeyAlt}, 'P');
-        QTRY_COMPARE_WITH_TIMEOUT(program.log().count(QStringLiteral("] Opened Form TfoOptions\n")), 5, 10000);
-        keys.tap(KeyHome);
-        keys.tap(KeyDown, 14);
-        keys.chord({KeyAlt}, 'A');
+        QVERIFY2(openPreferences(5), qPrintable(keys.titles() + program.log()));
+        QVERIFY(keys.tap(KeyHome));
+        QVERIFY(keys.tap(KeyDown, 14));
+        QVERIFY(keys.chord({KeyAlt}, 'A'));
         QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoAddFilter"), 10000);
-        keys.type(QStringLiteral("adserver"));
-        keys.tap(KeyReturn);
+        QVERIFY(keys.activate(QStringLiteral("Add Filter")));
+        QVERIFY(keys.type(QStringLiteral("adserver")));
+        QVERIFY(keys.tap(KeyReturn));
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoAddFilter"), 10000);
-        keys.click(585, 679);
-        keys.tap(KeyReturn);
+        // Back in Preferences, a click away from the add button, whose
+        // Return would ask for another filter.
+        QVERIFY(keys.activate(QStringLiteral("Preferences")));
+        QVERIFY(keys.click(585, 679));
+        QVERIFY(keys.tap(KeyReturn));
         QTRY_VERIFY_WITH_TIMEOUT(readFile(program.optionsPath()).contains("adserver"), 10000);
         {
             const auto doc = program.options();
@@ -335,30 +283,34 @@ private slots:
     {
         Program program("<TipOfTheDay>0</TipOfTheDay>");
         QVERIFY(program.start());
-        Keyboard keys(serverDisplay);
+        XKeyboard keys(serverDisplay);
+        const WindowId main = keys.activate(QStringLiteral("Sivano"));
+        QVERIFY2(main, qPrintable(keys.titles()));
 
-        keys.click(640, 512);
-        keys.chord({KeyControl}, 'E');
+        QVERIFY(keys.chord({KeyControl}, 'E'));
         QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoScheduler"), 10000);
-        keys.chord({KeyAlt}, 'A');
-        keys.chord({KeyAlt}, 'O');
+        QVERIFY(keys.activate(QStringLiteral("Scheduler")));
+        QVERIFY(keys.chord({KeyAlt}, 'A'));
+        QVERIFY(keys.chord({KeyAlt}, 'O'));
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoScheduler"), 10000);
 
-        keys.click(640, 512);
-        keys.chord({KeyAlt}, 'H');
+        QVERIFY(keys.activate(main));
+        QVERIFY(keys.openMenu({KeyAlt}, 'H'));
         // Up from the top wraps round to "Clear"; once more is "Categories".
-        keys.tap(KeyUp, 2);
-        keys.tap(KeyRight);
-        keys.tap('E');
+        QVERIFY(keys.tap(KeyUp, 2));
+        QVERIFY(keys.openMenu({}, KeyRight));
+        QVERIFY(keys.tap('E'));
         QTRY_VERIFY2_WITH_TIMEOUT(program.opened("TfoCategories"), qPrintable(program.log()), 10000);
-        keys.chord({KeyAlt}, 'A');
+        QVERIFY(keys.activate(QStringLiteral("Edit Categories")));
+        QVERIFY(keys.chord({KeyAlt}, 'A'));
         // The name is asked for in an input box, which logs nothing.
-        QTest::qWait(1000);
-        keys.type(QStringLiteral("books"));
-        keys.tap(KeyReturn);
+        QVERIFY2(keys.activate(QStringLiteral("Name")), qPrintable(keys.titles()));
+        QVERIFY(keys.type(QStringLiteral("books")));
+        QVERIFY(keys.tap(KeyReturn));
+        QVERIFY(keys.waitForNoWindow(QStringLiteral("Name")));
         // The input box gone, the user comes back to the dialog.
-        keys.click(773, 564);
-        keys.chord({KeyAlt}, 'O');
+        QVERIFY(keys.activate(QStringLiteral("Edit Categories")));
+        QVERIFY(keys.chord({KeyAlt}, 'O'));
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoCategories"), 10000);
 
         // The browser side asks for a filter from an advertisement's address.
@@ -371,8 +323,8 @@ private slots:
             QVERIFY(InstanceClient::send(QStringLiteral("Sivano"), TfoSivano::CmdIntercept, 0, &answer, 20000));
         }
         QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoAddFilter"), 10000);
-        QTest::qWait(300);
-        keys.tap(KeyReturn);
+        QVERIFY(keys.activate(QStringLiteral("Add Filter")));
+        QVERIFY(keys.tap(KeyReturn));
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoAddFilter"), 10000);
 
         QVERIFY(program.stop());
@@ -399,14 +351,13 @@ private slots:
         Program program("<TipOfTheDay>0</TipOfTheDay>"
                         "<Shortcuts><PopupAdd Active=\"-1\" Value=\"Ctrl+Shift+Alt+P\"/></Shortcuts>");
         QVERIFY(program.start());
-        Keyboard keys(serverDisplay);
-        keys.chord({KeyControl, KeyShift, KeyAlt}, 'P', true);
-        QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoAddPopup"), 10000);
-        QTest::qWait(500);
+        XKeyboard keys(serverDisplay);
+        QVERIFY(keys.holdChord({KeyControl, KeyShift, KeyAlt}, 'P', [&] { return program.opened("TfoAddPopup"); }));
+        QVERIFY(keys.activate(QStringLiteral("Add Popup Rule")));
         // From the list of open windows to the title box.
-        keys.tap(KeyTab);
-        keys.type(QStringLiteral("casino"));
-        keys.tap(KeyReturn);
+        QVERIFY(keys.tap(KeyTab));
+        QVERIFY(keys.type(QStringLiteral("casino")));
+        QVERIFY(keys.tap(KeyReturn));
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoAddPopup"), 10000);
         QVERIFY(program.stop());
         const auto doc = program.options();
@@ -424,8 +375,9 @@ private slots:
         Program program{QByteArray()};
         QVERIFY(program.start());
         QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoTips"), 10000);
-        Keyboard keys(serverDisplay);
-        keys.chord({KeyAlt}, 'C');
+        XKeyboard keys(serverDisplay);
+        QVERIFY2(keys.activate(QStringLiteral("Sivano - Tip")), qPrintable(keys.titles()));
+        QVERIFY(keys.chord({KeyAlt}, 'C'));
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoTips"), 10000);
         QVERIFY(program.stop());
     }

@@ -1,12 +1,10 @@
 // The built program on a private X server: a project that ends shows its
 // end-of-project dialog, and keys pressed as a user would answer it.
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "core/engine/pftp.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
-#include "platform/virtualkeys.h"
-#include "platform/xcbdesktop.h"
-#include "platform/xcbsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,55 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xtest.h>
-
 #include <memory>
 
 namespace {
 
-// Finds a window of the program by its title and presses Enter in it.
-class Keyboard
-{
-public:
-    explicit Keyboard(const QByteArray &display)
-        : m_desktop(display)
-        , m_c(xcb_connect(display.constData(), nullptr))
-    {
-    }
-    ~Keyboard() { xcb_disconnect(m_c); }
-
-    WindowId find(const QString &title)
-    {
-        for (WindowId window : m_desktop.topLevelWindows()) {
-            const std::optional<WindowInfo> info = m_desktop.windowInfo(window);
-            if (info && info->visible && info->title.startsWith(title))
-                return window;
-        }
-        return 0;
-    }
-    QStringList titles()
-    {
-        QStringList result;
-        for (WindowId window : m_desktop.topLevelWindows()) {
-            if (const std::optional<WindowInfo> info = m_desktop.windowInfo(window))
-                result.append(info->className + QLatin1Char(':') + info->title);
-        }
-        return result;
-    }
-    void pressEnter(WindowId window)
-    {
-        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-        const QList<xcb_keycode_t> codes = Xcb::keycodes(m_c, VirtualKeys::keysyms(0x0D));
-        QVERIFY(!codes.isEmpty());
-        for (const quint8 type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
-            xcb_test_fake_input(m_c, type, codes.first(), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
-
-private:
-    XcbDesktop m_desktop;
-    xcb_connection_t *m_c;
-};
+constexpr int KeyReturn = 0x0D;
 
 } // namespace
 
@@ -138,20 +92,17 @@ private slots:
         QVERIFY(second->waitForFinished(30000));
         QCOMPARE(second->exitCode(), 0);
 
-        Keyboard keyboard(server.display());
+        XKeyboard keyboard(server.display());
         // Opening the file asks first how to reopen it; OK keeps the project
         // as it is, which ends it at once.
-        WindowId reopen = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((reopen = keyboard.find(QStringLiteral("Project Reopen"))) != 0, 30000);
-        keyboard.pressEnter(reopen);
-        WindowId dialog = 0;
-        QTRY_VERIFY2_WITH_TIMEOUT((dialog = keyboard.find(QStringLiteral("Project Terminated"))) != 0,
-                                  qPrintable(log() + keyboard.titles().join(QLatin1Char('|'))), 30000);
+        QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QVERIFY2(keyboard.activate(QStringLiteral("Project Terminated")), qPrintable(log() + keyboard.titles()));
         QVERIFY(log().contains(QStringLiteral("] Opened Form TfoFtpTerminate\n")));
-        keyboard.pressEnter(dialog);
-        WindowId box = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((box = keyboard.find(QStringLiteral("Export File List"))) != 0, 30000);
-        keyboard.pressEnter(box);
+        QVERIFY(keyboard.tap(KeyReturn));
+        const WindowId box = keyboard.activate(QStringLiteral("Export File List"));
+        QVERIFY2(box, qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.acceptFileBox(box));
 
         const QString exported = work.filePath(QStringLiteral("files.html"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), 30000);

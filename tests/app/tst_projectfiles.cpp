@@ -1,6 +1,7 @@
 // The built program on a private X server: a project file handed over by a
 // second start is asked about in the reopen dialog, answered with the
 // keyboard, and is open again after a restart.
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "core/engine/project.h"
 #include "core/engine/startpoint.h"
@@ -158,11 +159,10 @@ private slots:
         const QString closed = QStringLiteral("] Closed Form TfoProjectOpen\n");
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(opened), 20000);
         // The user presses Return: OK with the dialog's defaults.
-        for (int i = 0; i < 40 && !program.log().contains(closed); ++i) {
-            QVERIFY(pressKey(server.display(), KeyReturn));
-            QTest::qWait(250);
-        }
-        QVERIFY2(program.log().contains(closed), qPrintable(program.log()));
+        XKeyboard keyboard(server.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(closed), qPrintable(program.log()), XKeyboard::Patience);
         QVERIFY(Program::terminate(first));
         QCOMPARE(program.indexedProjects(), QStringList{file});
 

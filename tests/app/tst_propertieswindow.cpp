@@ -59,7 +59,7 @@ public:
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                                  "<DropVisible>0</DropVisible><DropVisible>0</DropVisible>"
+                                  "<DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
                                   "<TipOfTheDay>0</TipOfTheDay><MonitorPrompt>0</MonitorPrompt>"
                                   "<LastUpdateCheck>99999999</LastUpdateCheck><ConfProject>0</ConfProject>"
                                   "<DownloadDir>%1/</DownloadDir><SelectedPage>ProjectDownloads</SelectedPage>"
@@ -117,40 +117,23 @@ private:
     QProcess m_process;
 };
 
-// Waits for a window with the title and gives it the focus.
-WindowId focusWindow(XKeyboard &keyboard, const QString &title)
-{
-    WindowId window = 0;
-    for (int i = 0; i < 300 && !(window = keyboard.find(title)); ++i)
-        QTest::qWait(100);
-    if (window) {
-        keyboard.focus(window);
-        QTest::qWait(400);
-    }
-    return window;
-}
-
 // Selects every project in the view and asks for View > Properties until
 // the properties window shows: the list may still be filling when the first
 // keys arrive.
 bool openProperties(XKeyboard &keyboard)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (!focusWindow(keyboard, QStringLiteral("Sivano")))
+        if (!keyboard.activate(QStringLiteral("Sivano")))
             return false;
         keyboard.chord({XKeyboard::ControlKey}, 'A');
-        QTest::qWait(300);
-        keyboard.chord({XKeyboard::AltKey}, 'V');
-        QTest::qWait(500);
+        if (!keyboard.openMenu({XKeyboard::AltKey}, 'V'))
+            return false;
         keyboard.tap('P');
-        for (int i = 0; i < 30; ++i) {
-            if (keyboard.find(PropertiesTitle))
-                return true;
-            QTest::qWait(100);
-        }
-        // A menu left open by a key the program was not ready for.
+        if (keyboard.waitForWindow(PropertiesTitle, 3000))
+            return true;
+        // The command was not there yet: the menu is still open.
         keyboard.tap(0x1B);
-        QTest::qWait(300);
+        keyboard.waitForNoPopup();
     }
     return false;
 }
@@ -199,21 +182,15 @@ private slots:
         QVERIFY(program.start());
         XKeyboard keyboard(server.display());
         QVERIFY2(openProperties(keyboard), qPrintable(keyboard.titles() + program.log().right(2000)));
-        QVERIFY(focusWindow(keyboard, PropertiesTitle));
+        QVERIFY(keyboard.activate(PropertiesTitle));
         QVERIFY(keyboard.tap(KeyDown));
-        QTest::qWait(300);
         QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'U'));
-        QTest::qWait(300);
         // Alt+O is also "Do not download more than" on this page: back to
         // the window's menu and the General page first.
         QVERIFY(keyboard.chord({XKeyboard::ShiftKey}, KeyTab));
-        QTest::qWait(300);
         QVERIFY(keyboard.tap(KeyUp));
-        QTest::qWait(300);
         QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'O'));
-        for (int i = 0; i < 100 && keyboard.find(PropertiesTitle); ++i)
-            QTest::qWait(100);
-        QVERIFY2(!keyboard.find(PropertiesTitle), qPrintable(keyboard.titles()));
+        QVERIFY2(keyboard.waitForNoWindow(PropertiesTitle), qPrintable(keyboard.titles()));
         QVERIFY(program.stop());
         QVERIFY2(maxFiles(file) == 10000, qPrintable(readAll(file)));
 
@@ -221,11 +198,9 @@ private slots:
         // project is closed from the list with Ctrl+Delete.
         QVERIFY(program.start());
         QVERIFY2(openProperties(keyboard), qPrintable(keyboard.titles() + program.log().right(2000)));
-        QVERIFY(focusWindow(keyboard, QStringLiteral("Sivano")));
+        QVERIFY(keyboard.activate(QStringLiteral("Sivano")));
         QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyDelete));
-        for (int i = 0; i < 150 && keyboard.find(PropertiesTitle); ++i)
-            QTest::qWait(100);
-        QVERIFY2(!keyboard.find(PropertiesTitle), qPrintable(keyboard.titles() + program.log().right(2000)));
+        QVERIFY2(keyboard.waitForNoWindow(PropertiesTitle), qPrintable(keyboard.titles() + program.log().right(2000)));
         QVERIFY(program.stop());
         // The project is no longer open, and closing it lost nothing the
         // user had set.

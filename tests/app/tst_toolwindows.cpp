@@ -13,11 +13,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,18 +51,8 @@ struct Site
     // The Range headers of the server's requests for path, in order.
     QStringList rangesAsked(const QString &path) const
     {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
-        if (!socket.waitForConnected(5000))
-            return {QStringLiteral("no server")};
-        socket.write("GET /log HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
-        QByteArray answer;
-        while (socket.waitForReadyRead(5000) || socket.bytesAvailable())
-            answer += socket.readAll();
         QStringList ranges;
-        const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
-        for (const QByteArray &line : body.split('\n')) {
-            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        for (const QJsonObject &entry : server.serverLog()) {
             if (entry.value(QStringLiteral("path")).toString() == path)
                 ranges.append(entry.value(QStringLiteral("range")).toString());
         }
@@ -102,7 +90,8 @@ public:
         if (options.open(QIODevice::WriteOnly))
             options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
                                          "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                         "<DropVisible>0</DropVisible><DownloadDir>%1</DownloadDir></Options>\n")
+                                         "<DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
+                                         "<DownloadDir>%1</DownloadDir></Options>\n")
                               .arg(downloads())
                               .toUtf8());
     }
@@ -178,6 +167,19 @@ private:
     QProcess m_process;
 };
 
+// How many pixels of a picture are plainly red.
+int redPixels(const QImage &picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            count += qRed(pixel) > 150 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
+        }
+    }
+    return count;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -194,17 +196,7 @@ private:
     std::unique_ptr<XvfbServer> m_server;
 
     // Waits for the window and gives it the focus.
-    static WindowId focusWindow(XKeyboard &keyboard, const QString &title)
-    {
-        WindowId window = 0;
-        for (int i = 0; i < 300 && !(window = keyboard.find(title)); ++i)
-            QTest::qWait(100);
-        if (window) {
-            keyboard.focus(window);
-            QTest::qWait(300);
-        }
-        return window;
-    }
+    static WindowId focusWindow(XKeyboard &keyboard, const QString &title) { return keyboard.activate(title); }
 
 private slots:
     void init()
@@ -239,10 +231,8 @@ private slots:
         QVERIFY2(focusWindow(keyboard, QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
 
         // Alt+F opens the File menu; R goes to "Resume Download...", Enter runs it.
-        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'F'));
-        QTest::qWait(500);
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'F'));
         QVERIFY(keyboard.tap('R'));
-        QTest::qWait(300);
         QVERIFY(keyboard.tap(KeyReturn));
         QVERIFY2(focusWindow(keyboard, QStringLiteral("Resume Download")),
                  qPrintable(keyboard.titles() + program.log()));
@@ -254,19 +244,20 @@ private slots:
         QVERIFY(keyboard.type(site.url(QStringLiteral("big.bin"))));
         QVERIFY(keyboard.chord({XKeyboard::ShiftKey}, KeyTab));
         QVERIFY(keyboard.tap(' '));
-        QVERIFY2(focusWindow(keyboard, QStringLiteral("Open")), qPrintable(keyboard.titles()));
+        const WindowId fileBox = focusWindow(keyboard, QStringLiteral("Open"));
+        QVERIFY2(fileBox, qPrintable(keyboard.titles()));
         QVERIFY(keyboard.type(file));
-        // A completion list may take the first Enter.
-        for (int i = 0; i < 3 && keyboard.find(QStringLiteral("Open")); ++i) {
-            QVERIFY(keyboard.tap(KeyReturn));
-            QTest::qWait(500);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!keyboard.find(QStringLiteral("Open")), 10000);
+        QVERIFY(keyboard.acceptFileBox(fileBox));
 
-        // The scan marks what is missing; OK takes the download.
-        QVERIFY(focusWindow(keyboard, QStringLiteral("Resume Download")));
-        QTest::qWait(1000);
+        // The scan marks what is missing in red on the block map and only
+        // then lets OK take the download (while it runs, Alt+O would type
+        // into the address).
+        const WindowId resume = focusWindow(keyboard, QStringLiteral("Resume Download"));
+        QVERIFY(resume);
+        QVERIFY2(XKeyboard::waitUntil([&] { return redPixels(keyboard.picture(resume)) > 20; }),
+                 qPrintable(keyboard.titles()));
         QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'O'));
+        QVERIFY(keyboard.waitForHidden(resume));
 
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ")
                                                          + site.url(QStringLiteral("big.bin"))),
@@ -294,34 +285,32 @@ private slots:
         QVERIFY2(main, qPrintable(keyboard.titles()));
         const auto opened = [&] { return program.log().count(QStringLiteral("] Opened Form TfoStats\n")); };
         // Alt+S from the main window; the picture of the statistics window.
-        const auto showStats = [&](int openedBefore) -> WindowId {
-            keyboard.focus(main);
-            QTest::qWait(300);
-            if (!keyboard.chord({XKeyboard::AltKey}, 'S'))
+        // Brought forward, an open window takes the keyboard.
+        const auto showStats = [&](int openedBefore, WindowId open = 0) -> WindowId {
+            if (!keyboard.activate(main) || !keyboard.chord({XKeyboard::AltKey}, 'S'))
                 return 0;
-            for (int i = 0; i < 100 && opened() == openedBefore; ++i)
-                QTest::qWait(100);
+            XKeyboard::waitUntil([&] { return opened() != openedBefore || (open && keyboard.focused() == open); });
             return focusWindow(keyboard, QStringLiteral("Statistics"));
         };
         const auto closeStats = [&](WindowId window) {
-            keyboard.focus(window);
-            QTest::qWait(300);
+            QVERIFY(keyboard.activate(window));
             const int closed = program.log().count(QStringLiteral("] Closed Form TfoStats\n"));
             keyboard.tap(KeyEscape);
             QTRY_COMPARE_WITH_TIMEOUT(program.log().count(QStringLiteral("] Closed Form TfoStats\n")), closed + 1, 10000);
+            QVERIFY(keyboard.waitForNoWindow(QStringLiteral("Statistics")));
         };
 
         WindowId stats = showStats(0);
         QVERIFY2(stats, qPrintable(keyboard.titles() + program.log()));
         QCOMPARE(opened(), 1);
-        const QImage first = keyboard.picture(stats);
+        const QImage first = keyboard.settledPicture(stats);
         QVERIFY(!first.isNull());
         // Closed and opened again with nothing counted meanwhile: the same picture.
         closeStats(stats);
         stats = showStats(1);
         QVERIFY(stats);
         QCOMPARE(opened(), 2);
-        const QImage before = keyboard.picture(stats);
+        const QImage before = keyboard.settledPicture(stats);
         QVERIFY(before == first);
 
         const QString url = site.url(QStringLiteral("big.bin"));
@@ -330,16 +319,16 @@ private slots:
         QVERIFY(readFile(program.downloads() + QStringLiteral("big.bin")) == site.Big);
 
         // The open window comes forward as it was.
-        QCOMPARE(showStats(2), stats);
+        QCOMPARE(showStats(2, stats), stats);
         QCOMPARE(opened(), 2);
-        QVERIFY(keyboard.picture(stats) == before);
+        QVERIFY(keyboard.settledPicture(stats) == before);
 
         // Opened anew it reads the totals again.
         closeStats(stats);
         stats = showStats(2);
         QVERIFY(stats);
         QCOMPARE(opened(), 3);
-        const QImage after = keyboard.picture(stats);
+        const QImage after = keyboard.settledPicture(stats);
         QVERIFY(!after.isNull());
         QVERIFY(after != before);
 

@@ -1,5 +1,6 @@
 #include "common/pluginfixtures.h"
 #include "common/testserver.h"
+#include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "core/engine/pweb.h"
 #include "core/engine/startpoint.h"
@@ -390,10 +391,10 @@ private slots:
         QCOMPARE(program.runSecond({file}), 0);
         const QString closed = QStringLiteral("] Closed Form TfoProjectOpen\n");
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Opened Form TfoProjectOpen\n")), 20000);
-        for (int i = 0; i < 40 && !program.log().contains(closed); ++i) {
-            QVERIFY(pressKey(server.display(), 0x0D));
-            QTest::qWait(250);
-        }
+        XKeyboard keyboard(server.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(0x0D));
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(closed), qPrintable(program.log()), XKeyboard::Patience);
         const auto status = [&] {
             XmlDocument doc;
             return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();

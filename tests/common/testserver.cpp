@@ -1,6 +1,8 @@
 #include "testserver.h"
 
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QTcpSocket>
 
 TestServer::~TestServer()
 {
@@ -39,6 +41,28 @@ void TestServer::stop()
         }
     }
     m_port = 0;
+}
+
+QList<QJsonObject> TestServer::serverLog() const
+{
+    QList<QJsonObject> entries;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    if (!socket.waitForConnected(5000))
+        return entries;
+    socket.write("GET /log HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    // The server closes the connection after its answer.
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000) || socket.bytesAvailable())
+        answer += socket.readAll();
+    const qsizetype body = answer.indexOf("\r\n\r\n");
+    if (body < 0)
+        return entries;
+    for (const QByteArray &line : answer.mid(body + 4).split('\n')) {
+        if (!line.trimmed().isEmpty())
+            entries << QJsonDocument::fromJson(line).object();
+    }
+    return entries;
 }
 
 QString TestServer::baseUrl(const QString &scheme) const

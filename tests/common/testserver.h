@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,9 @@ public:
     quint16 port() const { return m_port; }
     // "http://127.0.0.1:PORT" and the like.
     QString baseUrl(const QString &scheme) const;
+    // What an HTTP server was asked so far, one JSON object a request, from
+    // its "/log" page; empty when it does not answer.
+    QList<QJsonObject> serverLog() const;
 
 private:
     QProcess m_process;

@@ -20,10 +20,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -111,31 +109,6 @@ public:
     QList<TSProject *> closed;
 };
 
-// What the server on port was asked, one JSON object a line.
-QList<QJsonObject> serverLog(quint16 port)
-{
-    QList<QJsonObject> entries;
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(5000))
-        return entries;
-    socket.write("GET /log HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
-    QByteArray answer;
-    while (socket.waitForReadyRead(5000) || socket.bytesAvailable())
-        answer += socket.readAll();
-    const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
-    for (const QByteArray &line : body.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            entries << QJsonDocument::fromJson(line).object();
-    }
-    return entries;
-}
-
-QList<QJsonObject> serverLog(const Crawl &crawl)
-{
-    return serverLog(crawl.server.port());
-}
-
 // The targets of href and src values in a saved page.
 QStringList linksIn(const QByteArray &page)
 {
@@ -200,7 +173,7 @@ private slots:
         QVERIFY(crawl.run(p));
 
         QStringList paths;
-        for (const QJsonObject &entry : serverLog(crawl))
+        for (const QJsonObject &entry : crawl.server.serverLog())
             paths << entry.value("path").toString();
         QCOMPARE(paths.count(QStringLiteral("/robots.txt")), 1);
         for (const char *fetched : {"/files/a.html", "/files/sub/b.html", "/files/pic.gif", "/files/moved.html",
@@ -273,7 +246,7 @@ private slots:
         QVERIFY(crawl.run(p));
 
         bool sameHostHadIt = false;
-        for (const QJsonObject &entry : serverLog(crawl)) {
+        for (const QJsonObject &entry : crawl.server.serverLog()) {
             const QString host = entry.value("host").toString();
             const QString cookie = entry.value("cookie").toString();
             if (host.startsWith(QLatin1String("localhost")))
@@ -315,14 +288,14 @@ private slots:
         QVERIFY(crawl.run(p));
 
         QStringList ownPaths;
-        for (const QJsonObject &entry : serverLog(crawl)) {
+        for (const QJsonObject &entry : crawl.server.serverLog()) {
             ownPaths << entry.value("path").toString();
             QVERIFY2(!entry.value("referer").toString().contains(QLatin1String("secret")),
                      qPrintable(entry.value("referer").toString()));
         }
         QVERIFY(ownPaths.contains(QStringLiteral("/auth/next.html")));
         QStringList otherPaths;
-        for (const QJsonObject &entry : serverLog(other.port())) {
+        for (const QJsonObject &entry : other.serverLog()) {
             otherPaths << entry.value("path").toString();
             const QString referer = entry.value("referer").toString();
             QVERIFY2(!referer.contains(QLatin1String("secret")) && !referer.contains(QLatin1String("user")),
@@ -451,7 +424,7 @@ private slots:
         QCOMPARE(p->Status, quint8(psCompleted));
 
         QStringList paths;
-        for (const QJsonObject &entry : serverLog(crawl))
+        for (const QJsonObject &entry : crawl.server.serverLog())
             paths << entry.value("path").toString();
         QCOMPARE(paths.count(QStringLiteral("/robots.txt")), 1);
         QCOMPARE(paths.count(QStringLiteral("/status/503")), 1);

@@ -10,13 +10,9 @@
 #include "core/engine/history.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -78,7 +74,7 @@ private slots:
 
         // The server saw the files asked for with the page as referer.
         int withReferer = 0;
-        for (const QJsonObject &entry : serverLog()) {
+        for (const QJsonObject &entry : m_http.serverLog()) {
             if (entry[QStringLiteral("path")].toString() == QLatin1String("/auth/b.txt")
                 && entry[QStringLiteral("referer")].toString() == page)
                 ++withReferer;
@@ -87,22 +83,6 @@ private slots:
     }
 
 private:
-    QList<QJsonObject> serverLog()
-    {
-        QNetworkAccessManager network;
-        QNetworkReply *reply = network.get(QNetworkRequest(QUrl(m_http.baseUrl(QStringLiteral("http")) + "/log")));
-        QDeadlineTimer deadline(10000);
-        while (!reply->isFinished() && !deadline.hasExpired())
-            QTest::qWait(10);
-        QList<QJsonObject> entries;
-        for (const QByteArray &line : reply->readAll().split('\n')) {
-            if (!line.isEmpty())
-                entries << QJsonDocument::fromJson(line).object();
-        }
-        delete reply;
-        return entries;
-    }
-
     QTemporaryDir m_root;
     TestServer m_http;
 };

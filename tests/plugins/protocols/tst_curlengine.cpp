@@ -3,11 +3,9 @@
 #include "curlrun.h"
 #include "engine.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -56,7 +54,6 @@ private slots:
     void ftpResume();
 
 private:
-    QList<QJsonObject> serverLog();
     CurlRequest fileRequest(const QString &path, const QString &target);
 
     QTemporaryDir m_root;
@@ -83,19 +80,6 @@ void TestCurlEngine::initTestCase()
     QVERIFY(m_ftp.start("ftp_server.py", {m_root.path()}));
 }
 
-QList<QJsonObject> TestCurlEngine::serverLog()
-{
-    CurlRequest request;
-    request.url = m_http.baseUrl("http") + "/log";
-    request.keepInMemory = true;
-    const Result result = run(m_engine, request);
-    QList<QJsonObject> entries;
-    for (const QByteArray &line : result.content.split('\n'))
-        if (!line.isEmpty())
-            entries << QJsonDocument::fromJson(line).object();
-    return entries;
-}
-
 CurlRequest TestCurlEngine::fileRequest(const QString &path, const QString &target)
 {
     CurlRequest request;
@@ -114,7 +98,7 @@ void TestCurlEngine::plainDownload()
     QCOMPARE(result.outcome, CurlOutcome::Done);
     QCOMPARE(readFile(request.filePath), m_small);
     QJsonObject last;
-    for (const QJsonObject &entry : serverLog())
+    for (const QJsonObject &entry : m_http.serverLog())
         if (entry["path"].toString() == "/files/a.bin")
             last = entry;
     QCOMPARE(last["referer"].toString(), QString("http://example.test/page"));
@@ -136,7 +120,7 @@ void TestCurlEngine::splitDownload()
     QFETCH(QString, route);
     QFETCH(int, threads);
     QFETCH(int, rangedRequests);
-    const qsizetype before = serverLog().size();
+    const qsizetype before = m_http.serverLog().size();
     CurlRequest request = fileRequest(route, QString("split/%1-%2.bin").arg(QTest::currentDataTag()).arg(threads));
     request.threadsCount = threads;
     request.minSplitSize = 100000;
@@ -144,7 +128,7 @@ void TestCurlEngine::splitDownload()
     QCOMPARE(result.outcome, CurlOutcome::Done);
     QCOMPARE(readFile(request.filePath), m_big);
     int ranged = 0;
-    const QList<QJsonObject> log = serverLog();
+    const QList<QJsonObject> log = m_http.serverLog();
     for (qsizetype i = before; i < log.size(); ++i)
         if (log[i]["path"].toString() == route && !log[i]["range"].toString().isEmpty())
             ++ranged;
@@ -216,11 +200,11 @@ void TestCurlEngine::resumeAfterInterruption()
     request.url = m_http.baseUrl("http") + "/files/big.bin";
     request.knownSize = transfer.size();
     request.missing = missing;
-    const qsizetype before = serverLog().size();
+    const qsizetype before = m_http.serverLog().size();
     const Result result = run(m_engine, request);
     QCOMPARE(result.outcome, CurlOutcome::Done);
     QCOMPARE(readFile(request.filePath), m_big);
-    const QList<QJsonObject> log = serverLog();
+    const QList<QJsonObject> log = m_http.serverLog();
     QStringList ranges;
     for (qsizetype i = before; i < log.size(); ++i)
         if (log[i]["path"].toString() == "/files/big.bin")

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -61,8 +60,6 @@ private slots:
     void cookiesAreBounded();
 
 private:
-    QList<QJsonObject> serverLog(const TestServer &server);
-    QList<QJsonObject> serverLog() { return serverLog(m_http); }
     QString url(const QString &path) const { return m_http.baseUrl("http") + path; }
 
     QTemporaryDir m_root;
@@ -77,18 +74,6 @@ void TestHostileHttp::initTestCase()
     QVERIFY(writeFile(m_root.filePath("a.bin"), "plain file"));
     QVERIFY(m_http.start("http_server.py", {m_root.path()}));
     QVERIFY(m_other.start("http_server.py", {m_root.path()}));
-}
-
-QList<QJsonObject> TestHostileHttp::serverLog(const TestServer &server)
-{
-    CurlRequest request;
-    request.url = server.baseUrl("http") + "/log";
-    request.keepInMemory = true;
-    QList<QJsonObject> entries;
-    for (const QByteArray &line : runTransfer(m_engine, request).content.split('\n'))
-        if (!line.isEmpty())
-            entries << QJsonDocument::fromJson(line).object();
-    return entries;
 }
 
 void TestHostileHttp::answers_data()
@@ -188,7 +173,7 @@ void TestHostileHttp::resume()
     request.missing = {{5000, -1}};
     request.maxRetry = 3;
     request.timeoutMs = 5000;
-    const int before = int(serverLog().size());
+    const int before = int(m_http.serverLog().size());
     const CurlRunResult result = runTransfer(m_engine, request, 30000);
 
     QVERIFY2(result.ended, "the transfer never ended");
@@ -196,7 +181,7 @@ void TestHostileHttp::resume()
     QCOMPARE(readFile(file), local);
     // A refusal is tried again a bounded number of times, never for ever.
     int asked = 0;
-    for (const QJsonObject &entry : serverLog().mid(before))
+    for (const QJsonObject &entry : m_http.serverLog().mid(before))
         asked += entry["path"].toString() == path;
     QVERIFY2(asked <= 1 + request.maxRetry, qPrintable(QString::number(asked)));
 }
@@ -308,11 +293,11 @@ void TestHostileHttp::linksKeptAsWritten()
     request.url = url(path);
     request.keepInMemory = true;
     request.timeoutMs = 5000;
-    const int before = int(serverLog().size());
+    const int before = int(m_http.serverLog().size());
     const CurlRunResult result = runTransfer(m_engine, request);
     QVERIFY(result.ended);
     QCOMPARE(result.outcome, CurlOutcome::Failed); // none of these files exists
-    const QList<QJsonObject> entries = serverLog().mid(before);
+    const QList<QJsonObject> entries = m_http.serverLog().mid(before);
     for (const QJsonObject &entry : entries) {
         // Never a header of the link's own making.
         for (const QJsonValue &name : entry["headers"].toArray())
@@ -405,13 +390,13 @@ void TestHostileHttp::loginStaysWithItsHost()
     request.referer = referer;
     request.keepInMemory = true;
     request.timeoutMs = 5000;
-    const int before = int(serverLog(m_other).size());
+    const int before = int(m_other.serverLog().size());
     const CurlRunResult result = runTransfer(m_engine, request);
     QVERIFY(result.ended);
     QCOMPARE(result.outcome == CurlOutcome::Done, done);
     if (done)
         QCOMPARE(result.content, QByteArray("plain file"));
-    for (const QJsonObject &entry : serverLog(m_other).mid(before)) {
+    for (const QJsonObject &entry : m_other.serverLog().mid(before)) {
         if (entry["path"].toString() == "/log")
             continue;
         for (const QJsonValue &name : entry["headers"].toArray())
@@ -431,7 +416,7 @@ void TestHostileHttp::cookiesAreBounded()
     request.url = url("/cookies/3100");
     request.keepInMemory = true;
     request.timeoutMs = 10000;
-    const int before = int(serverLog().size());
+    const int before = int(m_http.serverLog().size());
     const CurlRunResult result = runTransfer(m_engine, request);
     QVERIFY(result.ended);
     QCOMPARE(result.outcome, CurlOutcome::Done);
@@ -439,7 +424,7 @@ void TestHostileHttp::cookiesAreBounded()
     QCOMPARE(reported.size(), kCurlMaxReportedCookies);
     QVERIFY(reported.filter("big=").isEmpty());
     QString sent;
-    for (const QJsonObject &entry : serverLog().mid(before))
+    for (const QJsonObject &entry : m_http.serverLog().mid(before))
         if (entry["path"].toString() == "/files/a.bin")
             sent = entry["cookie"].toString();
     const QStringList cookies = sent.split("; ", Qt::SkipEmptyParts);

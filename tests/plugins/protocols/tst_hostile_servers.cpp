@@ -26,9 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,24 +72,6 @@ QStringList treeBelow(const QString &folder)
     while (it.hasNext())
         entries << QDir(folder).relativeFilePath(it.next());
     entries.sort();
-    return entries;
-}
-
-// What a test server was asked so far, one JSON object a request.
-QList<QJsonObject> serverLog(quint16 port)
-{
-    QList<QJsonObject> entries;
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(5000))
-        return entries;
-    socket.write("GET /log HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
-    QByteArray answer;
-    while (socket.waitForReadyRead(5000) || socket.bytesAvailable())
-        answer += socket.readAll();
-    for (const QByteArray &line : answer.mid(answer.indexOf("\r\n\r\n") + 4).split('\n'))
-        if (!line.trimmed().isEmpty())
-            entries << QJsonDocument::fromJson(line).object();
     return entries;
 }
 
@@ -335,7 +315,7 @@ void TestHostileServers::cases()
         options->SetSectionStr(QLatin1String(section), QStringLiteral("TimeOut"), QStringLiteral("3000"));
     }
     const QStringList before = treeBelow(program.path());
-    const int otherAsked = int(serverLog(m_other.port()).size());
+    const int otherAsked = int(m_other.serverLog().size());
 
     QElapsedTimer clock;
     clock.start();
@@ -431,7 +411,7 @@ void TestHostileServers::cases()
 
     // A login goes only to the host it was given for.
     if (withLogin) {
-        for (const QJsonObject &request : serverLog(m_other.port()).mid(otherAsked)) {
+        for (const QJsonObject &request : m_other.serverLog().mid(otherAsked)) {
             for (const QJsonValue &header : request.value(QLatin1String("headers")).toArray())
                 QVERIFY(header.toString().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) != 0);
         }
