@@ -69,3 +69,12 @@ QString TestServer::baseUrl(const QString &scheme) const
 {
     return scheme + QStringLiteral("://127.0.0.1:") + QString::number(m_port);
 }
+
+QByteArray TestServer::hostileBody()
+{
+    QByteArray body;
+    for (int round = 0; round < 40; ++round)
+        for (int i = 0; i < 256; ++i)
+            body += char(i);
+    return body;
+}

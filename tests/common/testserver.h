@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
@@ -26,6 +27,8 @@ public:
     // What an HTTP server was asked so far, one JSON object a request, from
     // its "/log" page; empty when it does not answer.
     QList<QJsonObject> serverLog() const;
+    // The body http_server.py sends with every well-formed hostile answer.
+    static QByteArray hostileBody();
 
 private:
     QProcess m_process;

@@ -22,16 +22,6 @@
 
 namespace {
 
-// The body every well-formed hostile answer carries (see http_server.py).
-QByteArray goodBody()
-{
-    QByteArray body;
-    for (int round = 0; round < 40; ++round)
-        for (int i = 0; i < 256; ++i)
-            body += char(i);
-    return body;
-}
-
 // ExpectNotDone: a failure or "not modified", never a success.
 enum Expect { ExpectDone, ExpectFailed, ExpectNotDone, ExpectEnded };
 
@@ -141,7 +131,7 @@ void TestHostileHttp::answers()
     QVERIFY(result.content.size() <= request.memoryCap);
     if (result.outcome == CurlOutcome::Done && expect == ExpectDone) {
         const QByteArray got = inMemory ? result.content : readFile(request.filePath);
-        QCOMPARE(got, goodBody());
+        QCOMPARE(got, TestServer::hostileBody());
     }
     if (!inMemory)
         QVERIFY(!readFile(request.filePath).contains("root:"));

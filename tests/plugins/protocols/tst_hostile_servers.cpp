@@ -75,16 +75,6 @@ QStringList treeBelow(const QString &folder)
     return entries;
 }
 
-// The body of every well-formed hostile answer (see http_server.py).
-QByteArray goodBody()
-{
-    QByteArray body;
-    for (int round = 0; round < 40; ++round)
-        for (int i = 0; i < 256; ++i)
-            body += char(i);
-    return body;
-}
-
 // What the user sees of every download, through the controller as the
 // download windows see it: its last status and its own log.
 struct Seen : DownloadObserver
@@ -441,7 +431,7 @@ void TestHostileServers::cases()
                 QCOMPARE(QFileInfo(localFile).fileName(), name);
             if (expect == Saved)
                 QCOMPARE(readFile(localFile), address.contains(QLatin1String("a.bin")) ? QByteArray("plain file")
-                                                                                        : goodBody());
+                                                                                        : TestServer::hostileBody());
         }
     } else if (expect == Fails) {
         QVERIFY2(log.contains(QLatin1String(" downloads failed")), qPrintable(log));
