@@ -86,10 +86,11 @@ XmlElement *TStatistics::category(const QString &name, bool create)
 void TStatistics::Add(const QString &categoryName, qint64 count)
 {
     XmlElement *element = category(categoryName, true);
-    // Every step of every download counts here: the clock is read once.
+    // Every step of every download counts here. One reading of the clock,
+    // so a count at midnight stays in one day.
     const QDate today = m_clock();
-    prune(element, today);
-    increment(element, count, today);
+    Prune(element, today);
+    Increment(element, count, today);
 }
 
 qint64 TStatistics::GetTotal(const QString &categoryName)
@@ -145,12 +146,7 @@ XmlElement *TStatistics::FindYearItem(XmlElement *categoryElement, int year)
     return item;
 }
 
-void TStatistics::Prune(XmlElement *categoryElement) const
-{
-    prune(categoryElement, m_clock());
-}
-
-void TStatistics::prune(XmlElement *categoryElement, const QDate &today) const
+void TStatistics::Prune(XmlElement *categoryElement, const QDate &today) const
 {
     const TStatPeriod period = periodOf(today);
     for (int i = categoryElement->childCount() - 1; i >= 0; --i) {
@@ -165,13 +161,7 @@ void TStatistics::prune(XmlElement *categoryElement, const QDate &today) const
     }
 }
 
-void TStatistics::Increment(XmlElement *categoryElement, qint64 count) const
-{
-    // One reading of the clock, so a count at midnight stays in one day.
-    increment(categoryElement, count, m_clock());
-}
-
-void TStatistics::increment(XmlElement *categoryElement, qint64 count, const QDate &today) const
+void TStatistics::Increment(XmlElement *categoryElement, qint64 count, const QDate &today) const
 {
     const TStatPeriod period = periodOf(today);
     const int day = today.day();

@@ -98,13 +98,11 @@ public:
     static XmlElement *FindYearItem(XmlElement *category, int year);
 
     // Drops the month items of this and last year other than this and last
-    // month; year summaries and older years stay.
-    void Prune(XmlElement *category) const;
+    // month; year summaries and older years stay. today is one reading of
+    // the clock, shared with the Increment that follows.
+    void Prune(XmlElement *category, const QDate &today) const;
     // Adds count to today's value, this month's value and the total.
-    void Increment(XmlElement *category, qint64 count) const;
-    // The same for a given day: one reading of the clock serves both.
-    void prune(XmlElement *category, const QDate &today) const;
-    void increment(XmlElement *category, qint64 count, const QDate &today) const;
+    void Increment(XmlElement *category, qint64 count, const QDate &today) const;
 
     // A counter: 0 when absent, -1 when its text is not a number.
     static qint64 ReadValue(const XmlElement *element, const QString &name);

@@ -14,9 +14,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <array>
 #include <utility>
-#include <vector>
 
 namespace {
 
