@@ -1,5 +1,7 @@
 #include "core/services/statistics.h"
 
+#include "base/localclock.h"
+
 #include <QtNumeric>
 
 #include <limits>
@@ -38,7 +40,7 @@ void raise(XmlElement *element, const QString &name, qint64 count)
 } // namespace
 
 TStatistics::TStatistics()
-    : m_clock([] { return QDate::currentDate(); })
+    : m_clock([] { return LocalClock::today(); })
 {
 }
 
