@@ -38,6 +38,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -806,6 +807,35 @@ bool TfoNewJob::CheckFtpUrl(QString &url)
     return true;
 }
 
+namespace {
+
+// The name for an authority ("login@host:port") whose host is an IP address:
+// the address without login and port; a v6 address loses its brackets and
+// its colons become "_" so that it stays a plain folder name. Empty for a
+// host name.
+QString ipAddressName(const QString &authority)
+{
+    QString host = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    QHostAddress address;
+    if (host.startsWith(QLatin1Char('['))) {
+        const qsizetype close = host.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return QString();
+        host = host.mid(1, close - 1);
+        if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv6Protocol)
+            return QString();
+        return host.replace(QLatin1Char(':'), QLatin1Char('_'));
+    }
+    const qsizetype colon = host.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        host.truncate(colon);
+    if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return QString();
+    return host;
+}
+
+} // namespace
+
 QString TfoNewJob::ProjectNameFromUrl(const QString &url)
 {
     QString name = url;
@@ -824,6 +854,10 @@ QString TfoNewJob::ProjectNameFromUrl(const QString &url)
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
     if (slash >= 0)
         name.truncate(slash);
+    // An IP address has no domain ending to drop.
+    const QString address = ipAddressName(name);
+    if (!address.isEmpty())
+        return TSUtils::safePathComponent(address);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);

@@ -211,6 +211,14 @@ private slots:
         QTest::newRow("dots only") << "http://../" << "";
         QTest::newRow("backslash") << "http://a\\b.com/" << "a_b";
         QTest::newRow("control character") << QStringLiteral("http://ex\x01""ample.com/") << "ex_ample";
+        // An IP address is kept whole; a port or login is not part of the name.
+        QTest::newRow("ipv4") << "http://127.0.0.1/" << "127.0.0.1";
+        QTest::newRow("ipv4 port") << "http://127.0.0.1:8080/" << "127.0.0.1";
+        QTest::newRow("ipv4 https login") << "https://user@10.1.2.3:8443/x" << "10.1.2.3";
+        QTest::newRow("ipv6 port") << "http://[2001:db8::1]:8080/" << "2001_db8__1";
+        QTest::newRow("ipv6 mapped v4") << "http://[::ffff:192.168.0.1]/" << "__ffff_192.168.0.1";
+        QTest::newRow("dotted host name") << "http://1.2.3.example/" << "1.2.3";
+        QTest::newRow("host name port") << "http://www.example.com:8080/" << "example";
     }
     void projectNames()
     {
