@@ -766,8 +766,8 @@ void TSucker::LoadOptions(const XmlElement *Root)
     // Owners load in this order; a missing element loads nothing.
     // Without a stored element the skins still apply the built-in look.
     Skins->LoadFromXml(part("Skins"));
-    if (const XmlElement *e = part("Shortcuts"))
-        ShortCuts->LoadFromXml(e);
+    // Without a stored element the default hot keys are still registered.
+    ShortCuts->LoadFromXml(part("Shortcuts"));
     if (const XmlElement *e = part("History"))
         History->LoadFromXml(e);
     if (const XmlElement *e = part("Sounds")) {

@@ -346,10 +346,17 @@ private slots:
 
     // The pop-up killer's system-wide hot key, Ctrl+Shift+Alt+P, asks for a
     // window title to close from now on; the rule is kept on the way out.
+    // Without stored hot keys (a first start) the default one is live too.
+    void addPopupRuleFromTheHotKey_data()
+    {
+        QTest::addColumn<QByteArray>("shortcuts");
+        QTest::newRow("stored") << QByteArray("<Shortcuts><PopupAdd Active=\"-1\" Value=\"Ctrl+Shift+Alt+P\"/></Shortcuts>");
+        QTest::newRow("defaults") << QByteArray();
+    }
     void addPopupRuleFromTheHotKey()
     {
-        Program program("<TipOfTheDay>0</TipOfTheDay>"
-                        "<Shortcuts><PopupAdd Active=\"-1\" Value=\"Ctrl+Shift+Alt+P\"/></Shortcuts>");
+        QFETCH(QByteArray, shortcuts);
+        Program program("<TipOfTheDay>0</TipOfTheDay>" + shortcuts);
         QVERIFY(program.start());
         XKeyboard keys(serverDisplay);
         QVERIFY(keys.holdChord({KeyControl, KeyShift, KeyAlt}, 'P', [&] { return program.opened("TfoAddPopup"); }));
