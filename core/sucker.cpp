@@ -363,6 +363,19 @@ void TSucker::Log(const QString &Text, bool Detail)
     // Masking runs a pattern over the text: only for a line that is written.
     if (logWanted(Detail))
         writeLogLine(LogFile::safeText(Text));
+    else if (!m_logSettingsRead && m_heldLog.size() < MaxHeldLogLines)
+        m_heldLog.push_back({QDateTime::currentMSecsSinceEpoch() / 1000, Detail, Text});
+}
+
+void TSucker::releaseHeldLog()
+{
+    m_logSettingsRead = true;
+    for (const HeldLogLine &line : m_heldLog) {
+        if (logWanted(line.detail))
+            writeLogLine(LogFile::safeText(line.text), line.second);
+    }
+    m_heldLog.clear();
+    m_heldLog.shrink_to_fit();
 }
 
 bool TSucker::logWanted(bool detail) const
@@ -374,7 +387,11 @@ bool TSucker::logWanted(bool detail) const
 
 void TSucker::writeLogLine(const QString &safeText)
 {
-    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    writeLogLine(safeText, QDateTime::currentMSecsSinceEpoch() / 1000);
+}
+
+void TSucker::writeLogLine(const QString &safeText, qint64 second)
+{
     if (second != m_logStampSecond) {
         const QLocale locale = QLocale::system();
         const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
@@ -791,6 +808,7 @@ void TSucker::LoadOptions(const XmlElement *Root)
     Loaded = true;
     UpdateTrayIcon();
     Options->LoadFromXml(Root);
+    releaseHeldLog();
     // Stands for a received-bytes report of no bytes: the tick runs once.
     Refresh();
     Log(TSUtils::GetVersionString() + QLatin1Char(' ') + Strings::LogStart);

@@ -290,6 +290,8 @@ private:
     void connectProjectServices();
     bool logWanted(bool detail) const;
     void writeLogLine(const QString &safeText);
+    void writeLogLine(const QString &safeText, qint64 second);
+    void releaseHeldLog();
     bool eventsAllowed() const;
     bool enoughDiskSpace();
 
@@ -315,6 +317,17 @@ private:
     QString m_logStamp;
     bool m_exitStepsDone = false;
     int m_batchDepth = 0;
+    // Lines logged before the settings say whether to log (the plug-ins
+    // load first), kept in order with their time until the settings are read.
+    struct HeldLogLine
+    {
+        qint64 second;
+        bool detail;
+        QString text;
+    };
+    static constexpr int MaxHeldLogLines = 1000;
+    std::vector<HeldLogLine> m_heldLog;
+    bool m_logSettingsRead = false;
 };
 
 // The one controller of the program; null before it is built and while it

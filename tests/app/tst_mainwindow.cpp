@@ -96,6 +96,14 @@ private slots:
         }
         const QString logFile = home.filePath(QStringLiteral("sivano.log"));
         QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
+        // The plug-ins load before the settings are read; their detail lines
+        // still reach the log, ahead of the settings' own.
+        {
+            const QString log = readFile(logFile);
+            const qsizetype plugin = log.indexOf(QStringLiteral("] Plugin loaded: "));
+            QVERIFY2(plugin >= 0, qPrintable(log.left(2000)));
+            QVERIFY(plugin < log.indexOf(QStringLiteral("] MAIN Load Options")));
+        }
 
         program.terminate();
         QVERIFY(program.waitForFinished(20000));

@@ -1,4 +1,5 @@
 #include "base/commatext.h"
+#include "base/xmldocument.h"
 #include "core/engine/historyhost.h"
 #include "core/engine/project.h"
 #include "core/engine/projectservices.h"
@@ -8,7 +9,6 @@
 #include "core/services/skins.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "base/xmldocument.h"
 #include "platform/soundplayer.h"
 #include "common/testsupport.h"
 
@@ -58,12 +58,15 @@ struct RecordingWindows : WindowServices
 class Fixture
 {
 public:
-    Fixture()
+    // Without useLog the log setting is left unset, as before the settings
+    // are read.
+    explicit Fixture(bool useLog = true)
     {
         LogFile::open(folder.filePath(QStringLiteral("test.log")));
         controller = std::make_unique<TSucker>();
         Sucker = controller.get();
-        controller->Options->SetBool(optUseLog, true);
+        if (useLog)
+            controller->Options->SetBool(optUseLog, true);
     }
     ~Fixture()
     {
@@ -164,6 +167,51 @@ private slots:
         Sucker = nullptr;
         s->Log(QStringLiteral("orphan"));
         QVERIFY(s.log().isEmpty());
+    }
+
+    // Detail lines from before the settings are read (the plug-ins load
+    // first) are kept and written, in order and with their own time, once
+    // the stored settings say to log details.
+    void detailLinesBeforeTheSettings_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("log and details") << QByteArray("<UseLog>-1</UseLog><DetailLog>-1</DetailLog>") << true;
+        QTest::newRow("log without details") << QByteArray("<UseLog>-1</UseLog><DetailLog>0</DetailLog>") << false;
+        QTest::newRow("no log") << QByteArray("<UseLog>0</UseLog><DetailLog>-1</DetailLog>") << false;
+    }
+    void detailLinesBeforeTheSettings()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, written);
+        Fixture s(false);
+        s->Log(QStringLiteral("early detail http://bob:pw@host/"), true);
+        s->Log(QStringLiteral("second early detail"), true);
+        QVERIFY(!s.log().contains(QStringLiteral("early detail")));
+
+        XmlDocument doc;
+        QVERIFY(doc.loadFromData("<Options>" + stored + "</Options>"));
+        s->LoadOptions(doc.root());
+        const QString log = s.log();
+        const qsizetype first = log.indexOf(QStringLiteral("] early detail http://***@host/\n"));
+        const qsizetype second = log.indexOf(QStringLiteral("] second early detail\n"));
+        const qsizetype loading = log.indexOf(QStringLiteral("] MAIN Load Options"));
+        QCOMPARE(first >= 0, written);
+        QCOMPARE(second >= 0, written);
+        QCOMPARE(loading >= 0, written);
+        QVERIFY(!log.contains(QStringLiteral("pw@")));
+        if (written) {
+            QVERIFY(first < second);
+            QVERIFY(second < loading);
+        }
+
+        // Once the settings are read they alone decide: nothing more is kept.
+        s->Options->SetBool(optDetailLog, false);
+        s->Log(QStringLiteral("late detail"), true);
+        s->Options->SetBool(optUseLog, true);
+        s->Options->SetBool(optDetailLog, true);
+        s->LoadOptions(doc.root());
+        QVERIFY(!s.log().contains(QStringLiteral("late detail")));
     }
 
     void safeLogText_data()
