@@ -384,7 +384,7 @@ void TestHistory::fullListKeepsTheNewestInOrder()
         // Now and then a look-up indexes what is waiting, and an item from
         // the middle goes, indexed or still waiting.
         if (i % 7 == 3)
-            QVERIFY(m_history->Exists(QStringLiteral("HTTP://H/%1").arg(i - 2)));
+            QVERIFY(m_history->Exists(QStringLiteral("HTTP://H/%1").arg(i)));
         if (i % 11 == 5 && expected.size() > 10) {
             const int middle = int(expected.size()) / 2;
             m_history->Delete(middle);
