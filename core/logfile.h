@@ -5,7 +5,8 @@
 #include <QStringView>
 
 // The program's log file: opened once at start, appended to, and never a
-// reason to stop: every failure to open or write is ignored.
+// reason to stop: every failure to open or write is ignored. Written from
+// the user-interface thread only.
 namespace LogFile {
 // Opens fileName for appending, creating it when missing.
 void open(const QString &fileName);
