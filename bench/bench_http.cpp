@@ -103,7 +103,8 @@ public:
             if (controller->Plugins->GetPendingCount() == 0)
                 loop.quit();
         });
-        check.start(5);
+        // Looked at often: the time to notice the end counts against us.
+        check.start(1);
         // A fetch that takes this long has hung.
         QTimer::singleShot(kFetchTimeoutMs, &loop, &QEventLoop::quit);
         loop.exec();

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -235,6 +236,9 @@ private:
     void deliver();
     static void handOver(const std::vector<Delivery> &batch);
     int activeSegments() const;
+    // Milliseconds until a waiting part of a running transfer may start; 0
+    // when one may start now, the largest number when none waits.
+    qint64 msUntilDueSegment() const;
 
     template <typename F> void send(CurlTransferState *state, F &&call);
     void log(CurlTransferState *state, const QString &text);
@@ -328,6 +332,10 @@ void CurlWorker::run()
         int timeout = 100;
         if (m_limit.load() > 0)
             timeout = 20;
+        // A part split off or a retry waiting for its time must not sit out
+        // a whole wait with no socket of its own to wake the loop.
+        // At least a millisecond: a part that cannot start is not spun on.
+        timeout = int(std::clamp<qint64>(msUntilDueSegment(), 1, timeout));
         m_waiting.store(true);
         bool idle = false;
         {
@@ -480,6 +488,27 @@ int CurlWorker::activeSegments() const
             if (segment->easy)
                 ++count;
     return count;
+}
+
+qint64 CurlWorker::msUntilDueSegment() const
+{
+    const qint64 now = m_clock.elapsed();
+    qint64 wait = std::numeric_limits<qint64>::max();
+    for (const auto &state : m_transfers) {
+        if (!state->running)
+            continue;
+        int active = 0;
+        for (const auto &segment : state->segments)
+            if (segment->easy)
+                ++active;
+        const int allowed = std::clamp(state->request.threadsCount, 1, 16);
+        if (active >= (state->firstAnswerSeen || state->resumable ? allowed : 1))
+            continue;
+        for (const auto &segment : state->segments)
+            if (!segment->easy)
+                wait = std::min(wait, std::max<qint64>(0, segment->startAt - now));
+    }
+    return wait;
 }
 
 void CurlWorker::startDueSegments()
