@@ -1,5 +1,7 @@
 #include "base/datecodec.h"
 
+#include "base/localclock.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -140,7 +142,14 @@ QDate fromWholeDays(qint32 days)
 
 QString toText(const QDateTime &dateTime)
 {
-    return dateTime.isValid() ? dateTime.toString(Qt::ISODate) : QString();
+    if (!dateTime.isValid())
+        return QString();
+    if (dateTime.timeSpec() == Qt::LocalTime)
+        return dateTime.toString(Qt::ISODate);
+    // Stored text carries no offset: any other value is written as the
+    // local wall time of its instant, as a local-time value would be.
+    const QDateTime local = LocalClock::toLocal(dateTime);
+    return local.date().toString(Qt::ISODate) + QLatin1Char('T') + local.time().toString(Qt::ISODate);
 }
 
 QDateTime fromText(const QString &text, const QLocale &locale)

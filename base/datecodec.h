@@ -25,9 +25,9 @@ QDateTime fromDosStamp(quint32 stamp);
 qint32 toWholeDays(const QDate &date);
 QDate fromWholeDays(qint32 days);
 
-// Written as ISO 8601 in local time. Read as ISO 8601 first, then in the
-// short format of the given locale with four- or two-digit years, then in
-// the C locale. Two-digit years fall within 50 years of the current year.
+// Written as ISO 8601 in local time, without an offset. Read as ISO 8601
+// first, then in the short format of the given locale with four- or
+// two-digit years, then in the C locale. Two-digit years fall within 50 years of the current year.
 QString toText(const QDateTime &dateTime);
 QDateTime fromText(const QString &text, const QLocale &locale = QLocale::system());
 

@@ -1111,9 +1111,9 @@ void TSucker::DataReceived(qint32 Count)
     if (!eventsAllowed() || Count < 0)
         return;
     // Called for every step of every download: the clock is read only when
-    // the indicator is on.
+    // the indicator is on, and in UTC (only the gap counts; no zone look-up).
     const auto quiet = [this] {
-        return !LastActivity.isValid() || LastActivity.secsTo(QDateTime::currentDateTime()) > QuietSeconds;
+        return !LastActivity.isValid() || LastActivity.secsTo(QDateTime::currentDateTimeUtc()) > QuietSeconds;
     };
     const bool blink = Count > 0 && Options->GetBool(optSpeedIndicator) && ScrollLock && quiet();
     if (blink)

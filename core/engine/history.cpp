@@ -3,6 +3,7 @@
 #include "contract/plugindownload.h"
 #include "base/commatext.h"
 #include "base/datecodec.h"
+#include "base/localclock.h"
 #include "core/engine/historycats.h"
 #include "core/engine/historyhost.h"
 #include "base/htmlparser.h"
@@ -113,7 +114,7 @@ void TSHistoryItem::AssignFromDownload(TPluginDownload *download)
         return;
     THistoryHost &host = HistoryHost();
     Filename = download->FileName.toString();
-    Date = QDateTime::currentDateTime();
+    Date = LocalClock::now();
     Size = download->Size;
     Project = download->Project && host.ProjectName ? host.ProjectName(download->Project) : QString();
     Referer = download->GetValue(QStringLiteral("referer"));

@@ -5,6 +5,7 @@
 #include "contract/pluginprotocol.h"
 #include "contract/records.h"
 #include "core/options.h"
+#include "base/localclock.h"
 #include "base/xmldocument.h"
 
 #include <QLocale>
@@ -24,7 +25,7 @@ TScheduler::TScheduler(TOptions *options, TSchedulerHost host, Clock clock)
     : m_options(options), m_host(std::move(host)), m_clock(std::move(clock))
 {
     if (!m_clock)
-        m_clock = [] { return QDateTime::currentDateTime(); };
+        m_clock = [] { return LocalClock::now(); };
     LastCheck = m_clock();
 }
 

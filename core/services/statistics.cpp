@@ -1,5 +1,7 @@
 #include "core/services/statistics.h"
 
+#include "base/localclock.h"
+
 #include <QtNumeric>
 
 #include <limits>
@@ -43,7 +45,7 @@ void store(XmlElement *element, const QString &name, qint64 value)
 } // namespace
 
 TStatistics::TStatistics()
-    : m_clock([] { return QDate::currentDate(); })
+    : m_clock([] { return LocalClock::today(); })
 {
 }
 

@@ -14,17 +14,44 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include <signal.h>
+#include <time.h>
 
 namespace {
 
 // The commands of the instance channel the tests send.
 constexpr qint32 CmdAddUrl = 16;
+
+// Sets the time zone of this process, and so of the programs it starts,
+// until the end of the scope.
+class ZoneGuard
+{
+public:
+    explicit ZoneGuard(const char *zone)
+        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneGuard()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
 
 // A web site of one page linking to one file, and a larger file.
 struct Site
@@ -385,6 +412,9 @@ private slots:
         if (!server.installed())
             QSKIP("Xvfb is not installed");
         QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        // A zone away from UTC, for the program and for this test's own
+        // reading of the dates it writes.
+        const ZoneGuard zone("Asia/Kolkata");
         Program program;
         program.display = server.display();
         QVERIFY(program.installHttp());
@@ -431,6 +461,14 @@ private slots:
         const XmlElement *history = saved.root()->child(QStringLiteral("History"));
         QVERIFY(history);
         QVERIFY(history->childCount() >= 2);
+        // Their dates are the program's local time, written without an offset.
+        const QRegularExpression localText(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"));
+        for (const XmlElement *item : history->children()) {
+            const QString date = item->attribute(QStringLiteral("Date"));
+            QVERIFY2(localText.match(date).hasMatch(), qPrintable(date));
+            const qint64 age = QDateTime::fromString(date, Qt::ISODate).secsTo(QDateTime::currentDateTime());
+            QVERIFY2(age >= 0 && age < 600, qPrintable(date));
+        }
         const XmlElement *handlers = saved.root()->child(QStringLiteral("Handlers"));
         const XmlElement *links = handlers ? handlers->child(QStringLiteral("Links")) : nullptr;
         QVERIFY(links);

@@ -2,6 +2,7 @@
 
 #include "contract/notifier.h"
 #include "base/datecodec.h"
+#include "base/localclock.h"
 #include "base/filesafety.h"
 #include "base/utils.h"
 #include "ftplisting.h"
@@ -530,7 +531,7 @@ void TCurlDownload::connectTransfer()
         notify([size](TNotifier *n) { n->OnSize(size); });
     });
     QObject::connect(t, &CurlTransfer::dateKnown, t, [this](const QDateTime &date) {
-        RemoteDate = DateCodec::toDays(date.toLocalTime());
+        RemoteDate = DateCodec::toDays(LocalClock::toLocal(date));
         const TDateTime stamp = RemoteDate;
         notify([stamp](TNotifier *n) { n->OnDate(stamp); });
     });
@@ -631,7 +632,7 @@ void TCurlDownload::reportListing(const QByteArray &listing)
         case FtpEntry::File:
             m_values.insert(QStringLiteral("filesize"), QString::number(entry.size));
             m_values.insert(QStringLiteral("filedate"),
-                            entry.date.isValid() ? entry.date.toLocalTime().date().toString(Qt::ISODate) : QString());
+                            entry.date.isValid() ? LocalClock::toLocal(entry.date).date().toString(Qt::ISODate) : QString());
             m_values.insert(QStringLiteral("fileperm"), entry.permissions);
             name = QStringLiteral("ftpfile");
             break;
