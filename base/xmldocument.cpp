@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
+
 
 namespace {
 
@@ -14,6 +16,9 @@ bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+// Shared by every element, so that a revision value is never seen twice.
+std::atomic<quint64> lastRevision{0};
 
 qint64 parseInt(const QString &text, qint64 defaultValue)
 {
@@ -27,6 +32,19 @@ qint64 parseInt(const QString &text, qint64 defaultValue)
 XmlElement::XmlElement(const QString &name, const QString &value)
     : m_name(name), m_value(value)
 {
+    childrenChanged();
+}
+
+void XmlElement::childrenChanged()
+{
+    m_childrenRevision = lastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void XmlElement::setName(const QString &name)
+{
+    m_name = name;
+    if (m_parent)
+        m_parent->childrenChanged();
 }
 
 XmlElement::~XmlElement() = default;
@@ -211,6 +229,7 @@ XmlElement *XmlElement::insertChild(int index, std::unique_ptr<XmlElement> child
     child->m_parent = this;
     XmlElement *raw = child.get();
     m_children.insert(m_children.begin() + index, std::move(child));
+    childrenChanged();
     return raw;
 }
 
@@ -227,12 +246,14 @@ std::unique_ptr<XmlElement> XmlElement::takeChild(XmlElement *child)
     std::unique_ptr<XmlElement> taken = std::move(m_children[size_t(i)]);
     m_children.erase(m_children.begin() + i);
     taken->m_parent = nullptr;
+    childrenChanged();
     return taken;
 }
 
 void XmlElement::clearChildren()
 {
     m_children.clear();
+    childrenChanged();
 }
 
 QString XmlElement::childValue(const QString &name, const QString &defaultValue) const
@@ -289,6 +310,9 @@ void XmlElement::assign(const XmlElement &other)
     m_children = std::move(copy->m_children);
     for (auto &c : m_children)
         c->m_parent = this;
+    childrenChanged();
+    if (m_parent)
+        m_parent->childrenChanged();
 }
 
 // ---------------------------------------------------------------------------

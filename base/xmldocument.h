@@ -27,7 +27,7 @@ public:
     XmlElement &operator=(const XmlElement &) = delete;
 
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name);
     QString value() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }
 
@@ -61,6 +61,10 @@ public:
     XmlElement *childOrAdd(const QString &name);
     QList<XmlElement *> children() const;
     QList<XmlElement *> children(const QString &name) const;
+    // Changes whenever a child is added, removed or renamed; no two states
+    // of any two elements share a value, so a look-up table built from the
+    // children stays good while the element and this value are the same.
+    quint64 childrenRevision() const { return m_childrenRevision; }
 
     XmlElement *addChild(const QString &name, const QString &value = QString());
     XmlElement *addChild(std::unique_ptr<XmlElement> child);
@@ -88,11 +92,14 @@ public:
     static bool parseBool(const QString &text, bool *ok = nullptr);
 
 private:
+    void childrenChanged();
+
     QString m_name;
     QString m_value;
     QList<QPair<QString, QString>> m_attributes;
     std::vector<std::unique_ptr<XmlElement>> m_children;
     XmlElement *m_parent = nullptr;
+    quint64 m_childrenRevision = 0;
 };
 
 // A whole document: one root element, read from files or bytes through

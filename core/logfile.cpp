@@ -6,12 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace LogFile {
 
 namespace {
+constexpr qsizetype MaxKeptLineBytes = 64 * 1024;
+
 std::unique_ptr<QFile> &file()
 {
     static std::unique_ptr<QFile> f;
@@ -23,7 +28,8 @@ void open(const QString &fileName)
 {
     close();
     auto f = std::make_unique<QFile>(fileName);
-    if (f->open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: every line goes to the file in the write that adds it.
+    if (f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         file() = std::move(f);
 }
 
@@ -44,10 +50,25 @@ QString fileName()
 
 void writeLine(const QString &text)
 {
+    writeLine(QByteArray(), text);
+}
+
+void writeLine(const QByteArray &prefix, QStringView text)
+{
     if (!file())
         return;
-    file()->write(text.toUtf8() + '\n');
-    file()->flush();
+    // The line is encoded into a buffer kept between lines.
+    static QByteArray line;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    line.resize(prefix.size() + encoder.requiredSpace(text.size()) + 1);
+    char *out = line.data();
+    memcpy(out, prefix.constData(), size_t(prefix.size()));
+    out = encoder.appendToBuffer(out + prefix.size(), text);
+    *out++ = '\n';
+    file()->write(line.constData(), out - line.constData());
+    // A rare huge line does not keep its memory.
+    if (line.size() > MaxKeptLineBytes)
+        line.clear();
 }
 
 QString defaultFileName()
@@ -91,6 +112,14 @@ QString maskLogins(const QString &text)
 
 QString safeText(const QString &text)
 {
+    // Most lines need nothing: they are shared as they are.
+    const auto needsWork = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == '@';
+    };
+    if (std::none_of(text.cbegin(), text.cend(), needsWork))
+        return text;
+
     const QString masked = maskLogins(text);
 
     QString out;

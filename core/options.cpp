@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
 namespace {
@@ -132,6 +133,28 @@ bool validIndex(int index)
     return index >= 0 && index < OptionCount;
 }
 
+// A name with each character folded as the element look-ups fold it when
+// they ignore case.
+QString foldedName(const QString &name)
+{
+    QString folded = name;
+    for (QChar &c : folded)
+        c = c.toCaseFolded();
+    return folded;
+}
+
+// Option index by folded name.
+const QHash<QString, int> &optionIndexes()
+{
+    static const QHash<QString, int> indexes = [] {
+        QHash<QString, int> map;
+        for (int index = 0; index < OptionCount; ++index)
+            map.insert(foldedName(QString::fromLatin1(OptionTable[index].name)), index);
+        return map;
+    }();
+    return indexes;
+}
+
 // The reading rules shared by options, named values and section values.
 bool elementBool(const XmlElement *e, bool defaultValue)
 {
@@ -199,7 +222,31 @@ qint64 TOptions::DefaultInt(int index)
 
 const XmlElement *TOptions::option(int index) const
 {
-    return validIndex(index) ? Xml.root()->child(OptionName(index)) : nullptr;
+    if (!validIndex(index))
+        return nullptr;
+    const XmlElement *root = Xml.root();
+    if (root != m_indexedRoot || root->childrenRevision() != m_indexedRevision)
+        indexOptions();
+    return m_byIndex[size_t(index)];
+}
+
+void TOptions::indexOptions() const
+{
+    const XmlElement *root = Xml.root();
+    m_byIndex.fill(nullptr);
+    const QHash<QString, int> &indexes = optionIndexes();
+    for (int i = 0; i < root->childCount(); ++i) {
+        const XmlElement *element = root->childAt(i);
+        const QString name = element->name();
+        const auto found = indexes.constFind(foldedName(name));
+        // The first element of a name counts, as in a plain look-up.
+        if (found == indexes.cend() || m_byIndex[size_t(found.value())])
+            continue;
+        if (name.compare(QLatin1String(OptionTable[found.value()].name), Qt::CaseInsensitive) == 0)
+            m_byIndex[size_t(found.value())] = element;
+    }
+    m_indexedRoot = root;
+    m_indexedRevision = root->childrenRevision();
 }
 
 bool TOptions::GetBool(int index) const

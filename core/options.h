@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 
 // The index of every setting. The order is fixed: plug-ins and stored
@@ -235,7 +236,10 @@ public:
     std::function<void()> OnNamedOptionChanged;
 
 private:
+    // The option's element through a table by index, built again whenever
+    // the elements of the document change.
     const XmlElement *option(int index) const;
+    void indexOptions() const;
     void writeOption(int index, const QString &text);
     void writeNamed(const QString &name, const QString &text);
     const XmlElement *pluginSection(const QString &name) const;
@@ -245,4 +249,7 @@ private:
     void refillLists();
 
     bool m_loading = false;
+    mutable const XmlElement *m_indexedRoot = nullptr;
+    mutable quint64 m_indexedRevision = 0;
+    mutable std::array<const XmlElement *, OptionCount> m_byIndex{};
 };

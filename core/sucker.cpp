@@ -395,11 +395,12 @@ void TSucker::writeLogLine(const QString &safeText, qint64 second)
     if (second != m_logStampSecond) {
         const QLocale locale = QLocale::system();
         const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
-        m_logStamp = QLatin1Char('[') + locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                     + locale.toString(now.time(), QLocale::LongFormat) + QStringLiteral("] ");
+        m_logStamp = (QLatin1Char('[') + locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                      + locale.toString(now.time(), QLocale::LongFormat) + QStringLiteral("] "))
+                         .toUtf8();
         m_logStampSecond = second;
     }
-    LogFile::writeLine(m_logStamp + safeText);
+    LogFile::writeLine(m_logStamp, safeText);
 }
 
 void TSucker::AppException(QObject *Sender, const std::exception &E)

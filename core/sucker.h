@@ -314,7 +314,7 @@ private:
     // The time stamp of log lines, formatted once for every second that has
     // lines: the local time and the locale's formats cost more than a line.
     qint64 m_logStampSecond = -1;
-    QString m_logStamp;
+    QByteArray m_logStamp;  // UTF-8
     bool m_exitStepsDone = false;
     int m_batchDepth = 0;
     // Lines logged before the settings say whether to log (the plug-ins

@@ -388,7 +388,11 @@ void TSHistory::index(TSHistoryItem *item) const
 void TSHistory::unindex(TSHistoryItem *item) const
 {
     if (!item->m_indexed) {
-        std::erase(m_pending, item);
+        // Trimming takes the oldest, which is the first still waiting.
+        if (!m_pending.empty() && m_pending.front() == item)
+            m_pending.pop_front();
+        else
+            std::erase(m_pending, item);
         return;
     }
     item->m_indexed = false;

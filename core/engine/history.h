@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -142,13 +143,16 @@ private:
     void index(TSHistoryItem *item) const;
     void unindex(TSHistoryItem *item) const;
 
-    std::vector<std::unique_ptr<TSHistoryItem>> m_items;
+    // Oldest first; a deque, so that trimming a full list takes the oldest
+    // off the front without moving the rest.
+    std::deque<std::unique_ptr<TSHistoryItem>> m_items;
     // Hash of the case-folded address -> the items holding it, oldest
     // first (the address itself is not kept twice).
     static size_t urlKey(const QString &url);
     mutable QHash<size_t, std::vector<TSHistoryItem *>> m_byUrl;
-    // Items added since the last look-up: their address may still be set.
-    mutable std::vector<TSHistoryItem *> m_pending;
+    // Items added since the last look-up, oldest first: their address may
+    // still be set.
+    mutable std::deque<TSHistoryItem *> m_pending;
     quint64 m_nextOrder = 0;
     std::vector<std::unique_ptr<TSHistoryItem>> m_removed;
     std::unique_ptr<QObject> m_guard;  // context of the deferred free

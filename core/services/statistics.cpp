@@ -25,14 +25,19 @@ qint64 readKey(const XmlElement *item, const QString &name, qint64 missing)
     return item->hasAttribute(name) ? TStatistics::ReadValue(item, name) : missing;
 }
 
-// Raises a counter by count and moves it to the end of the attributes, so
-// the attributes follow the order of their last update. A stored value
-// near the limits saturates instead of wrapping around.
-void raise(XmlElement *element, const QString &name, qint64 count)
+// A counter raised by count; a value near the limits saturates instead of
+// wrapping around.
+qint64 raised(qint64 value, qint64 count)
 {
-    qint64 value = TStatistics::ReadValue(element, name);
     if (qAddOverflow(value, count, &value))
         value = count > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return value;
+}
+
+// Stores a counter at the end of the attributes, so the attributes follow
+// the order of their last update.
+void store(XmlElement *element, const QString &name, qint64 value)
+{
     element->removeAttribute(name);
     element->setIntAttribute(name, value);
 }
@@ -53,12 +58,14 @@ void TStatistics::setClock(Clock clock)
 
 void TStatistics::LoadFromXml(const XmlElement *element)
 {
-    Root.clearAttributes();
-    Root.clearChildren();
-    Root.setName(QString());
-    Root.setValue(QString());
+    // Counts not yet written belonged to the tree being replaced.
+    m_running.clear();
+    m_root.clearAttributes();
+    m_root.clearChildren();
+    m_root.setName(QString());
+    m_root.setValue(QString());
     if (element)
-        Root.assign(*element);
+        m_root.assign(*element);
 }
 
 void TStatistics::SaveToXml(XmlElement *element) const
@@ -66,9 +73,15 @@ void TStatistics::SaveToXml(XmlElement *element) const
     if (!element)
         return;
     const QString name = element->name();
-    element->assign(Root);
-    if (Root.name().isEmpty())
+    element->assign(Root());
+    if (m_root.name().isEmpty())
         element->setName(name);
+}
+
+const XmlElement &TStatistics::Root() const
+{
+    writeRunning();
+    return m_root;
 }
 
 qint64 TStatistics::ReadValue(const XmlElement *element, const QString &name)
@@ -82,29 +95,90 @@ qint64 TStatistics::ReadValue(const XmlElement *element, const QString &name)
 
 XmlElement *TStatistics::category(const QString &name, bool create)
 {
-    return create ? Root.childOrAdd(name) : Root.child(name);
+    writeRunning();
+    return create ? m_root.childOrAdd(name) : m_root.child(name);
+}
+
+TStatistics::Running *TStatistics::running(const QString &name) const
+{
+    // Element names ignore case, so the entries do too.
+    for (Running &entry : m_running) {
+        if (entry.Name == name || entry.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+TStatistics::Running TStatistics::startRunning(const QString &name, const QDate &today)
+{
+    Running entry;
+    entry.Name = name;
+    entry.Day = today;
+    entry.Category = category(name, true);
+    Prune(entry.Category, today);
+    const TStatPeriod period = periodOf(today);
+    // The month item first, then the year item, as they are added when new.
+    entry.MonthItem = FindMonthItem(entry.Category, period.ThisYear, period.ThisMonth);
+    entry.YearItem = FindYearItem(entry.Category, period.ThisYear);
+    entry.DayValue = ReadValue(entry.MonthItem, valueName(today.day()));
+    entry.MonthValue = ReadValue(entry.YearItem, valueName(period.ThisMonth));
+    entry.Total = ReadValue(entry.Category, TotalName);
+    return entry;
+}
+
+void TStatistics::write(Running &entry)
+{
+    if (!entry.Unwritten)
+        return;
+    store(entry.MonthItem, valueName(entry.Day.day()), entry.DayValue);
+    store(entry.YearItem, valueName(entry.Day.month()), entry.MonthValue);
+    store(entry.Category, TotalName, entry.Total);
+    entry.Unwritten = false;
+}
+
+void TStatistics::writeRunning() const
+{
+    for (Running &entry : m_running)
+        write(entry);
 }
 
 void TStatistics::Add(const QString &categoryName, qint64 count)
 {
-    XmlElement *element = category(categoryName, true);
-    // Every step of every download counts here. One reading of the clock,
-    // so a count at midnight stays in one day.
+    // One reading of the clock, so a count at midnight stays in one day.
     const QDate today = m_clock();
-    Prune(element, today);
-    Increment(element, count, today);
+    Running *entry = running(categoryName);
+    if (!entry || entry->Day != today) {
+        // A new day: yesterday's counts go into the tree before it is pruned.
+        if (entry) {
+            write(*entry);
+            m_running.erase(m_running.begin() + (entry - m_running.data()));
+        }
+        m_running.push_back(startRunning(categoryName, today));
+        entry = &m_running.back();
+    }
+    entry->DayValue = raised(entry->DayValue, count);
+    entry->MonthValue = raised(entry->MonthValue, count);
+    entry->Total = raised(entry->Total, count);
+    entry->Unwritten = true;
 }
 
 qint64 TStatistics::GetTotal(const QString &categoryName)
 {
+    // The status bar reads it on every refresh.
+    if (const Running *entry = running(categoryName))
+        return entry->Total;
     return ReadValue(category(categoryName, true), TotalName);
 }
 
 void TStatistics::ResetDownloadsTotal()
 {
-    XmlElement *element = category(QStringLiteral("Downloads"), false);
-    if (element && ReadValue(element, TotalName) > 0)
+    const QString name = QStringLiteral("Downloads");
+    XmlElement *element = category(name, false);
+    if (element && ReadValue(element, TotalName) > 0) {
         element->setAttribute(TotalName, QStringLiteral("0"));
+        if (Running *entry = running(name))
+            entry->Total = 0;
+    }
 }
 
 TStatPeriod TStatistics::GetPeriod() const
@@ -161,15 +235,6 @@ void TStatistics::Prune(XmlElement *categoryElement, const QDate &today) const
         if (month != 0 && month != period.ThisMonth && month != period.LastMonth)
             categoryElement->removeChild(item);
     }
-}
-
-void TStatistics::Increment(XmlElement *categoryElement, qint64 count, const QDate &today) const
-{
-    const TStatPeriod period = periodOf(today);
-    const int day = today.day();
-    raise(FindMonthItem(categoryElement, period.ThisYear, period.ThisMonth), valueName(day), count);
-    raise(FindYearItem(categoryElement, period.ThisYear), valueName(period.ThisMonth), count);
-    raise(categoryElement, TotalName, count);
 }
 
 TStatMonth TStatistics::monthValues(const QString &categoryName, int year, int month)

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The day values of one month: how many days the month has and the values
 // of days 1 to 31 (always 31, the caller uses as many as the month has).
@@ -33,6 +34,10 @@ struct TStatPeriod
 // per day of this and last month, per month of every year, and in total.
 // Everything lives as attributes in one element, saved into the settings
 // as "Statistics". Used on the user-interface thread only.
+//
+// Every step of every download is counted, so a category counted today
+// keeps its three current counters in memory and writes them into the
+// element whenever anything reads it (Root, saving, the queries).
 class TStatistics
 {
 public:
@@ -98,23 +103,44 @@ public:
     static XmlElement *FindYearItem(XmlElement *category, int year);
 
     // Drops the month items of this and last year other than this and last
-    // month; year summaries and older years stay. today is one reading of
-    // the clock, shared with the Increment that follows.
+    // month; year summaries and older years stay.
     void Prune(XmlElement *category, const QDate &today) const;
-    // Adds count to today's value, this month's value and the total.
-    void Increment(XmlElement *category, qint64 count, const QDate &today) const;
 
     // A counter: 0 when absent, -1 when its text is not a number.
     static qint64 ReadValue(const XmlElement *element, const QString &name);
 
-    // The counters; the element has no name until something is loaded.
-    XmlElement Root;
+    // The counters, up to date; the element has no name until something is
+    // loaded.
+    const XmlElement &Root() const;
 
 private:
+    // A category counted today: its items of this month and this year and
+    // the values of today's, this month's and the total counter. Items are
+    // only ever removed by Prune and LoadFromXml, which drop the entry first.
+    struct Running
+    {
+        QString Name;
+        XmlElement *Category = nullptr;
+        XmlElement *MonthItem = nullptr;
+        XmlElement *YearItem = nullptr;
+        QDate Day;
+        qint64 DayValue = 0;
+        qint64 MonthValue = 0;
+        qint64 Total = 0;
+        bool Unwritten = false;
+    };
+
     static TStatPeriod periodOf(const QDate &today);
     XmlElement *category(const QString &name, bool create);
+    Running *running(const QString &name) const;
+    Running startRunning(const QString &name, const QDate &today);
+    // Writes every running counter into the element.
+    void writeRunning() const;
+    static void write(Running &entry);
     TStatMonth monthValues(const QString &category, int year, int month);
     TStatYear yearValues(const QString &category, int year);
 
+    mutable XmlElement m_root;
+    mutable std::vector<Running> m_running;
     Clock m_clock;
 };

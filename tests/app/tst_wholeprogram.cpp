@@ -277,12 +277,33 @@ void resumeAfterRestart(Program &program, const Site &site, const QString &url)
 {
     if (!program.scheduleStartAll())
         QSKIP("too close to midnight for a scheduled start");
+    const QDate started = QDate::currentDate();
     QProcess *p = program.start();
     QVERIFY(p);
     QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
     QCOMPARE(program.bytes(program.downloads() + QStringLiteral("big.bin")), site.Big);
     QVERIFY(Program::terminate(p));
     QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
+
+    // The received bytes are in the statistics saved at the end, today's
+    // count and the total alike.
+    XmlDocument options;
+    QVERIFY(options.loadFromFile(program.filePath(QStringLiteral("Options.xml"))));
+    const XmlElement *statistics = options.root()->child(QStringLiteral("Statistics"));
+    const XmlElement *downloads = statistics ? statistics->child(QStringLiteral("Downloads")) : nullptr;
+    QVERIFY(downloads);
+    const qint64 total = downloads->intAttribute(QStringLiteral("Total"), -1);
+    QVERIFY2(total >= site.Big.size(), qPrintable(QString::number(total)));
+    const QDate today = QDate::currentDate();
+    if (today != started)
+        return; // counted on two days
+    qint64 day = -1;
+    for (const XmlElement *item : downloads->children()) {
+        if (item->intAttribute(QStringLiteral("Year")) == today.year()
+            && item->intAttribute(QStringLiteral("Month")) == today.month())
+            day = item->intAttribute(QStringLiteral("Val") + QString::number(today.day()), -1);
+    }
+    QCOMPARE(day, total);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 // Loads a document given as XML text; the root is named "Options".
@@ -401,6 +404,48 @@ private slots:
         TOptions options;
         options.Filters.append(QStringLiteral("*ads*"));
         QCOMPARE(filterItems(options.GetSection(QStringLiteral("Filters"))), QStringList{"*ads*"});
+    }
+
+    // Options read through the index table answer what a plain look-up of
+    // the first element of that name (ignoring case) finds, whatever is done
+    // to the document in between.
+    void lookupFollowsTheDocument()
+    {
+        TOptions options;
+        XmlDocument &xml = options.Xml;
+        const auto step = [&](const char *what, const std::function<void()> &change) {
+            change();
+            for (int index = 0; index < OptionCount; ++index) {
+                const XmlElement *e = xml.root()->child(TOptions::OptionName(index));
+                const QString expected = e ? e->value() : TOptions::DefaultStr(index);
+                QVERIFY2(options.GetStr(index) == expected,
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what), TOptions::OptionName(index))));
+            }
+        };
+        step("nothing set", [] {});
+        step("setter", [&] { options.SetStr(optLanguage, QStringLiteral("German")); });
+        step("added in another case", [&] { xml.root()->addChild(QStringLiteral("uselog"), QStringLiteral("0")); });
+        step("same name inserted first",
+             [&] { xml.root()->insertChild(0, std::make_unique<XmlElement>(QStringLiteral("USELOG"), QStringLiteral("-1"))); });
+        step("renamed away", [&] { xml.root()->child(QStringLiteral("Language"))->setName(QStringLiteral("Languages")); });
+        step("renamed to an option",
+             [&] { xml.root()->addChild(QStringLiteral("Other"), QStringLiteral("7"))->setName(QStringLiteral("DropAlpha")); });
+        step("letters that fold to others", [&] {
+            xml.root()->addChild(QStringLiteral("Detai\u0131Log"), QStringLiteral("x"));
+            xml.root()->addChild(QStringLiteral("Minimi\u017Feclose"), QStringLiteral("y"));
+            xml.root()->addChild(QStringLiteral("MINIMISECLOSE"), QStringLiteral("z"));
+        });
+        step("first of two removed", [&] { xml.root()->removeChild(xml.root()->childAt(0)); });
+        step("assigned over", [&] {
+            const XmlElement replacement(QStringLiteral("MainTop"), QStringLiteral("12"));
+            xml.root()->child(QStringLiteral("DropAlpha"))->assign(replacement);
+        });
+        step("taken out", [&] { std::unique_ptr<XmlElement> gone = xml.root()->takeChild(xml.root()->childAt(0)); });
+        step("children cleared", [&] { xml.root()->clearChildren(); });
+        step("document loaded", [&] { QVERIFY(xml.loadFromData("<Options><UseLog>0</UseLog><Language>Dutch</Language></Options>")); });
+        step("setter after load", [&] { options.SetStr(optDropAlpha, QStringLiteral("99")); });
+        step("document cleared", [&] { xml.clear(); });
+        step("options loaded", [&] { load(options, "<Options><MainTop>4</MainTop><UseLog>-1</UseLog></Options>"); });
     }
 
     // Known names come back in index order after "Plugins"; anything else

@@ -232,6 +232,8 @@ private slots:
             << "http://a:b@h1/x => http://h2/y@z" << "http://***@h1/x => http://h2/y@z";
         QTest::newRow("at sign in the path stays") << "http://host/a@b" << "http://host/a@b";
         QTest::newRow("mail address stays") << "From bob@example.org" << "From bob@example.org";
+        QTest::newRow("letters beyond ASCII stay") << QStringLiteral("Größe 東京 \U0001F600") << QStringLiteral("Größe 東京 \U0001F600");
+        QTest::newRow("delete and C1 controls") << QStringLiteral("a\x7f b\u0085c") << "a\\x7f b\\x85c";
     }
     void safeLogText()
     {
@@ -241,6 +243,27 @@ private slots:
         Fixture s;
         s->Log(text);
         QVERIFY(s.log().endsWith(expected + QLatin1Char('\n')));
+    }
+
+    // Each line is whole and in its place, whatever the length of the one
+    // before, and readable as soon as Log returns.
+    void linesOfMixedLengths()
+    {
+        Fixture s;
+        const QString longText = QString(100000, QLatin1Char('x')) + QStringLiteral("é");
+        const QStringList texts = {QStringLiteral("first"), longText, QStringLiteral("ß"), QString(),
+                                   QStringLiteral("last")};
+        QString expected;
+        for (const QString &text : texts) {
+            s->Log(text);
+            expected += QStringLiteral("] ") + text + QLatin1Char('\n');
+            QString written = s.log();
+            written.remove(QRegularExpression(QStringLiteral("^\\[[^\\]]+ [^\\]]+"), QRegularExpression::MultilineOption));
+            QCOMPARE(written, expected);
+        }
+        // A surrogate without its partner still ends the line.
+        s->Log(QStringLiteral("half ") + QChar(0xD800));
+        QVERIFY(s.log().endsWith(QStringLiteral("half \uFFFD\n")));
     }
 
     void exceptionLine()

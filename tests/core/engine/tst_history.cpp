@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QTest>
 
+#include <deque>
+
 #include <unistd.h>
 
 namespace {
@@ -92,6 +94,7 @@ private slots:
     void trim_data();
     void trim();
     void trimWhenTheSettingChanges();
+    void fullListKeepsTheNewestInOrder();
     void listOperations();
     void findByUrlFollowsChanges();
     void saving();
@@ -361,6 +364,54 @@ void TestHistory::trimWhenTheSettingChanges()
     QCOMPARE(m_history->GetItem(0)->Filename, QStringLiteral("6"));
     m_options->SetInt(optLimitHistory, 0);
     QCOMPARE(m_history->Count(), 2);
+}
+
+// A full list over many additions, with look-ups and removals between
+// them, holds exactly the newest items in the order they came, is found by
+// their addresses only, and saves that same list.
+void TestHistory::fullListKeepsTheNewestInOrder()
+{
+    constexpr int limit = 40;
+    m_options->SetInt(optLimitHistory, limit);
+    std::deque<QString> expected;
+    for (int i = 0; i < 1000; ++i) {
+        TSHistoryItem *item = m_history->Add();
+        item->Url = QStringLiteral("http://h/%1").arg(i);
+        item->Filename = QStringLiteral("/d/%1").arg(i);
+        if (int(expected.size()) >= limit)
+            expected.pop_front();
+        expected.push_back(item->Filename);
+        // Now and then a look-up indexes what is waiting, and an item from
+        // the middle goes, indexed or still waiting.
+        if (i % 7 == 3)
+            QVERIFY(m_history->Exists(QStringLiteral("HTTP://H/%1").arg(i)));
+        if (i % 11 == 5 && expected.size() > 10) {
+            const int middle = int(expected.size()) / 2;
+            m_history->Delete(middle);
+            expected.erase(expected.begin() + middle);
+        }
+        if (i % 13 == 8 && expected.size() > 2) {
+            m_history->Delete(m_history->Count() - 2);
+            expected.erase(expected.end() - 2);
+        }
+    }
+    QCOMPARE(m_history->Count(), int(expected.size()));
+    XmlElement saved(QStringLiteral("History"));
+    m_history->SaveToXml(&saved);
+    QCOMPARE(saved.childCount(), int(expected.size()));
+    for (int i = 0; i < int(expected.size()); ++i) {
+        QCOMPARE(m_history->GetItem(i)->Filename, expected[size_t(i)]);
+        QCOMPARE(saved.childAt(i)->attribute(QStringLiteral("Filename")), expected[size_t(i)]);
+        const QString url = QStringLiteral("http://h/") + expected[size_t(i)].mid(3);
+        QCOMPARE(m_history->FindByUrl(url), m_history->GetItem(i));
+    }
+    // Whatever was trimmed or deleted is no longer found.
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = QStringLiteral("/d/%1").arg(i);
+        if (std::find(expected.begin(), expected.end(), name) == expected.end())
+            QVERIFY2(!m_history->Exists(QStringLiteral("http://h/%1").arg(i)), qPrintable(name));
+    }
+    QCoreApplication::processEvents();
 }
 
 void TestHistory::listOperations()

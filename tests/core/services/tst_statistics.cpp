@@ -38,7 +38,7 @@ struct Fixture
 
     QString category(const QString &name) const
     {
-        const XmlElement *e = stats.Root.child(name);
+        const XmlElement *e = stats.Root().child(name);
         return e ? dump(e) : QStringLiteral("(none)");
     }
 
@@ -57,7 +57,7 @@ private slots:
     {
         Fixture f(QDate(2024, 3, 5));
         f.stats.AddDownloaded(1000);
-        QCOMPARE(dump(&f.stats.Root),
+        QCOMPARE(dump(&f.stats.Root()),
                  QStringLiteral("[]{Downloads[Total=1000]{Item[Year=2024,Month=3,Val5=1000];"
                                 "Item[Year=2024,Val3=1000]}}"));
 
@@ -72,6 +72,57 @@ private slots:
         QCOMPARE(f.stats.GetDownloadsTotal(), qint64(1009));
     }
 
+    // Counts between reads: every reader, a save and a reload see each
+    // count once, also across a reset, a change of day and a new load.
+    void countsBetweenReads()
+    {
+        Fixture f(QDate(2024, 3, 5));
+        f.load("<Statistics><Downloads Total='100'><Item Year='2024' Month='1' Val2='9'/>"
+               "<Item Year='2024' Month='3' Val5='50' Val4='1'/><Item Year='2024' Val3='60'/>"
+               "</Downloads></Statistics>");
+        for (int i = 0; i < 1000; ++i) {
+            f.stats.AddDownloaded(1);
+            if (i % 100 == 0)
+                f.stats.AddPopup();
+        }
+        QCOMPARE(f.stats.GetDownloadsTotal(), qint64(1100));
+        QCOMPARE(dump(&f.stats.Root()),
+                 QStringLiteral("Statistics[]{Downloads[Total=1100]{Item[Year=2024,Month=3,Val4=1,Val5=1050];"
+                                "Item[Year=2024,Val3=1060]};"
+                                "Popups[Total=10]{Item[Year=2024,Month=3,Val5=10];Item[Year=2024,Val3=10]}}"));
+
+        // Counted after a read, then saved and read back by another instance.
+        f.stats.AddDownloaded(5);
+        XmlDocument saved(QStringLiteral("Options"));
+        f.stats.SaveToXml(saved.root()->addChild(QStringLiteral("Statistics")));
+        TStatistics reloaded;
+        reloaded.setClock([] { return QDate(2024, 3, 5); });
+        reloaded.LoadFromXml(saved.root()->child(QStringLiteral("Statistics")));
+        QCOMPARE(reloaded.GetDownloadsTotal(), qint64(1105));
+        QCOMPARE(reloaded.GetDownloadsThisMonth().Values[4], qint64(1055));
+        QCOMPARE(reloaded.GetDownloadsThisYear()[2], qint64(1065));
+        QCOMPARE(reloaded.GetPopupsTotal(), qint64(10));
+
+        // A reset starts the total again; the day and month go on.
+        f.stats.ResetDownloadsTotal();
+        f.stats.AddDownloaded(7);
+        f.today = QDate(2024, 3, 6);
+        f.stats.AddDownloaded(3);
+        f.today = QDate(2024, 3, 5);
+        f.stats.Add(QStringLiteral("downloads"), 1); // names ignore case
+        QCOMPARE(f.category("Downloads"),
+                 QStringLiteral("Downloads[Total=11]{Item[Year=2024,Month=3,Val4=1,Val6=3,Val5=1063];"
+                                "Item[Year=2024,Val3=1076]}"));
+
+        // Counts not yet read belong to the statistics a load replaces.
+        f.stats.AddDownloaded(2);
+        f.load("<Statistics><Downloads Total='5'/></Statistics>");
+        f.stats.AddDownloaded(1);
+        QCOMPARE(f.category("Downloads"),
+                 QStringLiteral("Downloads[Total=6]{Item[Year=2024,Month=3,Val5=1];Item[Year=2024,Val3=1]}"));
+        QCOMPARE(f.category("Popups"), QStringLiteral("(none)"));
+    }
+
     // Categories appear in the order they are first counted or read.
     void categoriesAndEventCounts()
     {
@@ -82,7 +133,7 @@ private slots:
         f.stats.AddSpam();
         f.stats.AddDownloaded(qint64(5) << 32); // above 32 bits
         QStringList names;
-        for (const XmlElement *c : f.stats.Root.children())
+        for (const XmlElement *c : f.stats.Root().children())
             names.append(c->name());
         QCOMPARE(names, (QStringList{"Popups", "Ads", "Spams", "Downloads"}));
         QCOMPARE(f.stats.GetPopupsTotal(), qint64(2));
@@ -261,7 +312,7 @@ private slots:
         QVERIFY(std::all_of(month.Values.begin(), month.Values.end(), [](qint64 v) { return v == 0; }));
         const TStatYear year = f.stats.GetSpamsLastYear();
         QVERIFY(std::all_of(year.begin(), year.end(), [](qint64 v) { return v == 0; }));
-        QCOMPARE(f.stats.Root.childCount(), 0);
+        QCOMPARE(f.stats.Root().childCount(), 0);
 
         QCOMPARE(f.stats.GetSpamsTotal(), qint64(0));
         f.stats.GetSpamsThisMonth();
@@ -289,7 +340,7 @@ private slots:
 
         // Nothing stored: empty statistics, saved as an empty element.
         stats.LoadFromXml(nullptr);
-        QCOMPARE(stats.Root.childCount(), 0);
+        QCOMPARE(stats.Root().childCount(), 0);
         XmlDocument empty(QStringLiteral("Options"));
         stats.SaveToXml(empty.root()->addChild(QStringLiteral("Statistics")));
         QCOMPARE(dump(empty.root()), QStringLiteral("Options[]{Statistics[]}"));
