@@ -43,6 +43,8 @@ constexpr qint64 kProgressIntervalMs = 250;
 constexpr std::size_t kIdleHandles = 32;
 // Descriptors kept back for everything else the program opens.
 constexpr int kReservedDescriptors = 128;
+// Worker threads of one engine at most.
+constexpr int kWorkerThreads = 2;
 
 void initCurl()
 {
@@ -139,9 +141,13 @@ struct CurlSegment
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
+class CurlWorker;
+
 struct CurlTransferState : std::enable_shared_from_this<CurlTransferState>
 {
     CurlRequest request;
+    // The worker thread that runs it, set by the engine before it starts.
+    CurlWorker *worker = nullptr;
     // Guarded by mutex: the figures the owner reads and the owner's pointer.
     mutable QMutex mutex;
     CurlTransfer *receiver = nullptr;
@@ -178,21 +184,59 @@ struct CurlTransferState : std::enable_shared_from_this<CurlTransferState>
 
 // ---------------------------------------------------------------------------
 
+// The speed limit's allowance, shared by every worker of an engine so that
+// the limit holds for all their transfers together.
+struct CurlSpeedBudget
+{
+    std::atomic<qint64> limit{0};
+    QMutex mutex;
+    double tokens = 0;
+    QElapsedTimer clock;
+    qint64 lastRefill = 0;
+
+    CurlSpeedBudget() { clock.start(); }
+
+    // Adds what the time since the last call allows; true while some is left.
+    bool refill()
+    {
+        const qint64 bytesPerSecond = limit.load();
+        QMutexLocker lock(&mutex);
+        const qint64 now = clock.elapsed();
+        const qint64 elapsed = now - lastRefill;
+        lastRefill = now;
+        if (bytesPerSecond <= 0) {
+            tokens = 0;
+            return true;
+        }
+        // A quarter of a second of burst at most keeps the rate even.
+        tokens = std::min(tokens + double(bytesPerSecond) * double(elapsed) / 1000.0, double(bytesPerSecond) / 4.0 + 1);
+        return tokens > 0;
+    }
+
+    // Takes count bytes of the allowance; false when none is left.
+    bool take(qint64 count)
+    {
+        QMutexLocker lock(&mutex);
+        if (tokens <= 0)
+            return false;
+        tokens -= double(count);
+        return true;
+    }
+};
+
 class CurlWorker : public QThread
 {
 public:
-    CurlWorker();
+    CurlWorker(CurlSpeedBudget *budget, int connectionShare);
     ~CurlWorker() override;
 
     void post(const std::shared_ptr<CurlTransferState> &state, bool start);
-    // Set before every transfer: only a change wakes the loop.
-    void setSpeedLimit(qint64 limit)
-    {
-        if (m_limit.exchange(limit) != limit)
-            wake();
-    }
+    // Wakes the loop so that a changed speed limit counts at once.
+    void limitChanged() { wake(); }
     qint64 totalSpeed() const { return m_totalSpeed.load(); }
     int budget() const { return m_budget; }
+    // Transfers started here and not yet ended.
+    int load() const { return m_load.load(); }
 
 protected:
     void run() override;
@@ -258,24 +302,18 @@ private:
     std::vector<std::shared_ptr<CurlTransferState>> m_transfers;
     std::vector<Delivery> m_outbox;
     QElapsedTimer m_clock;
-    std::atomic<qint64> m_limit{0};
-    double m_tokens = 0;
-    qint64 m_lastRefill = 0;
+    CurlSpeedBudget *m_speed;
     std::atomic<qint64> m_totalSpeed{0};
+    std::atomic<int> m_load{0};
     int m_budget = 64;
 };
 
-CurlWorker::CurlWorker()
+CurlWorker::CurlWorker(CurlSpeedBudget *budget, int connectionShare)
+    : m_speed(budget)
+    , m_budget(connectionShare)
 {
     initCurl();
     m_multi = curl_multi_init();
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        // Two descriptors per connection at most (FTP data and control).
-        m_budget = std::max<int>(8, (int(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - kReservedDescriptors) / 2);
-    } else {
-        m_budget = 4096;
-    }
     curl_multi_setopt(m_multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, long(m_budget));
     curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, long(std::min(m_budget, 256)));
     m_clock.start();
@@ -298,6 +336,8 @@ void CurlWorker::wake()
 
 void CurlWorker::post(const std::shared_ptr<CurlTransferState> &state, bool start)
 {
+    if (start)
+        m_load.fetch_add(1);
     {
         QMutexLocker lock(&m_commandMutex);
         m_commands.push_back({state, start});
@@ -330,7 +370,7 @@ void CurlWorker::run()
         publish(false);
         deliver();
         int timeout = 100;
-        if (m_limit.load() > 0)
+        if (m_speed->limit.load() > 0)
             timeout = 20;
         // A part split off or a retry waiting for its time must not sit out
         // a whole wait with no socket of its own to wake the loop.
@@ -365,7 +405,8 @@ void CurlWorker::takeCommands()
             begin(command.state);
         } else {
             end(command.state.get());
-            std::erase(m_transfers, command.state);
+            if (std::erase(m_transfers, command.state) > 0)
+                m_load.fetch_sub(1);
         }
     }
 }
@@ -806,13 +847,9 @@ size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
         segment->reachedEnd = true;
         return CURL_WRITEFUNC_ERROR;
     }
-    const qint64 limit = m_limit.load();
-    if (limit > 0) {
-        if (m_tokens <= 0) {
-            segment->paused = true;
-            return CURL_WRITEFUNC_PAUSE;
-        }
-        m_tokens -= double(take);
+    if (m_speed->limit.load() > 0 && !m_speed->take(take)) {
+        segment->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
     }
     if (state->request.keepInMemory) {
         if (state->memory.size() + take > state->request.memoryCap) {
@@ -1191,6 +1228,7 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
     for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
         if (it->get() == state) {
             m_transfers.erase(it);
+            m_load.fetch_sub(1);
             break;
         }
     }
@@ -1198,19 +1236,11 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
 
 void CurlWorker::refill()
 {
-    const qint64 now = m_clock.elapsed();
-    const qint64 limit = m_limit.load();
-    const qint64 elapsed = now - m_lastRefill;
-    m_lastRefill = now;
-    if (limit <= 0) {
-        m_tokens = 0;
-    } else {
-        // A quarter of a second of burst at most keeps the rate even.
-        m_tokens = std::min(m_tokens + double(limit) * double(elapsed) / 1000.0, double(limit) / 4.0 + 1);
-    }
+    if (!m_speed->refill())
+        return;
     for (const auto &state : m_transfers) {
         for (const auto &segment : state->segments) {
-            if (segment->paused && segment->easy && (limit <= 0 || m_tokens > 0)) {
+            if (segment->paused && segment->easy) {
                 segment->paused = false;
                 curl_easy_pause(segment->easy, CURLPAUSE_CONT);
             }
@@ -1243,35 +1273,62 @@ void CurlWorker::publish(bool force)
 // ---------------------------------------------------------------------------
 
 CurlEngine::CurlEngine()
-    : m_worker(std::make_unique<CurlWorker>())
+    : m_speed(std::make_unique<CurlSpeedBudget>())
 {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        // Two descriptors per connection at most (FTP data and control).
+        m_budget = std::max<int>(8, (int(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - kReservedDescriptors) / 2);
+    } else {
+        m_budget = 4096;
+    }
+    // Two threads share the work of many short transfers (requests, files
+    // made and closed); one more would only add hand-overs.
+    const int workers = std::clamp(QThread::idealThreadCount() / 2, 1, kWorkerThreads);
+    for (int i = 0; i < workers; ++i)
+        m_workers.push_back(std::make_unique<CurlWorker>(m_speed.get(), std::max(4, m_budget / workers)));
 }
 
 CurlEngine::~CurlEngine() = default;
 
 void CurlEngine::setSpeedLimit(qint64 bytesPerSecond)
 {
-    m_worker->setSpeedLimit(std::max<qint64>(0, bytesPerSecond));
+    const qint64 limit = std::max<qint64>(0, bytesPerSecond);
+    // Set before every transfer: only a change wakes the loops.
+    if (m_speed->limit.exchange(limit) == limit)
+        return;
+    for (const auto &worker : m_workers)
+        worker->limitChanged();
 }
 
 qint64 CurlEngine::totalSpeed() const
 {
-    return m_worker->totalSpeed();
+    qint64 total = 0;
+    for (const auto &worker : m_workers)
+        total += worker->totalSpeed();
+    return total;
 }
 
 int CurlEngine::connectionBudget() const
 {
-    return m_worker->budget();
+    return m_budget;
 }
 
 void CurlEngine::start(const std::shared_ptr<CurlTransferState> &state)
 {
-    m_worker->post(state, true);
+    // The least busy worker takes it; the state remembers which.
+    CurlWorker *chosen = m_workers.front().get();
+    for (const auto &worker : m_workers)
+        if (worker->load() < chosen->load())
+            chosen = worker.get();
+    state->worker = chosen;
+    chosen->post(state, true);
 }
 
 void CurlEngine::stop(const std::shared_ptr<CurlTransferState> &state)
 {
-    m_worker->post(state, false);
+    if (state->worker)
+        state->worker->post(state, false);
     QMutexLocker lock(&state->mutex);
     state->stopRequested = true;
     while (state->running) {

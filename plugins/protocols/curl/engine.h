@@ -8,10 +8,12 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
-// A libcurl transfer engine: one worker thread drives every transfer of its
-// owner through one multi handle; results come back as signals of
-// CurlTransfer objects, in the thread those objects live in.
+// A libcurl transfer engine: a worker thread or two, each driving its share
+// of the owner's transfers through a multi handle of its own; results come
+// back as signals of CurlTransfer objects, in the thread those objects live
+// in.
 
 struct CurlRange
 {
@@ -126,6 +128,7 @@ private:
 };
 
 class CurlWorker;
+struct CurlSpeedBudget;
 
 class CurlEngine
 {
@@ -146,5 +149,7 @@ private:
     void start(const std::shared_ptr<CurlTransferState> &state);
     void stop(const std::shared_ptr<CurlTransferState> &state);
 
-    std::unique_ptr<CurlWorker> m_worker;
+    std::unique_ptr<CurlSpeedBudget> m_speed;
+    std::vector<std::unique_ptr<CurlWorker>> m_workers;
+    int m_budget = 64;
 };
