@@ -4,6 +4,7 @@
 #include "engine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -43,6 +44,7 @@ private slots:
     void authentication_data();
     void authentication();
     void nothingCarriedToTheNextTransfer();
+    void speedLimitHoldsForAllTogether();
     void gzipPageInMemory();
     void memoryCap();
     void brokenAnswers_data();
@@ -335,6 +337,35 @@ void TestCurlEngine::nothingCarriedToTheNextTransfer()
     QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Done);
     request = fileRequest("/needcookie/a.bin", "carried/nocookie.bin");
     QCOMPARE(run(m_engine, request).outcome, CurlOutcome::Failed);
+}
+
+// The engine spreads transfers over its worker threads; the limit still
+// holds for their sum, not for each thread's share.
+void TestCurlEngine::speedLimitHoldsForAllTogether()
+{
+    CurlEngine engine;
+    constexpr qint64 limit = 400 * 1024;
+    engine.setSpeedLimit(limit);
+    std::vector<std::unique_ptr<CurlTransfer>> transfers;
+    int ended = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 4; ++i) {
+        const CurlRequest request = fileRequest("/files/a.bin", QString("limited/%1.bin").arg(i));
+        transfers.push_back(std::make_unique<CurlTransfer>(&engine, request));
+        connect(transfers.back().get(), &CurlTransfer::finished, this, [&](CurlOutcome outcome) {
+            QCOMPARE(outcome, CurlOutcome::Done);
+            ++ended;
+        });
+        transfers.back()->start();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended, 4, 60000);
+    const qint64 total = 4 * m_small.size();
+    // A quarter of a second's allowance may come at once; no more.
+    const qint64 fastest = (total - limit / 4) * 1000 / limit;
+    QVERIFY2(clock.elapsed() >= fastest, qPrintable(QString("%1 ms").arg(clock.elapsed())));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(readFile(m_out.filePath(QString("limited/%1.bin").arg(i))), m_small);
 }
 
 void TestCurlEngine::gzipPageInMemory()
