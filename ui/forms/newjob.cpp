@@ -854,6 +854,14 @@ QString TfoNewJob::ProjectNameFromUrl(const QString &url)
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
     if (slash >= 0)
         name.truncate(slash);
+    // A login in the address ("user:password@") is no part of the name: it
+    // would be shown and become a folder name on disk.
+    const qsizetype at = name.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        name.remove(0, at + 1);
+        removeFirst(QLatin1StringView("www."));
+        removeFirst(QLatin1StringView("ftp."));
+    }
     // An IP address has no domain ending to drop.
     const QString address = ipAddressName(name);
     if (!address.isEmpty())

@@ -219,6 +219,8 @@ private slots:
         QTest::newRow("ipv6 mapped v4") << "http://[::ffff:192.168.0.1]/" << "__ffff_192.168.0.1";
         QTest::newRow("dotted host name") << "http://1.2.3.example/" << "1.2.3";
         QTest::newRow("host name port") << "http://www.example.com:8080/" << "example";
+        QTest::newRow("login and password") << "http://user:secret@www.example.com/" << "example";
+        QTest::newRow("ftp login") << "ftp://anna:p%40ss@ftp.example.org/pub/" << "example";
     }
     void projectNames()
     {
