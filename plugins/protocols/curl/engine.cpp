@@ -283,6 +283,8 @@ private:
     // Milliseconds until a waiting part of a running transfer may start; 0
     // when one may start now, the largest number when none waits.
     qint64 msUntilDueSegment() const;
+    // How many more of its parts a transfer may run at once now.
+    static int freeConnections(const CurlTransferState *state);
 
     template <typename F> void send(CurlTransferState *state, F &&call);
     void log(CurlTransferState *state, const QString &text);
@@ -531,19 +533,23 @@ int CurlWorker::activeSegments() const
     return count;
 }
 
+int CurlWorker::freeConnections(const CurlTransferState *state)
+{
+    int active = 0;
+    for (const auto &segment : state->segments)
+        if (segment->easy)
+            ++active;
+    const int allowed = std::clamp(state->request.threadsCount, 1, 16);
+    // Until the first answer says what the server allows, one connection.
+    return (state->firstAnswerSeen || state->resumable ? allowed : 1) - active;
+}
+
 qint64 CurlWorker::msUntilDueSegment() const
 {
     const qint64 now = m_clock.elapsed();
     qint64 wait = std::numeric_limits<qint64>::max();
     for (const auto &state : m_transfers) {
-        if (!state->running)
-            continue;
-        int active = 0;
-        for (const auto &segment : state->segments)
-            if (segment->easy)
-                ++active;
-        const int allowed = std::clamp(state->request.threadsCount, 1, 16);
-        if (active >= (state->firstAnswerSeen || state->resumable ? allowed : 1))
+        if (!state->running || freeConnections(state.get()) <= 0)
             continue;
         for (const auto &segment : state->segments)
             if (!segment->easy)
@@ -559,19 +565,13 @@ void CurlWorker::startDueSegments()
         CurlTransferState *state = shared.get();
         if (!state->running)
             continue;
-        int active = 0;
-        for (const auto &segment : state->segments)
-            if (segment->easy)
-                ++active;
-        const int allowed = std::clamp(state->request.threadsCount, 1, 16);
-        // Until the first answer says what the server allows, one connection.
-        const int limit = state->firstAnswerSeen || state->resumable ? allowed : 1;
+        int room = freeConnections(state);
         for (const auto &segment : state->segments) {
-            if (active >= limit)
+            if (room <= 0)
                 break;
             if (!segment->easy && segment->startAt <= now) {
                 launch(state, segment.get());
-                ++active;
+                --room;
             }
         }
     }
