@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -93,6 +94,18 @@ int main(int argc, char *argv[])
     app.setDesktopFileName(QStringLiteral("sivano"));
     app.setWindowIcon(TSkins::ProgramIcon());
     app.setQuitOnLastWindowClosed(false);
+    // A log-out while the program is still starting is held until the main
+    // event loop runs (a quit before it would be lost), then leaves through
+    // the exit steps like any other.
+    TerminationWatcher termination;
+    bool loopRunning = false;
+    bool quitHeld = false;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [&] {
+        if (loopRunning)
+            QCoreApplication::quit();
+        else
+            quitHeld = true;
+    });
     LogFile::open(LogFile::defaultFileName());
 
     // The host interface comes first and goes last: plug-in objects keep it
@@ -132,13 +145,16 @@ int main(int argc, char *argv[])
     foSivano->Create(locked == InstanceLock::Result::Locked);
 
     // Every road out (window closed, log-out, signal) takes the same exit steps.
-    TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
         if (Sucker)
             Sucker->runExitSteps();
     });
 
+    QTimer::singleShot(0, &app, [&] {
+        loopRunning = true;
+        if (quitHeld)
+            QCoreApplication::quit();
+    });
     const int rc = app.exec();
 
     // No command reaches the controller from here on. The block goes with

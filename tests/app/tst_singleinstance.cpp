@@ -2,12 +2,15 @@
 #include "platform/instancechannel.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
 #include <memory>
 
 #include <fcntl.h>
@@ -160,6 +163,28 @@ private slots:
         if (left)
             QFile::remove(block);
         QVERIFY(!left);
+    }
+
+    // A log-out while the program is still loading: it ends through its exit
+    // steps once it is up, instead of dying with its block left behind.
+    void terminationWhileStartingTakesTheExitSteps()
+    {
+        QProcess *p = newProcess();
+        p->start();
+        QVERIFY(p->waitForStarted(20000));
+        // The log is opened at the very start, long before the program is up.
+        const QString logName = m_home->filePath(QStringLiteral("sivano.log"));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(logName) && p->state() == QProcess::Running && waited.elapsed() < 20000)
+            QThread::usleep(200);
+        QVERIFY(QFileInfo::exists(logName));
+        QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
+        QVERIFY(p->waitForFinished(30000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        const QString text = log();
+        QVERIFY2(text.endsWith(QStringLiteral("] Application Closed\n")), qPrintable(text));
     }
 
     // Another user made the exchange block's name first: the program runs
