@@ -2,6 +2,8 @@
 
 #include "base/xmldocument.h"
 
+#include <algorithm>
+
 namespace {
 
 // The part of an address a rule looks at: its path and query, "/" at least.
@@ -28,6 +30,74 @@ QString productOf(const QString &value)
     while (end < value.size() && !value.at(end).isSpace() && value.at(end) != QLatin1Char('/'))
         ++end;
     return value.left(end);
+}
+
+bool isUnreserved(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'
+           || c == u'.' || c == u'_' || c == u'~';
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+void appendEscaped(QString &out, uchar byte)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += QLatin1Char('%');
+    out += QLatin1Char(digits[byte >> 4]);
+    out += QLatin1Char(digits[byte & 0xF]);
+}
+
+// One spelling for paths that mean the same, as RFC 9309 compares them: an
+// escaped unreserved character is the character itself ("%7E" is "~"),
+// other escapes have upper-case hex digits, and a character beyond ASCII is
+// its UTF-8 bytes escaped. "*" and "$" are never made from an escape, so a
+// pattern keeps its meaning.
+QString normalised(const QString &text)
+{
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('%') || c.unicode() >= 0x80;
+    });
+    if (plain)
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0x80) {
+            qsizetype end = i + 1;
+            while (end < text.size() && text.at(end).unicode() >= 0x80)
+                ++end;
+            for (const char byte : text.mid(i, end - i).toUtf8())
+                appendEscaped(out, uchar(byte));
+            i = end;
+            continue;
+        }
+        const int high = c == QLatin1Char('%') && i + 2 < text.size() ? hexValue(text.at(i + 1)) : -1;
+        const int low = high >= 0 ? hexValue(text.at(i + 2)) : -1;
+        if (low < 0) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const char16_t decoded = char16_t(high * 16 + low);
+        if (isUnreserved(decoded))
+            out += QChar(decoded);
+        else
+            appendEscaped(out, uchar(decoded));
+        i += 3;
+    }
+    return out;
 }
 
 struct Group
@@ -98,12 +168,14 @@ QList<RobotsRule> RobotsRules::Parse(const QByteArray &content, const QString &a
 
 bool RobotsRules::Allows(const QList<RobotsRule> &rules, const QString &address)
 {
-    const QString path = pathOf(address);
+    const QString path = normalised(pathOf(address));
     qsizetype longest = -1;
     bool allowed = true;
     for (const RobotsRule &rule : rules) {
-        const qsizetype length = rule.Pattern.size();
-        if (length < longest || (length == longest && allowed) || !Matches(rule.Pattern, path))
+        // Rules kept from older runs were stored as the site wrote them.
+        const QString pattern = normalised(rule.Pattern);
+        const qsizetype length = pattern.size();
+        if (length < longest || (length == longest && allowed) || !Matches(pattern, path))
             continue;
         longest = length;
         allowed = rule.Allow;

@@ -18,7 +18,9 @@ struct RobotsRule
 // The robots exclusion rules as crawlers read them today: field names in
 // any case, groups by user agent (ours by its product name, else "*"),
 // Allow and Disallow lines with "*" and "$" patterns, the longest matching
-// pattern deciding and an allow winning a tie.
+// pattern deciding and an allow winning a tie. Paths and patterns are
+// compared as RFC 9309 has it: "%7E" and "~" are the same, "%2f" and "%2F"
+// too, but "%2F" is not "/".
 class RobotsRules
 {
 public:

@@ -1,7 +1,8 @@
 // A site's robots.txt: its first line is the address the crawler asks
 // about, the rest the file as the server sent it. The rules read must come
-// back the same from a saved project, and the matcher must agree with a
-// plain table of matches.
+// back the same from a saved project, the matcher must agree with a plain
+// table of matches, and a path must get the same answer however its
+// unreserved characters are escaped.
 #include "base/xmldocument.h"
 #include "core/engine/robotsrules.h"
 
@@ -81,7 +82,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString address = QStringLiteral("http://example.org") + path;
     const bool allowed = RobotsRules::Allows(rules, address);
-    (void)allowed;
+    // The same path with its letters and digits escaped, in either case of
+    // hex digit, names the same resource and gets the same answer. (A "%"
+    // of the path's own could pair with an escape made here.)
+    if (path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char('%'))) {
+        QString escaped;
+        bool upper = false;
+        for (const QChar c : path) {
+            if (c.isLetterOrNumber() && c.unicode() < 0x80) {
+                escaped += QString::asprintf(upper ? "%%%02X" : "%%%02x", unsigned(c.unicode()));
+                upper = !upper;
+            } else {
+                escaped += c;
+            }
+        }
+        if (RobotsRules::Allows(rules, QStringLiteral("http://example.org") + escaped) != allowed)
+            abort();
+    }
     for (const RobotsRule &rule : rules) {
         if (rule.Pattern.size() > 200 || path.size() > 200)
             continue;

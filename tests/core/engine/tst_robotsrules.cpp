@@ -44,6 +44,36 @@ private slots:
         QTest::newRow("tie: allow wins") << QByteArray("User-agent: *\nDisallow: /a\nAllow: /a\n") << "http://h/a" << true;
         QTest::newRow("empty disallow") << QByteArray("User-agent: *\nDisallow:\n") << "http://h/a" << true;
         QTest::newRow("missing slash") << QByteArray("User-agent: *\nDisallow: private\n") << "http://h/private/x" << false;
+        // Paths that are spelled differently but name the same resource.
+        const QByteArray tilde = "User-agent: *\nDisallow: /%7Eprivate\n";
+        QTest::newRow("escaped rule, plain path") << tilde << "http://h/~private/a" << false;
+        QTest::newRow("escaped rule, lower-case escape") << tilde << "http://h/%7eprivate/a" << false;
+        QTest::newRow("escaped rule, same escape") << tilde << "http://h/%7Eprivate/a" << false;
+        QTest::newRow("escaped rule, other path") << tilde << "http://h/~public/a" << true;
+        QTest::newRow("plain rule, escaped path") << QByteArray("User-agent: *\nDisallow: /~joe/\n")
+                                                  << "http://h/%7ejoe/x" << false;
+        QTest::newRow("escaped letters") << QByteArray("User-agent: *\nDisallow: /%61dmin\n") << "http://h/admin"
+                                         << false;
+        QTest::newRow("escaped slash stays escaped") << QByteArray("User-agent: *\nDisallow: /a%2Fb\n")
+                                                     << "http://h/a/b" << true;
+        QTest::newRow("escape's hex digits in any case") << QByteArray("User-agent: *\nDisallow: /a%2fb\n")
+                                                         << "http://h/a%2Fb" << false;
+        QTest::newRow("escaped star is a star") << QByteArray("User-agent: *\nDisallow: /a%2Ab\n")
+                                                << "http://h/axb" << true;
+        QTest::newRow("escaped star matches its escape") << QByteArray("User-agent: *\nDisallow: /a%2Ab\n")
+                                                         << "http://h/a%2ab" << false;
+        QTest::newRow("beyond ASCII, rule plain") << QByteArray("User-agent: *\nDisallow: /foo/bar/\xe3\x83\x84\n")
+                                                  << "http://h/foo/bar/%E3%83%84" << false;
+        QTest::newRow("beyond ASCII, path plain") << QByteArray("User-agent: *\nDisallow: /foo/bar/%e3%83%84\n")
+                                                  << QString::fromUtf8("http://h/foo/bar/\xe3\x83\x84") << false;
+        QTest::newRow("broken escape is text") << QByteArray("User-agent: *\nDisallow: /100%\n") << "http://h/100%/x"
+                                               << false;
+        QTest::newRow("broken escape, other path") << QByteArray("User-agent: *\nDisallow: /%zz\n") << "http://h/zz"
+                                                   << true;
+        // The longest rule is counted in what it matches, not in how it is
+        // spelled.
+        QTest::newRow("longest counted decoded") << QByteArray("User-agent: *\nDisallow: /abc\nAllow: /%61b\n")
+                                                 << "http://h/abc" << false;
         QTest::newRow("not robots at all") << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 17) << "http://h/a" << true;
     }
     void rules()
