@@ -65,6 +65,18 @@ QString loggable(const QString &address)
     return text.replace(login, QStringLiteral("\\1"));
 }
 
+// A link no server would take is left out, with one short line in the log
+// instead of the whole link in every line that follows it.
+bool linkTooLong(const QString &link)
+{
+    if (link.size() <= TPWeb::MaxLinkLength)
+        return false;
+    ProjectServices().log(QStringLiteral("PWEB Link left out, %1 characters: ").arg(link.size())
+                              + loggable(link).left(120) + QStringLiteral("..."),
+                          false);
+    return true;
+}
+
 // Puts data in place of the saved page at path: written beside it and
 // renamed over it, so a failure leaves the fetched page whole. Unlike the
 // program's own files it is not flushed to disk first: a page lost to a
@@ -196,6 +208,8 @@ bool TPWeb::InsideSavePath(const QString &localName) const
 
 void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, const QString &link)
 {
+    if (linkTooLong(link))
+        return;
     ProjectServices().log(QStringLiteral("PWEB Link: ") + loggable(link), true);
     if (!handler || !page || page->Url.trimmed().isEmpty())
         return;
@@ -207,6 +221,8 @@ void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, cons
             return;
 
         const QString address = TSUtils::UrlReconstruct(page->Url, cleaned);
+        if (linkTooLong(address))
+            return;
         ProjectServices().log(QStringLiteral("PWEB Reconstructed to : ") + loggable(address), true);
 
         TWStartPoint *start = FirstStartPoint();

@@ -25,6 +25,10 @@ public:
     TPWeb();
     ~TPWeb() override;
 
+    // Longer links are left out: common servers refuse such request lines,
+    // and each would be queued, logged and saved with the project.
+    static constexpr qsizetype MaxLinkLength = 8 * 1024;
+
     // Cookies set by the project's downloads, by host and path.
     WebCookieJar Cookies;
     QString Proxy;             // proxy name; empty for none

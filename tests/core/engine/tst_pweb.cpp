@@ -179,6 +179,55 @@ private slots:
         QVERIFY(services.LogLines.filter(QStringLiteral(":pw@")).isEmpty());
     }
 
+    // Links past the bound are neither queued, known nor rewritten, and
+    // leave one short log line, however they reach the rule.
+    void linksBeyondTheBound_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("redirect");
+        QTest::addColumn<bool>("queued");
+
+        const QString base = QStringLiteral("http://h.org/dir/");
+        const auto absolute = [&](qsizetype length) {
+            return base + QString(length - base.size() - 5, QLatin1Char('a')) + QStringLiteral(".html");
+        };
+        QTest::newRow("at the bound") << absolute(TPWeb::MaxLinkLength) << false << true;
+        QTest::newRow("one past") << absolute(TPWeb::MaxLinkLength + 1) << false << false;
+        QTest::newRow("huge") << absolute(300 * 1024) << false << false;
+        QTest::newRow("relative, long once joined")
+            << QString(TPWeb::MaxLinkLength - 10, QLatin1Char('b')) + QStringLiteral(".html") << false << false;
+        QTest::newRow("redirect") << absolute(TPWeb::MaxLinkLength + 1) << true << false;
+        QTest::newRow("login kept out") << QStringLiteral("http://me:secret@h.org/dir/")
+                                               + QString(TPWeb::MaxLinkLength, QLatin1Char('c'))
+                                        << false << false;
+    }
+    void linksBeyondTheBound()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, redirect);
+        QFETCH(bool, queued);
+        ServicesScope services;
+        Site site;
+        PagePtr page = site.page(QStringLiteral("http://h.org/dir/index.html"));
+        TPWeb::PageLinksScope scope(&site.project);
+        if (redirect)
+            site.project.SetValue(page.get(), QStringLiteral("redirect"), link);
+        else
+            site.project.AddLink(site.links, page.get(), false, link);
+
+        QCOMPARE(site.queued().size(), queued ? 1 : 0);
+        QCOMPARE(scope.Links().Count(), queued ? 1 : 0);
+        if (queued)
+            return;
+        QCOMPARE(site.links->Count(), 0);
+        const QStringList refused = services.LogLines.filter(QStringLiteral("PWEB Link left out, "));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(refused.first().size() < 300);
+        QVERIFY(!refused.first().contains(QStringLiteral("secret")));
+        for (const QString &line : std::as_const(services.LogLines))
+            QVERIFY(line.size() < TPWeb::MaxLinkLength + 100);
+    }
+
     void knownLinksAreRewrittenButNotQueuedAgain()
     {
         ServicesScope services;
@@ -266,6 +315,8 @@ private slots:
             << QByteArray("User-agent: *\nDisallow: /private/\nAllow: /private/a.html\n")
             << "http://h.org/private/a.html" << true;
         QTest::newRow("empty disallow") << QByteArray("User-agent: *\nDisallow:\n") << "http://h.org/a.html" << true;
+        QTest::newRow("escaped rule, plain path") << QByteArray("User-agent: *\nDisallow: /%7Eprivate\n")
+                                                  << "http://h.org/~private/a.html" << false;
         QTest::newRow("ftp is not filtered") << QByteArray("User-agent: *\nDisallow: /\n") << "ftp://h.org/a.html" << true;
     }
     void robotsRules()
