@@ -460,6 +460,14 @@ bool TSProject::SaveToFile(const QString &fileName, QString *error)
 
 bool TSProject::LoadFromXml(const XmlElement *element)
 {
+    if (!ReadFromXml(element))
+        return false;
+    LoadDownloads(element);
+    return true;
+}
+
+bool TSProject::ReadFromXml(const XmlElement *element)
+{
     if (!element)
         return false;
     // Everything required, checked before anything is read.
@@ -499,12 +507,9 @@ bool TSProject::LoadFromXml(const XmlElement *element)
     const XmlElement *history = element->child(QStringLiteral("History"));
     if (history && !History->LoadFromXml(history))
         return false;
-    if (!loadHandlers(handlers) || !LoadKindFromXml(element))
-        return false;
-    // Downloads last: a file that fails above has made none.
-    if (const XmlElement *downloads = element->child(QStringLiteral("Downloads")))
-        loadDownloads(downloads);
-    return true;
+    // Downloads come after, through LoadDownloads: a file that fails here
+    // has made none.
+    return loadHandlers(handlers) && LoadKindFromXml(element);
 }
 
 bool TSProject::LoadKindFromXml(const XmlElement *)
@@ -512,11 +517,12 @@ bool TSProject::LoadKindFromXml(const XmlElement *)
     return true;
 }
 
-void TSProject::loadDownloads(const XmlElement *element)
+void TSProject::LoadDownloads(const XmlElement *element)
 {
-    if (!ProjectServices().AddDownload)
+    const XmlElement *downloads = element ? element->child(QStringLiteral("Downloads")) : nullptr;
+    if (!downloads || !ProjectServices().AddDownload)
         return;
-    for (const XmlElement *child : element->children()) {
+    for (const XmlElement *child : downloads->children()) {
         TPluginDownload *download = ProjectServices().AddDownload(child->attribute(QStringLiteral("Url")), this);
         if (!download)
             continue;

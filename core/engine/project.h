@@ -117,6 +117,11 @@ public:
     // Reads the project element; false when it is not a readable project.
     // Every required element is checked before any download is made.
     virtual bool LoadFromXml(const XmlElement *element);
+    // The two halves of LoadFromXml: everything but the downloads, so that
+    // a file can be checked before anything is made of it, and then the
+    // downloads the element lists.
+    bool ReadFromXml(const XmlElement *element);
+    void LoadDownloads(const XmlElement *element);
     virtual void SaveToXml(XmlElement *element) const;
     // Writes the project file (mode 0600: it holds the login); an empty
     // name means File. False with error set when the file cannot be written.
@@ -188,7 +193,6 @@ protected:
 private:
     TSHandler *addHandler(const QString &className);
     bool loadHandlers(const XmlElement *element);
-    void loadDownloads(const XmlElement *element);
     void saveDownloads(XmlElement *element) const;
     void requeueHistory(quint8 mode);
     void setDownloadsStatus(quint8 command);

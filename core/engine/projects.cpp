@@ -108,7 +108,7 @@ void TSProjects::LoadFromXml(const XmlElement *Element)
     IndexElement = Element ? Element->clone() : std::make_unique<XmlElement>(QStringLiteral("Projects"));
 }
 
-TSProject *TSProjects::LoadProject(const QString &FileName)
+std::unique_ptr<TSProject> TSProjects::readProject(const QString &FileName, XmlDocument &doc)
 {
     // The progress window of the load: open from the first step to the last.
     const auto progress = ProjectServices().SaveProgress;
@@ -118,7 +118,6 @@ TSProject *TSProjects::LoadProject(const QString &FileName)
             progress(caption, 1, 1);
     };
     try {
-        XmlDocument doc;
         if (progress)
             progress(caption, 0, 1);
         int calls = 0;
@@ -144,17 +143,30 @@ TSProject *TSProjects::LoadProject(const QString &FileName)
         if (!project)
             return nullptr;
         project->File = FileName;
-        if (!project->LoadFromXml(root))
+        if (!project->ReadFromXml(root))
             return nullptr;
-        TSProject *added = append(std::move(project));
-        if (Sucker)
-            Sucker->DoProjectAdded(added);
-        return added;
+        return project;
     } catch (const std::exception &e) {
         closeProgress();
         showLoadError(FileName, QString::fromUtf8(e.what()));
         return nullptr;
     }
+}
+
+TSProject *TSProjects::addRead(std::unique_ptr<TSProject> project, const XmlDocument &doc)
+{
+    project->LoadDownloads(doc.root());
+    TSProject *added = append(std::move(project));
+    if (Sucker)
+        Sucker->DoProjectAdded(added);
+    return added;
+}
+
+TSProject *TSProjects::LoadProject(const QString &FileName)
+{
+    XmlDocument doc;
+    std::unique_ptr<TSProject> project = readProject(FileName, doc);
+    return project ? addRead(std::move(project), doc) : nullptr;
 }
 
 void TSProjects::LoadAll()
@@ -202,12 +214,9 @@ void TSProjects::SaveToXml(XmlElement *Element, bool SaveFiles) const
     }
 }
 
-QString TSProjects::OutsideWarning(const QString &FileName, const QString &DownloadDir)
+QString TSProjects::OutsideWarning(const QString &SavePath, const QString &DownloadDir)
 {
-    XmlDocument doc;
-    if (!doc.loadFromFile(FileName))
-        return QString();  // the load that follows reports the error
-    QString savePath = doc.root()->childValue(QStringLiteral("SavePath"));
+    QString savePath = SavePath;
     savePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (FileSafety::liesInside(savePath, DownloadDir))
         return QString();
@@ -219,16 +228,22 @@ TSProject *TSProjects::Reopen(const QString &FileName, bool FromOutside)
 {
     if (isOpen(FileName))
         return nullptr;
+    // The file is read and checked first: a file that is no project says so
+    // without a question about how to go on with it.
+    XmlDocument doc;
+    std::unique_ptr<TSProject> project = readProject(FileName, doc);
+    if (!project)
+        return nullptr;
     QString warning;
     if (FromOutside)
-        warning = OutsideWarning(FileName, Sucker ? Sucker->Options->GetStr(optDownloadDir) : QString());
+        warning = OutsideWarning(project->SavePath, Sucker ? Sucker->Options->GetStr(optDownloadDir) : QString());
     const TReopenChoice choice = Sucker ? Sucker->Windows->askProjectReopen(FileName, warning) : TReopenChoice();
+    // The project read is dropped unseen: it has made no download yet.
     if (!choice.Accepted)
         return nullptr;
-    TSProject *project = LoadProject(FileName);
-    if (project)
-        ApplyReopenChoice(project, choice);
-    return project;
+    TSProject *added = addRead(std::move(project), doc);
+    ApplyReopenChoice(added, choice);
+    return added;
 }
 
 void TSProjects::ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choice)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TSProject;
+class XmlDocument;
 class XmlElement;
 struct TReopenChoice;
 
@@ -51,14 +52,15 @@ public:
     void SaveToXml(XmlElement *Element, bool SaveFiles) const;
 
     // Opens a project file the way the main window does: nothing when it is
-    // open already; otherwise the user chooses in the reopen dialog how the
-    // project goes on, and the file is loaded only on OK. For a file that
-    // came from outside the program (command line, another instance) a save
+    // open already; otherwise the file is read and checked, then the user
+    // chooses in the reopen dialog how the project goes on, and the project
+    // joins the list with its downloads only on OK. For a file that came
+    // from outside the program (command line, another instance) a save
     // folder outside the download folder is shown in the dialog first.
     TSProject *Reopen(const QString &FileName, bool FromOutside);
-    // The warning for a project file whose save folder lies outside the
-    // download folder; empty when it lies inside.
-    static QString OutsideWarning(const QString &FileName, const QString &DownloadDir);
+    // The warning for a project whose save folder lies outside the download
+    // folder; empty when it lies inside.
+    static QString OutsideWarning(const QString &SavePath, const QString &DownloadDir);
     // Sets the re-queue mode and the status the user chose.
     static void ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choice);
 
@@ -69,6 +71,12 @@ public:
 
 private:
     TSProject *append(std::unique_ptr<TSProject> project);
+    // A project file read into doc and a project not yet listed, without
+    // its downloads; errors reading the file are shown, as LoadProject says.
+    std::unique_ptr<TSProject> readProject(const QString &FileName, XmlDocument &doc);
+    // Makes the downloads of a project readProject gave, lists and
+    // announces it.
+    TSProject *addRead(std::unique_ptr<TSProject> project, const XmlDocument &doc);
     bool isOpen(const QString &fileName) const;
 
     QList<TSProject *> m_items;

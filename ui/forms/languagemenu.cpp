@@ -6,7 +6,9 @@
 #include "contract/zrtranslator.h"
 #include "core/fosivano.h"
 #include "core/options.h"
+#include "core/strings.h"
 #include "core/sucker.h"
+#include "core/windowservices.h"
 #include "ui/controls/imagelist.h"
 #include "ui/forms/main.h"
 #include "ui/forms/openforms.h"
@@ -134,22 +136,28 @@ void TLanguageMenu::LanguageClick(QAction *item)
 {
     if (!item || !Sucker)
         return;
-    SetLanguage(item->data().toString());
+    // The user chose this language: a file that does not read says so.
+    QString error;
+    if (!SetLanguage(item->data().toString(), &error))
+        Sucker->Windows->showMessage(Strings::formatText(Strings::ErrorLanguage, {item->text(), error}));
     Sucker->SaveToFile(Sucker->OptionsFile, false);
 }
 
-bool TLanguageMenu::SetLanguage(const QString &name)
+bool TLanguageMenu::SetLanguage(const QString &name, QString *error)
 {
     if (!Sucker)
         return false;
     const QString file = TranslatorStrings::languageFile(name);
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        Sucker->Log(QStringLiteral("Language not applied: no language file for ") + name);
+        const QString why = QStringLiteral("Language not applied: no language file for ") + name;
+        Sucker->Log(why);
+        if (error)
+            *error = why;
         return false;
     }
     // The windows' texts first: a file that does not read leaves everything
     // in the language it was.
-    if (!LoadWindowsLanguage(file))
+    if (!LoadWindowsLanguage(file, error))
         return false;
     // The setting, the program's messages and the plug-ins.
     if (!Sucker->ApplyLanguage(name))
@@ -179,13 +187,15 @@ void TLanguageMenu::ApplyStartLanguage()
     m_main->LayoutMenuBar();
 }
 
-bool TLanguageMenu::LoadWindowsLanguage(const QString &file)
+bool TLanguageMenu::LoadWindowsLanguage(const QString &file, QString *error)
 {
-    QString error;
-    if (m_translator.LoadFromFile(file, &error))
+    QString why;
+    if (m_translator.LoadFromFile(file, &why))
         return true;
     if (Sucker)
-        Sucker->Log(error + QStringLiteral(" (") + file + QLatin1Char(')'));
+        Sucker->Log(why + QStringLiteral(" (") + file + QLatin1Char(')'));
+    if (error)
+        *error = why;
     return false;
 }
 

@@ -37,8 +37,8 @@ public:
     // Applies a language by its file's base name to the controller, the
     // plug-ins, every window and the main window's own parts. A name that is
     // not a plain file name or whose file is missing or broken changes
-    // nothing: the result is false.
-    bool SetLanguage(const QString &name);
+    // nothing: the result is false, and error says why.
+    bool SetLanguage(const QString &name, QString *error = nullptr);
     // At start-up the controller has applied the setting Language already:
     // the windows follow it.
     void ApplyStartLanguage();
@@ -52,7 +52,7 @@ public:
 
 private:
     void LoadFlags();
-    bool LoadWindowsLanguage(const QString &file);
+    bool LoadWindowsLanguage(const QString &file, QString *error = nullptr);
     void TranslateWindows();
 
     ZrTranslator m_translator;

@@ -156,6 +156,61 @@ private slots:
             QVERIFY(s.Windows->Messages.first().startsWith(QStringLiteral("Unable to load project ") + file + QStringLiteral(": ")));
     }
 
+    // Opened from a window or handed over: the file is read and checked
+    // before the user is asked how to go on with it, and only a project is
+    // asked about.
+    void reopenAsksOnlyAboutProjects_data() { loadProjectReportsOnlyReadErrors_data(); }
+    void reopenAsksOnlyAboutProjects()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, type);
+        QFETCH(bool, loaded);
+        QFETCH(bool, message);
+
+        ControllerScope s;
+        const QString file = s.Folder.filePath(QStringLiteral("job.spf"));
+        if (content.isEmpty())
+            QVERIFY(!writeProject(file, type, s.Folder.path(), true).isEmpty());
+        else
+            writeBytes(file, content);
+        s.Windows->Choice = TReopenChoice{true, 0, false};
+
+        TSProject *project = s->Projects->Reopen(file, true);
+        QCOMPARE(project != nullptr, loaded);
+        QCOMPARE(s.Windows->ReopenWarnings.size(), loaded ? 1 : 0);
+        QCOMPARE(s.Windows->Messages.size(), message ? 1 : 0);
+    }
+
+    // A project's downloads are made only once the user said how it goes
+    // on: a cancelled question leaves nothing behind.
+    void reopenMakesDownloadsOnlyOnOk_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void reopenMakesDownloadsOnlyOnOk()
+    {
+        QFETCH(bool, accepted);
+        ControllerScope s;
+        const QString file = writeProject(s.Folder.filePath(QStringLiteral("job.spf")), QStringLiteral("Web"),
+                                          s.Folder.path(), true);
+        QVERIFY(!file.isEmpty());
+        XmlDocument doc;
+        QVERIFY(doc.loadFromFile(file));
+        doc.root()->child(QStringLiteral("Downloads"))->addChild(QStringLiteral("Download"))->setAttribute(
+            QStringLiteral("Url"), QStringLiteral("http://127.0.0.1/part.zip"));
+        QVERIFY(doc.saveToFile(file));
+        QStringList added;
+        s->OnDownloadAdd = [&](TSucker *, TPluginDownload *) { added.append(QStringLiteral("download")); };
+        s.Windows->Choice = TReopenChoice{accepted, 0, false};
+
+        s->Projects->Reopen(file, false);
+        QCOMPARE(s.Windows->ReopenWarnings.size(), 1);
+        QCOMPARE(added.size(), accepted ? 1 : 0);
+        QCOMPARE(s->Projects->Count(), accepted ? 1 : 0);
+    }
+
     void saveWritesProjectFilesOnlyWhenAsked()
     {
         ControllerScope s;

@@ -220,6 +220,26 @@ private slots:
         QCOMPARE(rig.fileTitle(), title);
     }
 
+    // A language file that does not read, chosen from the menu, says so in
+    // a message; the program stays in its language.
+    void brokenLanguageChosenFromTheMenuSaysSo()
+    {
+        LanguageRig rig({{QStringLiteral("german.xml"), GermanLanguage},
+                         {QStringLiteral("Garbage.xml"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0garbage", 18)}});
+        QAction *garbage = nullptr;
+        for (QAction *item : rig.languages()->actions()) {
+            if (item->text() == QLatin1String("Garbage"))
+                garbage = item;
+        }
+        QVERIFY(garbage);
+        garbage->trigger();
+        QCOMPARE(rig.scope.Windows->Messages.size(), 1);
+        QVERIFY(rig.scope.Windows->Messages.first().startsWith(QStringLiteral("The language Garbage could not be read")));
+        QVERIFY(rig.scope.Windows->Messages.first().contains(QStringLiteral("Garbage.xml")));
+        QCOMPARE(rig.language(), QStringLiteral("English"));
+        QCOMPARE(rig.fileTitle(), QStringLiteral("&File"));
+    }
+
     void flagsAreShownWhenTheyAreSmallAndWhole()
     {
         const QByteArray icons = "<Icons><German>" + flagHex() + "</German><Huge>" + hugeFlagHex()
