@@ -206,7 +206,6 @@ class TranslatorStrings;
     S(NotResuming, "The file does not appear to be resumable. \r\n\r\nThis tool is designed to detect empty parts in a file partially downloaded with Sivano\r\nor another download manager and this doesn't appear to be the case. ") \
     S(ErrorSpace, "Low disk space on your download disk, please clean up your disk") \
     S(ErrorProject, "Unable to load project %s: %s") \
-    S(ErrorLanguage, "The language %s could not be read; the program stays in the language it was.\r\n\r\n%s") \
     S(PriorUndef, "Undefined") \
     S(PriorIdle, "Idle") \
     S(PriorBelow, "Below Normal") \
@@ -214,7 +213,8 @@ class TranslatorStrings;
     S(PriorAbove, "Above Normal") \
     S(PriorTopMost, "Top Most") \
     S(PatternTooWide, "A rule made only of * would match everything. Please keep at least one other character.") \
-    S(OpenFolderFailed, "The folder %path% could not be opened.")
+    S(OpenFolderFailed, "The folder %path% could not be opened.") \
+    S(ErrorLanguage, "The language %s could not be read; the program stays in the language it was.\r\n\r\n%s")
 
 namespace Strings {
 

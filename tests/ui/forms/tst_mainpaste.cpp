@@ -213,8 +213,9 @@ private slots:
         // Of two files only the project opens.
         const QString project = rig.scope.Folder.filePath(QStringLiteral("site.SPF"));
         const QString other = rig.scope.Folder.filePath(QStringLiteral("notes.txt"));
-        for (const QString &name : {project, other}) {
-            QFile f(name);
+        QVERIFY(TSProject::Create(QStringLiteral("Web"))->SaveToFile(project));
+        {
+            QFile f(other);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QMimeData files;

@@ -129,7 +129,7 @@ private slots:
     // The choice in the dialog: "Terminate Capture" with nothing left ends
     // the project at once; otherwise the check box decides between waiting
     // and paused; Cancel and a broken file give nothing, and still show
-    // the Projects view.
+    // the Projects view. A broken file says so without the question.
     void reopenAnswers_data()
     {
         QTest::addColumn<bool>("workLeft");
@@ -164,7 +164,7 @@ private slots:
         p.scope.Windows->Choice = TReopenChoice{accepted, quint8(requeue), autoStart};
         p.commands.OpenProject(file, false);
         QCOMPARE(p.shown, 1);
-        QCOMPARE(p.asked(), 1);
+        QCOMPARE(p.asked(), broken ? 0 : 1);
         if (status < 0) {
             QCOMPARE(p.scope->Projects->Count(), 0);
             QCOMPARE(p.tree.Model()->rowCount(), 0);
