@@ -14,6 +14,7 @@
 #include "core/hostnotifier.h"
 #include "base/datecodec.h"
 #include "core/downloadevents.h"
+#include "core/listsaver.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/plugins.h"
@@ -137,6 +138,18 @@ TSucker::TSucker()
         m_autoSaveTimer->setInterval(AutoSaveCheckMs);
         QObject::connect(m_autoSaveTimer.get(), &QTimer::timeout, [this] { AutoSave(); });
         m_autoSaveTimer->start();
+        // Only what was loaded is written: lists written before the plug-ins
+        // read theirs would replace them with empty ones.
+        ListSaver = std::make_unique<TListSaver>(
+            [this] {
+                if (Loaded && !Closing)
+                    Plugins->SaveOptions();
+            },
+            [this] {
+                if (Loaded && !Closing)
+                    SaveToFile(ProgramFolder::filePath(QStringLiteral("Options.xml")), false);
+            });
+        Downloads->addObserver(ListSaver.get());
     }
     // Empty until LoadPlugins: a library loaded now could not be logged.
     Plugins = std::make_unique<TPlugins>();
@@ -144,6 +157,10 @@ TSucker::TSucker()
     // Settings a plug-in sets by name are re-read by the windows.
     Options->OnNamedOptionChanged = [this] { Windows->updateFromOptions(); };
     Popup->SetOptions(Options.get());
+    Projects->OnListChanged = [this] {
+        if (ListSaver)
+            ListSaver->ProjectsChanged();
+    };
     connectHistoryHost();
     connectServices();
     connectProjectServices();
@@ -314,6 +331,7 @@ TSucker::~TSucker()
     Closing = true;
     // No view hears of downloads while everything goes.
     Downloads->clearObservers();
+    ListSaver.reset();
     // Nothing may reach the controller through the update check once it goes.
     UpdateHost() = TUpdateHost();
     m_idleTimer.reset();
@@ -936,6 +954,9 @@ void TSucker::runExitSteps()
         return;
     m_exitStepsDone = true;
     Closing = true;
+    // The save below writes everything.
+    if (ListSaver)
+        ListSaver->Cancel();
     StopPlugins();
     Save();
 }
@@ -1148,6 +1169,10 @@ void TSucker::AutoSave()
 {
     if (!Loaded)
         return;
+    // By the clock, not only when one of the project's downloads ends: a
+    // project whose downloads run long would otherwise keep nothing.
+    for (int i = 0; i < Projects->Count(); ++i)
+        Projects->Items(i)->AutoSave();
     const qint64 minutes = Options->GetInt(optAutoDownloads);
     if (minutes < 1)
         return;

@@ -35,6 +35,7 @@ class TSProject;
 class TSProjects;
 class TStatistics;
 class TSThreadMeter;
+class TListSaver;
 class TranslatorStrings;
 class WindowServices;
 class XmlElement;
@@ -91,6 +92,10 @@ public:
     // Every download the controller adds or adopts, by serial id, and the
     // views that observe them (DownloadObserver).
     std::unique_ptr<DownloadEvents> Downloads;
+    // Writes the download lists and the index of open projects soon after
+    // they change, so that a crash loses none of them (made with the timers,
+    // when there is an application object).
+    std::unique_ptr<TListSaver> ListSaver;
     std::unique_ptr<TOptions> Options;
     std::unique_ptr<TStatistics> Statistics;
     std::unique_ptr<TSkins> Skins;
@@ -216,7 +221,8 @@ public:
     // first call after the settings are loaded saves. A timer of the
     // controller calls it every AutoSaveCheckMs, with or without windows.
     // Nothing is saved before the settings are loaded: the plug-ins have not
-    // read their lists yet and would write empty ones over them.
+    // read their lists yet and would write empty ones over them. Each open
+    // project writes its file here too when its own interval has passed.
     void AutoSave();
 
     // Free bytes of the file system holding an existing folder, in place of

@@ -144,6 +144,15 @@ public:
     void HoldForAnalysis() { ++m_analyses; }
     void ReleaseFromAnalysis() { --m_analyses; }
     bool Analysing() const { return m_analyses > 0; }
+    // Writes the project file when more whole minutes than the setting
+    // ProjectAutoSave have passed since LastSave; the controller calls it
+    // every second. Not while an analysis is under way: the file is written
+    // at its end.
+    void AutoSave()
+    {
+        if (!Analysing())
+            autoSave();
+    }
     // Removes the empty folders below and including folder. Symbolic links
     // are never followed nor removed; nothing outside SavePath, and neither
     // the home folder nor "/", is ever removed. Errors are ignored.

@@ -51,6 +51,7 @@ TSProject *TSProjects::append(std::unique_ptr<TSProject> project)
 {
     TSProject *raw = project.release();
     m_items.append(raw);
+    listChanged();
     return raw;
 }
 
@@ -71,13 +72,22 @@ TSProject *TSProjects::AddNntp()
 
 void TSProjects::Add(TSProject *project)
 {
-    if (project)
-        m_items.append(project);
+    if (!project)
+        return;
+    m_items.append(project);
+    listChanged();
+}
+
+void TSProjects::listChanged() const
+{
+    if (OnListChanged)
+        OnListChanged();
 }
 
 void TSProjects::Remove(qint32 Id)
 {
-    m_items.removeIf([Id](const TSProject *p) { return p->Id == Id; });
+    if (m_items.removeIf([Id](const TSProject *p) { return p->Id == Id; }) > 0)
+        listChanged();
 }
 
 namespace {

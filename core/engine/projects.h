@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TSProject;
@@ -64,6 +65,9 @@ public:
     // Sets the re-queue mode and the status the user chose.
     static void ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choice);
 
+    // Called when a project joins or leaves the list.
+    std::function<void()> OnListChanged;
+
     // The stored index, kept until LoadAll uses it.
     std::unique_ptr<XmlElement> IndexElement;
     // Index entries whose file exists but did not open at start-up.
@@ -78,6 +82,7 @@ private:
     // announces it.
     TSProject *addRead(std::unique_ptr<TSProject> project, const XmlDocument &doc);
     bool isOpen(const QString &fileName) const;
+    void listChanged() const;
 
     QList<TSProject *> m_items;
 };

@@ -13,10 +13,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <time.h>
 
@@ -169,6 +174,41 @@ void resumeAfterRestart(Program &program, const Site &site, const QString &url)
     QCOMPARE(day, total);
 }
 
+// A web project of the site's index page, saving into savePath, waiting
+// that many seconds before each download.
+bool writeSiteProject(const Site &site, const QString &file, const QString &savePath, int wait = 0)
+{
+    TPWeb project;
+    project.Name = QFileInfo(file).completeBaseName();
+    project.SavePath = savePath;
+    project.File = file;
+    project.SaveFiles = true;
+    project.Wait = wait;
+    project.Status = psWaiting;
+    project.AddLinksHandler();
+    TWStartPoint *start = project.StartPoints->AddWeb();
+    start->Address = site.url(QStringLiteral("index.html"));
+    start->Status = 1;
+    QString error;
+    if (project.SaveToFile(file, &error))
+        return true;
+    qWarning("%s", qPrintable(error));
+    return false;
+}
+
+// Hands a project file over by a second start and answers the reopen
+// question with Enter, as a user would.
+void handOverProject(Program &program, const QByteArray &display, const QString &file)
+{
+    QCOMPARE(program.runSecond({file}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Opened Form TfoProjectOpen\n")), 20000);
+    XKeyboard keyboard(display);
+    QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
+    QVERIFY(keyboard.tap(0x0D));
+    QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Closed Form TfoProjectOpen\n")),
+                              qPrintable(program.log()), XKeyboard::Patience);
+}
+
 } // namespace
 
 // The program as a user runs it: started, handed addresses and files,
@@ -223,6 +263,138 @@ private slots:
         ProgramCopy::kill(first);
 
         resumeAfterRestart(program, site, url);
+    }
+
+    // Killed at a random moment again and again, the program comes back
+    // each time with every download added and the project opened five
+    // seconds before; the lists on disk always read. In the end every
+    // download arrives whole in the one file it started, none saved beside
+    // as "name (1)". SIVANO_KILL_ROUNDS sets the number of kills.
+    void nothingLostOnAKill()
+    {
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        const int rounds = qEnvironmentVariableIsSet("SIVANO_KILL_ROUNDS")
+            ? qEnvironmentVariableIntValue("SIVANO_KILL_ROUNDS") : 20;
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        const QByteArray trail = "seed " + QByteArray::number(seed);
+
+        // Two files a round, each long enough at the slow address to be
+        // killed in the middle of.
+        Site site;
+        QVERIFY(site.started);
+        const qsizetype fileSize = 400 * 1024;
+        QMap<QString, QByteArray> served;  // local name -> content
+        const auto slowUrl = [&](const QString &name) {
+            return site.server.baseUrl(QStringLiteral("http")) + QStringLiteral("/slow/") + name;
+        };
+
+        Program program(server.display());
+        QVERIFY(program.installHttp());
+        program.writeSessionOptions(
+            QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible><AutoDownloads>1</AutoDownloads>"));
+        // A project that stays open all along: it waits long before each of
+        // its downloads.
+        const QString projectFile = program.filePath(QStringLiteral("Waiting.spf"));
+        QVERIFY(writeSiteProject(site, projectFile, program.downloads() + QStringLiteral("waiting"), 3600));
+
+        const auto listed = [&]() -> std::optional<QStringList> {
+            XmlDocument doc;
+            if (!doc.loadFromFile(program.filePath(QStringLiteral("Downloads_Http.xml"))))
+                return std::nullopt;
+            QStringList urls;
+            for (const XmlElement *item : doc.root()->children())
+                urls << item->attribute(QStringLiteral("Url"));
+            return urls;
+        };
+        const auto projectIndexed = [&]() -> std::optional<bool> {
+            XmlDocument doc;
+            if (!doc.loadFromFile(program.filePath(QStringLiteral("Options.xml"))))
+                return std::nullopt;
+            const XmlElement *index = doc.root()->child(QStringLiteral("Projects"));
+            for (const XmlElement *entry : index ? index->children() : QList<XmlElement *>()) {
+                if (entry->attribute(QStringLiteral("File")) == projectFile)
+                    return true;
+            }
+            return false;
+        };
+
+        QStringList sure;   // on the list for good
+        QStringList gone;   // added too shortly before a kill to be kept
+        bool projectSure = false;
+        for (int round = 0; round < rounds; ++round) {
+            const QByteArray where = trail + ", round " + QByteArray::number(round);
+            QProcess *p = program.start();
+            QVERIFY2(p, where.constData());
+            QElapsedTimer since;
+            if (round == 0) {
+                handOverProject(program, server.display(), projectFile);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            QStringList added;
+            for (int i = 0; i < 2; ++i) {
+                const QString name = QStringLiteral("r%1-%2.bin").arg(round).arg(i);
+                served.insert(name, randomBytes(fileSize, quint32(round * 2 + i + 1)));
+                QVERIFY(writeFile(site.root.filePath(name), served.value(name)));
+                added << slowUrl(name);
+            }
+            since.start();
+            for (const QString &url : added)
+                QVERIFY2(program.addUrl(url), where.constData());
+            // Killed anywhere from at once to well after the last save.
+            QTest::qWait(int(random.bounded(9000)));
+            const bool older = since.elapsed() >= 5000;
+            ProgramCopy::kill(p);
+
+            const std::optional<QStringList> onDisk = listed();
+            QVERIFY2(onDisk, where.constData());
+            for (const QString &url : std::as_const(sure))
+                QVERIFY2(onDisk->contains(url), (where + " lost " + url.toUtf8()).constData());
+            for (const QString &url : added) {
+                QVERIFY2(!older || onDisk->contains(url), (where + " lost " + url.toUtf8()).constData());
+                (onDisk->contains(url) ? sure : gone) << url;
+            }
+            QCOMPARE(onDisk->size(), sure.size());
+            const std::optional<bool> indexed = projectIndexed();
+            QVERIFY2(indexed, where.constData());
+            QVERIFY2(*indexed || !(projectSure || older), (where + " lost the project").constData());
+            projectSure = projectSure || *indexed;
+        }
+        QVERIFY(projectSure);
+
+        // The last start takes every download to its end.
+        QProcess *p = program.start();
+        QVERIFY(p);
+        const auto allDone = [&] {
+            for (const QString &url : std::as_const(sure)) {
+                if (program.savedStatus(url) != QLatin1String("3"))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(allDone(), trail.constData(), 120000);
+        QVERIFY(ProgramCopy::stop(p));
+        QVERIFY2(projectIndexed().value_or(false), trail.constData());
+        const QString log = program.log();
+        for (const char *complaint : {"download list", "settings file", "Unable to load project"})
+            QVERIFY2(!log.contains(QLatin1String(complaint)), (trail + ": " + complaint).constData());
+        // One file per download that was ever added, none beside it; whole
+        // for those kept.
+        QStringList allowed;
+        for (const QString &url : std::as_const(sure) + gone)
+            allowed << url.section(QLatin1Char('/'), -1);
+        const QStringList files = QDir(program.downloads()).entryList(QDir::Files);
+        for (const QString &name : files)
+            QVERIFY2(allowed.contains(name), (trail + ": unexpected file " + name.toUtf8()).constData());
+        for (const QString &url : std::as_const(sure)) {
+            const QString name = url.section(QLatin1Char('/'), -1);
+            QVERIFY2(readFile(program.downloads() + name) == served.value(name),
+                     (trail + ": " + name.toUtf8() + " is not whole").constData());
+        }
     }
 
     void refusedAndFailingPluginsAreLogged()
@@ -284,30 +456,13 @@ private slots:
         const QString save = program.downloads() + QStringLiteral("site");
         QVERIFY(QDir().mkpath(save));
         const QString file = program.filePath(QStringLiteral("Site.spf"));
-        {
-            TPWeb project;
-            project.Name = QStringLiteral("Site");
-            project.SavePath = save;
-            project.File = file;
-            project.SaveFiles = true;
-            project.Status = psWaiting;
-            project.AddLinksHandler();
-            TWStartPoint *start = project.StartPoints->AddWeb();
-            start->Address = site.url(QStringLiteral("index.html"));
-            start->Status = 1;
-            QString error;
-            QVERIFY2(project.SaveToFile(file, &error), qPrintable(error));
-        }
+        QVERIFY(writeSiteProject(site, file, save));
 
         QProcess *first = program.start();
         QVERIFY(first);
-        QCOMPARE(program.runSecond({file}), 0);
-        const QString closed = QStringLiteral("] Closed Form TfoProjectOpen\n");
-        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Opened Form TfoProjectOpen\n")), 20000);
-        XKeyboard keyboard(server.display());
-        QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
-        QVERIFY(keyboard.tap(0x0D));
-        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(closed), qPrintable(program.log()), XKeyboard::Patience);
+        handOverProject(program, server.display(), file);
+        if (QTest::currentTestFailed())
+            return;
         const auto status = [&] {
             XmlDocument doc;
             return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();

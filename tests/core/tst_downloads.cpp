@@ -9,6 +9,7 @@
 #include "core/engine/project.h"
 #include "core/engine/projects.h"
 #include "core/hostnotifier.h"
+#include "core/listsaver.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/plugins.h"
@@ -736,6 +737,60 @@ private slots:
         clock += 1000;
         s->AutoSave();
         QCOMPARE(saves(), 2);
+    }
+
+    // Downloads of the user's own and the open projects are written soon
+    // after they change, a burst in one write; a project's downloads and
+    // anything before the settings are loaded are not.
+    void listsSavedSoonAfterChanges()
+    {
+        Fixture s;
+        auto saves = [&] { return s.calls(QStringLiteral("SaveOptions")); };
+        const int wait = TListSaver::DelayMs * 5;
+        // Only these saves: none of the periodic ones.
+        s->Options->SetInt(optAutoDownloads, 0);
+        s->AddDownload(QStringLiteral("fake://host/early.bin"), QString(), nullptr, {}, nullptr);
+        QTest::qWait(TListSaver::DelayMs * 2);
+        QCOMPARE(saves(), 0);
+
+        s->Loaded = true;
+        QList<TPluginDownload *> burst;
+        for (int i = 0; i < 5; ++i)
+            burst << s->AddDownload(QStringLiteral("fake://host/%1.bin").arg(i), QString(), nullptr, {}, nullptr);
+        QCOMPARE(saves(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(saves(), 1, wait);
+        QTest::qWait(TListSaver::DelayMs * 2);
+        QCOMPARE(saves(), 1);
+
+        RecordingProject project(nullptr);
+        TPluginDownload *owned =
+            s->AddDownload(QStringLiteral("fake://host/page.html"), QString(), nullptr, {}, &project);
+        QVERIFY(owned);
+        owned->Free();
+        QTest::qWait(TListSaver::DelayMs * 2);
+        QCOMPARE(saves(), 1);
+
+        burst.takeFirst()->Free();
+        QTRY_COMPARE_WITH_TIMEOUT(saves(), 2, wait);
+
+        // A project that opens or closes is in the index of the settings
+        // file a moment later.
+        const QString options = s.folder.filePath(QStringLiteral("Options.xml"));
+        const auto indexed = [&] {
+            XmlDocument doc;
+            const XmlElement *index = doc.loadFromFile(options) ? doc.root()->child(QStringLiteral("Projects")) : nullptr;
+            QStringList files;
+            for (const XmlElement *entry : index ? index->children() : QList<XmlElement *>())
+                files << entry->attribute(QStringLiteral("File"));
+            return files;
+        };
+        auto *opened = new RecordingProject(nullptr);
+        opened->File = s.folder.filePath(QStringLiteral("Site.spf"));
+        s->Projects->Add(opened);
+        QTRY_COMPARE_WITH_TIMEOUT(indexed(), QStringList{opened->File}, wait);
+        s->ProjectClosed(opened);
+        delete opened;
+        QTRY_COMPARE_WITH_TIMEOUT(indexed(), QStringList(), wait);
     }
 };
 

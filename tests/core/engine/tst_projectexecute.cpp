@@ -742,17 +742,28 @@ private slots:
         QCOMPARE(emails->Count(), found);
     }
 
+    // The project file is written when its interval has passed, at the end
+    // of a page's analysis and on the controller's tick alike (a project
+    // whose downloads run long keeps its state too); never by the tick in
+    // the middle of an analysis.
     void analyse_autosaveFollowsTheClock_data()
     {
         QTest::addColumn<int>("minutes");
         QTest::addColumn<int>("setting");
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("writable");
-        QTest::newRow("fifteen minutes") << 15 << 15 << false << true;
-        QTest::newRow("sixteen minutes") << 16 << 15 << true << true;
-        QTest::newRow("switched off") << 600 << 0 << false << true;
+        QTest::addColumn<QString>("by");
+        const QString analysis = QStringLiteral("analysis");
+        const QString tick = QStringLiteral("tick");
+        QTest::newRow("fifteen minutes") << 15 << 15 << false << true << analysis;
+        QTest::newRow("sixteen minutes") << 16 << 15 << true << true << analysis;
+        QTest::newRow("switched off") << 600 << 0 << false << true << analysis;
         // A save that fails is tried again with the next page.
-        QTest::newRow("save failed") << 16 << 15 << false << false;
+        QTest::newRow("save failed") << 16 << 15 << false << false << analysis;
+        QTest::newRow("tick, fifteen minutes") << 15 << 15 << false << true << tick;
+        QTest::newRow("tick, sixteen minutes") << 16 << 15 << true << true << tick;
+        QTest::newRow("tick, switched off") << 600 << 0 << false << true << tick;
+        QTest::newRow("tick during an analysis") << 16 << 15 << false << true << QStringLiteral("held");
     }
     void analyse_autosaveFollowsTheClock()
     {
@@ -760,6 +771,7 @@ private slots:
         QFETCH(int, setting);
         QFETCH(bool, saved);
         QFETCH(bool, writable);
+        QFETCH(QString, by);
         Fixture s;
         s->Options->SetInt(optProjectAutoSave, setting);
         TPFtp *p = s.project<TPFtp>();
@@ -767,11 +779,20 @@ private slots:
             p->File = s.folder.filePath(QStringLiteral("missing/folder/Site.spf"));
         p->LastSave = s.now;
         s.now = s.now.addSecs(qint64(minutes) * 60);
-        auto *d = new FakeDownload(QStringLiteral("http://host/page.html"));
-        p->Downloads.append(d);
-        QBuffer content;
-        content.open(QIODevice::ReadOnly);
-        p->Analyse(d, &content);
+        if (by == QLatin1String("analysis")) {
+            auto *d = new FakeDownload(QStringLiteral("http://host/page.html"));
+            p->Downloads.append(d);
+            QBuffer content;
+            content.open(QIODevice::ReadOnly);
+            p->Analyse(d, &content);
+        } else {
+            s->Loaded = true;
+            if (by == QLatin1String("held"))
+                p->HoldForAnalysis();
+            s->AutoSave();
+            if (by == QLatin1String("held"))
+                p->ReleaseFromAnalysis();
+        }
         QCOMPARE(QFileInfo::exists(p->File), saved);
         QCOMPARE(p->LastSave, saved ? s.now : s.now.addSecs(-qint64(minutes) * 60));
     }

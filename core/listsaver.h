@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/downloadobserver.h"
+
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+
+// Writes the lists a crash must not take soon after they change, instead of
+// at the next periodic save or at exit: the protocol plug-ins' download
+// lists when a download of the user's own (not a project's) is added,
+// changes status or goes, and the settings with the index of open projects
+// when a project opens or closes. Every change within DelayMs of the first
+// one goes into the same write, so a burst of adds costs one save. The
+// writers themselves replace their files whole (temporary file, rename).
+//
+// A status change counts because a download that starts claims its local
+// file: a list written before would let the next start take the partial
+// file for someone else's and save beside it. That one is written on the
+// next turn of the event loop.
+class TListSaver : public DownloadObserver
+{
+public:
+    // saveDownloads writes the plug-ins' lists, saveSettings the settings
+    // document (which writes the plug-ins' lists too).
+    TListSaver(std::function<void()> saveDownloads, std::function<void()> saveSettings);
+    ~TListSaver() override;
+
+    TListSaver(const TListSaver &) = delete;
+    TListSaver &operator=(const TListSaver &) = delete;
+
+    // The longest a change waits for its write.
+    static constexpr int DelayMs = 1000;
+
+    void DownloadsChanged();
+    void ProjectsChanged();
+    // Writes what waits at once; nothing when nothing waits.
+    void Flush();
+    // Forgets what waits: the exit writes everything anyway.
+    void Cancel();
+    bool Pending() const { return m_downloads || m_settings; }
+
+    void downloadAdded(TPluginDownload *download, qint64 serial) override;
+    void downloadStatus(TPluginDownload *download, qint64 serial, quint8 status) override;
+    void downloadRemoved(qint64 serial) override;
+
+private:
+    void schedule(int delayMs);
+
+    std::function<void()> m_saveDownloads;
+    std::function<void()> m_saveSettings;
+    QTimer m_timer;
+    bool m_downloads = false;
+    bool m_settings = false;
+    // The serial ids of the followed downloads that belong to no project:
+    // only those are in the plug-ins' lists.
+    QSet<qint64> m_own;
+};
