@@ -579,9 +579,9 @@ void TfoMain::CreateCentral()
             if (QAction *action = Action(QStringLiteral("actDownloadStop")))
                 action->trigger();
         });
-        connect(tree, &QAbstractItemView::doubleClicked, this, [this, tree] {
+        connect(tree, &QAbstractItemView::doubleClicked, this, [this, list = tree] {
             if (QAction *action = Action(QStringLiteral("actPopupHProperties"))) {
-                action->setEnabled(tree->selectionModel()->hasSelection());
+                action->setEnabled(list->selectionModel()->hasSelection());
                 action->trigger();
             }
         });
