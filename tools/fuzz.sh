@@ -51,31 +51,52 @@ seeds() {
   echo "$dir"
 }
 
+# One target's run; prints its report when it ends and fails on a finding.
+fuzz_one() {
+  local target=$1 name corpus seed_dir out start elapsed runs
+  name=$(basename "$target")
+  corpus="$CORPUS_ROOT/$name"
+  mkdir -p "$corpus"
+  seed_dir=$(seeds "$name")
+  out="$BUILD_DIR/fuzz/$name.out"
+  start=$(date +%s)
+  # New inputs go to the first folder, the kept corpus; the seeds are only
+  # read. A finding is kept as build-asan/fuzz/findings/<target>-crash-...
+  # (or -timeout-, -oom-); run the target on that file alone to see it again.
+  if ! "$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+       -print_final_stats=1 -artifact_prefix="$BUILD_DIR/fuzz/findings/$name-" \
+       "$corpus" "$seed_dir" 2>"$out"; then
+    echo "$name failed:"; tail -40 "$out"
+    return 1
+  fi
+  elapsed=$(( $(date +%s) - start ))
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out" | tail -1)
+  echo "$name: ${runs:-0} runs in $elapsed s"
+}
+
+# Targets run side by side, one a processor (SIVANO_JOBS), each for the
+# whole time given.
+parallel=${SIVANO_JOBS:-$(nproc)}
+mkdir -p "$BUILD_DIR/fuzz/findings"
 status=0
 found=0
+running=0
 for target in "$BUILD_DIR"/fuzz/fuzz_*; do
   [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target")
   [ "$ONLY" = all ] || [ "$ONLY" = "$name" ] || continue
   found=1
-  corpus="$CORPUS_ROOT/$name"
-  mkdir -p "$corpus"
-  seed_dir=$(seeds "$name")
-  out="$BUILD_DIR/fuzz/$name.out"
   echo "== $name: ${SECONDS_EACH}s"
-  # New inputs go to the first folder, the kept corpus; the seeds are only read.
-  start=$(date +%s)
-  # A finding is kept as build-asan/fuzz/findings/<target>-crash-... (or
-  # -timeout-, -oom-); run the target on that file alone to see it again.
-  mkdir -p "$BUILD_DIR/fuzz/findings"
-  if ! "$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="$BUILD_DIR/fuzz/findings/$name-" \
-       "$corpus" "$seed_dir" 2>"$out"; then
-    echo "$name failed:"; tail -40 "$out"; status=1
+  if [ $running -ge "$parallel" ]; then
+    wait -n || status=1
+    running=$((running - 1))
   fi
-  elapsed=$(( $(date +%s) - start ))
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out" | tail -1)
-  echo "$name: ${runs:-0} runs in $elapsed s"
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+while [ $running -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 if [ $found = 0 ]; then
   echo "fuzz.sh: no fuzz target named $ONLY in $BUILD_DIR/fuzz" >&2
