@@ -685,6 +685,11 @@ void TfoMain::ConnectController()
             if (Sucker && Sucker->ShortCuts)
                 Sucker->ShortCuts->HandleHotKey(id);
         });
+    if (Sucker->ShortCuts)
+        Sucker->ShortCuts->SetQuickDownload([this] {
+            if (QAction *action = Action(QStringLiteral("actQuickDown")))
+                action->trigger();
+        });
 }
 
 void TfoMain::DisconnectController()
@@ -701,6 +706,8 @@ void TfoMain::DisconnectController()
     Sucker->OnRefresh = nullptr;
     if (Sucker->HotKeys)
         Sucker->HotKeys->setHandler({});
+    if (Sucker->ShortCuts)
+        Sucker->ShortCuts->SetQuickDownload({});
     if (Sucker->Windows) {
         Sucker->SetTrayPopup(nullptr);
         Sucker->SetOnTrayClick(nullptr);

@@ -31,6 +31,9 @@ TOptionsHotkeysPage::TOptionsHotkeysPage(TfoOptions *owner)
         m_keys[i] = new TZrHotkey(g);
         m_keys[i]->setObjectName(QLatin1String(rows[i].Edit));
         m_keys[i]->setEnabled(false);
+        // The system-wide hot keys need a key; the two bypass keys are
+        // modifiers held alone.
+        m_keys[i]->SetKeyRequired(i >= PopupAdd);
         grid->addWidget(m_boxes[i], i, 0);
         grid->addWidget(m_keys[i], i, 1);
         connect(m_boxes[i], &QCheckBox::toggled, m_keys[i], &QWidget::setEnabled);
