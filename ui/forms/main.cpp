@@ -871,6 +871,8 @@ void TfoMain::UpdateDetails()
     const bool show = page != NewsSheet && page != HistorySheet && page != ProjectsSheet && Sucker
                       && Sucker->Options->GetBool(optShowDetails);
     m_panel3->setVisible(show);
+    // Another view shows another list: never the download of the last one.
+    m_downloads->FollowPage(m_pages->currentWidget());
 }
 
 bool TfoMain::SetLanguage(const QString &name)
