@@ -517,8 +517,6 @@ private slots:
         SetDropTargetHost({});
     }
 
-    // A skin chosen in the settings reaches the open target; closing it any
-    // way leaves no reference behind.
     // A skin larger than the built-in look opens whole on the screen: the
     // window is placed at the skin picture's size.
     void largerSkinOpensOnScreen()
@@ -571,6 +569,8 @@ private slots:
         QVERIFY(work.isActiveWindow());
     }
 
+    // A skin chosen in the settings reaches the open target; closing it any
+    // way leaves no reference behind.
     void skinChangeAndClose()
     {
         Fixture f;
