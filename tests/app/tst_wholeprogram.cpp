@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 #include <time.h>
 
@@ -120,6 +121,35 @@ public:
     }
 
     QString read(const QString &name) const { return QString::fromUtf8(readFile(filePath(name))); }
+
+    // Writes the file of the web project "Site", waiting, that starts at
+    // address and saves into the "site" folder of the downloads; tune sets
+    // the rest. Returns the file's path, empty when it could not be written.
+    QString writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune = {}) const
+    {
+        const QString save = downloads() + QStringLiteral("site");
+        const QString file = filePath(QStringLiteral("Site.spf"));
+        if (!QDir().mkpath(save))
+            return QString();
+        TPWeb project;
+        project.Name = QStringLiteral("Site");
+        project.SavePath = save;
+        project.File = file;
+        project.SaveFiles = true;
+        project.Status = psWaiting;
+        project.AddLinksHandler();
+        TWStartPoint *start = project.StartPoints->AddWeb();
+        start->Address = address;
+        start->Status = 1;
+        if (tune)
+            tune(project);
+        QString error;
+        if (!project.SaveToFile(file, &error)) {
+            qWarning("%s", qPrintable(error));
+            return QString();
+        }
+        return file;
+    }
 
     // The HTTP plug-in's saved status of the download of url; empty when
     // it is not saved.
@@ -290,26 +320,12 @@ private slots:
         Program program(server.display());
         QVERIFY(program.installHttp());
         program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
-        const QString save = program.downloads() + QStringLiteral("site");
-        QVERIFY(QDir().mkpath(save));
-        const QString file = program.filePath(QStringLiteral("Site.spf"));
         constexpr int Wait = 2;
-        {
-            TPWeb project;
-            project.Name = QStringLiteral("Site");
-            project.SavePath = save;
-            project.File = file;
-            project.SaveFiles = true;
-            project.Status = psWaiting;
+        const QString file = program.writeSiteProject(site.url(QStringLiteral("index.html")), [](TPWeb &project) {
             project.Confirm = true;
             project.Wait = Wait;
-            project.AddLinksHandler();
-            TWStartPoint *start = project.StartPoints->AddWeb();
-            start->Address = site.url(QStringLiteral("index.html"));
-            start->Status = 1;
-            QString error;
-            QVERIFY2(project.SaveToFile(file, &error), qPrintable(error));
-        }
+        });
+        QVERIFY(!file.isEmpty());
 
         QProcess *first = program.start();
         QVERIFY(first);
@@ -396,23 +412,9 @@ private slots:
         Program program(server.display());
         QVERIFY(program.installHttp());
         program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
+        const QString file = program.writeSiteProject(site.url(QStringLiteral("index.html")));
+        QVERIFY(!file.isEmpty());
         const QString save = program.downloads() + QStringLiteral("site");
-        QVERIFY(QDir().mkpath(save));
-        const QString file = program.filePath(QStringLiteral("Site.spf"));
-        {
-            TPWeb project;
-            project.Name = QStringLiteral("Site");
-            project.SavePath = save;
-            project.File = file;
-            project.SaveFiles = true;
-            project.Status = psWaiting;
-            project.AddLinksHandler();
-            TWStartPoint *start = project.StartPoints->AddWeb();
-            start->Address = site.url(QStringLiteral("index.html"));
-            start->Status = 1;
-            QString error;
-            QVERIFY2(project.SaveToFile(file, &error), qPrintable(error));
-        }
 
         QProcess *first = program.start();
         QVERIFY(first);
