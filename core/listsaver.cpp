@@ -15,24 +15,24 @@ TListSaver::TListSaver(std::function<void()> saveDownloads, std::function<void()
 
 TListSaver::~TListSaver() = default;
 
-void TListSaver::schedule(int delayMs)
+void TListSaver::schedule()
 {
     // Not put off by later changes: a steady stream of adds still gets
     // written every DelayMs.
-    if (!m_timer.isActive() || m_timer.remainingTime() > delayMs)
-        m_timer.start(delayMs);
+    if (!m_timer.isActive())
+        m_timer.start();
 }
 
 void TListSaver::DownloadsChanged()
 {
     m_downloads = true;
-    schedule(DelayMs);
+    schedule();
 }
 
 void TListSaver::ProjectsChanged()
 {
     m_settings = true;
-    schedule(DelayMs);
+    schedule();
 }
 
 void TListSaver::Flush()
@@ -68,10 +68,13 @@ void TListSaver::downloadStatus(TPluginDownload *, qint64 serial, quint8 status)
     if (!m_own.contains(serial))
         return;
     m_downloads = true;
-    // A download that starts has just claimed its file: written on the next
-    // turn of the event loop, before much can arrive, and once for all the
-    // downloads one pass starts.
-    schedule(status == dsRunning ? 0 : DelayMs);
+    // A download that starts has just claimed its file: written at once,
+    // before its first bytes can reach the disk, so that a crash never
+    // leaves a partial file the next start takes for someone else's.
+    if (status == dsRunning)
+        Flush();
+    else
+        schedule();
 }
 
 void TListSaver::downloadRemoved(qint64 serial)

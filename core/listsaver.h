@@ -17,8 +17,8 @@
 //
 // A status change counts because a download that starts claims its local
 // file: a list written before would let the next start take the partial
-// file for someone else's and save beside it. That one is written on the
-// next turn of the event loop.
+// file for someone else's and save beside it. That one is written at once,
+// before the download's first bytes can reach the disk.
 class TListSaver : public DownloadObserver
 {
 public:
@@ -46,7 +46,7 @@ public:
     void downloadRemoved(qint64 serial) override;
 
 private:
-    void schedule(int delayMs);
+    void schedule();
 
     std::function<void()> m_saveDownloads;
     std::function<void()> m_saveSettings;
