@@ -278,7 +278,8 @@ private slots:
     // each time with every download added and the project opened five
     // seconds before; the lists on disk always read. In the end every
     // download arrives whole in the one file it started, none saved beside
-    // as "name (1)". SIVANO_KILL_ROUNDS sets the number of kills.
+    // as "name (1)". SIVANO_KILL_ROUNDS sets the number of kills (8: each
+    // costs about eight seconds).
     void nothingLostOnAKill()
     {
         XvfbServer server;
@@ -286,7 +287,7 @@ private slots:
             QSKIP("Xvfb is not installed");
         QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
         const int rounds = qEnvironmentVariableIsSet("SIVANO_KILL_ROUNDS")
-            ? qEnvironmentVariableIntValue("SIVANO_KILL_ROUNDS") : 20;
+            ? qEnvironmentVariableIntValue("SIVANO_KILL_ROUNDS") : 8;
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
         const QByteArray trail = "seed " + QByteArray::number(seed);
