@@ -83,6 +83,34 @@ private slots:
         QCOMPARE(TMainStatus::SizePanelWidth(0), 60);
     }
 
+    // The speed and files panels show their whole text: they widen for a
+    // text that needs it (a longer language here) and do not narrow again,
+    // so the panels after them stay put.
+    void speedAndFilesPanelsShowTheirText()
+    {
+        StatusRig rig;
+        QLabel *speed = rig.window.findChild<QLabel *>(QStringLiteral("StatusSpeedPanel"));
+        QLabel *files = rig.window.findChild<QLabel *>(QStringLiteral("StatusFilesPanel"));
+        QVERIFY(speed && files);
+        rig.status()->Refresh();
+        QCOMPARE(speed->minimumWidth(), 90);
+        QCOMPARE(files->minimumWidth(), 85);
+
+        const QString savedSpeed = Strings::StatusSpeed;
+        const QString savedFiles = Strings::StatusFiles;
+        Strings::StatusSpeed = QStringLiteral("Vitesse de réception actuelle : %s");
+        Strings::StatusFiles = QStringLiteral("Fichiers restant à télécharger : %d");
+        rig.status()->Refresh();
+        Strings::StatusSpeed = savedSpeed;
+        Strings::StatusFiles = savedFiles;
+        for (QLabel *panel : {speed, files})
+            QVERIFY2(panel->minimumWidth() > panel->fontMetrics().horizontalAdvance(panel->text()),
+                     qPrintable(panel->text()));
+        const int wide = speed->minimumWidth();
+        rig.status()->Refresh();
+        QCOMPARE(speed->minimumWidth(), wide);
+    }
+
     void trayHintSingularAndPlural()
     {
         const QString one = TMainStatus::TrayHintText(1, QStringLiteral("5 k"));
