@@ -89,7 +89,8 @@ void TMainPages::ShowSupport(const QString &language)
 
 void TMainPages::ShowAbout(const QString &language)
 {
-    m_view->ShowResource(AboutResource(language));
+    m_view->ShowResource(AboutResource(language), {{QStringLiteral("%site%"), QString(Strings::SiteUrl)},
+                                                   {QStringLiteral("%email%"), QString(Strings::SupportEmail)}});
 }
 
 void TMainPages::OpenHelp(const QString &language)

@@ -1,6 +1,7 @@
 #include "common/controllerscope.h"
 #include "base/programfolder.h"
 #include "core/options.h"
+#include "core/strings.h"
 #include "ui/controls/pageview.h"
 #include "ui/forms/main.h"
 #include "ui/forms/mainpages.h"
@@ -161,17 +162,24 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
-        QTest::newRow("English") << "English" << "download manager";
-        QTest::newRow("French") << "French" << "gestionnaire";
-        QTest::newRow("German") << "German" << "Page not found";
+        QTest::addColumn<bool>("addresses");
+        QTest::newRow("English") << "English" << "download manager" << true;
+        QTest::newRow("French") << "French" << "gestionnaire" << true;
+        QTest::newRow("German") << "German" << "Page not found" << false;
     }
     void aboutPageByLanguage()
     {
         QFETCH(QString, language);
         QFETCH(QString, text);
+        QFETCH(bool, addresses);
         PageView view;
         TMainPages(&view).ShowAbout(language);
-        QVERIFY2(view.toPlainText().contains(text), qPrintable(view.toPlainText()));
+        const QString shown = view.toPlainText();
+        QVERIFY2(shown.contains(text), qPrintable(shown));
+        // The maker's addresses are those the program was built with.
+        QCOMPARE(shown.contains(QString(Strings::SiteUrl)), addresses);
+        QCOMPARE(shown.contains(QString(Strings::SupportEmail)), addresses);
+        QVERIFY(!shown.contains(QLatin1String("%site%")));
     }
 
     void helpFileByLanguage_data()
