@@ -300,12 +300,12 @@ private slots:
                                    "<TimeOut>2000</TimeOut></DownHttp></Plugins>")
                         .arg(server.baseUrl(QStringLiteral("http")) + path),
                     true, {QStringLiteral("HttpProtocol.so")});
-        rig.window->Action(QStringLiteral("actCheckUpdate"))->trigger();
+        rig.window->Action(TActionId::actCheckUpdate)->trigger();
         QVERIFY(TAutoUpdaterNotifier::Current());
         QCOMPARE(rig.scope->GetRemainingCount(), 0);
         QCOMPARE(rig.scope->GetActiveCount(), 0);
         // A second request meanwhile starts nothing more.
-        rig.window->Action(QStringLiteral("actCheckUpdate"))->trigger();
+        rig.window->Action(TActionId::actCheckUpdate)->trigger();
 
         QTRY_COMPARE_WITH_TIMEOUT(rig.scope.Windows->Messages, QStringList{Strings::UpdateFailed}, 20000);
         QCOMPARE(TAutoUpdaterNotifier::Current(), nullptr);
