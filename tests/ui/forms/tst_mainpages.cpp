@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -186,22 +187,23 @@ private slots:
     void helpFileByLanguage_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("French") << "French" << ".fr.chm";
-        QTest::newRow("english") << "english" << ".en.chm";
-        QTest::newRow("German") << "German" << ".chm";
+        QTest::addColumn<QString>("page");
+        QTest::newRow("French") << "French" << "Help/fr/index.html";
+        QTest::newRow("english") << "english" << "Help/en/index.html";
+        QTest::newRow("German") << "German" << "Help/index.html";
     }
     void helpFileByLanguage()
     {
         QFETCH(QString, language);
-        QFETCH(QString, suffix);
+        QFETCH(QString, page);
         TempProgramFolder folder;
         RecordingOpener opener;
         PageView view;
         TMainPages(&view).OpenHelp(language);
         QCOMPARE(opener.Opened.size(), 1);
-        QCOMPARE(opener.Opened.first(),
-                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("tst_mainpages") + suffix)));
+        QCOMPARE(opener.Opened.first(), QUrl::fromLocalFile(folder.filePath(page)));
+        // The page ships with the program.
+        QVERIFY2(QFileInfo::exists(QStringLiteral(SIVANO_BIN_DIR "/") + page), qPrintable(page));
     }
 
     void onlyWebAndMailLinksReachTheDesktop()
