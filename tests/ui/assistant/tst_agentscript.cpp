@@ -40,6 +40,7 @@
 
 #include <functional>
 #include <memory>
+
 #include "testpaths.h"
 
 namespace {

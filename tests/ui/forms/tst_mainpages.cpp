@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include "testpaths.h"
+
 namespace {
 
 // An HTTP listener on 127.0.0.1 that records one request at a time and
