@@ -8,13 +8,19 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 
 TListTree::TListTree(QWidget *parent)
     : QTreeView(parent)
     , m_delegate(new TProgressDelegate(this))
+    , m_changeDelay(new QTimer(this))
 {
+    m_changeDelay->setSingleShot(true);
+    m_changeDelay->setInterval(ChangeDelayMs);
+    connect(m_changeDelay, &QTimer::timeout, this, &TListTree::FlushChanges);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -29,7 +35,10 @@ TListTree::TListTree(QWidget *parent)
     head->setStretchLastSection(false);
     head->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(head, &QWidget::customContextMenuRequested, this, &TListTree::ShowColumnMenu);
+    // Columns the user moves or resizes are drawn at once.
+    connect(head, &QHeaderView::sectionMoved, this, &TListTree::FlushChanges);
     connect(head, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        FlushChanges();
         const auto it = m_minimumWidths.constFind(logical);
         if (it != m_minimumWidths.constEnd() && size > 0 && size < *it)
             header()->resizeSection(logical, *it);
@@ -125,9 +134,96 @@ void TListTree::ShowColumnMenu(const QPoint &pos)
     menu->popup(header()->mapToGlobal(pos));
 }
 
+void TListTree::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTreeView::setModel(model);
+    if (!model)
+        return;
+    // Held before the view hears of the change, so that its own updates
+    // for it wait too.
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &TListTree::HoldChanges);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TListTree::HoldChanges);
+    connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, &TListTree::HoldChanges);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &TListTree::HoldChanges);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TListTree::HoldChanges);
+}
+
+void TListTree::HoldChanges()
+{
+    if (!m_changeDelay->isActive())
+        m_changeDelay->start();
+    if (m_holding)
+        return;
+    // What the list shows now is kept as a picture, which stands in for it
+    // until the end of the second. A list not on the screen needs none:
+    // it is drawn afresh when it shows.
+    QWidget *area = viewport();
+    if (!area->isVisible() || area->testAttribute(Qt::WA_WState_InPaintEvent))
+        return;
+    m_holding = true;
+    m_shown = area->grab();
+    m_holding = !m_shown.isNull();
+}
+
+void TListTree::FlushChanges()
+{
+    m_changeDelay->stop();
+    if (!m_holding)
+        return;
+    m_holding = false;
+    m_shown = QPixmap();
+    // The whole visible list is drawn once, whatever changed in it.
+    viewport()->update();
+}
+
 void TListTree::dataChanged(const QModelIndex &, const QModelIndex &, const QList<int> &)
 {
-    viewport()->update();
+    // Rows have one height and no editors: a change needs only a paint.
+    HoldChanges();
+}
+
+bool TListTree::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Paint: {
+        // While changes wait, the list is drawn as it was last shown; the
+        // picture is taken from a real drawing, made while not held.
+        const QRect area = static_cast<QPaintEvent *>(event)->rect();
+        if (!m_holding || m_shown.isNull())
+            break;
+        if (!QRect(QPoint(), m_shown.deviceIndependentSize().toSize()).contains(area)) {
+            FlushChanges();
+            break;
+        }
+        QPainter painter(viewport());
+        painter.drawPixmap(area, m_shown, QRectF(area.topLeft() * m_shown.devicePixelRatio(),
+                                                 area.size() * m_shown.devicePixelRatio()));
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::Show:
+    case QEvent::ContextMenu:
+    case QEvent::DragMove:
+        // The user is at the list: it shows what is there now.
+        FlushChanges();
+        break;
+    default:
+        break;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void TListTree::scrollContentsBy(int dx, int dy)
+{
+    FlushChanges();
+    QTreeView::scrollContentsBy(dx, dy);
 }
 
 void TListTree::mousePressEvent(QMouseEvent *event)
@@ -151,6 +247,7 @@ void TListTree::mousePressEvent(QMouseEvent *event)
 
 void TListTree::keyPressEvent(QKeyEvent *event)
 {
+    FlushChanges();
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
         event->accept();
         emit deleteRequested();
