@@ -20,7 +20,8 @@ TListTree::TListTree(QWidget *parent)
 {
     m_changeDelay->setSingleShot(true);
     m_changeDelay->setInterval(ChangeDelayMs);
-    connect(m_changeDelay, &QTimer::timeout, this, &TListTree::FlushChanges);
+    connect(m_changeDelay, &QTimer::timeout, this, &TListTree::ChangeDelayOver);
+    header()->viewport()->installEventFilter(this);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -148,34 +149,122 @@ void TListTree::setModel(QAbstractItemModel *model)
     connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, &TListTree::HoldChanges);
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &TListTree::HoldChanges);
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TListTree::HoldChanges);
+    // New captions are shown at once.
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &TListTree::FlushChanges);
+}
+
+// --- Drawing at most once a second ------------------------------------------
+
+namespace {
+
+// True when every event the area gets is one that shows what the user did.
+bool isUserEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::Show:
+    case QEvent::ContextMenu:
+    case QEvent::DragMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool TListTree::Picture::take(QWidget *area)
+{
+    if (area->testAttribute(Qt::WA_WState_InPaintEvent))
+        return false;
+    taking = true;
+    shown = area->grab();
+    taking = false;
+    return !shown.isNull();
+}
+
+bool TListTree::Picture::paint(QWidget *area, QPaintEvent *event) const
+{
+    const QRect rect = event->rect();
+    if (shown.isNull() || !QRect(QPoint(), shown.deviceIndependentSize().toSize()).contains(rect))
+        return false;
+    QPainter painter(area);
+    const qreal ratio = shown.devicePixelRatio();
+    painter.drawPixmap(rect, shown, QRectF(rect.topLeft() * ratio, rect.size() * ratio));
+    return true;
 }
 
 void TListTree::HoldChanges()
 {
+    m_changed = true;
     if (!m_changeDelay->isActive())
         m_changeDelay->start();
-    if (m_holding)
+    if (!m_holding && viewport()->isVisible()) {
+        // What the list shows now stands in for it until the end of the
+        // second. The header is laid out with the rows, and is drawn from
+        // its picture too. A list not on the screen needs no picture: it is
+        // drawn afresh when it shows.
+        m_holding = m_rows.take(viewport()) && m_header.take(header()->viewport());
+        if (!m_holding)
+            releasePictures();
+    }
+}
+
+void TListTree::ChangeDelayOver()
+{
+    if (!m_holding)
         return;
-    // What the list shows now is kept as a picture, which stands in for it
-    // until the end of the second. A list not on the screen needs none:
-    // it is drawn afresh when it shows.
-    QWidget *area = viewport();
-    if (!area->isVisible() || area->testAttribute(Qt::WA_WState_InPaintEvent))
+    if (!m_changed || !viewport()->isVisible()) {
+        // A quiet second: the list draws itself again as changes come.
+        FlushChanges();
         return;
-    m_holding = true;
-    m_shown = area->grab();
-    m_holding = !m_shown.isNull();
+    }
+    // Drawn once for the whole second's changes; the new picture stands in
+    // until the end of the next one.
+    m_changed = false;
+    if (!m_rows.take(viewport())) {
+        FlushChanges();
+        return;
+    }
+    viewport()->update();
+    m_changeDelay->start();
 }
 
 void TListTree::FlushChanges()
 {
     m_changeDelay->stop();
+    m_changed = false;
     if (!m_holding)
         return;
     m_holding = false;
-    m_shown = QPixmap();
-    // The whole visible list is drawn once, whatever changed in it.
+    releasePictures();
     viewport()->update();
+    header()->viewport()->update();
+}
+
+void TListTree::releasePictures()
+{
+    m_rows.shown = QPixmap();
+    m_header.shown = QPixmap();
+}
+
+bool TListTree::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == header()->viewport()) {
+        if (event->type() == QEvent::Paint && m_holding && !m_header.taking) {
+            if (m_header.paint(header()->viewport(), static_cast<QPaintEvent *>(event)))
+                return true;
+            FlushChanges();
+        } else if (isUserEvent(event->type())) {
+            FlushChanges();
+        }
+    }
+    return QTreeView::eventFilter(watched, event);
 }
 
 void TListTree::dataChanged(const QModelIndex &, const QModelIndex &, const QList<int> &)
@@ -186,36 +275,14 @@ void TListTree::dataChanged(const QModelIndex &, const QModelIndex &, const QLis
 
 bool TListTree::viewportEvent(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::Paint: {
-        // While changes wait, the list is drawn as it was last shown; the
-        // picture is taken from a real drawing, made while not held.
-        const QRect area = static_cast<QPaintEvent *>(event)->rect();
-        if (!m_holding || m_shown.isNull())
-            break;
-        if (!QRect(QPoint(), m_shown.deviceIndependentSize().toSize()).contains(area)) {
-            FlushChanges();
-            break;
-        }
-        QPainter painter(viewport());
-        painter.drawPixmap(area, m_shown, QRectF(area.topLeft() * m_shown.devicePixelRatio(),
-                                                 area.size() * m_shown.devicePixelRatio()));
-        return true;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::HoverEnter:
-    case QEvent::HoverMove:
-    case QEvent::Show:
-    case QEvent::ContextMenu:
-    case QEvent::DragMove:
+    if (event->type() == QEvent::Paint && m_holding && !m_rows.taking) {
+        // While changes wait, the list is drawn from its last picture.
+        if (m_rows.paint(viewport(), static_cast<QPaintEvent *>(event)))
+            return true;
+        FlushChanges();
+    } else if (isUserEvent(event->type())) {
         // The user is at the list: it shows what is there now.
         FlushChanges();
-        break;
-    default:
-        break;
     }
     return QTreeView::viewportEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+class QPaintEvent;
 class TProgressDelegate;
 
 // The look and handling the program's lists share: whole rows are
@@ -77,18 +78,36 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     void ShowColumnMenu(const QPoint &pos);
     // The model changes: drawing it waits for the end of the second.
     void HoldChanges();
+    void ChangeDelayOver();
+    void releasePictures();
+
+    // What an area showed when it was last drawn, which stands in for it
+    // while changes wait.
+    struct Picture
+    {
+        QPixmap shown;
+        bool taking = false;
+        // Draws the area as it is now; false when it cannot.
+        bool take(QWidget *area);
+        // Answers a paint event from the picture; false when it does not
+        // cover what is to be drawn.
+        bool paint(QWidget *area, QPaintEvent *event) const;
+    };
 
     TProgressDelegate *m_delegate;
     QPointer<QMenu> m_popup;
     QByteArray m_defaultLayout;
     QHash<int, int> m_minimumWidths;
     QTimer *m_changeDelay;
-    bool m_holding = false;
-    QPixmap m_shown;    // the list as last drawn, while changes wait
+    bool m_holding = false;       // rows and header are drawn from their pictures
+    bool m_changed = false;       // the model changed since the rows' picture
+    Picture m_rows;
+    Picture m_header;
 };
