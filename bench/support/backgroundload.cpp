@@ -1,5 +1,7 @@
 #include "support/backgroundload.h"
 
+#include <QFile>
+
 #include <sched.h>
 
 BackgroundLoad::BackgroundLoad()
@@ -28,4 +30,11 @@ BackgroundLoad::~BackgroundLoad()
     m_stop.store(true);
     for (std::thread &thread : m_threads)
         thread.join();
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
+                                          : QStringLiteral("unknown");
 }

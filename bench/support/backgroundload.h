@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -21,3 +23,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_threads;
 };
+
+// The machine's load averages over 1, 5 and 15 minutes, as the kernel says.
+QString loadAverage();

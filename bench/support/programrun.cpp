@@ -34,22 +34,22 @@ bool ProgramRun::prepare(const QString &elements, QString *error)
         *error = QStringLiteral("cannot make ") + downloads();
         return false;
     }
-    // The log as the program keeps it by default: a line per download.
-    if (!m_copy.writeOptions(QStringLiteral("<DetailLog>0</DetailLog>") + elements)) {
+    const QString log = elements.contains(QLatin1String("<DetailLog>")) ? QString() : QStringLiteral("<DetailLog>0</DetailLog>");
+    if (!m_copy.writeOptions(log + elements)) {
         *error = QStringLiteral("cannot write Options.xml");
         return false;
     }
     return true;
 }
 
-MeasuredRun ProgramRun::run(const std::function<bool()> &done, int timeoutSeconds) const
+MeasuredRun ProgramRun::run(const std::function<bool()> &done, int timeoutSeconds, const QStringList &arguments) const
 {
     RunOptions options;
     options.workingFolder = m_copy.home();
     options.environment = m_copy.environment().toStringList();
     options.timeoutSeconds = timeoutSeconds;
     options.done = done;
-    return runMeasured(QStringLiteral(SIVANO_BIN_DIR "/sivano"), {}, options);
+    return runMeasured(QStringLiteral(SIVANO_BIN_DIR "/sivano"), arguments, options);
 }
 
 bool ProgramRun::warmUp(QString *error)

@@ -24,16 +24,20 @@ public:
 
     // A fresh program folder for the next run, the plug-in and the
     // languages kept: Options.xml with the program's defaults but for the
-    // quiet settings of a test copy, followed by elements. False with error
+    // quiet settings of a test copy (the log as by default, without the
+    // detail lines, unless elements set DetailLog), followed by elements. False with error
     // set when something could not be written.
     bool prepare(const QString &elements, QString *error);
     QString filePath(const QString &name) const { return m_copy.filePath(name); }
     QString downloads() const { return m_copy.downloads(); }
     const ProgramCopy &copy() const { return m_copy; }
 
-    // One start, timed from the start of the process until done() holds
-    // (see RunOptions); the program then leaves as at a log-out.
-    MeasuredRun run(const std::function<bool()> &done, int timeoutSeconds) const;
+    QString logFile() const { return m_copy.filePath(QStringLiteral("sivano.log")); }
+
+    // One start with arguments, timed from the start of the process until
+    // done() holds (see RunOptions); the program then leaves as at a
+    // log-out.
+    MeasuredRun run(const std::function<bool()> &done, int timeoutSeconds, const QStringList &arguments = {}) const;
     // One start that is not measured, the first launch of this user, until
     // the program answers on its instance channel. False with error set
     // when it did not come up and leave cleanly.
