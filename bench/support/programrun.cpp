@@ -1,5 +1,7 @@
 #include "support/programrun.h"
 
+#include "testpaths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
