@@ -78,6 +78,13 @@ void TCurlProtocol::logException(const QString &text)
         Core->AddToLog(TShortText(m_traits.exceptionTag + text), 0);
 }
 
+void TCurlProtocol::SetLanguage(const TShortText &Lang)
+{
+    QString error;
+    if (!m_texts.SetLanguage(Lang.toString(), &error))
+        logException(error);
+}
+
 void TCurlProtocol::downloadDestroyed(TCurlDownload *download)
 {
     m_downloads.removeOne(download);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contract/downloadtexts.h"
 #include "contract/pluginprotocol.h"
 #include "contract/sivanocore.h"
 #include "engine.h"
@@ -39,6 +40,7 @@ public:
     ~TCurlProtocol() override;
 
     const CurlProtocolTraits &traits() const { return m_traits; }
+    const TDownloadTexts &texts() const { return m_texts; }
     CurlEngine &engine() { return m_engine; }
 
     // Reads one setting of the plug-in's section.
@@ -76,8 +78,8 @@ public:
     // ones of other plug-ins) are kept across a restart.
     void LoadOptions() override;
     void SaveOptions() override;
-    void SetLanguage(const TShortText &) override {}
-    void OptionsChanged() override {}
+    void SetLanguage(const TShortText &Lang) override;
+    void OptionsChanged() override { applySpeedLimit(); }
     void Idle() override {}
     void ShowAbout() override {}
     void ShowOptions() override {}
@@ -102,6 +104,7 @@ private:
     void freeReleased();
 
     CurlProtocolTraits m_traits;
+    TDownloadTexts m_texts;
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
     QList<TCurlDownload *> m_released;
