@@ -88,6 +88,7 @@ class TranslatorStrings;
     S(ProgressMHTML, "Creating MHTML file") \
     S(PrjFinishTitle, "Project terminated") \
     S(PrjFinishText, "The project %name% has been completly processed") \
+    S(PrjFailedText, "The project %name% has ended, but %count% of its downloads failed: %reason%") \
     S(MenuNoRecent, "There is no item") \
     S(StatusSelect, "You must at least select an item in the list.") \
     S(SaveMHTML, "Export to MHTML") \

@@ -53,10 +53,12 @@ private:
     QByteArray m_old;
 };
 
-// A web site of one page linking to one file, and a larger file.
+// A web site of one page linking to one file, and a larger file; over
+// HTTPS when tls names a folder for the server's certificate.
 struct Site
 {
-    Site()
+    explicit Site(const QString &tls = QString())
+        : scheme(tls.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
     {
         QFile page(root.filePath(QStringLiteral("index.html")));
         if (page.open(QIODevice::WriteOnly))
@@ -68,7 +70,10 @@ struct Site
         Big = bytes;
         write(QStringLiteral("big.bin"), bytes);
         write(QStringLiteral("part.bin"), bytes.left(5000));
-        started = server.start(QStringLiteral("http_server.py"), {root.path()});
+        QStringList arguments = {root.path()};
+        if (!tls.isEmpty())
+            arguments << QStringLiteral("--tls") << tls;
+        started = server.start(QStringLiteral("http_server.py"), arguments);
     }
     void write(const QString &name, const QByteArray &bytes)
     {
@@ -78,9 +83,10 @@ struct Site
     }
     QString url(const QString &name) const
     {
-        return server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/") + name;
+        return server.baseUrl(scheme) + QStringLiteral("/files/") + name;
     }
 
+    QString scheme;
     QTemporaryDir root;
     TestServer server;
     QByteArray Big;
@@ -306,6 +312,61 @@ void resumeAfterRestart(Program &program, const Site &site, const QString &url)
     QCOMPARE(day, total);
 }
 
+// A web project file of one start page, to be run when the program opens
+// it: everything goes under save.
+bool writeWebProject(const QString &file, const QString &save, const QString &start)
+{
+    TPWeb project;
+    project.Name = QStringLiteral("Site");
+    project.SavePath = save;
+    project.File = file;
+    project.SaveFiles = true;
+    project.Status = psWaiting;
+    project.AddLinksHandler();
+    TWStartPoint *point = project.StartPoints->AddWeb();
+    point->Address = start;
+    point->Status = 1;
+    return QDir().mkpath(save) && project.SaveToFile(file);
+}
+
+// The project file's status, or empty when it cannot be read.
+QString projectStatus(const QString &file)
+{
+    XmlDocument doc;
+    return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();
+}
+
+// The file named name somewhere under folder; empty when there is none.
+QString foundFile(const QString &folder, const QString &name)
+{
+    QDirIterator found(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return found.hasNext() ? found.next() : QString();
+}
+
+// Sets an environment variable of this process, and so of the programs it
+// starts, until the end of the scope.
+class EnvironmentGuard
+{
+public:
+    EnvironmentGuard(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentGuard()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 } // namespace
 
 // The program as a user runs it: started, handed addresses and files,
@@ -400,6 +461,82 @@ private slots:
         QVERIFY(program.read(QStringLiteral("Options.xml")).contains(QStringLiteral("<Language>French</Language>")));
     }
 
+    // A site served over HTTPS is grabbed whole; its page shows a picture of
+    // another HTTPS site, which is fetched too, and links to a file no
+    // installed plug-in can fetch, which fails with its reason instead of
+    // holding the project open for ever.
+    void httpsSiteIsGrabbedToItsEnd()
+    {
+        QTemporaryDir certificates;
+        Site site(certificates.path());
+        QVERIFY(site.started);
+        Site pictures(certificates.path());
+        QVERIFY(pictures.started);
+        // Both servers trust one certificate, which the program is told of
+        // as OpenSSL programs are.
+        const EnvironmentGuard trust("SSL_CERT_FILE", certificates.filePath(QStringLiteral("cert.pem")).toUtf8());
+        const QByteArray picture = site.Big.left(3000);
+        pictures.write(QStringLiteral("pic.gif"), picture);
+        const QString ftpLink = QStringLiteral("ftp://127.0.0.1:9/none.zip");
+        site.write(QStringLiteral("index.html"),
+                   QStringLiteral("<html><body><a href=\"part.bin\">part</a><img src=\"%1\">"
+                                  "<a href=\"%2\">elsewhere</a></body></html>")
+                       .arg(pictures.url(QStringLiteral("pic.gif")), ftpLink)
+                       .toUtf8());
+
+        Program program;
+        QVERIFY(program.installHttp());
+        const QString save = program.downloads() + QStringLiteral("site");
+        const QString file = program.filePath(QStringLiteral("Site.spf"));
+        QVERIFY(writeWebProject(file, save, site.url(QStringLiteral("index.html"))));
+        program.writeOptions(QStringLiteral("<DetailLog>-1</DetailLog><Projects><Project File=\"%1\"/></Projects>").arg(file));
+
+        QProcess *p = program.start();
+        QVERIFY(p);
+        QTRY_VERIFY2_WITH_TIMEOUT(projectStatus(file) == QString::number(psCompleted), qPrintable(program.log()), 60000);
+        QCOMPARE(program.bytes(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
+        QCOMPARE(program.bytes(foundFile(save, QStringLiteral("pic.gif"))), picture);
+        // The saved page links to the local copies.
+        const QString page = QString::fromUtf8(program.bytes(foundFile(save, QStringLiteral("index.html"))));
+        QVERIFY2(!page.contains(pictures.url(QStringLiteral("pic.gif"))), qPrintable(page));
+        // The link nobody can fetch is a failure of the project, with its reason.
+        XmlDocument saved;
+        QVERIFY(saved.loadFromFile(file));
+        const XmlElement *history = saved.root()->child(QStringLiteral("History"));
+        QVERIFY(history);
+        QString ftpStatus;
+        for (const XmlElement *item : history->children()) {
+            if (item->attribute(QStringLiteral("Url")) == ftpLink)
+                ftpStatus = item->attribute(QStringLiteral("Status"));
+        }
+        QCOMPARE(ftpStatus, QString::number(5));
+        QVERIFY2(program.log().contains(QStringLiteral("No protocol plug-in can download ") + ftpLink), qPrintable(program.log()));
+        QVERIFY(Program::terminate(p));
+    }
+
+    // A download that fails says why in the language of the settings, on the
+    // lines the details panel shows, which the detailed log keeps too.
+    void failureReasonInTheLanguageOfTheSettings()
+    {
+        Site site;
+        QVERIFY(site.started);
+        Program program;
+        QVERIFY(program.installHttp());
+        program.writeOptions(QStringLiteral("<Language>French</Language><DetailLog>-1</DetailLog>"));
+        QProcess *p = program.start();
+        QVERIFY(p);
+        const QString missing = site.url(QStringLiteral("missing.bin"));
+        QVERIFY(Program::addUrl(missing));
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("<Le fichier n'est pas sur le serveur : the server answered 404")),
+                                  qPrintable(program.log()), 30000);
+        QVERIFY(Program::terminate(p));
+        // The reason is kept with the failed download for the next start.
+        QVERIFY(program.savedAttribute(missing, QStringLiteral("Status")) == QStringLiteral("5"));
+        QVERIFY2(program.read(QStringLiteral("Downloads_Http.xml")).contains(QStringLiteral("Le fichier n&apos;est pas sur le serveur"))
+                     || program.read(QStringLiteral("Downloads_Http.xml")).contains(QStringLiteral("Le fichier n'est pas sur le serveur")),
+                 qPrintable(program.read(QStringLiteral("Downloads_Http.xml"))));
+    }
+
     // A web project handed over by a second start runs to its end with no
     // other action.
     void handedOverProjectRunsToItsEnd()
@@ -420,22 +557,8 @@ private slots:
         QVERIFY(program.installHttp());
         program.writeOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
         const QString save = program.downloads() + QStringLiteral("site");
-        QVERIFY(QDir().mkpath(save));
         const QString file = program.filePath(QStringLiteral("Site.spf"));
-        {
-            TPWeb project;
-            project.Name = QStringLiteral("Site");
-            project.SavePath = save;
-            project.File = file;
-            project.SaveFiles = true;
-            project.Status = psWaiting;
-            project.AddLinksHandler();
-            TWStartPoint *start = project.StartPoints->AddWeb();
-            start->Address = site.url(QStringLiteral("index.html"));
-            start->Status = 1;
-            QString error;
-            QVERIFY2(project.SaveToFile(file, &error), qPrintable(error));
-        }
+        QVERIFY(writeWebProject(file, save, site.url(QStringLiteral("index.html"))));
 
         QProcess *first = program.start();
         QVERIFY(first);
@@ -446,14 +569,8 @@ private slots:
         QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
         QVERIFY(keyboard.tap(0x0D));
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(closed), qPrintable(program.log()), XKeyboard::Patience);
-        const auto status = [&] {
-            XmlDocument doc;
-            return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QString::number(psCompleted), 60000);
-        QDirIterator found(save, {QStringLiteral("part.bin")}, QDir::Files, QDirIterator::Subdirectories);
-        QVERIFY(found.hasNext());
-        QCOMPARE(program.bytes(found.next()), site.Big.left(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(projectStatus(file), QString::number(psCompleted), 60000);
+        QCOMPARE(program.bytes(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
         // The file written at the end keeps what the crawl found: its files
         // in the history, their addresses among the known links.
         XmlDocument saved;

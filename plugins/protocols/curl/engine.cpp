@@ -673,6 +673,8 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
     }
     if (request.port > 0 && request.port < 65536)
         curl_easy_setopt(easy, CURLOPT_PORT, long(request.port));
+    if (scheme == QLatin1String("https"))
+        trustEnvironmentCertificates(easy);
     if (!request.userAgent.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.toUtf8().constData());
 
