@@ -301,10 +301,16 @@ void TCurlDownload::SetStatus(quint8 command)
         halt();
         changeStatus(dsPaused);
         break;
-    case dcStop:
+    case dcStop: {
         halt();
+        const std::shared_ptr<bool> alive = m_alive;
         changeStatus(dsStopped);
+        // Stopping is deleting: a download of no project leaves the list
+        // (and its file name is free again) once the caller is done with it.
+        if (*alive && !Project && m_plugin)
+            m_plugin->releaseLater(this);
         break;
+    }
     default:
         break;
     }
