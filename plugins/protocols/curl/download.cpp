@@ -464,8 +464,7 @@ CurlRequest TCurlDownload::makeRequest()
         request.userAgent = plugin->settingText(QStringLiteral("UserAgent"), QStringLiteral("Sivano"));
     }
     resolveProxy(request);
-    const bool limited = plugin->settingBool(QStringLiteral("LimitSpeed"), false);
-    plugin->engine().setSpeedLimit(limited ? std::max<qint64>(1, plugin->settingInt(QStringLiteral("MaxSpeed"), 0)) * 1024 : 0);
+    plugin->applySpeedLimit();
 
     // Resume where a previous run stopped, when its file is still there.
     if (!request.keepInMemory && m_knownSize > 0 && !m_missing.isEmpty() && QFileInfo::exists(request.filePath)) {
