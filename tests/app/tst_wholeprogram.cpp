@@ -26,6 +26,7 @@
 namespace {
 
 // The commands of the instance channel the tests send.
+constexpr qint32 CmdSetLimitHttp = 9;
 constexpr qint32 CmdAddUrl = 16;
 
 // Sets the time zone of this process, and so of the programs it starts,
@@ -421,6 +422,45 @@ private slots:
         Program::kill(first);
 
         resumeAfterRestart(program, site, url);
+    }
+
+    // The HTTP speed limit switched on with no speed set limits nothing;
+    // switched off while a limited download runs, it frees that download.
+    void speedLimitSwitchesOnRunningDownloads()
+    {
+        Site site;
+        QVERIFY(site.started);
+        Program program;
+        QVERIFY(program.installHttp());
+        const auto limit = [](int kilobytes) {
+            return QStringLiteral("<Plugins><DownHttp><LimitSpeed>-1</LimitSpeed><MaxSpeed>%1</MaxSpeed></DownHttp></Plugins>")
+                .arg(kilobytes);
+        };
+        const auto finished = [&program](const QString &url) {
+            return program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url);
+        };
+        // At 1 KB/s the file would take five minutes.
+        program.writeOptions(limit(0));
+        QProcess *p = program.start();
+        QVERIFY(p);
+        const QString first = site.url(QStringLiteral("big.bin"));
+        QVERIFY(Program::addUrl(first));
+        QTRY_VERIFY_WITH_TIMEOUT(finished(first), 60000);
+        QVERIFY(Program::terminate(p));
+
+        program.writeOptions(limit(1));
+        site.write(QStringLiteral("again.bin"), site.Big);
+        p = program.start();
+        QVERIFY(p);
+        const QString second = site.url(QStringLiteral("again.bin"));
+        QVERIFY(Program::addUrl(second));
+        QTest::qWait(3000);
+        QVERIFY(!finished(second));
+        // The browser side switches the limit off, as the menu does.
+        QVERIFY(InstanceClient::send(QStringLiteral("Sivano"), CmdSetLimitHttp, 0, nullptr, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(finished(second), 60000);
+        QCOMPARE(program.bytes(program.downloads() + QStringLiteral("again.bin")), site.Big);
+        QVERIFY(Program::terminate(p));
     }
 
     void refusedAndFailingPluginsAreLogged()

@@ -442,7 +442,11 @@ CurlRequest TCurlDownload::makeRequest()
     request.threadsCount = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("ThreadsCount"), 3), 1, 16));
     request.minSplitSize = std::max<qint64>(1, plugin->settingInt(QStringLiteral("MinSplitSize"), 500000));
     request.minDate = MinDate > 0 ? DateCodec::fromDays(MinDate) : QDateTime();
-    request.port = m_values.value(QStringLiteral("port")).toInt();
+    // A port written in the address is the one to use; the "port" value
+    // (an explorer's login data, where 21 means none) serves an address
+    // without one.
+    if (QUrl(Url).port() < 0)
+        request.port = m_values.value(QStringLiteral("port")).toInt();
     request.startDelayMs = int(std::clamp(m_values.value(QStringLiteral("wait")).toInt(), 0, 3600)) * 1000;
     if (Kind == dkFtp) {
         const QString name = TSUtils::UrlExtractFileName(Url).toLower();

@@ -31,6 +31,9 @@ TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits
 {
     EntryCount = qint32(traits.schemes.size());
     Title = traits.title;
+    m_speedTimer = new QTimer(&m_timers);
+    m_speedTimer->setInterval(1000);
+    QObject::connect(m_speedTimer, &QTimer::timeout, m_speedTimer, [this] { applySpeedLimit(); });
 }
 
 TCurlProtocol::~TCurlProtocol()
@@ -103,6 +106,16 @@ void TCurlProtocol::statusChanged(TCurlDownload *download, quint8 from, quint8 t
         m_queue.remove(download);
     if (to == dsWaiting)
         m_queue.add(download, download->order());
+    if (to == dsRunning && !m_speedTimer->isActive())
+        m_speedTimer->start();
+    else if (from == dsRunning && m_statusCount[dsRunning] == 0)
+        m_speedTimer->stop();
+}
+
+void TCurlProtocol::applySpeedLimit()
+{
+    const qint64 kilobytes = settingBool(QStringLiteral("LimitSpeed"), false) ? settingInt(QStringLiteral("MaxSpeed"), 0) : 0;
+    m_engine.setSpeedLimit(std::clamp<qint64>(kilobytes, 0, INT32_MAX) * 1024);
 }
 
 void TCurlProtocol::ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath)

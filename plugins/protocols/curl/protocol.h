@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 
@@ -59,6 +60,9 @@ public:
     // paths are clean.
     void ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath);
     void queueLater();
+    // Sets the engine's speed limit from the settings: "LimitSpeed" on with
+    // a "MaxSpeed" above 0 KB/s; anything else is no limit.
+    void applySpeedLimit();
     // Frees, once the event loop turns, a download that ended and that its
     // project let go of.
     void releaseLater(TCurlDownload *download);
@@ -122,4 +126,8 @@ private:
     QElapsedTimer m_resolvedAt;
     // Timers of the plug-in die with it.
     QObject m_timers;
+    // While transfers run, the speed limit is read again every second: the
+    // menus, the scheduler and the browser side change it without telling
+    // the plug-in.
+    QTimer *m_speedTimer = nullptr;
 };
