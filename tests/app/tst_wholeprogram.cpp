@@ -232,14 +232,15 @@ public:
             return nullptr;
         return doc;
     }
-    QString savedStatus(const QString &url) const
+    QString savedStatus(const QString &url) const { return savedAttribute(url, QStringLiteral("Status")); }
+    QString savedAttribute(const QString &url, const QString &name) const
     {
         const std::unique_ptr<XmlDocument> doc = savedDownloads();
         if (!doc)
             return QString();
         for (const XmlElement *item : doc->root()->children()) {
             if (item->attribute(QStringLiteral("Url")) == url)
-                return item->attribute(QStringLiteral("Status"));
+                return item->attribute(name);
         }
         return QString();
     }
@@ -291,6 +292,8 @@ void resumeAfterRestart(Program &program, const Site &site, const QString &url)
     QCOMPARE(program.bytes(program.downloads() + QStringLiteral("big.bin")), site.Big);
     QVERIFY(Program::terminate(p));
     QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
+    // A finished download keeps its size for the next start.
+    QCOMPARE(program.savedAttribute(url, QStringLiteral("Size")), QString::number(site.Big.size()));
 
     // The received bytes are in the statistics saved at the end, today's
     // count and the total alike.

@@ -729,6 +729,9 @@ void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings)
     if (m_transfer) {
         size = m_transfer->size();
         missing = m_transfer->resumable() ? m_transfer->missing() : QList<CurlRange>();
+    } else if (size < 0) {
+        // Nothing left to resume (a finished file): its size is the one shown.
+        size = Size;
     }
     if (Status == dsDone)
         missing.clear();
