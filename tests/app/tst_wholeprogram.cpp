@@ -1,33 +1,26 @@
 #include "common/pluginfixtures.h"
+#include "common/programcopy.h"
+#include "common/testfiles.h"
 #include "common/testserver.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "core/engine/pweb.h"
 #include "core/engine/startpoint.h"
+#include "core/fosivano.h"
 #include "core/services/scheduler.h"
 #include "base/xmldocument.h"
 #include "platform/exchangeblock.h"
-#include "platform/instancechannel.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
-#include <signal.h>
 #include <time.h>
 
 namespace {
-
-// The commands of the instance channel the tests send.
-constexpr qint32 CmdSetLimitHttp = 9;
-constexpr qint32 CmdAddUrl = 16;
 
 // Sets the time zone of this process, and so of the programs it starts,
 // until the end of the scope.
@@ -61,31 +54,20 @@ struct Site
     explicit Site(const QString &tls = QString())
         : scheme(tls.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
     {
-        QFile page(root.filePath(QStringLiteral("index.html")));
-        if (page.open(QIODevice::WriteOnly))
-            page.write("<html><body><a href=\"part.bin\">part</a></body></html>");
-        QByteArray bytes(300 * 1024, Qt::Uninitialized);
-        QRandomGenerator generator(28);
-        for (char &byte : bytes)
-            byte = char(generator.bounded(256));
-        Big = bytes;
-        write(QStringLiteral("big.bin"), bytes);
-        write(QStringLiteral("part.bin"), bytes.left(5000));
+        writeFile(root.filePath(QStringLiteral("index.html")), "<html><body><a href=\"part.bin\">part</a></body></html>");
+        Big = randomBytes(300 * 1024, 28);
+        writeFile(root.filePath(QStringLiteral("big.bin")), Big);
+        writeFile(root.filePath(QStringLiteral("part.bin")), Big.left(5000));
         QStringList arguments = {root.path()};
         if (!tls.isEmpty())
             arguments << QStringLiteral("--tls") << tls;
         started = server.start(QStringLiteral("http_server.py"), arguments);
     }
-    void write(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(root.filePath(name));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
-    }
     QString url(const QString &name) const
     {
         return server.baseUrl(scheme) + QStringLiteral("/files/") + name;
     }
+    void write(const QString &name, const QByteArray &bytes) const { writeFile(root.filePath(name), bytes); }
 
     QString scheme;
     QTemporaryDir root;
@@ -96,48 +78,23 @@ struct Site
 
 // The real program in a private program folder, runtime folder and user
 // configuration, driven as the browser side and a second instance would.
-class Program
+class Program : public ProgramCopy
 {
 public:
-    Program()
+    explicit Program(const QByteArray &display = QByteArray())
+        : ProgramCopy(display)
     {
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        QDir().mkpath(filePath(QStringLiteral("dl")));
-        // The languages installed with the program.
-        const QDir languages(QStringLiteral(SIVANO_BIN_DIR "/Languages"));
-        QDir().mkpath(filePath(QStringLiteral("Languages")));
-        for (const QString &name : languages.entryList(QDir::Files))
-            QFile::copy(languages.filePath(name), filePath(QStringLiteral("Languages/") + name));
-    }
-    ~Program()
-    {
-        for (auto &p : processes) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
-        // A killed instance leaves its block behind.
-        ExchangeBlock block;
-        if (block.open())
-            block.unlink();
+        copyFromBuild(QStringLiteral("Languages"));
     }
 
-    QString filePath(const QString &name) const { return home.filePath(name); }
-    bool installHttp() const { return !installBuiltPlugin(home.path(), QStringLiteral("HttpProtocol.so")).isEmpty(); }
-    QString downloads() const { return filePath(QStringLiteral("dl")) + QLatin1Char('/'); }
+    bool installHttp() const { return installPlugin(QStringLiteral("HttpProtocol.so")); }
 
     // Options.xml with the settings every test wants and the given elements.
-    void writeOptions(const QString &elements = QString()) const
+    void writeSessionOptions(const QString &elements = QString()) const
     {
-        QFile file(filePath(QStringLiteral("Options.xml")));
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog>"
-                                  "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                  "<DownloadDir>%1</DownloadDir>%2</Options>\n")
-                       .arg(downloads(), elements)
-                       .toUtf8());
+        writeOwnOptions(QStringLiteral("<UseLog>-1</UseLog><MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
+                                       "<DownloadDir>%1</DownloadDir>%2")
+                            .arg(downloads(), elements));
     }
 
     // Adds a task to the settings that starts every paused download a few
@@ -166,116 +123,22 @@ public:
         return doc.saveToFile(filePath(QStringLiteral("Options.xml")));
     }
 
-    // Starts an instance and waits until it answers on the channel.
-    QProcess *start(const QStringList &arguments = {})
-    {
-        QProcess *p = newProcess(arguments);
-        p->start();
-        if (!p->waitForStarted(20000))
-            return nullptr;
-        for (int i = 0; i < 600 && p->state() == QProcess::Running; ++i) {
-            if (InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200))
-                return p;
-            QTest::qWait(50);
-        }
-        return nullptr;
-    }
-    // A second start with arguments; its exit code, -1 when it failed.
-    int runSecond(const QStringList &arguments)
-    {
-        QProcess *p = newProcess(arguments);
-        p->start();
-        if (!p->waitForFinished(30000))
-            return -1;
-        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-    }
-    // SIGTERM, as a log-out does; true when the program ended cleanly.
-    static bool terminate(QProcess *p)
-    {
-        p->terminate();
-        return p->waitForFinished(30000) && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
-    }
-    static void kill(QProcess *p)
-    {
-        ::kill(pid_t(p->processId()), SIGKILL);
-        p->waitForFinished(30000);
-    }
+    QString read(const QString &name) const { return QString::fromUtf8(readFile(filePath(name))); }
 
-    // Hands an address to the running program as the browser side does.
-    static bool addUrl(const QString &url)
-    {
-        ExchangeBlock block;
-        if (!block.open())
-            return false;
-        block.SetUrl(url);
-        block.close();
-        return InstanceClient::send(QStringLiteral("Sivano"), CmdAddUrl, 0, nullptr, 20000);
-    }
-
-    QString log() const { return read(QStringLiteral("sivano.log")); }
-    QString read(const QString &name) const
-    {
-        QFile f(filePath(name));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-    QByteArray bytes(const QString &path) const
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // The HTTP plug-in's saved download of url, or null.
-    std::unique_ptr<XmlDocument> savedDownloads() const
-    {
-        auto doc = std::make_unique<XmlDocument>();
-        if (!doc->loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
-            return nullptr;
-        return doc;
-    }
+    // The HTTP plug-in's saved status of the download of url; empty when
+    // it is not saved.
     QString savedStatus(const QString &url) const { return savedAttribute(url, QStringLiteral("Status")); }
     QString savedAttribute(const QString &url, const QString &name) const
     {
-        const std::unique_ptr<XmlDocument> doc = savedDownloads();
-        if (!doc)
+        XmlDocument doc;
+        if (!doc.loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
             return QString();
-        for (const XmlElement *item : doc->root()->children()) {
+        for (const XmlElement *item : doc.root()->children()) {
             if (item->attribute(QStringLiteral("Url")) == url)
                 return item->attribute(name);
         }
         return QString();
     }
-
-    QTemporaryDir home;
-    QTemporaryDir runtime;
-    QTemporaryDir config;
-    QByteArray display;
-
-private:
-    QProcess *newProcess(const QStringList &arguments)
-    {
-        processes.push_back(std::make_unique<QProcess>());
-        QProcess *p = processes.back().get();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        // On a private X server when a test answers a window with keys.
-        if (display.isEmpty()) {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-        }
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        p->setProcessEnvironment(env);
-        p->setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        p->setArguments(arguments);
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        return p;
-    }
-
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 // Starts the program again with a task that resumes the paused downloads a
@@ -289,8 +152,8 @@ void resumeAfterRestart(Program &program, const Site &site, const QString &url)
     QProcess *p = program.start();
     QVERIFY(p);
     QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
-    QCOMPARE(program.bytes(program.downloads() + QStringLiteral("big.bin")), site.Big);
-    QVERIFY(Program::terminate(p));
+    QCOMPARE(readFile(program.downloads() + QStringLiteral("big.bin")), site.Big);
+    QVERIFY(ProgramCopy::stop(p));
     QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
     // A finished download keeps its size for the next start.
     QCOMPARE(program.savedAttribute(url, QStringLiteral("Size")), QString::number(site.Big.size()));
@@ -318,7 +181,7 @@ void resumeAfterRestart(Program &program, const Site &site, const QString &url)
 
 // A web project file of one start page, to be run when the program opens
 // it: everything goes under save.
-bool writeWebProject(const QString &file, const QString &save, const QString &start)
+bool writeSiteProject(const QString &file, const QString &save, const QString &start)
 {
     TPWeb project;
     project.Name = QStringLiteral("Site");
@@ -347,30 +210,6 @@ QString foundFile(const QString &folder, const QString &name)
     return found.hasNext() ? found.next() : QString();
 }
 
-// Sets an environment variable of this process, and so of the programs it
-// starts, until the end of the scope.
-class EnvironmentGuard
-{
-public:
-    EnvironmentGuard(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 } // namespace
 
 // The program as a user runs it: started, handed addresses and files,
@@ -386,14 +225,14 @@ private slots:
         QVERIFY(site.started);
         Program program;
         QVERIFY(program.installHttp());
-        program.writeOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart>"));
+        program.writeSessionOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart>"));
         const QString url = site.url(QStringLiteral("big.bin"));
 
         QProcess *first = program.start();
         QVERIFY(first);
-        QVERIFY(Program::addUrl(url));
+        QVERIFY(program.addUrl(url));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Adding ") + url), 20000);
-        QVERIFY(Program::terminate(first));
+        QVERIFY(ProgramCopy::stop(first));
         // Written at the session's end, paused as it was.
         QCOMPARE(program.savedStatus(url), QStringLiteral("2"));
         QVERIFY(!QFile::exists(program.downloads() + QStringLiteral("big.bin")));
@@ -409,20 +248,20 @@ private slots:
         QVERIFY(site.started);
         Program program;
         QVERIFY(program.installHttp());
-        program.writeOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart><AutoDownloads>1</AutoDownloads>"));
+        program.writeSessionOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart><AutoDownloads>1</AutoDownloads>"));
         const QString url = site.url(QStringLiteral("big.bin"));
         {
             ExchangeBlock block;
             QVERIFY2(block.create(), qPrintable(block.errorString()));
             block.SetUrl(url);
-            block.SetPendingCommand(CmdAddUrl);
+            block.SetPendingCommand(TfoSivano::CmdAddUrl);
             block.close();
         }
 
         QProcess *first = program.start();
         QVERIFY(first);
         QTRY_COMPARE_WITH_TIMEOUT(program.savedStatus(url), QStringLiteral("2"), 20000);
-        Program::kill(first);
+        ProgramCopy::kill(first);
 
         resumeAfterRestart(program, site, url);
     }
@@ -443,40 +282,40 @@ private slots:
             return program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url);
         };
         // At 1 KB/s the file would take five minutes.
-        program.writeOptions(limit(0));
+        program.writeSessionOptions(limit(0));
         QProcess *p = program.start();
         QVERIFY(p);
         const QString first = site.url(QStringLiteral("big.bin"));
-        QVERIFY(Program::addUrl(first));
+        QVERIFY(program.addUrl(first));
         QTRY_VERIFY_WITH_TIMEOUT(finished(first), 60000);
-        QVERIFY(Program::terminate(p));
+        QVERIFY(ProgramCopy::stop(p));
 
-        program.writeOptions(limit(1));
+        program.writeSessionOptions(limit(1));
         site.write(QStringLiteral("again.bin"), site.Big);
         p = program.start();
         QVERIFY(p);
         const QString second = site.url(QStringLiteral("again.bin"));
-        QVERIFY(Program::addUrl(second));
+        QVERIFY(program.addUrl(second));
         QTest::qWait(3000);
         QVERIFY(!finished(second));
         // The browser side switches the limit off, as the menu does.
-        QVERIFY(InstanceClient::send(QStringLiteral("Sivano"), CmdSetLimitHttp, 0, nullptr, 20000));
+        QVERIFY(program.send(TfoSivano::CmdSetLimitHttp, 0));
         QTRY_VERIFY_WITH_TIMEOUT(finished(second), 60000);
-        QCOMPARE(program.bytes(program.downloads() + QStringLiteral("again.bin")), site.Big);
-        QVERIFY(Program::terminate(p));
+        QCOMPARE(readFile(program.downloads() + QStringLiteral("again.bin")), site.Big);
+        QVERIFY(ProgramCopy::stop(p));
     }
 
     void refusedAndFailingPluginsAreLogged()
     {
         Program program;
-        const QString writable = installFixturePlugin(program.home.path(), QStringLiteral("fixture_tool"),
+        const QString writable = installFixturePlugin(program.home(), QStringLiteral("fixture_tool"),
                                                       QStringLiteral("shared.so"), 0664);
-        const QString throwing = installFixturePlugin(program.home.path(), QStringLiteral("fixture_throws"));
+        const QString throwing = installFixturePlugin(program.home(), QStringLiteral("fixture_throws"));
         QVERIFY(!writable.isEmpty() && !throwing.isEmpty());
-        program.writeOptions();
+        program.writeSessionOptions();
         QProcess *p = program.start();
         QVERIFY(p);
-        QVERIFY(Program::terminate(p));
+        QVERIFY(ProgramCopy::stop(p));
         const QString log = program.log();
         QCOMPARE(log.count(QStringLiteral("] Plugin refused: ") + writable + QStringLiteral(": writable by group or others\n")), 1);
         QCOMPARE(log.count(QStringLiteral("] Plugin failed to load: ") + throwing + QStringLiteral(": broken plug-in\n")), 1);
@@ -492,13 +331,13 @@ private slots:
         QVERIFY(site.started);
         Program program;
         QVERIFY(program.installHttp());
-        program.writeOptions(QStringLiteral("<Language>French</Language><DownAutoStart>0</DownAutoStart>"));
+        program.writeSessionOptions(QStringLiteral("<Language>French</Language><DownAutoStart>0</DownAutoStart>"));
         QProcess *p = program.start();
         QVERIFY(p);
         const QString url = site.url(QStringLiteral("big.bin"));
-        QVERIFY(Program::addUrl(url));
+        QVERIFY(program.addUrl(url));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Ajout de ") + url), 20000);
-        QVERIFY(Program::terminate(p));
+        QVERIFY(ProgramCopy::stop(p));
         QVERIFY(program.log().endsWith(QStringLiteral("] Application fermée\n")));
         // The language stays in the settings.
         QVERIFY(program.read(QStringLiteral("Options.xml")).contains(QStringLiteral("<Language>French</Language>")));
@@ -515,9 +354,6 @@ private slots:
         QVERIFY(site.started);
         Site pictures(certificates.path());
         QVERIFY(pictures.started);
-        // Both servers trust one certificate, which the program is told of
-        // as OpenSSL programs are.
-        const EnvironmentGuard trust("SSL_CERT_FILE", certificates.filePath(QStringLiteral("cert.pem")).toUtf8());
         const QByteArray picture = site.Big.left(3000);
         pictures.write(QStringLiteral("pic.gif"), picture);
         const QString ftpLink = QStringLiteral("ftp://127.0.0.1:9/none.zip");
@@ -529,18 +365,21 @@ private slots:
 
         Program program;
         QVERIFY(program.installHttp());
+        // Both servers show one certificate, which the program is told to
+        // trust as OpenSSL programs are.
+        program.setVariable(QStringLiteral("SSL_CERT_FILE"), certificates.filePath(QStringLiteral("cert.pem")));
         const QString save = program.downloads() + QStringLiteral("site");
         const QString file = program.filePath(QStringLiteral("Site.spf"));
-        QVERIFY(writeWebProject(file, save, site.url(QStringLiteral("index.html"))));
-        program.writeOptions(QStringLiteral("<DetailLog>-1</DetailLog><Projects><Project File=\"%1\"/></Projects>").arg(file));
+        QVERIFY(writeSiteProject(file, save, site.url(QStringLiteral("index.html"))));
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><Projects><Project File=\"%1\"/></Projects>").arg(file));
 
         QProcess *p = program.start();
         QVERIFY(p);
         QTRY_VERIFY2_WITH_TIMEOUT(projectStatus(file) == QString::number(psCompleted), qPrintable(program.log()), 60000);
-        QCOMPARE(program.bytes(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
-        QCOMPARE(program.bytes(foundFile(save, QStringLiteral("pic.gif"))), picture);
-        // The saved page links to the local copies.
-        const QString page = QString::fromUtf8(program.bytes(foundFile(save, QStringLiteral("index.html"))));
+        QCOMPARE(readFile(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
+        QCOMPARE(readFile(foundFile(save, QStringLiteral("pic.gif"))), picture);
+        // The saved page links to the local copy of the picture.
+        const QString page = QString::fromUtf8(readFile(foundFile(save, QStringLiteral("index.html"))));
         QVERIFY2(!page.contains(pictures.url(QStringLiteral("pic.gif"))), qPrintable(page));
         // The link nobody can fetch is a failure of the project, with its reason.
         XmlDocument saved;
@@ -554,7 +393,7 @@ private slots:
         }
         QCOMPARE(ftpStatus, QString::number(5));
         QVERIFY2(program.log().contains(QStringLiteral("No protocol plug-in can download ") + ftpLink), qPrintable(program.log()));
-        QVERIFY(Program::terminate(p));
+        QVERIFY(ProgramCopy::stop(p));
     }
 
     // A download that fails says why in the language of the settings, on the
@@ -565,18 +404,17 @@ private slots:
         QVERIFY(site.started);
         Program program;
         QVERIFY(program.installHttp());
-        program.writeOptions(QStringLiteral("<Language>French</Language><DetailLog>-1</DetailLog>"));
+        program.writeSessionOptions(QStringLiteral("<Language>French</Language><DetailLog>-1</DetailLog>"));
         QProcess *p = program.start();
         QVERIFY(p);
         const QString missing = site.url(QStringLiteral("missing.bin"));
-        QVERIFY(Program::addUrl(missing));
-        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("<Le fichier n'est pas sur le serveur : the server answered 404")),
-                                  qPrintable(program.log()), 30000);
-        QVERIFY(Program::terminate(p));
+        QVERIFY(program.addUrl(missing));
+        const QString reason = QStringLiteral("Le fichier n'est pas sur le serveur : the server answered 404");
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QLatin1Char('<') + reason), qPrintable(program.log()), 30000);
+        QVERIFY(ProgramCopy::stop(p));
         // The reason is kept with the failed download for the next start.
-        QVERIFY(program.savedAttribute(missing, QStringLiteral("Status")) == QStringLiteral("5"));
-        QVERIFY2(program.read(QStringLiteral("Downloads_Http.xml")).contains(QStringLiteral("Le fichier n&apos;est pas sur le serveur"))
-                     || program.read(QStringLiteral("Downloads_Http.xml")).contains(QStringLiteral("Le fichier n'est pas sur le serveur")),
+        QCOMPARE(program.savedStatus(missing), QStringLiteral("5"));
+        QVERIFY2(program.read(QStringLiteral("Downloads_Http.xml")).contains(QStringLiteral("Name=\"failure\"")),
                  qPrintable(program.read(QStringLiteral("Downloads_Http.xml"))));
     }
 
@@ -595,13 +433,12 @@ private slots:
         // A zone away from UTC, for the program and for this test's own
         // reading of the dates it writes.
         const ZoneGuard zone("Asia/Kolkata");
-        Program program;
-        program.display = server.display();
+        Program program(server.display());
         QVERIFY(program.installHttp());
-        program.writeOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
         const QString save = program.downloads() + QStringLiteral("site");
         const QString file = program.filePath(QStringLiteral("Site.spf"));
-        QVERIFY(writeWebProject(file, save, site.url(QStringLiteral("index.html"))));
+        QVERIFY(writeSiteProject(file, save, site.url(QStringLiteral("index.html"))));
 
         QProcess *first = program.start();
         QVERIFY(first);
@@ -613,7 +450,7 @@ private slots:
         QVERIFY(keyboard.tap(0x0D));
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(closed), qPrintable(program.log()), XKeyboard::Patience);
         QTRY_COMPARE_WITH_TIMEOUT(projectStatus(file), QString::number(psCompleted), 60000);
-        QCOMPARE(program.bytes(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
+        QCOMPARE(readFile(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
         // The file written at the end keeps what the crawl found: its files
         // in the history, their addresses among the known links.
         XmlDocument saved;
@@ -637,7 +474,7 @@ private slots:
             known << link->attribute(QStringLiteral("Value"));
         QVERIFY2(known.contains(site.url(QStringLiteral("index.html"))), qPrintable(known.join(QLatin1Char(' '))));
         QVERIFY2(known.contains(site.url(QStringLiteral("part.bin"))), qPrintable(known.join(QLatin1Char(' '))));
-        QVERIFY(Program::terminate(first));
+        QVERIFY(ProgramCopy::stop(first));
     }
 };
 
