@@ -150,6 +150,49 @@ private slots:
         QVERIFY2(!kept.contains(done), qPrintable(kept));
         QCOMPARE(kept.count(later), 1);
     }
+
+    // A deleted download is gone from the saved list at once, so a program
+    // killed before its next save does not bring it back.
+    void deletedDownloadStaysDeletedAfterAKill()
+    {
+        XvfbServer xvfb;
+        if (!xvfb.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
+        QTemporaryDir site;
+        QVERIFY(site.isValid());
+        QFile file(site.filePath(QStringLiteral("kept.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(2000, 'k')) == 2000);
+        file.close();
+        TestServer server;
+        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
+        const QString url = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/kept.bin");
+
+        ProgramCopy program(xvfb.display());
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        QVERIFY(program.writeOptions(QStringLiteral("<ConfDown>0</ConfDown>")));
+        const auto savedList = [&program] { return readFile(program.filePath(QStringLiteral("Downloads_Http.xml"))); };
+        QProcess *running = program.start();
+        QVERIFY(running);
+        QVERIFY(program.addUrl(url));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
+
+        XKeyboard keyboard(xvfb.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        // Saved first, so the list on disk holds it before the delete.
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'S'));
+        QTRY_VERIFY_WITH_TIMEOUT(savedList().contains(url), 30000);
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'A'));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyDelete));
+        QTRY_VERIFY2_WITH_TIMEOUT(!savedList().contains(url), qPrintable(savedList()), 30000);
+        ProgramCopy::kill(running);
+
+        running = program.start();
+        QVERIFY(running);
+        QVERIFY(ProgramCopy::stop(running));
+        QVERIFY2(!savedList().contains(url), qPrintable(savedList()));
+        QCOMPARE(readFile(program.downloads() + QStringLiteral("kept.bin")), QString(2000, QLatin1Char('k')));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMainCommands)

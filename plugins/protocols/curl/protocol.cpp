@@ -138,15 +138,22 @@ void TCurlProtocol::releaseLater(TCurlDownload *download)
 void TCurlProtocol::freeReleased()
 {
     const QList<TCurlDownload *> released = std::exchange(m_released, {});
+    bool freed = false;
     for (TCurlDownload *download : released) {
         // Taken up again meanwhile (restarted, or owned anew): it stays.
         if (!m_downloads.contains(download) || download->Project || download->Status < dsDone)
             continue;
-        if (download->busy())
+        if (download->busy()) {
             m_released.append(download);
-        else
+        } else {
             download->Free();
+            freed = true;
+        }
     }
+    // What was deleted stays deleted, even if the program is killed before
+    // its next save.
+    if (freed)
+        SaveOptions();
     // One still inside a callback (a dialog may be open) is tried again later.
     if (!m_released.isEmpty())
         QTimer::singleShot(100, &m_timers, [this]() { freeReleased(); });
