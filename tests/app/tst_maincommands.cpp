@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int KeyDelete = 0x2E;
+constexpr int KeyInsert = 0x2D;
+constexpr int KeyReturn = 0x0D;
 
 QString readFile(const QString &path)
 {
@@ -192,6 +194,38 @@ private slots:
         QVERIFY(ProgramCopy::stop(running));
         QVERIFY2(!savedList().contains(url), qPrintable(savedList()));
         QCOMPARE(readFile(program.downloads() + QStringLiteral("kept.bin")), QString(2000, QLatin1Char('k')));
+    }
+
+    // Quick Download of typed text that is no address: the program says
+    // why nothing was added instead of closing the box without a word.
+    void quickDownloadSaysWhyTextIsRefused()
+    {
+        XvfbServer xvfb;
+        if (!xvfb.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
+        ProgramCopy program(xvfb.display());
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        QVERIFY(program.writeOptions(QStringLiteral("<ConfDown>0</ConfDown>")));
+        QProcess *running = program.start();
+        QVERIFY(running);
+
+        XKeyboard keyboard(xvfb.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        const auto shownWindows = [&keyboard] { return keyboard.titles().split(QLatin1Char('|')).size(); };
+        const int before = shownWindows();
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyInsert));
+        QVERIFY2(keyboard.activate(QStringLiteral("Quick Download")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.type(QStringLiteral("some words")));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("No protocol plug-in can download some words")), 30000);
+        QVERIFY(keyboard.waitForNoWindow(QStringLiteral("Quick Download")));
+        // The message is on screen until the user closes it.
+        QTRY_COMPARE_WITH_TIMEOUT(shownWindows(), before + 1, 10000);
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_COMPARE_WITH_TIMEOUT(shownWindows(), before, 10000);
+        QVERIFY(!program.log().contains(QStringLiteral("DOWNLOAD: Adding")));
+        QVERIFY(ProgramCopy::stop(running));
     }
 };
 
