@@ -206,6 +206,7 @@ class TranslatorStrings;
     S(NewTask, "New Task") \
     S(NotResuming, "The file does not appear to be resumable. \r\n\r\nThis tool is designed to detect empty parts in a file partially downloaded with Sivano\r\nor another download manager and this doesn't appear to be the case. ") \
     S(ErrorSpace, "Low disk space on your download disk, please clean up your disk") \
+    S(ErrorFolder, "The folder %s cannot be created or written to") \
     S(ErrorProject, "Unable to load project %s: %s") \
     S(PriorUndef, "Undefined") \
     S(PriorIdle, "Idle") \

@@ -418,6 +418,27 @@ private slots:
                  qPrintable(program.read(QStringLiteral("Downloads_Http.xml"))));
     }
 
+    // A download folder where no file can be made (a system folder shows no
+    // free space): the download fails and says why, instead of waiting for
+    // disk space that never comes.
+    void unwritableDownloadFolderFailsWithItsReason()
+    {
+        Site site;
+        QVERIFY(site.started);
+        Program program;
+        QVERIFY(program.installHttp());
+        program.writeOwnOptions(QStringLiteral("<UseLog>-1</UseLog><DetailLog>-1</DetailLog><MonitorPrompt>0</MonitorPrompt>"
+                                               "<TipOfTheDay>0</TipOfTheDay><DownloadDir>/proc/no-such-folder/</DownloadDir>"));
+        QProcess *p = program.start();
+        QVERIFY(p);
+        const QString url = site.url(QStringLiteral("part.bin"));
+        QVERIFY(program.addUrl(url));
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("<The file cannot be written: ")),
+                                  qPrintable(program.log()), 30000);
+        QVERIFY(ProgramCopy::stop(p));
+        QCOMPARE(program.savedStatus(url), QStringLiteral("5"));
+    }
+
     // A web project handed over by a second start runs to its end with no
     // other action.
     void handedOverProjectRunsToItsEnd()
