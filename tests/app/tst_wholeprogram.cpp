@@ -439,6 +439,42 @@ private slots:
         QCOMPARE(program.savedStatus(url), QStringLiteral("5"));
     }
 
+    // A saved archive that is really a page: the question whether to look
+    // into it for the real link waits for the user while the project goes
+    // on to its end.
+    void pageSavedAsArchiveAsksWithoutHoldingTheProject()
+    {
+        Site site;
+        QVERIFY(site.started);
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        site.write(QStringLiteral("fake.zip"),
+                   QStringLiteral("<html><body><a href=\"%1\">real</a></body></html>").arg(site.url(QStringLiteral("big.bin"))).toUtf8());
+        site.write(QStringLiteral("index.html"),
+                   "<html><body><a href=\"fake.zip\">zip</a><a href=\"page2.html\">next</a></body></html>");
+        site.write(QStringLiteral("page2.html"), "<html><body><a href=\"part.bin\">part</a></body></html>");
+        Program program(server.display());
+        QVERIFY(program.installHttp());
+        const QString save = program.downloads() + QStringLiteral("site");
+        const QString file = program.filePath(QStringLiteral("Site.spf"));
+        QVERIFY(writeSiteProject(file, save, site.url(QStringLiteral("index.html"))));
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"
+                                                   "<Projects><Project File=\"%1\"/></Projects>").arg(file));
+        XKeyboard keyboard(server.display());
+        // The question box bears the program's name, as the main window does.
+        const auto named = [&keyboard] { return keyboard.titles().split(QLatin1Char('|')).count(QStringLiteral("Sivano")); };
+
+        QProcess *p = program.start();
+        QVERIFY(p);
+        QTRY_VERIFY2_WITH_TIMEOUT(named() >= 2, qPrintable(keyboard.titles()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(projectStatus(file) == QString::number(psCompleted), qPrintable(program.log()), 60000);
+        QCOMPARE(readFile(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
+        QVERIFY2(named() >= 2, qPrintable(keyboard.titles()));
+        QVERIFY(ProgramCopy::stop(p));
+    }
+
     // A web project handed over by a second start runs to its end with no
     // other action.
     void handedOverProjectRunsToItsEnd()
