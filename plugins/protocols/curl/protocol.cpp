@@ -34,6 +34,18 @@ TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits
     m_speedTimer = new QTimer(&m_timers);
     m_speedTimer->setInterval(1000);
     QObject::connect(m_speedTimer, &QTimer::timeout, m_speedTimer, [this] { applySpeedLimit(); });
+    m_startClock.start();
+}
+
+int TCurlProtocol::spacedStartDelay(const TSProject *project, int waitMs)
+{
+    if (!project || waitMs <= 0)
+        return std::max(0, waitMs);
+    const qint64 now = m_startClock.elapsed();
+    qint64 &next = m_projectStarts[project];
+    const qint64 at = std::max(now, next);
+    next = at + waitMs;
+    return int(at - now);
 }
 
 TCurlProtocol::~TCurlProtocol()
