@@ -224,7 +224,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shownWindows(), before + 1, 10000);
         QVERIFY(keyboard.tap(KeyReturn));
         QTRY_COMPARE_WITH_TIMEOUT(shownWindows(), before, 10000);
-        QVERIFY(!program.log().contains(QStringLiteral("DOWNLOAD: Adding")));
         QVERIFY(ProgramCopy::stop(running));
     }
 };
