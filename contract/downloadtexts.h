@@ -31,6 +31,9 @@ public:
     // text with its "%s" replaced by detail.
     static QString Fill(const QString &text, const QString &detail);
 
+    // The keys and texts above, as the language files name them.
+    const TranslatorStrings &Keys() const { return m_strings; }
+
 private:
     TranslatorStrings m_strings;
 };
