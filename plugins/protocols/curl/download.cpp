@@ -318,7 +318,7 @@ void TCurlDownload::SetStatus(quint8 command)
         // Stopping is deleting: a download of no project leaves the list
         // (and its file name is free again) once the caller is done with it.
         if (*alive && !Project && m_plugin)
-            m_plugin->releaseLater(this);
+            m_plugin->releaseLater(this, true);
         break;
     }
     default:

@@ -151,8 +151,9 @@ void TCurlProtocol::ownedFileChanged(TCurlDownload *download, const QString &old
         m_ownedFiles.insert(newPath, download);
 }
 
-void TCurlProtocol::releaseLater(TCurlDownload *download)
+void TCurlProtocol::releaseLater(TCurlDownload *download, bool listed)
 {
+    m_listChanged = m_listChanged || listed;
     if (m_released.contains(download))
         return;
     m_released.append(download);
@@ -177,7 +178,7 @@ void TCurlProtocol::freeReleased()
     }
     // What was deleted stays deleted, even if the program is killed before
     // its next save.
-    if (freed)
+    if (freed && std::exchange(m_listChanged, false))
         SaveOptions();
     // One still inside a callback (a dialog may be open) is tried again later.
     if (!m_released.isEmpty())

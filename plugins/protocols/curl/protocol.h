@@ -69,8 +69,9 @@ public:
     // a "MaxSpeed" above 0 KB/s; anything else is no limit.
     void applySpeedLimit();
     // Frees, once the event loop turns, a download that ended and that its
-    // project let go of.
-    void releaseLater(TCurlDownload *download);
+    // project let go of, or one the user deleted (listed: it is in the saved
+    // list, which is written again once it is gone).
+    void releaseLater(TCurlDownload *download, bool listed = false);
     // folder with its links resolved, looked up for every link a page names:
     // worked out again when another folder is asked or a second has passed.
     QString resolvedFolder(const QString &folder);
@@ -121,6 +122,8 @@ private:
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
     QList<TCurlDownload *> m_released;
+    // A released download was in the saved list.
+    bool m_listChanged = false;
     // The waiting downloads, in the order they start.
     CurlQueue<TCurlDownload> m_queue;
     // How many downloads there are of each status.
