@@ -1,5 +1,6 @@
 #include "common/controllerscope.h"
 #include "common/testfiles.h"
+#include "base/commatext.h"
 #include "base/xmldocument.h"
 #include "contract/zrtranslator.h"
 #include "core/options.h"
@@ -157,6 +158,34 @@ QMap<QString, QString> captions(const TfoMain &window)
     for (QToolBar *bar : window.findChildren<QToolBar *>())
         out.insert(bar->objectName(), bar->windowTitle());
     return out;
+}
+
+// What a language file sets: "Strings/Key" (a key given twice counted
+// twice), "window@Attribute" and "window/component@Attribute"; lists of
+// entries and columns with their count ("window/component@Items:3").
+QStringList languageKeys(const QString &file)
+{
+    XmlDocument document;
+    if (!document.loadFromFile(file))
+        return {};
+    QStringList keys;
+    for (const XmlElement *window : document.root()->children()) {
+        for (const auto &[attribute, value] : window->attributes())
+            keys.append(window->name() + QLatin1Char('@') + attribute);
+        for (const XmlElement *item : window->children()) {
+            QString key = window->name() + QLatin1Char('/') + item->name();
+            while (keys.contains(key))
+                key += QLatin1Char('+');
+            if (item->attributes().empty())
+                keys.append(key);
+            for (const auto &[attribute, value] : item->attributes()) {
+                const bool list = attribute == QLatin1String("Items") || attribute == QLatin1String("Columns");
+                keys.append(key + QLatin1Char('@') + attribute
+                            + (list ? QLatin1Char(':') + QString::number(CommaText::split(value).size()) : QString()));
+            }
+        }
+    }
+    return keys;
 }
 
 } // namespace
@@ -333,6 +362,56 @@ private slots:
                         QStringLiteral("<Language>French</Language>"));
         QCOMPARE(rig.fileTitle(), QStringLiteral("&Fichier"));
         QCOMPARE(rig.window->OutlookBar()->Buttons(TfoMain::grpMain)->Caption(), QStringLiteral("Principal"));
+    }
+
+    // The program's own flags: one for each language it ships, shown in
+    // the menu, their frame's corner see-through.
+    void shippedLanguagesHaveTheirFlags()
+    {
+        LanguageRig rig({{QStringLiteral("English.xml"), readFile(programLanguage(QStringLiteral("English.xml")))},
+                         {QStringLiteral("French.xml"), readFile(programLanguage(QStringLiteral("French.xml")))},
+                         {QStringLiteral("Icons.xml"), readFile(programLanguage(QStringLiteral("Icons.xml")))}});
+        QCOMPARE(rig.window->LanguageMenu()->FlagNames(), QStringList({"english", "french"}));
+        const QList<QAction *> items = rig.languages()->actions();
+        QCOMPARE(items.size(), 2);
+        for (QAction *item : items)
+            QVERIFY2(!item->icon().isNull(), qPrintable(item->text()));
+        auto *flags = rig.window->findChild<TImageList *>(QStringLiteral("FlagImages"));
+        for (int i = 0; i < flags->Count(); ++i) {
+            const QImage flag = flags->Image(i);
+            QCOMPARE(flag.size(), QSize(16, 16));
+            QCOMPARE(qAlpha(flag.pixel(0, 0)), 0);
+            QCOMPARE(qAlpha(flag.pixel(8, 8)), 255);
+        }
+    }
+
+    // Every text a language file sets in English, French sets too, and the
+    // other way round: a key only French had would stay French after a
+    // change back to English.
+    void languageFilesHoldTheSameKeys_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("program") << "";
+        QTest::newRow("news explorer") << "_nntpex";
+        QTest::newRow("FTP explorer") << "_ftpex";
+        QTest::newRow("web explorer") << "_httpex";
+    }
+    void languageFilesHoldTheSameKeys()
+    {
+        QFETCH(QString, suffix);
+        const QStringList english = languageKeys(programLanguage(QStringLiteral("English") + suffix + QStringLiteral(".xml")));
+        const QStringList french = languageKeys(programLanguage(QStringLiteral("French") + suffix + QStringLiteral(".xml")));
+        QVERIFY(!english.isEmpty());
+        QStringList missing;
+        for (const QString &key : english) {
+            if (!french.contains(key))
+                missing.append(QStringLiteral("not in French: ") + key);
+        }
+        for (const QString &key : french) {
+            if (!english.contains(key))
+                missing.append(QStringLiteral("not in English: ") + key);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
     }
 };
 
