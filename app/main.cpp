@@ -7,6 +7,7 @@
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "platform/exchangeblock.h"
+#include "platform/exchangeprefix.h"
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
 #include "platform/terminationwatcher.h"
@@ -80,6 +81,13 @@ int handOver(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // A prefix that cannot be used would leave this copy meeting the user's
+    // own one under the plain names: better not to start at all.
+    if (!ExchangePrefix::isValid(qEnvironmentVariable(ExchangePrefix::Variable))) {
+        std::fprintf(stderr, "Sivano: %s may hold only letters, digits, '-' and '_', at most %d of them\n",
+                     ExchangePrefix::Variable, ExchangePrefix::MaxLength);
+        return 2;
+    }
     InstanceLock lock(ProductName);
     const InstanceLock::Result locked = lock.tryLock();
     if (locked == InstanceLock::Result::Busy)

@@ -1,5 +1,6 @@
 #include "platform/instancechannel.h"
 
+#include "platform/exchangeprefix.h"
 #include "platform/runtimedir.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ constexpr const char *BusyProperty = "sivanoCommandRunning";
 QString instanceSocketPath(const QString &name)
 {
     const QString dir = RuntimeDir::path();
-    return dir.isEmpty() ? QString() : QDir(dir).filePath(name);
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(ExchangePrefix::apply(name));
 }
 
 qint64 peerUserId(qintptr socketDescriptor)

@@ -44,7 +44,8 @@ bool send(const QString &name, qint32 command, qint32 argument, qint32 *answer =
           int timeoutMs = 5000);
 } // namespace InstanceClient
 
-// The socket path of a channel name; empty when the runtime folder is unusable.
+// The socket path of a channel name, with the exchange prefix in front
+// (exchangeprefix.h); empty when the runtime folder is unusable.
 QString instanceSocketPath(const QString &name);
 // The user id of the process at the other end of a connected local socket,
 // or -1 when the system cannot tell.

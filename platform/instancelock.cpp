@@ -1,5 +1,6 @@
 #include "platform/instancelock.h"
 
+#include "platform/exchangeprefix.h"
 #include "platform/runtimedir.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@ InstanceLock::Result InstanceLock::tryLock()
         m_error = QStringLiteral("no private runtime folder");
         return Result::Failed;
     }
-    const QByteArray file = QFile::encodeName(QDir(dir).filePath(m_name + QStringLiteral(".lock")));
+    const QByteArray file = QFile::encodeName(QDir(dir).filePath(ExchangePrefix::apply(m_name) + QStringLiteral(".lock")));
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));

@@ -4,7 +4,8 @@
 
 // A lock held by one process of the user at a time (the "Sivano" lock of a
 // running instance). The system drops it when the process ends, however it
-// ends, so a killed instance never blocks the next start.
+// ends, so a killed instance never blocks the next start. The lock file is
+// named with the exchange prefix in front (exchangeprefix.h).
 class InstanceLock
 {
 public:

@@ -1,5 +1,6 @@
 #include "platform/sharedblock.h"
 
+#include "platform/exchangeprefix.h"
 #include "platform/runtimedir.h"
 
 #include <QDir>
@@ -115,7 +116,7 @@ QByteArray randomName(const QByteArray &plain)
 
 SharedBlock::SharedBlock(const QString &name, qint64 size)
     : m_name(name)
-    , m_plainName('/' + name.toUtf8() + QByteArray::number(qulonglong(::geteuid())))
+    , m_plainName('/' + ExchangePrefix::apply(name).toUtf8() + QByteArray::number(qulonglong(::geteuid())))
     , m_systemName(m_plainName)
     , m_wanted(size)
 {
@@ -129,7 +130,7 @@ SharedBlock::~SharedBlock()
 QString SharedBlock::publishedFile(const QString &name)
 {
     const QString dir = RuntimeDir::path();
-    return dir.isEmpty() ? QString() : QDir(dir).filePath(name + QStringLiteral(".block"));
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(ExchangePrefix::apply(name) + QStringLiteral(".block"));
 }
 
 bool SharedBlock::attach(Mode mode)

@@ -4,8 +4,9 @@
 #include <QString>
 
 // A named POSIX shared-memory block private to the user: the name gets the
-// user id appended, a new block is made with mode 0600, and an existing one
-// is used only when we own it and nobody else may read or write it.
+// exchange prefix in front (exchangeprefix.h) and the user id appended, a new
+// block is made with mode 0600, and an existing one is used only when we own
+// it and nobody else may read or write it.
 //
 // Any local user can create a name in /dev/shm first. When the plain name
 // is held by another user (or is open to others), the creating side takes
@@ -51,7 +52,8 @@ public:
     QString notice() const { return m_notice; }
 
     // The file in the runtime folder that publishes the name in use for
-    // the block called name; empty when there is no private runtime folder.
+    // the block called name (prefixed like the block); empty when there is
+    // no private runtime folder.
     static QString publishedFile(const QString &name);
 
 private:

@@ -33,6 +33,9 @@ HOME_DIR=$WORK/home
 DOWNLOADS=$WORK/downloads
 SERVED=$WORK/served
 LOG=$HOME_DIR/sivano.log
+# Names of this run's own for the shared blocks, channel and locks: another
+# copy of the program, the user's or another test's, is never touched.
+PREFIX="acc$$-"
 SIVANO_PID=
 SERVER_PID=
 STEP=00-start
@@ -41,8 +44,8 @@ cleanup() {
   if [ -n "$SIVANO_PID" ] && kill -0 "$SIVANO_PID" 2>/dev/null; then
     kill -KILL "$SIVANO_PID" 2>/dev/null
     wait "$SIVANO_PID" 2>/dev/null
-    # A killed program leaves the user's exchange block behind.
-    rm -f "/dev/shm/SIVANO_XCHANGE$(id -u)"
+    # A killed program leaves its exchange block behind.
+    rm -f "/dev/shm/${PREFIX}SIVANO_XCHANGE$(id -u)"
   fi
   if [ -n "$SERVER_PID" ]; then
     kill "$SERVER_PID" 2>/dev/null
@@ -190,7 +193,7 @@ EOF
 
 # --- 2. Start ------------------------------------------------------------------------
 step 02-started
-env SIVANO_HOME="$HOME_DIR" XDG_RUNTIME_DIR="$WORK/runtime" XDG_CONFIG_HOME="$WORK/config" \
+env SIVANO_HOME="$HOME_DIR" SIVANO_EXCHANGE_PREFIX="$PREFIX" XDG_RUNTIME_DIR="$WORK/runtime" XDG_CONFIG_HOME="$WORK/config" \
   XDG_DATA_HOME="$WORK/data" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb QT_LOGGING_RULES='qt.qpa.*=false' \
   "$BIN/sivano" > "$WORK/sivano.out" 2>&1 &
 SIVANO_PID=$!

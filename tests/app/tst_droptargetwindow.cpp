@@ -2,15 +2,11 @@
 // where the settings say (kept on screen), a click on it with Shift opens the
 // new-job wizard, Ctrl+Shift+T in the main window hides it, and the way out
 // keeps that choice and its place in the settings.
+#include "common/programcopy.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "base/xmldocument.h"
-#include "platform/exchangeblock.h"
-#include "platform/instancechannel.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -31,37 +27,13 @@ private slots:
         if (!server.installed())
             QSKIP("Xvfb is not installed");
         QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
-        QTemporaryDir home, runtime, config;
-        QVERIFY(home.isValid() && runtime.isValid() && config.isValid());
+        ProgramCopy program(server.display());
         // Stored beyond the right edge of the 1280 pixel wide screen.
-        QFile options(home.filePath(QStringLiteral("Options.xml")));
-        QVERIFY(options.open(QIODevice::WriteOnly));
-        options.write("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                      "<TipOfTheDay>0</TipOfTheDay><MonitorPrompt>0</MonitorPrompt>"
-                      "<LastUpdateCheck>99999999</LastUpdateCheck><DisableMentorix>-1</DisableMentorix><StartMinimized>0</StartMinimized>"
-                      "<DropVisible>-1</DropVisible><DropLeft>5000</DropLeft><DropTop>40</DropTop></Options>\n");
-        options.close();
-
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        program.setProcessEnvironment(env);
-        program.setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start();
-        QVERIFY(program.waitForStarted(20000));
-        const auto log = [&] {
-            QFile f(home.filePath(QStringLiteral("sivano.log")));
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-        };
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        QTRY_VERIFY_WITH_TIMEOUT(InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200), 20000);
+        QVERIFY(program.writeOptions(QStringLiteral("<DisableMentorix>-1</DisableMentorix>"
+                                                    "<DropVisible>-1</DropVisible><DropLeft>5000</DropLeft><DropTop>40</DropTop>")));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        const auto log = [&program] { return program.log(); };
 
         XKeyboard user(server.display());
         // The target floats 5 pixels short of the right edge, at its height.
@@ -80,16 +52,9 @@ private slots:
         QVERIFY2(user.activate(QStringLiteral("Sivano")), qPrintable(user.titles()));
         QVERIFY(user.chord({XKeyboard::ControlKey, XKeyboard::ShiftKey}, VkT));
         QVERIFY2(user.waitForHidden(dropTarget), qPrintable(user.titles()));
-        program.terminate();
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitCode(), 0);
-        {
-            ExchangeBlock block;
-            if (block.open())
-                block.unlink();
-        }
+        QVERIFY(ProgramCopy::stop(running));
         XmlDocument doc;
-        QVERIFY(doc.loadFromFile(home.filePath(QStringLiteral("Options.xml"))));
+        QVERIFY(doc.loadFromFile(program.filePath(QStringLiteral("Options.xml"))));
         const XmlElement *root = doc.root();
         QCOMPARE(root->child(QStringLiteral("DropVisible"))->value(), QStringLiteral("0"));
         QCOMPARE(root->child(QStringLiteral("DropLeft"))->value(), QString::number(1280 - 37));

@@ -3,8 +3,8 @@
 // desktop's tools see it, and a start through bin/sivano that finds its
 // folder behind the link, registers the type beside the menu entry and
 // shows a window the menu entry is tied to.
+#include "common/programcopy.h"
 #include "common/xvfbserver.h"
-#include "platform/exchangeblock.h"
 #include "platform/xcbdesktop.h"
 #include "platform/xcbsupport.h"
 
@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,8 +83,8 @@ private slots:
         if (!server.installed())
             QSKIP("Xvfb is not installed");
         QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
-        QTemporaryDir root, runtime;
-        QVERIFY(root.isValid() && runtime.isValid());
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
         const QString prefix = QFileInfo(root.path()).canonicalFilePath() + QStringLiteral("/prefix");
         const QString folder = prefix + QStringLiteral("/lib/sivano");
         const QString data = prefix + QStringLiteral("/share");
@@ -140,8 +139,10 @@ private slots:
         }
         QProcessEnvironment desktopEnv = QProcessEnvironment::systemEnvironment();
         // No desktop session: xdg-mime asks the shared MIME database itself.
-        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
-            desktopEnv.remove(QLatin1String(name));
+        const QStringList session = {QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("DESKTOP_SESSION"),
+                                     QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("GNOME_DESKTOP_SESSION_ID")};
+        for (const QString &name : session)
+            desktopEnv.remove(name);
         desktopEnv.insert(QStringLiteral("XDG_DATA_HOME"), data);
         desktopEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         QCOMPARE(run(xdgMime, {QStringLiteral("query"), QStringLiteral("filetype"), project}, output, desktopEnv), 0);
@@ -166,34 +167,25 @@ private slots:
         const QDateTime menuWritten = QFileInfo(menuEntry).lastModified();
         const QDateTime mimeWritten = QFileInfo(mimePackage).lastModified();
 
-        QProcessEnvironment env = desktopEnv;
-        env.remove(QStringLiteral("SIVANO_HOME"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        QProcess program;
-        // A failed check leaves no program behind.
-        const auto stop = qScopeGuard([&program] {
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished(5000);
-            }
-        });
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(root.path());
-        program.setProgram(link.filePath());
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start();
-        QVERIFY(program.waitForStarted(20000));
+        // The installed program finds its folder itself.
+        ProgramCopy copy(server.display());
+        copy.unsetVariable(QStringLiteral("SIVANO_HOME"));
+        copy.setVariable(QStringLiteral("XDG_DATA_HOME"), data);
+        copy.setVariable(QStringLiteral("XDG_CONFIG_HOME"), config);
+        for (const QString &name : session)
+            copy.unsetVariable(name);
+        copy.setProgram(link.filePath());
+        copy.setWorkingDirectory(root.path());
+        QProcess *program = copy.process();
+        program->start();
+        QVERIFY(program->waitForStarted(20000));
 
         // The folder behind the link: the log is written there, and every
         // plug-in the program has loaded comes from its Plugins/.
         const QString logFile = folder + QStringLiteral("/sivano.log");
         QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(readAll(logFile)).contains(QStringLiteral(") Application Launched\n")), 30000);
         QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/bin/sivano.log")));
-        const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
+        const QString maps = QStringLiteral("/proc/%1/maps").arg(program->processId());
         for (const QString &plugin : plugins) {
             const QString loaded = folder + QStringLiteral("/Plugins/") + plugin;
             QTRY_VERIFY2_WITH_TIMEOUT(QString::fromUtf8(readAll(maps)).contains(loaded), qPrintable(loaded), 30000);
@@ -229,16 +221,7 @@ private slots:
             QVERIFY2(!output.contains("error:") && !output.contains("warning:"), output.constData());
         }
 
-        program.terminate();
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        {
-            ExchangeBlock block;
-            if (block.open())
-                block.unlink();
-        }
+        QVERIFY(ProgramCopy::stop(program));
     }
 };
 

@@ -3,17 +3,14 @@
 // whose files arrive from a local server, in the download folder whatever
 // folder the list names; the HTTP list's downloads exported from the menu
 // give the same list back.
-#include "common/pluginfixtures.h"
+#include "common/programcopy.h"
 #include "common/testserver.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
-#include "platform/exchangeblock.h"
-#include "platform/instancechannel.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,51 +73,16 @@ private slots:
                                  .arg(base)
                                  .toUtf8()));
 
-        QTemporaryDir home;
-        QTemporaryDir runtime;
-        QTemporaryDir config;
-        QVERIFY(!installBuiltPlugin(home.path(), QStringLiteral("HttpProtocol.so")).isEmpty());
-        const QString downloads = home.filePath(QStringLiteral("dl")) + QLatin1Char('/');
-        QDir().mkpath(downloads);
+        ProgramCopy program(serverDisplay);
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        const QString downloads = program.downloads();
         // The window in its first place, centred, on the HTTP list without
-        // the details panel and without hint windows; the floating drop target stays hidden, as without a window
-        // manager it would take the keyboard.
-        QVERIFY(writeAll(home.filePath(QStringLiteral("Options.xml")),
-                         QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                                        "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                        "<DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
-                                        "<HintNewDownload>0</HintNewDownload><HintDownEnd>0</HintDownEnd>"
-                                        "<LastUpdateCheck>99999999</LastUpdateCheck>"
-                                        "<SelectedPage>HttpDownloads</SelectedPage><ShowDetails>0</ShowDetails>"
-                                        "<DownloadDir>%1</DownloadDir></Options>\n")
-                             .arg(downloads)
-                             .toUtf8()));
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(serverDisplay));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        program.setProcessEnvironment(env);
-        program.setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start();
-        QVERIFY(program.waitForStarted(20000));
-        auto finish = qScopeGuard([&program] {
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished();
-            }
-            ExchangeBlock block;
-            if (block.open())
-                block.unlink();
-        });
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        QTRY_VERIFY_WITH_TIMEOUT(InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200), 30000);
-        const auto log = [&home] { return QString::fromUtf8(readAll(home.filePath(QStringLiteral("sivano.log")))); };
+        // the details panel and without hint windows.
+        QVERIFY(program.writeOptions(QStringLiteral("<HintNewDownload>0</HintNewDownload><HintDownEnd>0</HintDownEnd>"
+                                                    "<SelectedPage>HttpDownloads</SelectedPage><ShowDetails>0</ShowDetails>")));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        const auto log = [&program] { return program.log(); };
         XKeyboard keyboard(serverDisplay);
         const WindowId main = keyboard.activate(QStringLiteral("Sivano"));
         QVERIFY2(main, qPrintable(keyboard.titles() + log()));
@@ -140,7 +102,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("] DOWNLOAD: Finished ") + b), qPrintable(log()), 60000);
         QCOMPARE(readAll(downloads + QStringLiteral("renamed.bin")), first);
         QCOMPARE(readAll(downloads + QStringLiteral("b.bin")), second);
-        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("outside"))));
+        QVERIFY(!QFile::exists(program.filePath(QStringLiteral("outside"))));
         QVERIFY(!QFile::exists(downloads + QStringLiteral("ignored.bin")));
         QCOMPARE(log().count(QStringLiteral("Add Download ")), 2);
 
@@ -169,9 +131,7 @@ private slots:
                                         .toUtf8();
         QCOMPARE(readAll(out), expected);
 
-        program.terminate();
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(ProgramCopy::stop(running));
     }
 };
 

@@ -1,23 +1,16 @@
 // The built program on a private X server, driven from the keyboard: the
 // main window's commands act on the download a browser handed over.
-#include "common/pluginfixtures.h"
+#include "common/programcopy.h"
 #include "common/testserver.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
-#include "platform/exchangeblock.h"
-#include "platform/instancechannel.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-// The browser side's intercept command of the instance channel.
-constexpr qint32 CmdIntercept = 20;
 constexpr int KeyDelete = 0x2E;
 
 QString readFile(const QString &path)
@@ -41,70 +34,28 @@ private slots:
         if (!xvfb.installed())
             QSKIP("Xvfb is not installed");
         QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
-        QTemporaryDir site, home, runtime, config;
-        QVERIFY(site.isValid() && home.isValid() && runtime.isValid() && config.isValid());
+        QTemporaryDir site;
+        QVERIFY(site.isValid());
         TestServer server;
         QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
         // One byte a second: the download runs for as long as the test.
         const QString url = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/hostile/trickle/1,600");
-        QVERIFY(!installBuiltPlugin(home.path(), QStringLiteral("HttpProtocol.so")).isEmpty());
-        const QString downloads = home.filePath(QStringLiteral("dl")) + QLatin1Char('/');
-        QDir().mkpath(downloads);
-        const QString optionsFile = home.filePath(QStringLiteral("Options.xml"));
-        {
-            QFile options(optionsFile);
-            QVERIFY(options.open(QIODevice::WriteOnly));
-            options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                                         "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                         "<LastUpdateCheck>99999999</LastUpdateCheck><DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
-                                         "<ConfDown>0</ConfDown><DownloadDir>%1</DownloadDir></Options>\n")
-                              .arg(downloads)
-                              .toUtf8());
-        }
-
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xvfb.display()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        program.setProcessEnvironment(env);
-        program.setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start();
-        QVERIFY(program.waitForStarted(20000));
-        auto finish = qScopeGuard([&program] {
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished();
-            }
-            ExchangeBlock block;
-            if (block.open())
-                block.unlink();
-        });
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        QTRY_VERIFY_WITH_TIMEOUT(InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200), 30000);
-
+        ProgramCopy program(xvfb.display());
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        const QString optionsFile = program.filePath(QStringLiteral("Options.xml"));
+        QVERIFY(program.writeOptions(QStringLiteral("<ConfDown>0</ConfDown>")));
+        QProcess *running = program.start();
+        QVERIFY(running);
 
         // The browser side hands a link over through its "download with"
         // entry (the address has no file extension a click would be taken
         // for); it shows in the HTTP list.
-        {
-            ExchangeBlock block;
-            QVERIFY(block.open());
-            block.SetInterceptText(QStringLiteral("#\"%1\"").arg(url));
-            block.close();
-            qint32 taken = 0;
-            QVERIFY(InstanceClient::send(QStringLiteral("Sivano"), CmdIntercept, 0, &taken, 20000));
-            QCOMPARE(taken, 1);
-        }
+        qint32 taken = 0;
+        QVERIFY(program.intercept(QStringLiteral("#\"%1\"").arg(url), &taken));
+        QCOMPARE(taken, 1);
         // How many times the download was started: the protocol logs each
         // start.
-        const QString logFile = home.filePath(QStringLiteral("sivano.log"));
-        const auto started = [&] { return int(readFile(logFile).count(QStringLiteral("Start ") + url)); };
+        const auto started = [&] { return int(program.log().count(QStringLiteral("Start ") + url)); };
         QTRY_COMPARE_WITH_TIMEOUT(started(), 1, 30000);
 
         XKeyboard keyboard(xvfb.display());
@@ -130,13 +81,11 @@ private slots:
         QVERIFY(!readFile(optionsFile).contains(QLatin1String("<SelectedPage>")));
         ctrl('S');
         QTRY_VERIFY2_WITH_TIMEOUT(readFile(optionsFile).contains(QLatin1String("<SelectedPage>")),
-                                  qPrintable(readFile(optionsFile) + readFile(logFile)), 30000);
+                                  qPrintable(readFile(optionsFile) + program.log()), 30000);
 
-        program.terminate();
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(ProgramCopy::stop(running));
         // The deleted download was stopped: it is not fetched on the next run.
-        const QString kept = readFile(home.filePath(QStringLiteral("Downloads_Http.xml")));
+        const QString kept = readFile(program.filePath(QStringLiteral("Downloads_Http.xml")));
         QVERIFY2(kept.contains(QStringLiteral("Status=\"4\" Url=\"%1\"").arg(url)), qPrintable(kept));
         QCOMPARE(started(), 2);
     }

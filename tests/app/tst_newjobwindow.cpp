@@ -3,22 +3,18 @@
 // through it with the Enter key and confirms the project file; the project
 // is created, saved in its file and listed in the settings at exit.
 
+#include "common/programcopy.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
+#include "core/fosivano.h"
 #include "platform/exchangeblock.h"
-#include "platform/instancechannel.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-
 
 namespace {
 
 constexpr int VkReturn = 0x0D;
-constexpr qint32 CmdNewJobUrl = 17;
 
 } // namespace
 
@@ -33,48 +29,20 @@ private slots:
         if (!server.installed())
             QSKIP("Xvfb is not installed");
         QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
-        QTemporaryDir home;
-        QTemporaryDir runtime;
-        QVERIFY(home.isValid() && runtime.isValid());
-        const QString downloads = home.filePath(QStringLiteral("Downloads/"));
-        QFile options(home.filePath(QStringLiteral("Options.xml")));
-        QVERIFY(options.open(QIODevice::WriteOnly));
-        options.write("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                      "<DownloadDir>"
-                      + downloads.toUtf8() + "</DownloadDir><DisableMentorix>-1</DisableMentorix></Options>\n");
-        options.close();
-        const QString pluginFolder = home.filePath(QStringLiteral("Plugins"));
-        QVERIFY(QDir().mkpath(pluginFolder));
-        QVERIFY(QFile::copy(QStringLiteral(SIVANO_PLUGIN_DIR "/HttpProtocol.so"),
-                            pluginFolder + QStringLiteral("/HttpProtocol.so")));
-        QFile::setPermissions(pluginFolder + QStringLiteral("/HttpProtocol.so"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        program.setProcessEnvironment(env);
-        program.setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start();
-        QVERIFY(program.waitForStarted(20000));
-        const auto log = [&] {
-            QFile f(home.filePath(QStringLiteral("sivano.log")));
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-        };
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        QTRY_VERIFY_WITH_TIMEOUT(InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200), 20000);
+        ProgramCopy program(server.display());
+        const QString downloads = program.downloads();
+        QVERIFY(program.writeOptions(QStringLiteral("<DisableMentorix>-1</DisableMentorix>")));
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        const auto log = [&program] { return program.log(); };
 
         // The browser side leaves the address and asks for a new job; the
         // answer comes only once the wizard is done.
         ExchangeBlock block;
         QVERIFY2(block.open(), qPrintable(block.errorString()));
         block.SetUrl(QStringLiteral("http://www.example.com/"));
-        InstanceClient::send(QStringLiteral("Sivano"), CmdNewJobUrl, 0, nullptr, 200);
+        program.send(TfoSivano::CmdNewJobUrl, 0, nullptr, 200);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("Opened Form TfoNewJob")), 20000);
 
         // Site, mask, name and folder, limits, accepted and refused
@@ -89,15 +57,13 @@ private slots:
         QVERIFY(keyboard.acceptFileBox(fileBox));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(projectFile), 10000);
 
-        program.terminate();
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(ProgramCopy::stop(running));
         QFile saved(projectFile);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray project = saved.readAll();
         QVERIFY(project.contains("http://www.example.com/"));
         QVERIFY(project.contains("<Name>example</Name>"));
-        QFile settings(home.filePath(QStringLiteral("Options.xml")));
+        QFile settings(program.filePath(QStringLiteral("Options.xml")));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY2(settings.readAll().contains(projectFile.toUtf8()), qPrintable(log()));
     }

@@ -4,18 +4,13 @@
 // pop-up rule dialogs reach the settings file; the tip of the day comes up
 // at start when it is on.
 #include "base/xmldocument.h"
+#include "common/programcopy.h"
+#include "common/testfiles.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
-#include "core/fosivano.h"
-#include "platform/exchangeblock.h"
-#include "platform/instancechannel.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -38,76 +33,25 @@ constexpr int KeyUp = 0x26;
 constexpr int KeyRight = 0x27;
 constexpr int KeyDown = 0x28;
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// One run of the built program in its own program folder.
-class Program
+// One run of the built program in its own program folder; the tip of the
+// day is left to the options each case gives.
+class Program : public ProgramCopy
 {
 public:
     explicit Program(const QByteArray &options)
+        : ProgramCopy(serverDisplay)
     {
-        QFile file(Home.filePath(QStringLiteral("Options.xml")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                       "<MonitorPrompt>0</MonitorPrompt><DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
-                       "<LastUpdateCheck>99999999</LastUpdateCheck>"
-                       + options + "</Options>\n");
+        writeOwnOptions(QStringLiteral("<UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
+                                       "<MonitorPrompt>0</MonitorPrompt><DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
+                                       "<LastUpdateCheck>99999999</LastUpdateCheck>")
+                        + QString::fromUtf8(options));
         // The English tips, so that only the setting decides whether they show.
-        QDir().mkpath(Home.filePath(QStringLiteral("Languages")));
-        QFile::copy(QStringLiteral(SIVANO_SOURCE_DIR "/resources/folder/Languages/English_tips.xml"),
-                    Home.filePath(QStringLiteral("Languages/English_tips.xml")));
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-        ExchangeBlock block;
-        if (block.open())
-            block.unlink();
+        copyFromBuild(QStringLiteral("Languages/English_tips.xml"));
     }
 
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), Home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(serverDisplay));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(20000))
-            return false;
-        qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
-        QDeadlineTimer deadline(30000);
-        while (!InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200)) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(100);
-        }
-        return true;
-    }
-    bool stop()
-    {
-        m_process.terminate();
-        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
-    }
-
-    QString log() const { return QString::fromUtf8(readFile(Home.filePath(QStringLiteral("sivano.log")))); }
     bool opened(const char *form) const { return log().contains(QStringLiteral("] Opened Form %1\n").arg(QLatin1String(form))); }
     bool closed(const char *form) const { return log().contains(QStringLiteral("] Closed Form %1\n").arg(QLatin1String(form))); }
-    QString optionsPath() const { return Home.filePath(QStringLiteral("Options.xml")); }
+    QString optionsPath() const { return filePath(QStringLiteral("Options.xml")); }
     std::unique_ptr<XmlDocument> options() const
     {
         auto doc = std::make_unique<XmlDocument>();
@@ -115,13 +59,6 @@ public:
             return nullptr;
         return doc;
     }
-
-    QTemporaryDir Home;
-    QTemporaryDir Runtime;
-    QTemporaryDir Config;
-
-private:
-    QProcess m_process;
 };
 
 // A section of the settings file: with the plug-ins' sections, or else at
@@ -165,7 +102,7 @@ private slots:
         XKeyboard keys(serverDisplay);
         const WindowId main = keys.activate(QStringLiteral("Sivano"));
         QVERIFY2(main, qPrintable(keys.titles()));
-        const QString autostart = program.Config.filePath(QStringLiteral("autostart/sivano.desktop"));
+        const QString autostart = program.config() + QStringLiteral("/autostart/sivano.desktop");
         // Alt+P from the main window, and the keyboard on Preferences once it shows.
         const auto openPreferences = [&](int times) {
             if (!keys.activate(main) || !keys.chord({KeyAlt}, 'P'))
@@ -314,14 +251,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoCategories"), 10000);
 
         // The browser side asks for a filter from an advertisement's address.
-        {
-            ExchangeBlock block;
-            QVERIFY(block.open());
-            block.SetInterceptText(QStringLiteral("!ads.example.com/468x60/b12.gif"));
-            block.close();
-            qint32 answer = -1;
-            QVERIFY(InstanceClient::send(QStringLiteral("Sivano"), TfoSivano::CmdIntercept, 0, &answer, 20000));
-        }
+        QVERIFY(program.intercept(QStringLiteral("!ads.example.com/468x60/b12.gif")));
         QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoAddFilter"), 10000);
         QVERIFY(keys.activate(QStringLiteral("Add Filter")));
         QVERIFY(keys.tap(KeyReturn));

@@ -1,9 +1,6 @@
+#include "common/programcopy.h"
 #include "core/engine/project.h"
-#include "platform/instancechannel.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -17,46 +14,22 @@ class TestProgramWindows : public QObject
 private slots:
     void exitSaveOfAProjectShowsTheProgressWindow()
     {
-        QTemporaryDir home;
-        QTemporaryDir runtime;
-        QVERIFY(home.isValid() && runtime.isValid());
-        const QString projectFile = home.filePath(QStringLiteral("Site.spf"));
+        ProgramCopy program;
+        const QString projectFile = program.filePath(QStringLiteral("Site.spf"));
         {
             std::unique_ptr<TSProject> project = TSProject::Create(QStringLiteral("Web"));
             project->Name = QStringLiteral("Site");
-            project->SavePath = home.filePath(QStringLiteral("site"));
+            project->SavePath = program.filePath(QStringLiteral("site"));
             QVERIFY(project->SaveToFile(projectFile));
         }
-        QFile options(home.filePath(QStringLiteral("Options.xml")));
-        QVERIFY(options.open(QIODevice::WriteOnly));
-        options.write("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                      "<Projects><Project File=\""
-                      + projectFile.toUtf8() + "\"/></Projects></Options>\n");
-        options.close();
+        QVERIFY(program.writeOwnOptions(QStringLiteral("<UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
+                                                       "<Projects><Project File=\"%1\"/></Projects>")
+                                            .arg(projectFile)));
+        QProcess *running = program.start();
+        QVERIFY(running);
 
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        program.setProcessEnvironment(env);
-        program.setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start();
-        QVERIFY(program.waitForStarted(20000));
-        const auto log = [&] {
-            QFile f(home.filePath(QStringLiteral("sivano.log")));
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-        };
-        // Up once it answers on its channel.
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        QTRY_VERIFY_WITH_TIMEOUT(InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200), 20000);
-
-        program.terminate();
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitCode(), 0);
-        const QString text = log();
+        QVERIFY(ProgramCopy::stop(running));
+        const QString text = program.log();
         const qsizetype opened = text.indexOf(QStringLiteral("] Opened Form TfoProgress\n"));
         const qsizetype closed = text.indexOf(QStringLiteral("] Closed Form TfoProgress\n"));
         const qsizetype end = text.indexOf(QStringLiteral("] Application Closed\n"));

@@ -1,12 +1,10 @@
-#include "common/pluginfixtures.h"
-#include "platform/instancechannel.h"
+#include "common/programcopy.h"
+#include "platform/exchangeprefix.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -27,62 +25,47 @@ class TestSingleInstance : public QObject
 private slots:
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
-        m_runtime = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_home->isValid() && m_runtime->isValid());
-        // The client calls of the test itself look in the same runtime folder.
-        qputenv("XDG_RUNTIME_DIR", m_runtime->path().toUtf8());
-        QFile options(m_home->filePath(QStringLiteral("Options.xml")));
-        QVERIFY(options.open(QIODevice::WriteOnly));
-        options.write("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog></Options>\n");
+        m_copy = std::make_unique<ProgramCopy>();
+        QVERIFY(m_copy->writeOwnOptions(QStringLiteral("<UseLog>-1</UseLog>")));
     }
 
-    void cleanup()
-    {
-        for (auto &p : m_processes) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
-        m_processes.clear();
-    }
+    void cleanup() { m_copy.reset(); }
 
     void secondStartHandsItsFileOver()
     {
-        QProcess *first = startFirst();
+        QProcess *first = m_copy->start();
         QVERIFY(first);
-        QVERIFY(m_home->path().size() < 100);
-        QDir(m_home->path()).mkdir(QStringLiteral("work"));
-        const QString project = m_home->filePath(QStringLiteral("work/My project.spf"));
+        QVERIFY(m_copy->home().size() < 100);
+        QDir(m_copy->home()).mkdir(QStringLiteral("work"));
+        const QString project = m_copy->filePath(QStringLiteral("work/My project.spf"));
         touch(project);
 
         // A relative name is resolved in the second instance's folder.
-        QCOMPARE(runSecond({QStringLiteral("My project.spf")}, m_home->filePath(QStringLiteral("work"))), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Open file ") + project + QLatin1Char('\n')), 20000);
+        QCOMPARE(m_copy->runSecond({QStringLiteral("My project.spf")}, m_copy->filePath(QStringLiteral("work"))), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_copy->log().contains(QStringLiteral("] Open file ") + project + QLatin1Char('\n')), 20000);
 
         // A file that does not exist is refused by the first instance.
-        QCOMPARE(runSecond({m_home->filePath(QStringLiteral("gone.spf"))}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Refused file to open: ")
-                                                + m_home->filePath(QStringLiteral("gone.spf"))),
+        QCOMPARE(m_copy->runSecond({m_copy->filePath(QStringLiteral("gone.spf"))}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_copy->log().contains(QStringLiteral("] Refused file to open: ")
+                                                + m_copy->filePath(QStringLiteral("gone.spf"))),
                                  20000);
 
         // Too long to hand over whole: not cut into another name.
-        const QString longDir = m_home->filePath(QString(150, QLatin1Char('d')));
+        const QString longDir = m_copy->filePath(QString(150, QLatin1Char('d')));
         QVERIFY(QDir().mkpath(longDir));
         const QString longFile = longDir + QLatin1Char('/') + QString(120, QLatin1Char('f'));
         touch(longFile);
-        QCOMPARE(runSecond({longFile}), 1);
+        QCOMPARE(m_copy->runSecond({longFile}), 1);
 
         // Without an argument the second start only brings the first forward.
-        QCOMPARE(runSecond({}), 0);
+        QCOMPARE(m_copy->runSecond({}), 0);
         QVERIFY(first->state() == QProcess::Running);
 
         first->terminate();
         QVERIFY(first->waitForFinished(20000));
         QCOMPARE(first->exitStatus(), QProcess::NormalExit);
         QCOMPARE(first->exitCode(), 0);
-        const QString text = log();
+        const QString text = m_copy->log();
         QVERIFY2(text.endsWith(QStringLiteral("] Application Closed\n")), qPrintable(text));
         QVERIFY(!text.contains(QString(120, QLatin1Char('f'))));
     }
@@ -91,26 +74,22 @@ private slots:
     // code says whether the running instance took it.
     void secondStartHandsAnAddressOver()
     {
-        QFile options(m_home->filePath(QStringLiteral("Options.xml")));
-        QVERIFY(options.open(QIODevice::WriteOnly));
-        options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                                     "<MonitorPrompt>0</MonitorPrompt><DownAutoStart>0</DownAutoStart>"
-                                     "<DownloadDir>%1/</DownloadDir></Options>\n")
-                          .arg(m_home->path())
-                          .toUtf8());
-        options.close();
-        QVERIFY(!installBuiltPlugin(m_home->path(), QStringLiteral("HttpProtocol.so")).isEmpty());
-        QProcess *first = startFirst();
+        QVERIFY(m_copy->writeOwnOptions(QStringLiteral("<UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
+                                                       "<MonitorPrompt>0</MonitorPrompt><DownAutoStart>0</DownAutoStart>"
+                                                       "<DownloadDir>%1/</DownloadDir>")
+                                            .arg(m_copy->home())));
+        QVERIFY(m_copy->installPlugin(QStringLiteral("HttpProtocol.so")));
+        QProcess *first = m_copy->start();
         QVERIFY(first);
 
         const QString address = QStringLiteral("http://127.0.0.1:9/files/archive.zip");
-        QCOMPARE(runSecond({address}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("Add Prompt ") + address), 20000);
-        QVERIFY(!log().contains(QStringLiteral("Refused file to open")));
+        QCOMPARE(m_copy->runSecond({address}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_copy->log().contains(QStringLiteral("Add Prompt ") + address), 20000);
+        QVERIFY(!m_copy->log().contains(QStringLiteral("Refused file to open")));
         // No plug-in serves it: not taken.
-        QCOMPARE(runSecond({QStringLiteral("gopher://127.0.0.1/x")}), 1);
+        QCOMPARE(m_copy->runSecond({QStringLiteral("gopher://127.0.0.1/x")}), 1);
         // Too long to hand over whole.
-        QCOMPARE(runSecond({QStringLiteral("http://127.0.0.1/") + QString(300, QLatin1Char('a'))}), 1);
+        QCOMPARE(m_copy->runSecond({QStringLiteral("http://127.0.0.1/") + QString(300, QLatin1Char('a'))}), 1);
 
         first->terminate();
         QVERIFY(first->waitForFinished(20000));
@@ -119,18 +98,18 @@ private slots:
 
     void startAfterAKilledInstanceIsNotBlocked()
     {
-        QProcess *first = startFirst();
+        QProcess *first = m_copy->start();
         QVERIFY(first);
         first->kill();
         QVERIFY(first->waitForFinished(20000));
         // The stale socket and lock file are still there; the lock is not.
-        QVERIFY(QFile::exists(m_runtime->filePath(QStringLiteral("sivano/Sivano"))));
+        QVERIFY(QFile::exists(runtimeFile(QStringLiteral("Sivano"))));
 
-        QProcess *next = startFirst();
+        QProcess *next = m_copy->start();
         QVERIFY(next);
-        touch(m_home->filePath(QStringLiteral("after.spf")));
-        QCOMPARE(runSecond({m_home->filePath(QStringLiteral("after.spf"))}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Open file ") + m_home->filePath(QStringLiteral("after.spf"))),
+        touch(m_copy->filePath(QStringLiteral("after.spf")));
+        QCOMPARE(m_copy->runSecond({m_copy->filePath(QStringLiteral("after.spf"))}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_copy->log().contains(QStringLiteral("] Open file ") + m_copy->filePath(QStringLiteral("after.spf"))),
                                  20000);
         QVERIFY(next->state() == QProcess::Running);
         next->terminate();
@@ -142,14 +121,12 @@ private slots:
     // made for itself goes when it ends.
     void blockRemovedWithoutTheLock()
     {
-        const QString block = QStringLiteral("/dev/shm/SIVANO_XCHANGE") + QString::number(::geteuid());
-        if (QFileInfo::exists(block))
-            QSKIP("another instance of the program holds the exchange block");
+        const QString block = QStringLiteral("/dev/shm") + QString::fromLatin1(exchangeBlockName());
         // A runtime "folder" that is a file: no lock can be made in it.
-        const QString notAFolder = m_home->filePath(QStringLiteral("runtime"));
+        const QString notAFolder = m_copy->filePath(QStringLiteral("runtime"));
         touch(notAFolder);
-        QProcess *p = newProcess();
-        QProcessEnvironment env = environment();
+        QProcess *p = m_copy->process();
+        QProcessEnvironment env = m_copy->environment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), notAFolder);
         p->setProcessEnvironment(env);
         p->start();
@@ -169,11 +146,11 @@ private slots:
     // steps once it is up, instead of dying with its block left behind.
     void terminationWhileStartingTakesTheExitSteps()
     {
-        QProcess *p = newProcess();
+        QProcess *p = m_copy->process();
         p->start();
         QVERIFY(p->waitForStarted(20000));
         // The log is opened at the very start, long before the program is up.
-        const QString logName = m_home->filePath(QStringLiteral("sivano.log"));
+        const QString logName = m_copy->filePath(QStringLiteral("sivano.log"));
         QElapsedTimer waited;
         waited.start();
         while (!QFileInfo::exists(logName) && p->state() == QProcess::Running && waited.elapsed() < 20000)
@@ -183,7 +160,7 @@ private slots:
         QVERIFY(p->waitForFinished(30000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(p->exitCode(), 0);
-        const QString text = log();
+        const QString text = m_copy->log();
         QVERIFY2(text.endsWith(QStringLiteral("] Application Closed\n")), qPrintable(text));
     }
 
@@ -193,9 +170,7 @@ private slots:
     // program takes only its own block away.
     void blockNameHeldByAnotherUser()
     {
-        const QByteArray plain = "/SIVANO_XCHANGE" + QByteArray::number(qulonglong(::geteuid()));
-        if (QFileInfo::exists(QStringLiteral("/dev/shm") + QString::fromLatin1(plain)))
-            QSKIP("another instance of the program holds the exchange block");
+        const QByteArray plain = exchangeBlockName();
         struct Planted
         {
             QByteArray name;
@@ -210,29 +185,28 @@ private slots:
             ::close(fd);
             QVERIFY(made);
         }
-        QProcess *first = startFirst();
+        QProcess *first = m_copy->start();
         QVERIFY(first);
         const QString notice = QStringLiteral("] Exchange block: shared block %1 ").arg(QString::fromLatin1(plain));
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(notice), 20000);
-        const QString published = m_runtime->filePath(QStringLiteral("sivano/SIVANO_XCHANGE.block"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_copy->log().contains(notice), 20000);
+        const QString published = runtimeFile(QStringLiteral("SIVANO_XCHANGE.block"));
         QVERIFY(QFileInfo::exists(published));
         QFile file(published);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray used = file.readAll().trimmed();
         QVERIFY(used.startsWith(plain + '-'));
-        QVERIFY(log().contains(QStringLiteral("; using ") + QString::fromLatin1(used)));
+        QVERIFY(m_copy->log().contains(QStringLiteral("; using ") + QString::fromLatin1(used)));
 
-        const QString project = m_home->filePath(QStringLiteral("handed.spf"));
+        const QString project = m_copy->filePath(QStringLiteral("handed.spf"));
         touch(project);
-        QProcess *second = newProcess();
+        QProcess *second = m_copy->process({project});
         second->setProcessChannelMode(QProcess::MergedChannels);
-        second->setArguments({project});
         second->start();
         QVERIFY(second->waitForFinished(30000));
         QCOMPARE(second->exitCode(), 0);
         const QString said = QString::fromLocal8Bit(second->readAll());
         QVERIFY2(said.contains(QStringLiteral("following ") + QString::fromLatin1(used)), qPrintable(said));
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Open file ") + project), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_copy->log().contains(QStringLiteral("] Open file ") + project), 20000);
 
         first->terminate();
         QVERIFY(first->waitForFinished(20000));
@@ -242,52 +216,26 @@ private slots:
         QVERIFY(QFileInfo::exists(QStringLiteral("/dev/shm") + QString::fromLatin1(plain)));
     }
 
+    // A prefix that would name something outside the program's own names is
+    // refused before anything is made.
+    void unusableExchangePrefixIsRefused()
+    {
+        m_copy->setVariable(QString::fromLatin1(ExchangePrefix::Variable), QStringLiteral("../x"));
+        QCOMPARE(m_copy->runSecond({}), 2);
+        QVERIFY(!QFileInfo::exists(m_copy->filePath(QStringLiteral("sivano.log"))));
+        QVERIFY(!QFileInfo::exists(m_copy->runtime() + QStringLiteral("/sivano")));
+    }
+
 private:
-    QProcessEnvironment environment() const
+    // A file of the copy's private runtime folder, named with its prefix.
+    QString runtimeFile(const QString &name) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), m_home->path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        return env;
+        return m_copy->runtime() + QStringLiteral("/sivano/") + m_copy->prefix() + name;
     }
-
-    QProcess *newProcess()
+    // The system name of the copy's exchange block.
+    QByteArray exchangeBlockName() const
     {
-        m_processes.push_back(std::make_unique<QProcess>());
-        QProcess *p = m_processes.back().get();
-        p->setProcessEnvironment(environment());
-        p->setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        return p;
-    }
-
-    // Starts an instance and waits until it answers on the channel.
-    QProcess *startFirst()
-    {
-        QProcess *p = newProcess();
-        p->start();
-        if (!p->waitForStarted(20000))
-            return nullptr;
-        for (int i = 0; i < 400 && p->state() == QProcess::Running; ++i) {
-            if (InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200))
-                return p;
-            QTest::qWait(50);
-        }
-        return nullptr;
-    }
-
-    int runSecond(const QStringList &arguments, const QString &workingDirectory = QString())
-    {
-        QProcess *p = newProcess();
-        p->setArguments(arguments);
-        if (!workingDirectory.isEmpty())
-            p->setWorkingDirectory(workingDirectory);
-        p->start();
-        if (!p->waitForFinished(30000))
-            return -1;
-        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        return '/' + m_copy->prefix().toLatin1() + "SIVANO_XCHANGE" + QByteArray::number(qulonglong(::geteuid()));
     }
 
     static void touch(const QString &file)
@@ -296,15 +244,7 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
 
-    QString log() const
-    {
-        QFile f(m_home->filePath(QStringLiteral("sivano.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::unique_ptr<ProgramCopy> m_copy;
 };
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -2,19 +2,15 @@
 // user would: the resume tool of the File menu fetches what a partial file
 // lacks, the statistics window counts a download, and F1 brings the
 // assistant character on screen.
-#include "common/pluginfixtures.h"
+#include "common/programcopy.h"
+#include "common/testfiles.h"
 #include "common/testserver.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
-#include "platform/exchangeblock.h"
-#include "platform/instancechannel.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,7 +19,6 @@
 
 namespace {
 
-constexpr qint32 CmdAddUrl = 16;
 constexpr int KeyReturn = 0x0D;
 constexpr int KeyTab = 0x09;
 constexpr int KeyEscape = 0x1B;
@@ -65,106 +60,19 @@ struct Site
     bool started = false;
 };
 
-// The real program with a program folder of its own on the test's X server.
-class Program
+// The real program on the test's X server, with the assistant's scripts and
+// the languages installed with it.
+class Program : public ProgramCopy
 {
 public:
     explicit Program(const QByteArray &display)
-        : m_display(display)
+        : ProgramCopy(display)
     {
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        QDir().mkpath(downloads());
-        // The assistant's scripts and the languages installed with the program.
-        for (const QString &folder : {QStringLiteral("Mentorix"), QStringLiteral("Languages")}) {
-            const QString from = QStringLiteral(SIVANO_BIN_DIR "/") + folder;
-            QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString source = it.next();
-                const QString target = home.filePath(folder + source.mid(from.size()));
-                QDir().mkpath(QFileInfo(target).path());
-                QFile::copy(source, target);
-            }
-        }
-        installBuiltPlugin(home.path(), QStringLiteral("HttpProtocol.so"));
-        QFile options(home.filePath(QStringLiteral("Options.xml")));
-        if (options.open(QIODevice::WriteOnly))
-            options.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog><DetailLog>-1</DetailLog>"
-                                         "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                         "<DropVisible>0</DropVisible><StartMinimized>0</StartMinimized>"
-                                         "<DownloadDir>%1</DownloadDir></Options>\n")
-                              .arg(downloads())
-                              .toUtf8());
+        copyFromBuild(QStringLiteral("Mentorix"));
+        copyFromBuild(QStringLiteral("Languages"));
+        installPlugin(QStringLiteral("HttpProtocol.so"));
+        writeOptions();
     }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-        ExchangeBlock block;
-        if (block.open())
-            block.unlink();
-    }
-
-    QString downloads() const { return home.filePath(QStringLiteral("dl")) + QLatin1Char('/'); }
-
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(home.path());
-        m_process.setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(20000))
-            return false;
-        for (int i = 0; i < 600 && m_process.state() == QProcess::Running; ++i) {
-            if (InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200))
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-    // Ends the program as a log-out does; true when it ended cleanly.
-    bool stop()
-    {
-        m_process.terminate();
-        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
-    }
-
-    // Hands an address over as the browser side does.
-    static bool addUrl(const QString &url)
-    {
-        ExchangeBlock block;
-        if (!block.open())
-            return false;
-        block.SetUrl(url);
-        block.close();
-        return InstanceClient::send(QStringLiteral("Sivano"), CmdAddUrl, 0, nullptr, 20000);
-    }
-
-    QString log() const
-    {
-        QFile f(home.filePath(QStringLiteral("sivano.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    QTemporaryDir home;
-    QTemporaryDir runtime;
-    QTemporaryDir config;
-
-private:
-    QByteArray m_display;
-    QProcess m_process;
 };
 
 // How many pixels of a picture are plainly red.
@@ -178,12 +86,6 @@ int redPixels(const QImage &picture)
         }
     }
     return count;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -314,7 +216,7 @@ private slots:
         QVERIFY(before == first);
 
         const QString url = site.url(QStringLiteral("big.bin"));
-        QVERIFY(Program::addUrl(url));
+        QVERIFY(program.addUrl(url));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
         QVERIFY(readFile(program.downloads() + QStringLiteral("big.bin")) == site.Big);
 

@@ -1,32 +1,26 @@
 #include "common/pluginfixtures.h"
+#include "common/programcopy.h"
+#include "common/testfiles.h"
 #include "common/testserver.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "core/engine/pweb.h"
 #include "core/engine/startpoint.h"
+#include "core/fosivano.h"
 #include "core/services/scheduler.h"
 #include "base/xmldocument.h"
 #include "platform/exchangeblock.h"
-#include "platform/instancechannel.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
-#include <signal.h>
 #include <time.h>
 
 namespace {
-
-// The commands of the instance channel the tests send.
-constexpr qint32 CmdAddUrl = 16;
 
 // Sets the time zone of this process, and so of the programs it starts,
 // until the end of the scope.
@@ -58,23 +52,11 @@ struct Site
 {
     Site()
     {
-        QFile page(root.filePath(QStringLiteral("index.html")));
-        if (page.open(QIODevice::WriteOnly))
-            page.write("<html><body><a href=\"part.bin\">part</a></body></html>");
-        QByteArray bytes(300 * 1024, Qt::Uninitialized);
-        QRandomGenerator generator(28);
-        for (char &byte : bytes)
-            byte = char(generator.bounded(256));
-        Big = bytes;
-        write(QStringLiteral("big.bin"), bytes);
-        write(QStringLiteral("part.bin"), bytes.left(5000));
+        writeFile(root.filePath(QStringLiteral("index.html")), "<html><body><a href=\"part.bin\">part</a></body></html>");
+        Big = randomBytes(300 * 1024, 28);
+        writeFile(root.filePath(QStringLiteral("big.bin")), Big);
+        writeFile(root.filePath(QStringLiteral("part.bin")), Big.left(5000));
         started = server.start(QStringLiteral("http_server.py"), {root.path()});
-    }
-    void write(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(root.filePath(name));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
     }
     QString url(const QString &name) const
     {
@@ -89,48 +71,23 @@ struct Site
 
 // The real program in a private program folder, runtime folder and user
 // configuration, driven as the browser side and a second instance would.
-class Program
+class Program : public ProgramCopy
 {
 public:
-    Program()
+    explicit Program(const QByteArray &display = QByteArray())
+        : ProgramCopy(display)
     {
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        QDir().mkpath(filePath(QStringLiteral("dl")));
-        // The languages installed with the program.
-        const QDir languages(QStringLiteral(SIVANO_BIN_DIR "/Languages"));
-        QDir().mkpath(filePath(QStringLiteral("Languages")));
-        for (const QString &name : languages.entryList(QDir::Files))
-            QFile::copy(languages.filePath(name), filePath(QStringLiteral("Languages/") + name));
-    }
-    ~Program()
-    {
-        for (auto &p : processes) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
-        // A killed instance leaves its block behind.
-        ExchangeBlock block;
-        if (block.open())
-            block.unlink();
+        copyFromBuild(QStringLiteral("Languages"));
     }
 
-    QString filePath(const QString &name) const { return home.filePath(name); }
-    bool installHttp() const { return !installBuiltPlugin(home.path(), QStringLiteral("HttpProtocol.so")).isEmpty(); }
-    QString downloads() const { return filePath(QStringLiteral("dl")) + QLatin1Char('/'); }
+    bool installHttp() const { return installPlugin(QStringLiteral("HttpProtocol.so")); }
 
     // Options.xml with the settings every test wants and the given elements.
-    void writeOptions(const QString &elements = QString()) const
+    void writeSessionOptions(const QString &elements = QString()) const
     {
-        QFile file(filePath(QStringLiteral("Options.xml")));
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Options><UseLog>-1</UseLog>"
-                                  "<MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
-                                  "<DownloadDir>%1</DownloadDir>%2</Options>\n")
-                       .arg(downloads(), elements)
-                       .toUtf8());
+        writeOwnOptions(QStringLiteral("<UseLog>-1</UseLog><MonitorPrompt>0</MonitorPrompt><TipOfTheDay>0</TipOfTheDay>"
+                                       "<DownloadDir>%1</DownloadDir>%2")
+                            .arg(downloads(), elements));
     }
 
     // Adds a task to the settings that starts every paused download a few
@@ -159,115 +116,21 @@ public:
         return doc.saveToFile(filePath(QStringLiteral("Options.xml")));
     }
 
-    // Starts an instance and waits until it answers on the channel.
-    QProcess *start(const QStringList &arguments = {})
-    {
-        QProcess *p = newProcess(arguments);
-        p->start();
-        if (!p->waitForStarted(20000))
-            return nullptr;
-        for (int i = 0; i < 600 && p->state() == QProcess::Running; ++i) {
-            if (InstanceClient::send(QStringLiteral("Sivano"), 0, 0, nullptr, 200))
-                return p;
-            QTest::qWait(50);
-        }
-        return nullptr;
-    }
-    // A second start with arguments; its exit code, -1 when it failed.
-    int runSecond(const QStringList &arguments)
-    {
-        QProcess *p = newProcess(arguments);
-        p->start();
-        if (!p->waitForFinished(30000))
-            return -1;
-        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-    }
-    // SIGTERM, as a log-out does; true when the program ended cleanly.
-    static bool terminate(QProcess *p)
-    {
-        p->terminate();
-        return p->waitForFinished(30000) && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
-    }
-    static void kill(QProcess *p)
-    {
-        ::kill(pid_t(p->processId()), SIGKILL);
-        p->waitForFinished(30000);
-    }
+    QString read(const QString &name) const { return QString::fromUtf8(readFile(filePath(name))); }
 
-    // Hands an address to the running program as the browser side does.
-    static bool addUrl(const QString &url)
-    {
-        ExchangeBlock block;
-        if (!block.open())
-            return false;
-        block.SetUrl(url);
-        block.close();
-        return InstanceClient::send(QStringLiteral("Sivano"), CmdAddUrl, 0, nullptr, 20000);
-    }
-
-    QString log() const { return read(QStringLiteral("sivano.log")); }
-    QString read(const QString &name) const
-    {
-        QFile f(filePath(name));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-    QByteArray bytes(const QString &path) const
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // The HTTP plug-in's saved download of url, or null.
-    std::unique_ptr<XmlDocument> savedDownloads() const
-    {
-        auto doc = std::make_unique<XmlDocument>();
-        if (!doc->loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
-            return nullptr;
-        return doc;
-    }
+    // The HTTP plug-in's saved status of the download of url; empty when
+    // it is not saved.
     QString savedStatus(const QString &url) const
     {
-        const std::unique_ptr<XmlDocument> doc = savedDownloads();
-        if (!doc)
+        XmlDocument doc;
+        if (!doc.loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
             return QString();
-        for (const XmlElement *item : doc->root()->children()) {
+        for (const XmlElement *item : doc.root()->children()) {
             if (item->attribute(QStringLiteral("Url")) == url)
                 return item->attribute(QStringLiteral("Status"));
         }
         return QString();
     }
-
-    QTemporaryDir home;
-    QTemporaryDir runtime;
-    QTemporaryDir config;
-    QByteArray display;
-
-private:
-    QProcess *newProcess(const QStringList &arguments)
-    {
-        processes.push_back(std::make_unique<QProcess>());
-        QProcess *p = processes.back().get();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SIVANO_HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        // On a private X server when a test answers a window with keys.
-        if (display.isEmpty()) {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-        }
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        p->setProcessEnvironment(env);
-        p->setProgram(QStringLiteral(SIVANO_BIN_DIR "/sivano"));
-        p->setArguments(arguments);
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        return p;
-    }
-
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 // Starts the program again with a task that resumes the paused downloads a
@@ -281,8 +144,8 @@ void resumeAfterRestart(Program &program, const Site &site, const QString &url)
     QProcess *p = program.start();
     QVERIFY(p);
     QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
-    QCOMPARE(program.bytes(program.downloads() + QStringLiteral("big.bin")), site.Big);
-    QVERIFY(Program::terminate(p));
+    QCOMPARE(readFile(program.downloads() + QStringLiteral("big.bin")), site.Big);
+    QVERIFY(ProgramCopy::stop(p));
     QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
 
     // The received bytes are in the statistics saved at the end, today's
@@ -321,14 +184,14 @@ private slots:
         QVERIFY(site.started);
         Program program;
         QVERIFY(program.installHttp());
-        program.writeOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart>"));
+        program.writeSessionOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart>"));
         const QString url = site.url(QStringLiteral("big.bin"));
 
         QProcess *first = program.start();
         QVERIFY(first);
-        QVERIFY(Program::addUrl(url));
+        QVERIFY(program.addUrl(url));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Adding ") + url), 20000);
-        QVERIFY(Program::terminate(first));
+        QVERIFY(ProgramCopy::stop(first));
         // Written at the session's end, paused as it was.
         QCOMPARE(program.savedStatus(url), QStringLiteral("2"));
         QVERIFY(!QFile::exists(program.downloads() + QStringLiteral("big.bin")));
@@ -344,20 +207,20 @@ private slots:
         QVERIFY(site.started);
         Program program;
         QVERIFY(program.installHttp());
-        program.writeOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart><AutoDownloads>1</AutoDownloads>"));
+        program.writeSessionOptions(QStringLiteral("<DownAutoStart>0</DownAutoStart><AutoDownloads>1</AutoDownloads>"));
         const QString url = site.url(QStringLiteral("big.bin"));
         {
             ExchangeBlock block;
             QVERIFY2(block.create(), qPrintable(block.errorString()));
             block.SetUrl(url);
-            block.SetPendingCommand(CmdAddUrl);
+            block.SetPendingCommand(TfoSivano::CmdAddUrl);
             block.close();
         }
 
         QProcess *first = program.start();
         QVERIFY(first);
         QTRY_COMPARE_WITH_TIMEOUT(program.savedStatus(url), QStringLiteral("2"), 20000);
-        Program::kill(first);
+        ProgramCopy::kill(first);
 
         resumeAfterRestart(program, site, url);
     }
@@ -365,14 +228,14 @@ private slots:
     void refusedAndFailingPluginsAreLogged()
     {
         Program program;
-        const QString writable = installFixturePlugin(program.home.path(), QStringLiteral("fixture_tool"),
+        const QString writable = installFixturePlugin(program.home(), QStringLiteral("fixture_tool"),
                                                       QStringLiteral("shared.so"), 0664);
-        const QString throwing = installFixturePlugin(program.home.path(), QStringLiteral("fixture_throws"));
+        const QString throwing = installFixturePlugin(program.home(), QStringLiteral("fixture_throws"));
         QVERIFY(!writable.isEmpty() && !throwing.isEmpty());
-        program.writeOptions();
+        program.writeSessionOptions();
         QProcess *p = program.start();
         QVERIFY(p);
-        QVERIFY(Program::terminate(p));
+        QVERIFY(ProgramCopy::stop(p));
         const QString log = program.log();
         QCOMPARE(log.count(QStringLiteral("] Plugin refused: ") + writable + QStringLiteral(": writable by group or others\n")), 1);
         QCOMPARE(log.count(QStringLiteral("] Plugin failed to load: ") + throwing + QStringLiteral(": broken plug-in\n")), 1);
@@ -388,13 +251,13 @@ private slots:
         QVERIFY(site.started);
         Program program;
         QVERIFY(program.installHttp());
-        program.writeOptions(QStringLiteral("<Language>French</Language><DownAutoStart>0</DownAutoStart>"));
+        program.writeSessionOptions(QStringLiteral("<Language>French</Language><DownAutoStart>0</DownAutoStart>"));
         QProcess *p = program.start();
         QVERIFY(p);
         const QString url = site.url(QStringLiteral("big.bin"));
-        QVERIFY(Program::addUrl(url));
+        QVERIFY(program.addUrl(url));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Ajout de ") + url), 20000);
-        QVERIFY(Program::terminate(p));
+        QVERIFY(ProgramCopy::stop(p));
         QVERIFY(program.log().endsWith(QStringLiteral("] Application fermée\n")));
         // The language stays in the settings.
         QVERIFY(program.read(QStringLiteral("Options.xml")).contains(QStringLiteral("<Language>French</Language>")));
@@ -415,10 +278,9 @@ private slots:
         // A zone away from UTC, for the program and for this test's own
         // reading of the dates it writes.
         const ZoneGuard zone("Asia/Kolkata");
-        Program program;
-        program.display = server.display();
+        Program program(server.display());
         QVERIFY(program.installHttp());
-        program.writeOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
         const QString save = program.downloads() + QStringLiteral("site");
         QVERIFY(QDir().mkpath(save));
         const QString file = program.filePath(QStringLiteral("Site.spf"));
@@ -453,7 +315,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(status(), QString::number(psCompleted), 60000);
         QDirIterator found(save, {QStringLiteral("part.bin")}, QDir::Files, QDirIterator::Subdirectories);
         QVERIFY(found.hasNext());
-        QCOMPARE(program.bytes(found.next()), site.Big.left(5000));
+        QCOMPARE(readFile(found.next()), site.Big.left(5000));
         // The file written at the end keeps what the crawl found: its files
         // in the history, their addresses among the known links.
         XmlDocument saved;
@@ -477,7 +339,7 @@ private slots:
             known << link->attribute(QStringLiteral("Value"));
         QVERIFY2(known.contains(site.url(QStringLiteral("index.html"))), qPrintable(known.join(QLatin1Char(' '))));
         QVERIFY2(known.contains(site.url(QStringLiteral("part.bin"))), qPrintable(known.join(QLatin1Char(' '))));
-        QVERIFY(Program::terminate(first));
+        QVERIFY(ProgramCopy::stop(first));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "platform/exchangeblock.h"
+#include "platform/exchangeprefix.h"
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
 #include "platform/sharedblock.h"
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -424,6 +426,77 @@ private slots:
         QVERIFY(::shm_unlink(plain.constData()) == 0);
         QVERIFY(!reserved.reserveName());
         QVERIFY(!QFileInfo::exists(SharedBlock::publishedFile(name)));
+    }
+
+    // Copies started with different prefixes share no name: each makes its
+    // own block, holds its own lock and listens on its own channel, and the
+    // plain names stay free for the user's own copy.
+    void prefixKeepsCopiesApart()
+    {
+        const auto unset = qScopeGuard([] { qunsetenv(ExchangePrefix::Variable); });
+        const QString name = QStringLiteral("SIVANO_TEST_%1_COPY_").arg(::getpid());
+        const QByteArray uid = QByteArray::number(qulonglong(::geteuid()));
+        BlockNames cleanup;
+        cleanup.names << "/copyA-" + name.toUtf8() + uid << "/copyB-" + name.toUtf8() + uid;
+
+        qputenv(ExchangePrefix::Variable, "copyA-");
+        SharedBlock first(name, 64);
+        QVERIFY2(first.attach(SharedBlock::Mode::CreateOrOpen), qPrintable(first.errorString()));
+        QCOMPARE(first.systemName(), cleanup.names.at(0));
+        InstanceLock firstLock(QStringLiteral("TestLock"));
+        QCOMPARE(firstLock.tryLock(), InstanceLock::Result::Locked);
+        InstanceServer firstServer;
+        QVERIFY2(firstServer.listen(QStringLiteral("TestChannel")), qPrintable(firstServer.errorString()));
+        const QString firstSocket = instanceSocketPath(QStringLiteral("TestChannel"));
+        QCOMPARE(QFileInfo(firstSocket).fileName(), QStringLiteral("copyA-TestChannel"));
+
+        qputenv(ExchangePrefix::Variable, "copyB-");
+        SharedBlock second(name, 64);
+        QVERIFY(!second.attach(SharedBlock::Mode::OpenExisting));
+        QVERIFY2(second.attach(SharedBlock::Mode::CreateOrOpen), qPrintable(second.errorString()));
+        QVERIFY(second.createdHere());
+        QCOMPARE(second.systemName(), cleanup.names.at(1));
+        InstanceLock secondLock(QStringLiteral("TestLock"));
+        QCOMPARE(secondLock.tryLock(), InstanceLock::Result::Locked);
+        QVERIFY(instanceSocketPath(QStringLiteral("TestChannel")) != firstSocket);
+        QVERIFY(!InstanceClient::send(QStringLiteral("TestChannel"), 0, 0, nullptr, 500));
+
+        // Without a prefix: none of the copies' names.
+        qunsetenv(ExchangePrefix::Variable);
+        SharedBlock plain(name, 64);
+        QVERIFY(!plain.attach(SharedBlock::Mode::OpenExisting));
+        InstanceLock plainLock(QStringLiteral("TestLock"));
+        QCOMPARE(plainLock.tryLock(), InstanceLock::Result::Locked);
+        QVERIFY(!QFileInfo::exists(instanceSocketPath(QStringLiteral("TestChannel"))));
+        first.unlink();
+        second.unlink();
+    }
+
+    // The prefix becomes part of shared-memory and file names: anything but
+    // a short run of letters, digits, "-" and "_" is not used.
+    void prefixIsChecked_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("none") << QByteArray() << true;
+        QTest::newRow("plain") << QByteArray("t4711-2_") << true;
+        QTest::newRow("longest") << QByteArray(ExchangePrefix::MaxLength, 'a') << true;
+        QTest::newRow("too long") << QByteArray(ExchangePrefix::MaxLength + 1, 'a') << false;
+        QTest::newRow("slash") << QByteArray("a/b") << false;
+        QTest::newRow("parent") << QByteArray("..") << false;
+        QTest::newRow("space") << QByteArray("a b") << false;
+        QTest::newRow("not ascii") << QByteArray("\xc3\xa9") << false;
+    }
+    void prefixIsChecked()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, valid);
+        const auto unset = qScopeGuard([] { qunsetenv(ExchangePrefix::Variable); });
+        qputenv(ExchangePrefix::Variable, value);
+        QCOMPARE(ExchangePrefix::isValid(QString::fromUtf8(value)), valid);
+        QCOMPARE(ExchangePrefix::current(), valid ? QString::fromUtf8(value) : QString());
+        const QString socket = QFileInfo(instanceSocketPath(QStringLiteral("Sivano"))).fileName();
+        QCOMPARE(socket, valid ? QString::fromUtf8(value) + QStringLiteral("Sivano") : QStringLiteral("Sivano"));
     }
 
 private:

@@ -44,7 +44,7 @@ static void initDropResources()
 namespace {
 
 QPointer<TfoDropTarget> g_target;
-QPointer<QWidget> g_host;
+TDropTargetHost g_host;
 
 const QString BuiltInActive = QStringLiteral(":/DROPACTIVE");
 const QString BuiltInInactive = QStringLiteral(":/DROPINACTIVE");
@@ -90,16 +90,6 @@ QImage builtInPicture(const QString &resource)
 {
     initDropResources();
     return QImage(resource).convertToFormat(QImage::Format_RGB32);
-}
-
-QAction *hostAction(const char *name)
-{
-    if (!g_host)
-        return nullptr;
-    const QString objectName = QLatin1String(name);
-    if (auto *action = g_host->findChild<QAction *>(objectName, Qt::FindDirectChildrenOnly))
-        return action;
-    return g_host->findChild<QAction *>(objectName);
 }
 
 } // namespace
@@ -466,9 +456,8 @@ void TfoDropTarget::keyPressEvent(QKeyEvent *event)
 void TfoDropTarget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
-        QMenu *menu = g_host ? g_host->findChild<QMenu *>(QStringLiteral("TrayPopup")) : nullptr;
-        if (menu)
-            menu->popup(event->globalPosition().toPoint());
+        if (g_host.TrayPopup)
+            g_host.TrayPopup->popup(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -528,7 +517,7 @@ void TfoDropTarget::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     // The release that ends the double click is no click of its own.
     m_pressed = false;
-    runAction("actRestore");
+    runAction(g_host.Restore);
 }
 
 void TfoDropTarget::moveEvent(QMoveEvent *event)
@@ -541,16 +530,15 @@ void TfoDropTarget::moveEvent(QMoveEvent *event)
 void TfoDropTarget::click(Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & Qt::ControlModifier)
-        runAction("actQuickDown");
+        runAction(g_host.QuickDown);
     else if (modifiers & Qt::ShiftModifier)
-        runAction("actNewJob");
+        runAction(g_host.NewJob);
     else if (modifiers & Qt::AltModifier)
-        runAction("actOptions");
+        runAction(g_host.Options);
 }
 
-void TfoDropTarget::runAction(const char *name)
+void TfoDropTarget::runAction(QAction *action)
 {
-    QAction *action = hostAction(name);
     // After this event: the command may open a modal window or close this one.
     if (action && action->isEnabled())
         QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
@@ -713,7 +701,7 @@ TfoDropTarget *DropTarget()
     return g_target;
 }
 
-void SetDropTargetHost(QWidget *host)
+void SetDropTargetHost(const TDropTargetHost &host)
 {
     g_host = host;
 }

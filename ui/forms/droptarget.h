@@ -5,12 +5,15 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 #include <array>
 #include <functional>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QMimeData;
 class QTimer;
 
@@ -110,7 +113,7 @@ private:
     void addAddresses(const QStringList &addresses, bool prompt);
     void openFiles(const QStringList &files);
     void click(Qt::KeyboardModifiers modifiers);
-    void runAction(const char *name);
+    void runAction(QAction *action);
     void snapAndStore();
     void setAlpha(int alpha);
     bool readPicture(const QString &file, QImage &picture);
@@ -141,6 +144,14 @@ void SaveDropTargetPosition();
 void UpdateDropTarget(const QString &speedText, qint32 speed);
 // The drop target while it exists.
 TfoDropTarget *DropTarget();
-// The window whose actions (quick download, new job, Preferences, restore)
-// and tray menu ("TrayPopup") the drop target's clicks run: the main window.
-void SetDropTargetHost(QWidget *host);
+// What the drop target's clicks run: the main window's quick download, new
+// job, Preferences and restore commands, and its tray menu.
+struct TDropTargetHost
+{
+    QPointer<QAction> QuickDown;
+    QPointer<QAction> NewJob;
+    QPointer<QAction> Options;
+    QPointer<QAction> Restore;
+    QPointer<QMenu> TrayPopup;
+};
+void SetDropTargetHost(const TDropTargetHost &host);

@@ -16,7 +16,6 @@
 #include "ui/forms/downloadviews.h"
 #include "ui/forms/main.h"
 
-#include <QAction>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -26,18 +25,6 @@
 #include <QUrl>
 
 namespace {
-
-// The filter the Part-numbered actions preselect, as an index.
-struct TActionFilter
-{
-    const char *Action;
-    int Filter;
-};
-
-constexpr TActionFilter ImportActions[] = {
-    {"actImportXML", 1}, {"actImportGetright", 2}, {"actImportList", 3}, {"actImportHtml", 4}};
-constexpr TActionFilter ExportActions[] = {
-    {"actExportHtml", 1}, {"actExportGetright", 2}, {"actExportList", 3}, {"actExportCsv", 4}, {"actExportXml", 5}};
 
 bool isAddress(const QString &text)
 {
@@ -230,20 +217,6 @@ QByteArray plainList(const QList<TListEntry> &entries)
 TListExchange::TListExchange(TfoMain *main) : QObject(main), m_main(main)
 {
     OpenFile = [](const QString &fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
-    if (!main)
-        return;
-    for (const TActionFilter &entry : ImportActions) {
-        if (QAction *action = main->Action(QLatin1String(entry.Action))) {
-            const int filter = entry.Filter;
-            connect(action, &QAction::triggered, this, [this, filter] { ImportFile(filter); });
-        }
-    }
-    for (const TActionFilter &entry : ExportActions) {
-        if (QAction *action = main->Action(QLatin1String(entry.Action))) {
-            const int filter = entry.Filter;
-            connect(action, &QAction::triggered, this, [this, filter] { ExportSelection(filter); });
-        }
-    }
 }
 
 TListExchange::~TListExchange() = default;

@@ -42,7 +42,8 @@ class TListExchange : public QObject
 public:
     enum TFormat { fmtList, fmtHtml, fmtGetright, fmtXml, fmtCsv };
 
-    // Wires the import and export actions of the window.
+    // The window's Import and Export actions run ImportFile and
+    // ExportSelection.
     explicit TListExchange(TfoMain *main);
     ~TListExchange() override;
 

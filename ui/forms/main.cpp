@@ -21,26 +21,24 @@
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
 #include "ui/forms/droptarget.h"
+#include "ui/forms/historyview.h"
 #include "ui/forms/languagemenu.h"
 #include "ui/forms/listexchange.h"
-#include "ui/forms/mainactions.h"
 #include "ui/forms/mainimages.h"
+#include "ui/forms/mainlistpages.h"
 #include "ui/forms/mainpages.h"
 #include "ui/forms/mainpaste.h"
 #include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
+#include "ui/forms/options.h"
 #include "ui/forms/pluginmenus.h"
 #include "ui/forms/projectproperties.h"
-#include "ui/forms/resume.h"
-#include "ui/forms/scheduler.h"
-#include "ui/forms/stats.h"
 #include "ui/forms/tips.h"
 #include "ui/forms/windowsmenu.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -65,7 +63,7 @@
 // the navigation bar and the name SelectedPage stores (empty: not stored).
 struct TfoMain::TView
 {
-    const char *Action;
+    TActionId Action;
     TPage Page;
     int Group;
     int Item;
@@ -76,16 +74,16 @@ struct TfoMain::TView
 const QList<TfoMain::TView> &TfoMain::Views()
 {
     static const QList<TView> views = {
-        {"actProjects", ProjectsSheet, grpDownloads, 0, "ProjectDownloads", -1},
-        {"actWeb", HttpSheet, grpDownloads, 1, "HttpDownloads", -1},
-        {"actFile", FtpSheet, grpDownloads, 2, "FtpDownloads", -1},
-        {"actNewsgroups", NewsgroupSheet, grpDownloads, 3, "NewsDownloads", -1},
-        {"actMisc", MiscSheet, grpDownloads, 4, "MiscDownloads", -1},
-        {"actAll", AllSheet, grpDownloads, 5, "AllDownloads", -1},
-        {"actHistoryToday", HistorySheet, grpHistory, 0, "HistoryToday", 0},
-        {"actHistoryWeek", HistorySheet, grpHistory, 1, "HistoryWeek", 1},
-        {"actHistoryMonth", HistorySheet, grpHistory, 2, "HistoryMonth", 2},
-        {"actHistoryAll", HistorySheet, grpHistory, 3, "HistoryAll", 3},
+        {TActionId::actProjects, ProjectsSheet, grpDownloads, 0, "ProjectDownloads", -1},
+        {TActionId::actWeb, HttpSheet, grpDownloads, 1, "HttpDownloads", -1},
+        {TActionId::actFile, FtpSheet, grpDownloads, 2, "FtpDownloads", -1},
+        {TActionId::actNewsgroups, NewsgroupSheet, grpDownloads, 3, "NewsDownloads", -1},
+        {TActionId::actMisc, MiscSheet, grpDownloads, 4, "MiscDownloads", -1},
+        {TActionId::actAll, AllSheet, grpDownloads, 5, "AllDownloads", -1},
+        {TActionId::actHistoryToday, HistorySheet, grpHistory, 0, "HistoryToday", 0},
+        {TActionId::actHistoryWeek, HistorySheet, grpHistory, 1, "HistoryWeek", 1},
+        {TActionId::actHistoryMonth, HistorySheet, grpHistory, 2, "HistoryMonth", 2},
+        {TActionId::actHistoryAll, HistorySheet, grpHistory, 3, "HistoryAll", 3},
     };
     return views;
 }
@@ -124,18 +122,24 @@ TfoMain::TfoMain(QWidget *parent)
         (new TImageList(16, this))->setObjectName(QLatin1String(name));
     LoadImages(QString());
 
-    CreateActions();
+    m_actionList = new TMainActions(this);
     CreateMenus();
     CreateToolBars();
     CreateCentral();
     CreateBar();
     statusBar()->setObjectName(QStringLiteral("Status"));
-    m_status = new TMainStatus(statusBar(), Action(QStringLiteral("actOptions")), Action(QStringLiteral("actReset")),
-                               {Action(QStringLiteral("actSpeedHttp")), Action(QStringLiteral("actSpeedFtp")),
-                                Action(QStringLiteral("actSpeedNntp")), Action(QStringLiteral("actSpeedMisc"))},
-                               this);
+    {
+        using enum TActionId;
+        m_status = new TMainStatus(statusBar(), Action(actOptions), Action(actReset),
+                                   {Action(actSpeedHttp), Action(actSpeedFtp), Action(actSpeedNntp),
+                                    Action(actSpeedMisc)},
+                                   this);
+    }
     CreateTrayPopup();
-    new TMainActions(this);
+    m_actionList->AttachLists();
+    // A project's properties window goes with the project.
+    connect(this, &TfoMain::projectRemoved, this,
+            [](TSProject *project) { TfoProjectProperties::ProjectRemoved(project); });
     m_pluginMenus = new TPluginMenus(
         {Menu(QStringLiteral("mnuExplorers")), Menu(QStringLiteral("mnuSearch")), Menu(QStringLiteral("mnuP2P")),
          Menu(QStringLiteral("mnuMisc"))},
@@ -145,6 +149,7 @@ TfoMain::TfoMain(QWidget *parent)
     m_languageMenu = new TLanguageMenu(this, Menu(QStringLiteral("mnuLanguage")),
                                        findChild<TImageList *>(QStringLiteral("FlagImages")));
     m_paste = new TMainPaste(this);
+    m_exchange = new TListExchange(this);
     ApplyImages();
     for (TImageList *images : {m_buttonImages, m_largeButtonImages, m_stateImages})
         connect(images, &TImageList::changed, this, &TfoMain::ApplyImages);
@@ -163,25 +168,14 @@ TfoMain::~TfoMain()
 
 // --- Building ---------------------------------------------------------------
 
-QAction *TfoMain::AddAction(const QString &name, const QString &caption, const QKeySequence &key, int image,
-                            bool checkable)
+TMainListPages *TfoMain::ListPages() const
 {
-    auto *action = new QAction(caption, this);
-    action->setObjectName(name);
-    if (!key.isEmpty())
-        action->setShortcut(key);
-    action->setProperty(ImageProperty, image);
-    action->setCheckable(checkable);
-    m_actions.insert(name, action);
-    return action;
+    return m_listPages;
 }
 
-QAction *TfoMain::Action(const QString &name) const
+void TfoMain::SetListPages(TMainListPages *pages)
 {
-    if (QAction *action = m_actions.value(name))
-        return action;
-    // The list menus' entries are made by the action list.
-    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+    m_listPages = pages;
 }
 
 QMenu *TfoMain::Menu(const QString &name) const
@@ -203,168 +197,6 @@ QWidget *TfoMain::Page(TPage page) const
     return page >= 0 && page < m_pageWidgets.size() ? m_pageWidgets.at(page) : nullptr;
 }
 
-void TfoMain::CreateActions()
-{
-    struct Row
-    {
-        const char *Name;
-        const char *Caption;
-        QKeySequence Key;
-        int Image;
-        bool Checkable;
-    };
-    const QList<Row> rows = {
-        // Views
-        {"actProjects", "&Projects", QKeySequence(Qt::Key_F6), biProjects, false},
-        {"actWeb", "&HTTP", QKeySequence(Qt::Key_F7), biHttp, false},
-        {"actFile", "&FTP", QKeySequence(Qt::Key_F8), biFtp, false},
-        {"actNewsgroups", "&NNTP", QKeySequence(Qt::Key_F9), biNntp, false},
-        {"actMisc", "&Misc", QKeySequence(Qt::Key_F10), biMisc, false},
-        {"actAll", "&All Downloads", QKeySequence(Qt::Key_F11), biAll, false},
-        {"actHistoryToday", "&Today", QKeySequence(Qt::Key_F2), biHistoryToday, false},
-        {"actHistoryWeek", "&This Week", QKeySequence(Qt::Key_F3), biHistoryWeek, false},
-        {"actHistoryMonth", "&This Month", QKeySequence(Qt::Key_F4), biHistoryMonth, false},
-        {"actHistoryAll", "&All Files", QKeySequence(Qt::Key_F5), biHistoryAll, false},
-        {"actHistoryEdit", "&Edit...", {}, biCategory, false},
-        {"actClearHistory", "&Clear", {}, biClear, false},
-        {"actNews", "&News", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), biNews, false},
-        {"actOptions", "&Preferences...", QKeySequence(Qt::ALT | Qt::Key_P), biOptions, false},
-        {"actPopupHProperties", "&Properties...", {}, biProperties, false},
-        {"actShowGrids", "Show &Grids", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G), biGrids, true},
-        {"actSounds", "&Sounds Effects", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), biSounds, true},
-        {"actOutlookBar", "Show &Bar", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B), biBar, true},
-        {"actDropTarget", "&Drop Target", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), biDropTarget, true},
-        {"actDetails", "Show &Details", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), biDetails, true},
-        // File
-        {"actNewJob", "&New Job...", QKeySequence(Qt::CTRL | Qt::Key_N), biNewJob, false},
-        {"actNewGrab", "Download a &File..", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1), biQuickDown, false},
-        {"actDownloadWebsite", "Download a &Website...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_2), biHttp,
-         false},
-        {"actDownloadFtp", "Download an &FTP...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_3), biFtp, false},
-        {"actDownloadNNTP", "Download a &Newsgroup...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_4), biNntp,
-         false},
-        {"actQuickDown", "&Quick Download...", QKeySequence(Qt::CTRL | Qt::Key_Insert), biQuickDown, false},
-        {"actResumeTool", "&Resume Download...", {}, biResume, false},
-        {"actOpenProject", "&Open Project...", QKeySequence(Qt::CTRL | Qt::Key_O), biOpenProject, false},
-        {"actSaveProjects", "&Save All Projects", QKeySequence(Qt::CTRL | Qt::Key_S), biSaveAll, false},
-        {"actImportHtml", "&HTML...", {}, biImport, false},
-        {"actImportXML", "&XML...", {}, biImport, false},
-        {"actImportList", "&List...", {}, biImport, false},
-        {"actImportGetright", "&GetRight File...", {}, biImport, false},
-        {"actExportXml", "&XML...", {}, biExport, false},
-        {"actExportList", "&List...", {}, biExport, false},
-        {"actExportHtml", "&HTML...", {}, biExport, false},
-        {"actExportCsv", "&CSV...", {}, biExport, false},
-        {"actExportGetright", "&GetRight File...", {}, biExport, false},
-        {"actFileExit", "E&xit", {}, biExit, false},
-        // Edit and Downloads
-        {"actSelectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), -1, false},
-        {"actSelectNone", "Select &None", {}, -1, false},
-        {"actInvertSelect", "&Invert Selection", {}, -1, false},
-        {"actCopy", "P&aste URL(s)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), biPaste, false},
-        {"actDownloadPlay", "&Start Selected(s)", QKeySequence(Qt::CTRL | Qt::Key_D), biStart, false},
-        {"actDownloadPause", "&Pause Selected(s)", QKeySequence(Qt::CTRL | Qt::Key_P), biPause, false},
-        {"actDownloadStop", "&Delete Selected(s)", QKeySequence(Qt::CTRL | Qt::Key_Delete), biDelete, false},
-        {"actBrowseDownload", "Open &Download Directory...", QKeySequence(Qt::ALT | Qt::Key_Return), biBrowse,
-         false},
-        {"actReset", "&Reset Counter", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), biClear, false},
-        {"actSpeedHttp", "Limit &HTTP Speed", {}, biSpeed, true},
-        {"actSpeedFtp", "Limit &FTP Speed", {}, biSpeed, true},
-        {"actSpeedNntp", "&Limit NNTP Speed", {}, biSpeed, true},
-        {"actSpeedMisc", "Limit &Misc Speed", {}, biSpeed, true},
-        // Tools and Help
-        {"actMonitoring", "&Monitor Clicks", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), biMonitor, true},
-        {"actFilterBanner", "&Filter Banners", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), biFilter, true},
-        {"actPopupExplorer", "Kill Popups for &Explorer", {}, biPopup, true},
-        {"actPopupNetscape", "Kill Popups for &Netscape", {}, biPopup, true},
-        {"actPopupOpera", "Kill Popups for &Opera", {}, biPopup, true},
-        {"actAddPopup", "Add &Popup...", {}, biPopup, false},
-        {"actScheduler", "&Scheduler...", QKeySequence(Qt::CTRL | Qt::Key_E), biScheduler, false},
-        {"actShowStats", "Statistics...", QKeySequence(Qt::ALT | Qt::Key_S), biStatistics, false},
-        {"actHelp", "&Help", QKeySequence(Qt::CTRL | Qt::Key_F1), biHelp, false},
-        {"actMentorix", "Dr &Mentorix", QKeySequence(Qt::Key_F1), biAssistant, false},
-        {"actSupport", "&Support", QKeySequence(Qt::ALT | Qt::Key_F1), biSupport, false},
-        {"actContact", "&Contact Us", {}, biContact, false},
-        {"actVisitSite", "&Visit Website...", {}, biWebsite, false},
-        {"actCheckUpdate", "&Check for Update", {}, biUpdate, false},
-        {"actAbout", "&About", QKeySequence(Qt::CTRL | Qt::Key_F10), biAbout, false},
-        {"actMinimizeMain", "actMinimizeMain", QKeySequence(Qt::CTRL | Qt::Key_F4), -1, false},
-        // Tray
-        {"actClosePopup", "&Close this menu", {}, -1, false},
-        {"actRestore", "&Restore", {}, biRestore, false},
-        {"actMinimize", "&Minimize", {}, biMinimize, false},
-        // Navigation bar groups
-        {"actMenuMain", "&Main", {}, -1, false},
-        {"actMenuDownloads", "&Downloads", {}, -1, false},
-        {"actMenuHistory", "&History", {}, -1, false},
-        {"actMenuHelp", "He&lp", {}, -1, false},
-    };
-    for (const Row &row : rows)
-        AddAction(QLatin1String(row.Name), tr(row.Caption), row.Key, row.Image, row.Checkable);
-    // The window's own keys work wherever the focus is inside it.
-    for (QAction *action : std::as_const(m_actions))
-        addAction(action);
-
-    for (const TView &view : Views()) {
-        connect(Action(QLatin1String(view.Action)), &QAction::triggered, this, [this, &view] { ShowView(view); });
-    }
-    const auto language = [] { return Sucker ? Sucker->Options->GetStr(optLanguage) : QStringLiteral("English"); };
-    connect(Action(QStringLiteral("actNews")), &QAction::triggered, this, [this, language] {
-        ShowPage(NewsSheet, grpMain, -1);
-        SetHeader(Action(QStringLiteral("actNews")));
-        m_mainPages->ShowNews(language());
-    });
-    connect(Action(QStringLiteral("actAbout")), &QAction::triggered, this, [this, language] {
-        ShowPage(NewsSheet, grpHelp, -1);
-        SetHeader(Action(QStringLiteral("actAbout")));
-        m_mainPages->ShowAbout(language());
-    });
-    connect(Action(QStringLiteral("actSupport")), &QAction::triggered, this, [this, language] {
-        ShowPage(NewsSheet, grpHelp, -1);
-        SetHeader(Action(QStringLiteral("actSupport")));
-        m_mainPages->ShowSupport(language());
-    });
-    connect(Action(QStringLiteral("actHelp")), &QAction::triggered, this,
-            [this, language] { m_mainPages->OpenHelp(language()); });
-    connect(Action(QStringLiteral("actMentorix")), &QAction::triggered, this, [this] {
-        if (Sucker)
-            Sucker->ExecAgent(QStringLiteral("Main"), this);
-    });
-    connect(Action(QStringLiteral("actVisitSite")), &QAction::triggered, this, [this] { m_mainPages->VisitSite(); });
-    connect(Action(QStringLiteral("actContact")), &QAction::triggered, this, [this] { m_mainPages->ContactUs(); });
-    connect(Action(QStringLiteral("actCheckUpdate")), &QAction::triggered, this, [] { CheckForUpdate(true); });
-    connect(Action(QStringLiteral("actOptions")), &QAction::triggered, this, &TfoMain::OptionsExecute);
-    connect(Action(QStringLiteral("actRestore")), &QAction::triggered, this, &TfoMain::RestoreFromTray);
-    connect(Action(QStringLiteral("actMinimize")), &QAction::triggered, this, &TfoMain::Minimize);
-    connect(Action(QStringLiteral("actNewJob")), &QAction::triggered, this, &TfoMain::NewJob);
-    connect(Action(QStringLiteral("actFileExit")), &QAction::triggered, this, &TfoMain::FileExit);
-    connect(Action(QStringLiteral("actShowStats")), &QAction::triggered, this, &TfoMain::ShowStatistics);
-    connect(Action(QStringLiteral("actScheduler")), &QAction::triggered, this, [] { TfoScheduler::ShowScheduler(); });
-    connect(Action(QStringLiteral("actResumeTool")), &QAction::triggered, this, [] { TfoResume::ResumeTool(); });
-    // A project's properties window goes with the project.
-    connect(this, &TfoMain::projectRemoved, this,
-            [](TSProject *project) { TfoProjectProperties::ProjectRemoved(project); });
-    // Owned by the application: the dialog may outlive a closing window.
-    connect(Action(QStringLiteral("actHistoryEdit")), &QAction::triggered, this, [] { TfoCategories::EditCategories(); });
-    new TListExchange(this);  // the Import and Export commands
-    connect(Action(QStringLiteral("actOutlookBar")), &QAction::triggered, this, &TfoMain::OutlookBarToggled);
-    connect(Action(QStringLiteral("actDetails")), &QAction::triggered, this, [this](bool checked) {
-        if (Sucker)
-            Sucker->Options->SetBool(optShowDetails, checked);
-        UpdateDetails();
-    });
-    connect(Action(QStringLiteral("actShowGrids")), &QAction::triggered, this, [this](bool checked) {
-        if (Sucker)
-            Sucker->Options->SetBool(optShowGrids, checked);
-        ApplyGrids();
-    });
-    connect(Action(QStringLiteral("actDropTarget")), &QAction::triggered, this, [](bool checked) {
-        if (Sucker)
-            Sucker->Options->SetBool(optDropVisible, checked);
-        ShowDropTarget(checked);
-    });
-}
-
 QMenu *TfoMain::AddMenu(QMenu *parent, const QString &name, const QString &title)
 {
     QMenu *menu = parent ? parent->addMenu(title) : m_menuBar->addMenu(title);
@@ -373,99 +205,85 @@ QMenu *TfoMain::AddMenu(QMenu *parent, const QString &name, const QString &title
     return menu;
 }
 
-void TfoMain::AddActions(QWidget *to, const QStringList &names)
+void TfoMain::AddActions(QWidget *to, std::initializer_list<TActionId> ids)
 {
-    for (const QString &name : names) {
-        if (name == QLatin1String("-"))
+    for (TActionId id : ids) {
+        if (id == Separator)
             to->addAction(QString())->setSeparator(true);
-        else if (QAction *action = Action(name))
-            to->addAction(action);
+        else
+            to->addAction(Action(id));
     }
 }
 
 void TfoMain::CreateMenus()
 {
+    using enum TActionId;
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("MainMenu1"));
     m_menuBar->setNativeMenuBar(false);
 
     QMenu *file = AddMenu(nullptr, QStringLiteral("mnuFile"), tr("&File"));
     AddActions(AddMenu(file, QStringLiteral("mnuNewProject"), tr("&New Project")),
-               {QStringLiteral("actNewJob"), QStringLiteral("actNewGrab"), QStringLiteral("actDownloadWebsite"),
-                QStringLiteral("actDownloadFtp"), QStringLiteral("actDownloadNNTP")});
-    AddActions(file, {QStringLiteral("actQuickDown"), QStringLiteral("actResumeTool"), QStringLiteral("-"),
-                      QStringLiteral("actOpenProject"), QStringLiteral("actSaveProjects"), QStringLiteral("-")});
+               {actNewJob, actNewGrab, actDownloadWebsite, actDownloadFtp, actDownloadNNTP});
+    AddActions(file, {actQuickDown, actResumeTool, Separator, actOpenProject, actSaveProjects, Separator});
     AddActions(AddMenu(file, QStringLiteral("mnuImport"), tr("&Import")),
-               {QStringLiteral("actImportHtml"), QStringLiteral("actImportXML"), QStringLiteral("actImportList"),
-                QStringLiteral("actImportGetright")});
+               {actImportHtml, actImportXML, actImportList, actImportGetright});
     AddActions(AddMenu(file, QStringLiteral("mnuExport"), tr("&Export")),
-               {QStringLiteral("actExportXml"), QStringLiteral("actExportList"), QStringLiteral("actExportHtml"),
-                QStringLiteral("actExportCsv"), QStringLiteral("actExportGetright")});
+               {actExportXml, actExportList, actExportHtml, actExportCsv, actExportGetright});
     file->addSeparator();
     AddMenu(file, QStringLiteral("mnuRecentProjects"), tr("&Recent Projects"));
     AddMenu(file, QStringLiteral("mnuRecentDownloads"), tr("Re&cent Downloads"));
-    AddActions(file, {QStringLiteral("-"), QStringLiteral("actFileExit")});
+    AddActions(file, {Separator, actFileExit});
     connect(file, &QMenu::aboutToShow, this, &TfoMain::FileMenuShow);
 
     QMenu *edit = AddMenu(nullptr, QStringLiteral("mnuEdit"), tr("&Edit"));
-    AddActions(edit, {QStringLiteral("actSelectAll"), QStringLiteral("actSelectNone"),
-                      QStringLiteral("actInvertSelect"), QStringLiteral("-"), QStringLiteral("actCopy"),
-                      QStringLiteral("-"), QStringLiteral("actOptions")});
+    AddActions(edit, {actSelectAll, actSelectNone, actInvertSelect, Separator, actCopy, Separator, actOptions});
 
     QMenu *view = AddMenu(nullptr, QStringLiteral("mnuView"), tr("&View"));
-    AddActions(view, {QStringLiteral("actNews"), QStringLiteral("actDropTarget")});
+    AddActions(view, {actNews, actDropTarget});
     AddActions(AddMenu(view, QStringLiteral("mnuViewDownloads"), tr("Downloads")),
-               {QStringLiteral("actProjects"), QStringLiteral("actWeb"), QStringLiteral("actFile"),
-                QStringLiteral("actNewsgroups"), QStringLiteral("actMisc"), QStringLiteral("actAll")});
+               {actProjects, actWeb, actFile, actNewsgroups, actMisc, actAll});
     AddActions(AddMenu(view, QStringLiteral("mnuViewOptions"), tr("Options")),
-               {QStringLiteral("actShowGrids"), QStringLiteral("actOutlookBar"), QStringLiteral("actDetails"),
-                QStringLiteral("actSounds")});
+               {actShowGrids, actOutlookBar, actDetails, actSounds});
     AddMenu(view, QStringLiteral("mnuLanguage"), tr("&Language"));
-    AddActions(view, {QStringLiteral("-"), QStringLiteral("actPopupHProperties")});
+    AddActions(view, {Separator, actPopupHProperties});
     connect(view, &QMenu::aboutToShow, this, &TfoMain::ViewMenuShow);
 
     QMenu *history = AddMenu(nullptr, QStringLiteral("mnuHistory"), tr("&History"));
-    AddActions(history, {QStringLiteral("actHistoryToday"), QStringLiteral("actHistoryWeek"),
-                         QStringLiteral("actHistoryMonth"), QStringLiteral("actHistoryAll"), QStringLiteral("-")});
-    AddActions(AddMenu(history, QStringLiteral("mnuHistoryCategories"), tr("Categories")),
-               {QStringLiteral("actHistoryEdit")});
-    AddActions(history, {QStringLiteral("-"), QStringLiteral("actClearHistory")});
+    AddActions(history, {actHistoryToday, actHistoryWeek, actHistoryMonth, actHistoryAll, Separator});
+    AddActions(AddMenu(history, QStringLiteral("mnuHistoryCategories"), tr("Categories")), {actHistoryEdit});
+    AddActions(history, {Separator, actClearHistory});
 
     QMenu *downloads = AddMenu(nullptr, QStringLiteral("mnuDownloads"), tr("&Downloads"));
-    AddActions(downloads, {QStringLiteral("actDownloadPlay"), QStringLiteral("actDownloadPause"),
-                           QStringLiteral("actDownloadStop"), QStringLiteral("-"),
-                           QStringLiteral("actBrowseDownload")});
+    AddActions(downloads, {actDownloadPlay, actDownloadPause, actDownloadStop, Separator, actBrowseDownload});
 
     QMenu *tools = AddMenu(nullptr, QStringLiteral("mnuTools"), tr("&Tools"));
-    AddActions(tools, {QStringLiteral("actFilterBanner"), QStringLiteral("actMonitoring")});
+    AddActions(tools, {actFilterBanner, actMonitoring});
     AddActions(AddMenu(tools, QStringLiteral("mnuPopups"), tr("&Popups")),
-               {QStringLiteral("actPopupExplorer"), QStringLiteral("actPopupNetscape"),
-                QStringLiteral("actPopupOpera"), QStringLiteral("-"), QStringLiteral("actAddPopup")});
+               {actPopupExplorer, actPopupNetscape, actPopupOpera, Separator, actAddPopup});
     tools->addSeparator();
     AddMenu(tools, QStringLiteral("mnuExplorers"), tr("Explorers"));
     AddMenu(tools, QStringLiteral("mnuSearch"), tr("&Search"));
     AddMenu(tools, QStringLiteral("mnuP2P"), tr("P2P"));
     AddMenu(tools, QStringLiteral("mnuMisc"), tr("Misc"));
-    AddActions(tools, {QStringLiteral("-"), QStringLiteral("actScheduler"), QStringLiteral("actShowStats")});
+    AddActions(tools, {Separator, actScheduler, actShowStats});
 
     QMenu *windows = AddMenu(nullptr, QStringLiteral("mnuWindows"), tr("&Windows"));
     connect(windows, &QMenu::aboutToShow, this, [windows] { fillWindowsMenu(windows); });
 
     QMenu *help = AddMenu(nullptr, QStringLiteral("mnuHelp"), tr("&Help"));
-    AddActions(help, {QStringLiteral("actHelp"), QStringLiteral("actMentorix"), QStringLiteral("-"),
-                      QStringLiteral("actSupport"), QStringLiteral("actContact"), QStringLiteral("actVisitSite"),
-                      QStringLiteral("actCheckUpdate"), QStringLiteral("-"), QStringLiteral("actAbout")});
+    AddActions(help, {actHelp, actMentorix, Separator, actSupport, actContact, actVisitSite, actCheckUpdate, Separator,
+                      actAbout});
 
     m_newDropDown = new QMenu(this);
     m_newDropDown->setObjectName(QStringLiteral("NewDropDown"));
-    AddActions(m_newDropDown, {QStringLiteral("actNewJob"), QStringLiteral("-"), QStringLiteral("actNewGrab"),
-                               QStringLiteral("actDownloadWebsite"), QStringLiteral("actDownloadFtp"),
-                               QStringLiteral("actDownloadNNTP")});
+    AddActions(m_newDropDown, {actNewJob, Separator, actNewGrab, actDownloadWebsite, actDownloadFtp, actDownloadNNTP});
     m_menus.insert(m_newDropDown->objectName(), m_newDropDown);
 }
 
 void TfoMain::CreateToolBars()
 {
+    using enum TActionId;
     const auto addBar = [this](const QString &name, const QString &title) {
         QToolBar *bar = addToolBar(title);
         bar->setObjectName(name);
@@ -476,30 +294,23 @@ void TfoMain::CreateToolBars()
     };
     addBar(QStringLiteral("Menu"), tr("Menu"))->addWidget(m_menuBar);
     addToolBarBreak();
-    AddActions(addBar(QStringLiteral("Control"), tr("Control")),
-               {QStringLiteral("actDownloadPlay"), QStringLiteral("actDownloadPause"),
-                QStringLiteral("actDownloadStop")});
+    AddActions(addBar(QStringLiteral("Control"), tr("Control")), {actDownloadPlay, actDownloadPause, actDownloadStop});
     QToolBar *newBar = addBar(QStringLiteral("New"), tr("New"));
     auto *newButton = new QToolButton(newBar);
     newButton->setObjectName(QStringLiteral("NewButton"));
-    newButton->setDefaultAction(Action(QStringLiteral("actNewJob")));
+    newButton->setDefaultAction(Action(actNewJob));
     newButton->setMenu(m_newDropDown);
     newButton->setPopupMode(QToolButton::MenuButtonPopup);
     newButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     newBar->addWidget(newButton);
     AddActions(addBar(QStringLiteral("Options"), tr("Options")),
-               {QStringLiteral("actShowGrids"), QStringLiteral("actOutlookBar"), QStringLiteral("actSounds"),
-                QStringLiteral("actMonitoring"), QStringLiteral("actDropTarget")});
-    AddActions(addBar(QStringLiteral("Speed"), tr("Speed")),
-               {QStringLiteral("actSpeedHttp"), QStringLiteral("actSpeedFtp"), QStringLiteral("actSpeedNntp"),
-                QStringLiteral("actSpeedMisc")});
-    AddActions(addBar(QStringLiteral("Browse"), tr("Browse")), {QStringLiteral("actBrowseDownload")});
+               {actShowGrids, actOutlookBar, actSounds, actMonitoring, actDropTarget});
+    AddActions(addBar(QStringLiteral("Speed"), tr("Speed")), {actSpeedHttp, actSpeedFtp, actSpeedNntp, actSpeedMisc});
+    AddActions(addBar(QStringLiteral("Browse"), tr("Browse")), {actBrowseDownload});
     AddActions(addBar(QStringLiteral("Categories"), tr("Categories")),
-               {QStringLiteral("actProjects"), QStringLiteral("actWeb"), QStringLiteral("actFile"),
-                QStringLiteral("actNewsgroups"), QStringLiteral("actMisc"), QStringLiteral("actAll")});
+               {actProjects, actWeb, actFile, actNewsgroups, actMisc, actAll});
     AddActions(addBar(QStringLiteral("History"), tr("History")),
-               {QStringLiteral("actHistoryToday"), QStringLiteral("actHistoryWeek"),
-                QStringLiteral("actHistoryMonth"), QStringLiteral("actHistoryAll")});
+               {actHistoryToday, actHistoryWeek, actHistoryMonth, actHistoryAll});
 }
 
 void TfoMain::CreateCentral()
@@ -576,11 +387,11 @@ void TfoMain::CreateCentral()
     for (const auto &[page, tree] : placed) {
         Page(page)->layout()->addWidget(tree);
         connect(tree, &TListTree::deleteRequested, this, [this] {
-            if (QAction *action = Action(QStringLiteral("actDownloadStop")))
+            if (QAction *action = Action(TActionId::actDownloadStop))
                 action->trigger();
         });
         connect(tree, &QAbstractItemView::doubleClicked, this, [this, tree] {
-            if (QAction *action = Action(QStringLiteral("actPopupHProperties"))) {
+            if (QAction *action = Action(TActionId::actPopupHProperties)) {
                 action->setEnabled(tree->selectionModel()->hasSelection());
                 action->trigger();
             }
@@ -606,38 +417,32 @@ void TfoMain::CreateCentral()
 
 void TfoMain::CreateBar()
 {
+    using enum TActionId;
     m_bar->SetSmoothScrolling(false);
     m_bar->installEventFilter(this);
     m_bar->BeginUpdate();
-    const auto group = [this](const QString &captionAction, const QList<QPair<QString, int>> &items) {
-        TGXOutlookItems *g = m_bar->AddGroup(withoutAccelerator(Action(captionAction)->text()));
-        for (const auto &[name, image] : items) {
+    const auto group = [this](TActionId caption, std::initializer_list<QPair<TActionId, int>> items) {
+        TGXOutlookItems *g = m_bar->AddGroup(withoutAccelerator(Action(caption)->text()));
+        for (const auto &[id, image] : items) {
             TGXOutlookItem *item = g->Add();
             item->SetImageIndex(image);
-            item->SetAction(Action(name));
+            item->SetAction(Action(id));
         }
         return g;
     };
-    group(QStringLiteral("actMenuMain"), {{QStringLiteral("actNews"), biNews},
-                                          {QStringLiteral("actNewJob"), biNewJob},
-                                          {QStringLiteral("actOptions"), biOptions}});
-    group(QStringLiteral("actMenuDownloads"),
-          {{QStringLiteral("actProjects"), biProjects}, {QStringLiteral("actWeb"), biHttp},
-           {QStringLiteral("actFile"), biFtp}, {QStringLiteral("actNewsgroups"), biNntp},
-           {QStringLiteral("actMisc"), biMisc}, {QStringLiteral("actAll"), biAll}});
-    group(QStringLiteral("actMenuHistory"),
-          {{QStringLiteral("actHistoryToday"), biHistoryToday}, {QStringLiteral("actHistoryWeek"), biHistoryWeek},
-           {QStringLiteral("actHistoryMonth"), biHistoryMonth}, {QStringLiteral("actHistoryAll"), biHistoryAll}});
-    TGXOutlookItems *help = group(QStringLiteral("actMenuHelp"), {{QStringLiteral("actHelp"), biHelp},
-                                                                  {QStringLiteral("actSupport"), biSupport},
-                                                                  {QStringLiteral("actAbout"), biAbout}});
+    group(actMenuMain, {{actNews, biNews}, {actNewJob, biNewJob}, {actOptions, biOptions}});
+    group(actMenuDownloads, {{actProjects, biProjects}, {actWeb, biHttp}, {actFile, biFtp}, {actNewsgroups, biNntp},
+                             {actMisc, biMisc}, {actAll, biAll}});
+    group(actMenuHistory, {{actHistoryToday, biHistoryToday}, {actHistoryWeek, biHistoryWeek},
+                           {actHistoryMonth, biHistoryMonth}, {actHistoryAll, biHistoryAll}});
+    TGXOutlookItems *help = group(actMenuHelp, {{actHelp, biHelp}, {actSupport, biSupport}, {actAbout, biAbout}});
     m_bar->EndUpdate();
     help->Items(1)->SetVisible(false);
 }
 
 void TfoMain::ApplyImages()
 {
-    for (QAction *action : std::as_const(m_actions)) {
+    for (QAction *action : m_actionList->Actions()) {
         const int image = action->property(ImageProperty).toInt();
         if (image >= 0)
             action->setIcon(m_buttonImages->Icon(image));
@@ -717,7 +522,8 @@ void TfoMain::FormCreate(const QStringList &arguments)
     m_created = true;
     m_minimizing = false;
     ConnectController();
-    SetDropTargetHost(this);
+    SetDropTargetHost({Action(TActionId::actQuickDown), Action(TActionId::actNewJob), Action(TActionId::actOptions),
+                       Action(TActionId::actRestore), m_trayPopup});
     // Every road out stores the layouts before the exit steps write them.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TfoMain::StoreLayouts);
     // Settings (the plug-ins' with them), strings and language.
@@ -804,7 +610,7 @@ void TfoMain::RestoreSelectedPage()
     const QString stored = Sucker->Options->GetStr(optSelectedPage);
     for (const TView &view : Views()) {
         if (stored == QLatin1String(view.Stored)) {
-            Action(QLatin1String(view.Action))->trigger();
+            Action(view.Action)->trigger();
             return;
         }
     }
@@ -814,10 +620,10 @@ void TfoMain::RestoreSelectedPage()
 
 void TfoMain::ShowView(const TView &view)
 {
-    if (view.HistoryFilter >= 0 && m_pages->currentIndex() == HistorySheet && m_currentView
-        && m_currentView->objectName() == QLatin1String(view.Action) && !m_refillView)
+    QAction *action = Action(view.Action);
+    if (view.HistoryFilter >= 0 && m_pages->currentIndex() == HistorySheet && m_currentView == action
+        && !m_refillView)
         return;
-    QAction *action = Action(QLatin1String(view.Action));
     m_pages->setCurrentIndex(view.Page);
     SelectBar(view.Group, view.Item);
     SetCurrentView(action);
@@ -825,6 +631,44 @@ void TfoMain::ShowView(const TView &view)
         Sucker->Options->SetStr(optSelectedPage, QLatin1String(view.Stored));
     if (view.HistoryFilter >= 0)
         emit historyViewSelected(view.HistoryFilter);
+    else if (view.Page == ProjectsSheet && m_listPages)
+        m_listPages->FocusProjects();
+}
+
+void TfoMain::ShowViewOf(TActionId id)
+{
+    for (const TView &view : Views()) {
+        if (view.Action == id) {
+            ShowView(view);
+            return;
+        }
+    }
+}
+
+QString TfoMain::Language() const
+{
+    return Sucker ? Sucker->Options->GetStr(optLanguage) : QStringLiteral("English");
+}
+
+void TfoMain::ShowNews()
+{
+    ShowPage(NewsSheet, grpMain, -1);
+    SetHeader(Action(TActionId::actNews));
+    m_mainPages->ShowNews(Language());
+}
+
+void TfoMain::ShowAbout()
+{
+    ShowPage(NewsSheet, grpHelp, -1);
+    SetHeader(Action(TActionId::actAbout));
+    m_mainPages->ShowAbout(Language());
+}
+
+void TfoMain::ShowSupport()
+{
+    ShowPage(NewsSheet, grpHelp, -1);
+    SetHeader(Action(TActionId::actSupport));
+    m_mainPages->ShowSupport(Language());
 }
 
 void TfoMain::ShowPage(TPage page, int group, int item)
@@ -878,7 +722,7 @@ void TfoMain::RefreshView()
     // The News and help pages keep the last list's action as the current
     // view: running it would leave the page shown.
     for (const TView &view : Views()) {
-        if (m_currentView->objectName() == QLatin1String(view.Action) && m_pages->currentIndex() != view.Page)
+        if (m_currentView == Action(view.Action) && m_pages->currentIndex() != view.Page)
             return;
     }
     QScopedValueRollback<bool> refill(m_refillView, true);
@@ -887,9 +731,10 @@ void TfoMain::RefreshView()
 
 void TfoMain::UpdateBarCaptions()
 {
-    const char *const groups[] = {"actMenuMain", "actMenuDownloads", "actMenuHistory", "actMenuHelp"};
+    using enum TActionId;
+    const TActionId groups[] = {actMenuMain, actMenuDownloads, actMenuHistory, actMenuHelp};
     for (int i = 0; i < int(std::size(groups)) && i < m_bar->ButtonCount(); ++i)
-        m_bar->Buttons(i)->SetCaption(withoutAccelerator(Action(QLatin1String(groups[i]))->text()));
+        m_bar->Buttons(i)->SetCaption(withoutAccelerator(Action(groups[i])->text()));
 }
 
 void TfoMain::LayoutMenuBar()
@@ -912,17 +757,17 @@ void TfoMain::SelectViewForUrl(const QString &url)
         return;
     const QString lower = url.toLower();
     const QChar first = lower.isEmpty() ? QChar() : lower.at(0);
-    QString name;
+    TActionId view = TActionId::Count;
     if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://")))
-        name = QStringLiteral("actWeb");
+        view = TActionId::actWeb;
     else if (lower.startsWith(QLatin1String("ftp://")))
-        name = QStringLiteral("actFile");
+        view = TActionId::actFile;
     else if (lower.startsWith(QLatin1String("news://")))
-        name = QStringLiteral("actNewsgroups");
+        view = TActionId::actNewsgroups;
     else if (first >= QLatin1Char('a') && first <= QLatin1Char('z'))
-        name = QStringLiteral("actMisc");
-    if (!name.isEmpty())
-        Action(name)->trigger();
+        view = TActionId::actMisc;
+    if (view != TActionId::Count)
+        Action(view)->trigger();
 }
 
 void TfoMain::OpenProject(const QString &fileName)
@@ -938,28 +783,26 @@ void TfoMain::UpdateFromOptions()
     if (!Sucker)
         return;
     const TOptions &o = *Sucker->Options;
-    const auto check = [this](const char *name, bool value) {
-        if (QAction *action = Action(QLatin1String(name)))
-            action->setChecked(value);
-    };
-    check("actMonitoring", !o.GetBool(optMonitorDisabled));
-    check("actSounds", !o.GetBool(optNoSound));
-    check("actShowGrids", o.GetBool(optShowGrids));
-    check("actFilterBanner", o.GetBool(optFiltering));
-    check("actOutlookBar", o.GetBool(optShowBar));
+    using enum TActionId;
+    const auto check = [this](TActionId id, bool value) { Action(id)->setChecked(value); };
+    check(actMonitoring, !o.GetBool(optMonitorDisabled));
+    check(actSounds, !o.GetBool(optNoSound));
+    check(actShowGrids, o.GetBool(optShowGrids));
+    check(actFilterBanner, o.GetBool(optFiltering));
+    check(actOutlookBar, o.GetBool(optShowBar));
     UpdateBar();
     if (Sucker->Popup) {
-        check("actPopupExplorer", Sucker->Popup->Explorer());
-        check("actPopupNetscape", Sucker->Popup->Netscape());
-        check("actPopupOpera", Sucker->Popup->Opera());
+        check(actPopupExplorer, Sucker->Popup->Explorer());
+        check(actPopupNetscape, Sucker->Popup->Netscape());
+        check(actPopupOpera, Sucker->Popup->Opera());
     }
-    check("actDropTarget", o.GetBool(optDropVisible));
+    check(actDropTarget, o.GetBool(optDropVisible));
     ShowDropTarget(o.GetBool(optDropVisible));
-    check("actSpeedNntp", o.GetSectionBool(QStringLiteral("DownNntp"), QStringLiteral("LimitSpeed"), false));
-    check("actSpeedFtp", o.GetSectionBool(QStringLiteral("DownFtp"), QStringLiteral("LimitSpeed"), false));
-    check("actSpeedHttp", o.GetSectionBool(QStringLiteral("DownHttp"), QStringLiteral("LimitSpeed"), false));
-    check("actSpeedMisc", o.GetSectionBool(QStringLiteral("DownMisc"), QStringLiteral("LimitSpeed"), false));
-    check("actDetails", o.GetBool(optShowDetails));
+    check(actSpeedNntp, o.GetSectionBool(QStringLiteral("DownNntp"), QStringLiteral("LimitSpeed"), false));
+    check(actSpeedFtp, o.GetSectionBool(QStringLiteral("DownFtp"), QStringLiteral("LimitSpeed"), false));
+    check(actSpeedHttp, o.GetSectionBool(QStringLiteral("DownHttp"), QStringLiteral("LimitSpeed"), false));
+    check(actSpeedMisc, o.GetSectionBool(QStringLiteral("DownMisc"), QStringLiteral("LimitSpeed"), false));
+    check(actDetails, o.GetBool(optShowDetails));
     UpdateDetails();
     ApplyGrids();
     if (m_currentView)
@@ -994,62 +837,55 @@ void TfoMain::OutlookBarToggled(bool checked)
     }
 }
 
-void TfoMain::ShowOptions(int page)
+void TfoMain::ShowGridsToggled(bool checked)
 {
-    m_optionsPage = page;
-    Action(QStringLiteral("actOptions"))->trigger();
+    if (Sucker)
+        Sucker->Options->SetBool(optShowGrids, checked);
+    ApplyGrids();
 }
 
-QDialog *TfoMain::OptionsDialog() const
+void TfoMain::DropTargetToggled(bool checked)
 {
-    return m_optionsDialog.data();
+    if (Sucker)
+        Sucker->Options->SetBool(optDropVisible, checked);
+    ShowDropTarget(checked);
+}
+
+void TfoMain::DetailsToggled(bool checked)
+{
+    if (Sucker)
+        Sucker->Options->SetBool(optShowDetails, checked);
+    UpdateDetails();
 }
 
 void TfoMain::OptionsExecute()
 {
-    if (m_optionsDialog) {
-        if (m_optionsPage != WindowServices::NoOptionsPage) {
-            SetOptionsDialogPage(m_optionsDialog, m_optionsPage);
-            m_optionsPage = WindowServices::NoOptionsPage;
-        }
-        if (m_optionsDialog->isMinimized())
-            m_optionsDialog->showNormal();
-        m_optionsDialog->raise();
-        m_optionsDialog->activateWindow();
-        m_bar->SetSelectedItem(-1);
-        return;
-    }
-    if (Sucker)
-        Sucker->Plugins->SaveOptions();
-    // Owned by the application, as the window may be gone when it closes.
-    m_optionsDialog = CreateOptionsDialog();
-    if (m_optionsPage != WindowServices::NoOptionsPage) {
-        SetOptionsDialogPage(m_optionsDialog, m_optionsPage);
-        m_optionsPage = WindowServices::NoOptionsPage;
-    }
     const QPointer<TfoMain> self(this);
-    const bool accepted = m_optionsDialog->exec() == QDialog::Accepted;
-    if (!self)
-        return;
-    delete m_optionsDialog.data();
-    if (accepted && Sucker && !Sucker->Closing) {
-        Sucker->Plugins->OptionsChanged();
-        Sucker->SaveToFile(Sucker->OptionsFile, false);
-        Sucker->StartDownloads();
-        UpdateFromOptions();
-    }
-    m_bar->SetSelectedItem(-1);
+    // Owned by the application, as the window may be gone when it closes.
+    TfoOptions::ShowOptions();
+    if (self)
+        m_bar->SetSelectedItem(-1);
+}
+
+void TfoMain::EditCategories()
+{
+    // Owned by the application: the dialog may outlive a closing window.
+    TfoCategories::EditCategories();
+    // The answer is in the controller's categories by now.
+    if (m_listPages)
+        m_listPages->AfterCategoriesEdit();
+}
+
+void TfoMain::ClearHistory()
+{
+    if (m_listPages)
+        m_listPages->HistoryView()->ClearHistory();
 }
 
 void TfoMain::NewJob()
 {
     TfoNewJob::Run(this);
     m_bar->SetSelectedItem(-1);
-}
-
-void TfoMain::ShowStatistics()
-{
-    TfoStats::ShowStats();
 }
 
 void TfoMain::FileMenuShow()
@@ -1064,7 +900,7 @@ void TfoMain::ViewMenuShow()
 {
     QWidget *page = m_pages->currentWidget();
     TListTree *list = page ? page->findChild<TListTree *>() : nullptr;
-    if (QAction *action = Action(QStringLiteral("actPopupHProperties")))
+    if (QAction *action = Action(TActionId::actPopupHProperties))
         action->setEnabled(list && list->selectionModel() && list->selectionModel()->hasSelection());
 }
 
@@ -1095,35 +931,31 @@ bool TfoMain::event(QEvent *event)
 
 void TfoMain::CreateTrayPopup()
 {
+    using enum TActionId;
     m_trayPopup = new QMenu(this);
     m_trayPopup->setObjectName(QStringLiteral("TrayPopup"));
     m_menus.insert(m_trayPopup->objectName(), m_trayPopup);
-    AddActions(m_trayPopup, {QStringLiteral("actClosePopup"), QStringLiteral("actRestore"),
-                             QStringLiteral("actMinimize"), QStringLiteral("-")});
-    m_trayPopup->setDefaultAction(Action(QStringLiteral("actRestore")));
+    AddActions(m_trayPopup, {actClosePopup, actRestore, actMinimize, Separator});
+    m_trayPopup->setDefaultAction(Action(actRestore));
     AddActions(AddMenu(m_trayPopup, QStringLiteral("mnuTrayDownloads"), tr("&Downloads")),
-               {QStringLiteral("actQuickDown"), QStringLiteral("actNewJob"), QStringLiteral("actCopy"),
-                QStringLiteral("actBrowseDownload")});
+               {actQuickDown, actNewJob, actCopy, actBrowseDownload});
     QMenu *tools = AddMenu(m_trayPopup, QStringLiteral("mnuTrayTools"), tr("&Tools"));
     AddMenu(tools, QStringLiteral("mnuTrayExplorers"), tr("&Explorers"));
     AddMenu(tools, QStringLiteral("mnuTraySearch"), tr("&Search"));
     AddMenu(tools, QStringLiteral("mnuTrayP2P"), tr("P2P"));
     AddMenu(tools, QStringLiteral("mnuTrayMisc"), tr("&Misc"));
-    AddActions(tools, {QStringLiteral("-"), QStringLiteral("actAddPopup")});
+    AddActions(tools, {Separator, actAddPopup});
     QMenu *windows = AddMenu(m_trayPopup, QStringLiteral("mnuTrayWindows"), tr("&Windows"));
     connect(windows, &QMenu::aboutToShow, this, [windows] { fillWindowsMenu(windows); });
     m_trayPopup->addSeparator();
     QMenu *options = AddMenu(m_trayPopup, QStringLiteral("mnuTrayOptions"), tr("&Options"));
-    AddActions(options, {QStringLiteral("actOptions"), QStringLiteral("actDropTarget"), QStringLiteral("actSounds"),
-                         QStringLiteral("actMonitoring"), QStringLiteral("actFilterBanner")});
+    AddActions(options, {actOptions, actDropTarget, actSounds, actMonitoring, actFilterBanner});
     AddActions(AddMenu(options, QStringLiteral("mnuTrayPopups"), tr("&Popups")),
-               {QStringLiteral("actPopupExplorer"), QStringLiteral("actPopupNetscape"),
-                QStringLiteral("actPopupOpera")});
+               {actPopupExplorer, actPopupNetscape, actPopupOpera});
     AddActions(AddMenu(options, QStringLiteral("mnuTraySpeedLimit"), tr("Sp&eed Limit")),
-               {QStringLiteral("actSpeedHttp"), QStringLiteral("actSpeedFtp"), QStringLiteral("actSpeedNntp"),
-                QStringLiteral("actSpeedMisc")});
+               {actSpeedHttp, actSpeedFtp, actSpeedNntp, actSpeedMisc});
     AddMenu(m_trayPopup, QStringLiteral("mnuTrayRecentDownloads"), tr("&Recent Downloads"));
-    AddActions(m_trayPopup, {QStringLiteral("-"), QStringLiteral("actFileExit")});
+    AddActions(m_trayPopup, {Separator, actFileExit});
 }
 
 void TfoMain::TrayClick()

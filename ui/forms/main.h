@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/forms/mainactions.h"
 #include "ui/forms/mainlists.h"
 
 #include <QHash>
@@ -8,9 +9,10 @@
 #include <QRect>
 #include <QStringList>
 
+#include <initializer_list>
+
 class PageView;
 class QAction;
-class QDialog;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -21,6 +23,8 @@ class TDownloadViews;
 class TFEGXOutlookBar;
 class TImageList;
 class TLanguageMenu;
+class TListExchange;
+class TMainListPages;
 class TMainPages;
 class TMainPaste;
 class TMainStatus;
@@ -35,9 +39,9 @@ class TSProject;
 //
 // Building it only lays the window out; FormCreate then runs the program's
 // start-up through it. Other parts of the window hook in here:
-// - commands: every action is a child QAction named after it (Action());
-//   menus and tool bars are built from those names, so an action filled in
-//   elsewhere (caption, hint, effect) shows everywhere it is placed;
+// - commands: every action is a child QAction made by the action list
+//   (TMainActions) and reached by its id (Action()); menus, tool bars and
+//   the navigation bar show those actions;
 // - menus: Menu() by name ("mnuFile", "mnuTools", "mnuRecentProjects", ...);
 // - lists: Page() gives each page's widget (a vertical layout without
 //   margins) and Lists() the set whose column layouts and grid lines the
@@ -64,7 +68,8 @@ public:
     void FormCreate(const QStringList &arguments = {});
 
     // Hook points.
-    QAction *Action(const QString &name) const;
+    QAction *Action(TActionId id) const { return m_actionList->Action(id); }
+    TMainActions *ActionList() const { return m_actionList; }
     QMenu *Menu(const QString &name) const;
     QToolBar *ToolBar(const QString &name) const;
     QWidget *Page(TPage page) const;
@@ -77,8 +82,6 @@ public:
     TMainPaste *Paste() const { return m_paste; }
     // The tray icon's menu.
     QMenu *TrayPopup() const { return m_trayPopup; }
-    // The Preferences dialog while it is open.
-    QDialog *OptionsDialog() const;
     TDownloadViews *DownloadViews() const { return m_downloads; }
     TMainLists &Lists() { return m_lists; }
     TImageList *ButtonImages() const { return m_buttonImages; }
@@ -88,6 +91,12 @@ public:
     // The tool plug-ins' submenus and View > Language.
     TPluginMenus *PluginMenus() const { return m_pluginMenus; }
     TLanguageMenu *LanguageMenu() const { return m_languageMenu; }
+    // The Import and Export commands.
+    TListExchange *Exchange() const { return m_exchange; }
+    // The Projects and History pages, once they are placed; their commands
+    // (clear the history, categories) run through them.
+    TMainListPages *ListPages() const;
+    void SetListPages(TMainListPages *pages);
 
     // Operations other parts of the program call.
     // After a download was added: shows the list that will hold it.
@@ -112,9 +121,6 @@ public:
     void UpdateBarCaptions();
     // The Menu tool bar fits the menu titles again.
     void LayoutMenuBar();
-    // The Preferences dialog on page (WindowServices::NoOptionsPage for its
-    // own); runs actOptions.
-    void ShowOptions(int page);
     // The exit action: layouts stored, exit steps, the event loop ends.
     void FileExit();
     // The column layouts, tool bars and drop-target position go into the
@@ -161,14 +167,16 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The action list runs the window's own commands.
+    friend class TMainActions;
+
     struct TView;
     static const QList<TView> &Views();
 
-    QAction *AddAction(const QString &name, const QString &caption, const QKeySequence &key = {}, int image = -1,
-                       bool checkable = false);
     QMenu *AddMenu(QMenu *parent, const QString &name, const QString &title);
-    void AddActions(QWidget *to, const QStringList &names);
-    void CreateActions();
+    // Separator stands for a line between entries.
+    static constexpr TActionId Separator = TActionId::Count;
+    void AddActions(QWidget *to, std::initializer_list<TActionId> ids);
     void CreateMenus();
     void CreateToolBars();
     void CreateCentral();
@@ -178,18 +186,30 @@ private:
     void ApplyImages();
 
     void ShowView(const TView &view);
+    // The view whose action is id.
+    void ShowViewOf(TActionId id);
     void ShowPage(TPage page, int group, int item);
+    // The page browser's pages.
+    void ShowNews();
+    void ShowAbout();
+    void ShowSupport();
+    // The language whose pages and help the window shows.
+    QString Language() const;
     void SelectBar(int group, int item);
     void SetHeader(QAction *action);
     void UpdateBar();
     void OutlookBarToggled(bool checked);
+    void ShowGridsToggled(bool checked);
+    void DropTargetToggled(bool checked);
+    void DetailsToggled(bool checked);
+    void EditCategories();
+    void ClearHistory();
     void RestoreSelectedPage();
     void ApplyBounds();
     void ApplySizes();
     void HandleArgument(const QString &argument);
     void CheckForUpdateDue();
     void NewJob();
-    void ShowStatistics();
     void OptionsExecute();
     void CreateTrayPopup();
     void Minimize();
@@ -199,7 +219,7 @@ private:
     TImageList *m_buttonImages;
     TImageList *m_largeButtonImages;
     TImageList *m_stateImages;
-    QHash<QString, QAction *> m_actions;
+    TMainActions *m_actionList = nullptr;
     QHash<QString, QMenu *> m_menus;
     QList<QToolBar *> m_toolBars;
     QMenuBar *m_menuBar = nullptr;
@@ -218,14 +238,14 @@ private:
     QMenu *m_trayPopup = nullptr;
     TPluginMenus *m_pluginMenus = nullptr;
     TLanguageMenu *m_languageMenu = nullptr;
-    QPointer<QDialog> m_optionsDialog;
+    TListExchange *m_exchange = nullptr;
+    QPointer<TMainListPages> m_listPages;
     QWidget *m_panel3 = nullptr;
     TDownloadViews *m_downloads = nullptr;
     TMainLists m_lists;
     QAction *m_currentView = nullptr;
     // The action whose picture the header shows.
     QPointer<QAction> m_headerAction;
-    int m_optionsPage = -1;
     bool m_minimizing = false;
     bool m_created = false;
     bool m_layoutsStored = false;

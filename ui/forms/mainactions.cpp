@@ -7,16 +7,25 @@
 #include "core/engine/project.h"
 #include "core/options.h"
 #include "core/services/popup.h"
+#include "core/services/updatecheck.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "ui/chooser.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
+#include "ui/forms/listexchange.h"
 #include "ui/forms/main.h"
+#include "ui/forms/mainimages.h"
+#include "ui/forms/mainpages.h"
+#include "ui/forms/mainpaste.h"
+#include "ui/forms/mainstatus.h"
 #include "ui/forms/newjob.h"
 #include "ui/forms/projectlist.h"
 #include "ui/forms/projectproperties.h"
+#include "ui/forms/resume.h"
+#include "ui/forms/scheduler.h"
+#include "ui/forms/stats.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -29,15 +38,21 @@
 
 #include <functional>
 
-// One action of the list. An empty caption or hint leaves the window's own.
+// One action of the list and its effect; a null effect leaves the action
+// to the menu that shows it (a submenu, a caption, a separator).
 struct TMainActions::TRow
 {
+    using THandler = void (*)(TMainActions &list, bool checked);
+
+    TActionId Id;
     const char *Name;
     const char *Caption;
     QKeySequence Key;
     const char *Hint;
+    int Image;
     const char *Category;
     bool Checkable;
+    THandler Handler;
 };
 
 namespace {
@@ -47,11 +62,6 @@ const char *const ImageProperty = "ImageIndex";
 const char *const AttachedProperty = "ListActionsAttached";
 
 constexpr quint8 NoPriority = 0;
-
-QKeySequence keys(QKeyCombination combination)
-{
-    return QKeySequence(combination);
-}
 
 // The rows of a list under parent, each with its columns, for the selection
 // model.
@@ -140,134 +150,223 @@ bool hasSelection(const TListTree *tree)
 
 } // namespace
 
-const QList<TMainActions::TRow> &TMainActions::Rows()
+const std::array<TMainActions::TRow, int(TActionId::Count)> &TMainActions::Rows()
 {
-    static const QList<TRow> rows = {
+    using enum TActionId;
+    using K = QKeySequence;
+    static const std::array<TRow, int(Count)> rows = {{
         // View
-        {"actProjects", "&Projects", keys(Qt::Key_F6), "Show Projects", "View", false},
-        {"actWeb", "&HTTP", keys(Qt::Key_F7), "Show HTTP Downloads", "View", false},
-        {"actFile", "&FTP", keys(Qt::Key_F8), "Show FTP Downloads", "View", false},
-        {"actNewsgroups", "&NNTP", keys(Qt::Key_F9), "Show NNTP Downloads", "View", false},
-        {"actMisc", "&Misc", keys(Qt::Key_F10), "Show Misc Downloads", "View", false},
-        {"actAll", "&All Downloads", keys(Qt::Key_F11), "Show All Downloads", "View", false},
+        {actProjects, "actProjects", "&Projects", K(Qt::Key_F6), "Show Projects", biProjects, "View", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actProjects); }},
+        {actWeb, "actWeb", "&HTTP", K(Qt::Key_F7), "Show HTTP Downloads", biHttp, "View", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actWeb); }},
+        {actFile, "actFile", "&FTP", K(Qt::Key_F8), "Show FTP Downloads", biFtp, "View", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actFile); }},
+        {actNewsgroups, "actNewsgroups", "&NNTP", K(Qt::Key_F9), "Show NNTP Downloads", biNntp, "View", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actNewsgroups); }},
+        {actMisc, "actMisc", "&Misc", K(Qt::Key_F10), "Show Misc Downloads", biMisc, "View", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actMisc); }},
+        {actAll, "actAll", "&All Downloads", K(Qt::Key_F11), "Show All Downloads", biAll, "View", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actAll); }},
         // Ctrl+N is New Job's.
-        {"actNews", "&News", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_N), "Show News", "View", false},
-        {"actOptions", "&Preferences...", keys(Qt::ALT | Qt::Key_P), "Show Options", "View", false},
-        {"actPopupHProperties", "&Properties...", {}, "Show properties of selected item(s)", "View", false},
-        {"actShowGrids", "Show &Grids", keys(Qt::CTRL | Qt::ALT | Qt::Key_G), "Show Grids", "View", true},
-        {"actSounds", "&Sounds Effects", keys(Qt::CTRL | Qt::ALT | Qt::Key_S), "Activate Sounds Effects", "View",
-         true},
-        {"actOutlookBar", "Show &Bar", keys(Qt::CTRL | Qt::ALT | Qt::Key_B),
-         "Show Shortcuts Bar (Oulook style bar on left)", "View", true},
-        {"actDropTarget", "&Drop Target", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_T), "Show Drop Target", "View", true},
-        {"actDetails", "Show &Details", keys(Qt::CTRL | Qt::ALT | Qt::Key_D), "", "View", true},
+        {actNews, "actNews", "&News", K(Qt::CTRL | Qt::SHIFT | Qt::Key_N), "Show News", biNews, "View", false,
+         [](TMainActions &a, bool) { a.m_main->ShowNews(); }},
+        {actOptions, "actOptions", "&Preferences...", K(Qt::ALT | Qt::Key_P), "Show Options", biOptions, "View",
+         false, [](TMainActions &a, bool) { a.m_main->OptionsExecute(); }},
+        {actPopupHProperties, "actPopupHProperties", "&Properties...", {}, "Show properties of selected item(s)",
+         biProperties, "View", false, [](TMainActions &a, bool) { a.ShowSelectionProperties(); }},
+        {actShowGrids, "actShowGrids", "Show &Grids", K(Qt::CTRL | Qt::ALT | Qt::Key_G), "Show Grids", biGrids,
+         "View", true, [](TMainActions &a, bool checked) { a.m_main->ShowGridsToggled(checked); }},
+        {actSounds, "actSounds", "&Sounds Effects", K(Qt::CTRL | Qt::ALT | Qt::Key_S), "Activate Sounds Effects",
+         biSounds, "View", true, [](TMainActions &a, bool checked) { a.ToggleOption(optNoSound, !checked); }},
+        {actOutlookBar, "actOutlookBar", "Show &Bar", K(Qt::CTRL | Qt::ALT | Qt::Key_B),
+         "Show Shortcuts Bar (Oulook style bar on left)", biBar, "View", true,
+         [](TMainActions &a, bool checked) { a.m_main->OutlookBarToggled(checked); }},
+        {actDropTarget, "actDropTarget", "&Drop Target", K(Qt::CTRL | Qt::SHIFT | Qt::Key_T), "Show Drop Target",
+         biDropTarget, "View", true, [](TMainActions &a, bool checked) { a.m_main->DropTargetToggled(checked); }},
+        {actDetails, "actDetails", "Show &Details", K(Qt::CTRL | Qt::ALT | Qt::Key_D), "", biDetails, "View", true,
+         [](TMainActions &a, bool checked) { a.m_main->DetailsToggled(checked); }},
         // File
-        {"actNewJob", "&New Job...", keys(Qt::CTRL | Qt::Key_N), "Start a New Job", "File", false},
-        {"actNewGrab", "Download a &File..", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_1),
-         "Download a file by specifying its URL", "File", false},
-        {"actDownloadWebsite", "Download a &Website...", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_2),
-         "Make a local copy of a complete website", "File", false},
-        {"actDownloadFtp", "Download an &FTP...", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_3),
-         "Make a local copy of a complete FTP", "File", false},
-        {"actDownloadNNTP", "Download a &Newsgroup...", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_4),
-         "Download binaries from newsgroups", "File", false},
-        {"actQuickDown", "&Quick Download...", keys(Qt::CTRL | Qt::Key_Insert),
-         "Enter an URL to download without any option", "File", false},
-        {"actResumeTool", "&Resume Download...", {}, "Resume a download partially downloaded by Sivano", "File",
-         false},
-        {"actOpenProject", "&Open Project...", keys(Qt::CTRL | Qt::Key_O), "Open a Project", "File", false},
-        {"actSaveProjects", "&Save All Projects", keys(Qt::CTRL | Qt::Key_S), "Save all projects", "File", false},
-        {"actFileExit", "E&xit", keys(Qt::ALT | Qt::Key_F4), "Close Application", "File", false},
+        {actNewJob, "actNewJob", "&New Job...", K(Qt::CTRL | Qt::Key_N), "Start a New Job", biNewJob, "File", false,
+         [](TMainActions &a, bool) { a.m_main->NewJob(); }},
+        {actNewGrab, "actNewGrab", "Download a &File..", K(Qt::CTRL | Qt::SHIFT | Qt::Key_1),
+         "Download a file by specifying its URL", biQuickDown, "File", false,
+         [](TMainActions &a, bool) { a.QuickJob(TfoNewJob::jkDownload); }},
+        {actDownloadWebsite, "actDownloadWebsite", "Download a &Website...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_2),
+         "Make a local copy of a complete website", biHttp, "File", false,
+         [](TMainActions &a, bool) { a.QuickJob(TfoNewJob::jkWeb); }},
+        {actDownloadFtp, "actDownloadFtp", "Download an &FTP...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_3),
+         "Make a local copy of a complete FTP", biFtp, "File", false,
+         [](TMainActions &a, bool) { a.QuickJob(TfoNewJob::jkFtp); }},
+        {actDownloadNNTP, "actDownloadNNTP", "Download a &Newsgroup...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_4),
+         "Download binaries from newsgroups", biNntp, "File", false,
+         [](TMainActions &a, bool) { a.QuickJob(TfoNewJob::jkNews); }},
+        {actQuickDown, "actQuickDown", "&Quick Download...", K(Qt::CTRL | Qt::Key_Insert),
+         "Enter an URL to download without any option", biQuickDown, "File", false,
+         [](TMainActions &a, bool) { a.m_main->Paste()->QuickDownload(); }},
+        {actResumeTool, "actResumeTool", "&Resume Download...", {}, "Resume a download partially downloaded by Sivano",
+         biResume, "File", false, [](TMainActions &, bool) { TfoResume::ResumeTool(); }},
+        {actOpenProject, "actOpenProject", "&Open Project...", K(Qt::CTRL | Qt::Key_O), "Open a Project",
+         biOpenProject, "File", false, [](TMainActions &a, bool) { a.OpenProjectFile(); }},
+        {actSaveProjects, "actSaveProjects", "&Save All Projects", K(Qt::CTRL | Qt::Key_S), "Save all projects",
+         biSaveAll, "File", false, [](TMainActions &a, bool) { a.SaveAll(); }},
+        {actFileExit, "actFileExit", "E&xit", K(Qt::ALT | Qt::Key_F4), "Close Application", biExit, "File", false,
+         [](TMainActions &a, bool) { a.m_main->FileExit(); }},
         // Edit and Downloads
-        {"actSelectAll", "Select &All", keys(Qt::CTRL | Qt::Key_A), "Select all items", "Edit", false},
-        {"actSelectNone", "Select &None", {}, "Unselect all items", "Edit", false},
-        {"actInvertSelect", "&Invert Selection", {}, "Invert the selection of items", "Edit", false},
-        {"actCopy", "P&aste URL(s)", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_V), "Paste URL(s) from ClipBoard ", "Edit",
-         false},
-        {"actDownloadPlay", "&Start Selected(s)", keys(Qt::CTRL | Qt::Key_D), "Start selected(s) download(s)",
-         "Downloads", false},
-        {"actDownloadPause", "&Pause Selected(s)", keys(Qt::CTRL | Qt::Key_P), "Pause selected download(s)",
-         "Downloads", false},
-        {"actDownloadStop", "&Delete Selected(s)", keys(Qt::CTRL | Qt::Key_Delete), "Delete selected downloads",
-         "Downloads", false},
-        {"actBrowseDownload", "Open &Download Directory...", keys(Qt::ALT | Qt::Key_Return),
-         "Open the download directory in explorer", "Downloads", false},
-        {"actReset", "&Reset Counter", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), "Reset Total Counter",
-         "Downloads", false},
-        {"actSpeedHttp", "Limit &HTTP Speed", {}, "Limit the speed of HTTP downloads", "Downloads", true},
-        {"actSpeedFtp", "Limit &FTP Speed", {}, "Limit the speed of FTP downloads", "Downloads", true},
-        {"actSpeedNntp", "&Limit NNTP Speed", {}, "Limit the speed of NNTP downloads", "Downloads", true},
-        {"actSpeedMisc", "Limit &Misc Speed", {}, "Limit the speed of Misc downloads", "Downloads", true},
+        {actSelectAll, "actSelectAll", "Select &All", K(Qt::CTRL | Qt::Key_A), "Select all items", -1, "Edit", false,
+         [](TMainActions &a, bool) { a.SelectAll(); }},
+        {actSelectNone, "actSelectNone", "Select &None", {}, "Unselect all items", -1, "Edit", false,
+         [](TMainActions &a, bool) { a.SelectNone(); }},
+        {actInvertSelect, "actInvertSelect", "&Invert Selection", {}, "Invert the selection of items", -1, "Edit",
+         false, [](TMainActions &a, bool) { a.InvertSelection(); }},
+        {actCopy, "actCopy", "P&aste URL(s)", K(Qt::CTRL | Qt::SHIFT | Qt::Key_V), "Paste URL(s) from ClipBoard ",
+         biPaste, "Edit", false, [](TMainActions &a, bool) { a.m_main->Paste()->PasteUrls(); }},
+        {actDownloadPlay, "actDownloadPlay", "&Start Selected(s)", K(Qt::CTRL | Qt::Key_D),
+         "Start selected(s) download(s)", biStart, "Downloads", false,
+         [](TMainActions &a, bool) { a.RunCommand(cmdStart); }},
+        {actDownloadPause, "actDownloadPause", "&Pause Selected(s)", K(Qt::CTRL | Qt::Key_P),
+         "Pause selected download(s)", biPause, "Downloads", false,
+         [](TMainActions &a, bool) { a.RunCommand(cmdPause); }},
+        {actDownloadStop, "actDownloadStop", "&Delete Selected(s)", K(Qt::CTRL | Qt::Key_Delete),
+         "Delete selected downloads", biDelete, "Downloads", false,
+         [](TMainActions &a, bool) { a.RunCommand(cmdDelete); }},
+        {actBrowseDownload, "actBrowseDownload", "Open &Download Directory...", K(Qt::ALT | Qt::Key_Return),
+         "Open the download directory in explorer", biBrowse, "Downloads", false,
+         [](TMainActions &a, bool) { a.BrowseDownloadDir(); }},
+        {actReset, "actReset", "&Reset Counter", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), "Reset Total Counter",
+         biClear, "Downloads", false, [](TMainActions &a, bool) { a.m_main->MainStatus()->ResetCounter(); }},
+        {actSpeedHttp, "actSpeedHttp", "Limit &HTTP Speed", {}, "Limit the speed of HTTP downloads", biSpeed,
+         "Downloads", true, [](TMainActions &a, bool checked) { a.ToggleSpeed(QStringLiteral("DownHttp"), checked); }},
+        {actSpeedFtp, "actSpeedFtp", "Limit &FTP Speed", {}, "Limit the speed of FTP downloads", biSpeed, "Downloads",
+         true, [](TMainActions &a, bool checked) { a.ToggleSpeed(QStringLiteral("DownFtp"), checked); }},
+        {actSpeedNntp, "actSpeedNntp", "&Limit NNTP Speed", {}, "Limit the speed of NNTP downloads", biSpeed,
+         "Downloads", true, [](TMainActions &a, bool checked) { a.ToggleSpeed(QStringLiteral("DownNntp"), checked); }},
+        {actSpeedMisc, "actSpeedMisc", "Limit &Misc Speed", {}, "Limit the speed of Misc downloads", biSpeed,
+         "Downloads", true, [](TMainActions &a, bool checked) { a.ToggleSpeed(QStringLiteral("DownMisc"), checked); }},
         // Tools and Help
-        {"actMonitoring", "&Monitor Clicks", keys(Qt::CTRL | Qt::ALT | Qt::Key_M), "Monitor clicks on your browser",
-         "Tools", true},
-        {"actFilterBanner", "&Filter Banners", keys(Qt::CTRL | Qt::ALT | Qt::Key_A),
-         "Prevent banners from loading in Internet Explorer", "Tools", true},
-        {"actPopupExplorer", "Kill Popups for &Explorer", {}, "Spy Internet Explorer for popups", "Tools", true},
-        {"actPopupNetscape", "Kill Popups for &Netscape", {}, "Spy Netscape for popups", "Tools", true},
-        {"actPopupOpera", "Kill Popups for &Opera", {}, "Spy Opera for popups", "Tools", true},
-        {"actAddPopup", "Add &Popup...", {}, "", "Tools", false},
-        {"actScheduler", "&Scheduler...", keys(Qt::CTRL | Qt::Key_E), "Start downloads on a specific date", "Tools",
-         false},
-        {"actShowStats", "Statistics...", keys(Qt::ALT | Qt::Key_S), "Show Stats (banners blocked, popups killed, ...)",
-         "Tools", false},
-        {"actHelp", "&Help", keys(Qt::CTRL | Qt::Key_F1), "Show Help", "Help", false},
-        {"actMentorix", "Dr &Mentorix", keys(Qt::Key_F1), "Ask help to Dr Mentorix (Microsoft Agent Required)", "Help",
-         false},
-        {"actSupport", "&Support", keys(Qt::ALT | Qt::Key_F1), "Show Support Page", "Help", false},
-        {"actContact", "&Contact Us", {}, "", "Help", false},
-        {"actVisitSite", "&Visit Website...", {}, "", "Help", false},
-        {"actCheckUpdate", "&Check for Update", {}, "Check for Update on Sivano's website", "Help", false},
-        {"actAbout", "&About", keys(Qt::CTRL | Qt::Key_F10), "Show About", "Help", false},
-        {"actMinimizeMain", "actMinimizeMain", keys(Qt::CTRL | Qt::Key_F4), "", "Help", false},
+        {actMonitoring, "actMonitoring", "&Monitor Clicks", K(Qt::CTRL | Qt::ALT | Qt::Key_M),
+         "Monitor clicks on your browser", biMonitor, "Tools", true,
+         [](TMainActions &a, bool checked) { a.ToggleOption(optMonitorDisabled, !checked); }},
+        {actFilterBanner, "actFilterBanner", "&Filter Banners", K(Qt::CTRL | Qt::ALT | Qt::Key_A),
+         "Prevent banners from loading in Internet Explorer", biFilter, "Tools", true,
+         [](TMainActions &a, bool checked) { a.ToggleOption(optFiltering, checked); }},
+        {actPopupExplorer, "actPopupExplorer", "Kill Popups for &Explorer", {}, "Spy Internet Explorer for popups",
+         biPopup, "Tools", true,
+         [](TMainActions &, bool checked) {
+             if (Sucker && Sucker->Popup)
+                 Sucker->Popup->SetExplorer(checked);
+         }},
+        {actPopupNetscape, "actPopupNetscape", "Kill Popups for &Netscape", {}, "Spy Netscape for popups", biPopup,
+         "Tools", true,
+         [](TMainActions &, bool checked) {
+             if (Sucker && Sucker->Popup)
+                 Sucker->Popup->SetNetscape(checked);
+         }},
+        {actPopupOpera, "actPopupOpera", "Kill Popups for &Opera", {}, "Spy Opera for popups", biPopup, "Tools", true,
+         [](TMainActions &, bool checked) {
+             if (Sucker && Sucker->Popup)
+                 Sucker->Popup->SetOpera(checked);
+         }},
+        {actAddPopup, "actAddPopup", "Add &Popup...", {}, "", biPopup, "Tools", false,
+         [](TMainActions &, bool) {
+             if (Sucker)
+                 Sucker->AddPopupDialog();
+         }},
+        {actScheduler, "actScheduler", "&Scheduler...", K(Qt::CTRL | Qt::Key_E), "Start downloads on a specific date",
+         biScheduler, "Tools", false, [](TMainActions &, bool) { TfoScheduler::ShowScheduler(); }},
+        {actShowStats, "actShowStats", "Statistics...", K(Qt::ALT | Qt::Key_S),
+         "Show Stats (banners blocked, popups killed, ...)", biStatistics, "Tools", false,
+         [](TMainActions &, bool) { TfoStats::ShowStats(); }},
+        {actHelp, "actHelp", "&Help", K(Qt::CTRL | Qt::Key_F1), "Show Help", biHelp, "Help", false,
+         [](TMainActions &a, bool) { a.m_main->MainPages()->OpenHelp(a.m_main->Language()); }},
+        {actMentorix, "actMentorix", "Dr &Mentorix", K(Qt::Key_F1),
+         "Ask help to Dr Mentorix (Microsoft Agent Required)", biAssistant, "Help", false,
+         [](TMainActions &a, bool) {
+             if (Sucker)
+                 Sucker->ExecAgent(QStringLiteral("Main"), a.m_main);
+         }},
+        {actSupport, "actSupport", "&Support", K(Qt::ALT | Qt::Key_F1), "Show Support Page", biSupport, "Help", false,
+         [](TMainActions &a, bool) { a.m_main->ShowSupport(); }},
+        {actContact, "actContact", "&Contact Us", {}, "", biContact, "Help", false,
+         [](TMainActions &a, bool) { a.m_main->MainPages()->ContactUs(); }},
+        {actVisitSite, "actVisitSite", "&Visit Website...", {}, "", biWebsite, "Help", false,
+         [](TMainActions &a, bool) { a.m_main->MainPages()->VisitSite(); }},
+        {actCheckUpdate, "actCheckUpdate", "&Check for Update", {}, "Check for Update on Sivano's website", biUpdate,
+         "Help", false, [](TMainActions &, bool) { CheckForUpdate(true); }},
+        {actAbout, "actAbout", "&About", K(Qt::CTRL | Qt::Key_F10), "Show About", biAbout, "Help", false,
+         [](TMainActions &a, bool) { a.m_main->ShowAbout(); }},
+        {actMinimizeMain, "actMinimizeMain", "actMinimizeMain", K(Qt::CTRL | Qt::Key_F4), "", -1, "Help", false,
+         [](TMainActions &a, bool) {
+             // Queued, as a posted minimise command would be: the key that
+             // asked for it is handled first.
+             QTimer::singleShot(0, a.m_main, [main = QPointer<TfoMain>(a.m_main)] {
+                 if (main)
+                     main->showMinimized();
+             });
+         }},
         // History
-        {"actHistoryToday", "&Today", keys(Qt::Key_F2), "", "History", false},
-        {"actHistoryWeek", "&This Week", keys(Qt::Key_F3), "", "History", false},
-        {"actHistoryMonth", "&This Month", keys(Qt::Key_F4), "", "History", false},
-        {"actHistoryAll", "&All Files", keys(Qt::Key_F5), "", "History", false},
-        {"actHistoryCat", "actHistoryCat", {}, "", "History", false},
-        {"actHistoryEdit", "&Edit...", {}, "", "History", false},
-        {"actClearHistory", "&Clear", {}, "", "History", false},
-        // History list menu
-        {"actPopupHExecute", "&Execute...", {}, "", "Popup", false},
-        {"actPopupHBrowse", "&Browse...", {}, "", "Popup", false},
-        {"actPopupHDelete", "&Delete", {}, "", "Popup", false},
-        {"actPopupHCheckUpdate", "&Check for update", {}, "", "Popup", false},
-        {"actPopupHDownloadAgain", "&Download again", {}, "", "Popup", false},
-        {"actPopupHSurfToReferer", "Open Source Page", {}, "", "Popup", false},
-        {"actPopupHCopyReferer", "Copy &Source URL", {}, "", "Popup", false},
-        // Shared by the list menus
-        {"actPopupEmpty", "Please select an item", {}, "", "Popup", false},
-        {"actPopupInfoText", "actPopupInfoText", {}, "", "Popup", false},
-        {"actPopupSeparator", "-", {}, "", "Popup", false},
-        {"actPopupHPriority", "&Priority", {}, "", "Popup", false},
-        {"actPopupHPriorityIdle", "&Idle", {}, "", "Popup", true},
-        {"actPopupHPriorityBelowNormal", "&Below Normal", {}, "", "Popup", true},
-        {"actPopupHPriorityNormal", "&Normal", {}, "", "Popup", true},
-        {"actPopupHPriorityAboveNormal", "&Above Normal", {}, "", "Popup", true},
-        {"actPopupHPriorityTopMost", "&Top Most", {}, "", "Popup", true},
-        {"actPopupHSurfTo", "&Open URL in Browser", {}, "", "Popup", false},
-        {"actPopupHCopyUrl", "Copy U&RL ", {}, "", "Popup", false},
-        // Import and export
-        {"actImportHtml", "&HTML...", {}, "", "Import", false},
-        {"actImportXML", "&XML...", {}, "", "Import", false},
-        {"actImportList", "&List...", {}, "", "Import", false},
-        {"actImportGetright", "&GetRight File...", {}, "", "Import", false},
-        {"actExportXml", "&XML...", {}, "", "Export", false},
-        {"actExportList", "&List...", {}, "", "Export", false},
-        {"actExportHtml", "&HTML...", {}, "", "Export", false},
-        {"actExportCsv", "&CSV...", {}, "", "Export", false},
-        {"actExportGetright", "&GetRight File...", {}, "", "Export", false},
-        // Tray
-        {"actRestore", "&Restore", {}, "", "Tray", false},
-        {"actMinimize", "&Minimize", {}, "", "Tray", false},
-        {"actClosePopup", "&Close this menu", {}, "", "Tray", false},
-        // Navigation bar groups
-        {"actMenuMain", "&Main", {}, "", "Bar", false},
-        {"actMenuDownloads", "&Downloads", {}, "", "Bar", false},
-        {"actMenuHistory", "&History", {}, "", "Bar", false},
-        {"actMenuHelp", "He&lp", {}, "", "Bar", false},
-    };
+        {actHistoryToday, "actHistoryToday", "&Today", K(Qt::Key_F2), "", biHistoryToday, "History", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actHistoryToday); }},
+        {actHistoryWeek, "actHistoryWeek", "&This Week", K(Qt::Key_F3), "", biHistoryWeek, "History", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actHistoryWeek); }},
+        {actHistoryMonth, "actHistoryMonth", "&This Month", K(Qt::Key_F4), "", biHistoryMonth, "History", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actHistoryMonth); }},
+        {actHistoryAll, "actHistoryAll", "&All Files", K(Qt::Key_F5), "", biHistoryAll, "History", false,
+         [](TMainActions &a, bool) { a.m_main->ShowViewOf(actHistoryAll); }},
+        {actHistoryEdit, "actHistoryEdit", "&Edit...", {}, "", biCategory, "History", false,
+         [](TMainActions &a, bool) { a.m_main->EditCategories(); }},
+        {actClearHistory, "actClearHistory", "&Clear", {}, "", biClear, "History", false,
+         [](TMainActions &a, bool) { a.m_main->ClearHistory(); }},
+        // The download lists' and the Projects list's menus
+        {actPopupEmpty, "actPopupEmpty", "Please select an item", {}, "", -1, "Popup", false, nullptr},
+        {actPopupInfoText, "actPopupInfoText", "actPopupInfoText", {}, "", -1, "Popup", false, nullptr},
+        {actPopupSeparator, "actPopupSeparator", "-", {}, "", -1, "Popup", false, nullptr},
+        {actPopupHPriority, "actPopupHPriority", "&Priority", {}, "", -1, "Popup", false, nullptr},
+        {actPopupHPriorityIdle, "actPopupHPriorityIdle", "&Idle", {}, "", -1, "Popup", true,
+         [](TMainActions &a, bool) { a.SetSelectionPriority(1); }},
+        {actPopupHPriorityBelowNormal, "actPopupHPriorityBelowNormal", "&Below Normal", {}, "", -1, "Popup", true,
+         [](TMainActions &a, bool) { a.SetSelectionPriority(2); }},
+        {actPopupHPriorityNormal, "actPopupHPriorityNormal", "&Normal", {}, "", -1, "Popup", true,
+         [](TMainActions &a, bool) { a.SetSelectionPriority(3); }},
+        {actPopupHPriorityAboveNormal, "actPopupHPriorityAboveNormal", "&Above Normal", {}, "", -1, "Popup", true,
+         [](TMainActions &a, bool) { a.SetSelectionPriority(4); }},
+        {actPopupHPriorityTopMost, "actPopupHPriorityTopMost", "&Top Most", {}, "", -1, "Popup", true,
+         [](TMainActions &a, bool) { a.SetSelectionPriority(5); }},
+        {actPopupHSurfTo, "actPopupHSurfTo", "&Open URL in Browser", {}, "", -1, "Popup", false,
+         [](TMainActions &a, bool) { a.m_main->Paste()->OpenSelectedInBrowser(); }},
+        {actPopupHCopyUrl, "actPopupHCopyUrl", "Copy U&RL ", {}, "", -1, "Popup", false,
+         [](TMainActions &a, bool) { a.m_main->Paste()->CopySelectedUrls(); }},
+        // Import and export: each preselects the file type of its entry.
+        {actImportHtml, "actImportHtml", "&HTML...", {}, "", biImport, "Import", false,
+         [](TMainActions &a, bool) { a.m_main->Exchange()->ImportFile(4); }},
+        {actImportXML, "actImportXML", "&XML...", {}, "", biImport, "Import", false,
+         [](TMainActions &a, bool) { a.m_main->Exchange()->ImportFile(1); }},
+        {actImportList, "actImportList", "&List...", {}, "", biImport, "Import", false,
+         [](TMainActions &a, bool) { a.m_main->Exchange()->ImportFile(3); }},
+        {actImportGetright, "actImportGetright", "&GetRight File...", {}, "", biImport, "Import", false,
+         [](TMainActions &a, bool) { a.m_main->Exchange()->ImportFile(2); }},
+        {actExportXml, "actExportXml", "&XML...", {}, "", biExport, "Export", false,
+         [](TMainActions &a, bool) { a.m_main->Exchange()->ExportSelection(5); }},
+        {actExportList, "actExportList", "&List...", {}, "", biExport, "Export", false,
+         [](TMainActions &a, bool) { a.m_main->Exchange()->ExportSelection(3); }},
+        {actExportHtml, "actExportHtml", "&HTML...", {}, "", biExport, "Export", false,
+         [](TMainActions &a, bool) { a.m_main->Exchange()->ExportSelection(1); }},
+        {actExportCsv, "actExportCsv", "&CSV...", {}, "", biExport, "Export", false,
+         [](TMainActions &a, bool) { a.m_main->Exchange()->ExportSelection(4); }},
+        {actExportGetright, "actExportGetright", "&GetRight File...", {}, "", biExport, "Export", false,
+         [](TMainActions &a, bool) { a.m_main->Exchange()->ExportSelection(2); }},
+        // Tray; "Close this menu" only closes the menu, as any entry does.
+        {actRestore, "actRestore", "&Restore", {}, "", biRestore, "Tray", false,
+         [](TMainActions &a, bool) { a.m_main->RestoreFromTray(); }},
+        {actMinimize, "actMinimize", "&Minimize", {}, "", biMinimize, "Tray", false,
+         [](TMainActions &a, bool) { a.m_main->Minimize(); }},
+        {actClosePopup, "actClosePopup", "&Close this menu", {}, "", -1, "Tray", false, nullptr},
+        // Navigation bar groups: their captions only.
+        {actMenuMain, "actMenuMain", "&Main", {}, "", -1, "Bar", false, nullptr},
+        {actMenuDownloads, "actMenuDownloads", "&Downloads", {}, "", -1, "Bar", false, nullptr},
+        {actMenuHistory, "actMenuHistory", "&History", {}, "", -1, "Bar", false, nullptr},
+        {actMenuHelp, "actMenuHelp", "He&lp", {}, "", -1, "Bar", false, nullptr},
+    }};
     return rows;
 }
 
@@ -276,114 +375,52 @@ TMainActions::TMainActions(TfoMain *main)
     , m_main(main)
 {
     setObjectName(QStringLiteral("ActionList1"));
-    for (const TRow &row : Rows())
-        Adopt(row);
-    // What else the window made (plug-in and language entries, the tray's
-    // per-download commands) stays where it is.
+    for (int i = 0; i < int(TActionId::Count); ++i) {
+        const TRow &row = Rows()[i];
+        // The table is in the order of the ids.
+        Q_ASSERT(int(row.Id) == i);
+        auto *action = new QAction(tr(row.Caption), main);
+        action->setObjectName(QLatin1String(row.Name));
+        if (*row.Hint)
+            action->setStatusTip(tr(row.Hint));
+        action->setShortcut(row.Key);
+        action->setCheckable(row.Checkable);
+        action->setProperty(ImageProperty, row.Image);
+        action->setProperty(CategoryProperty, QLatin1String(row.Category));
+        if (row.Handler) {
+            const TRow::THandler handler = row.Handler;
+            connect(action, &QAction::triggered, this, [this, handler](bool checked) { handler(*this, checked); });
+        }
+        // Its keys work wherever the focus is in the window.
+        main->addAction(action);
+        m_list.append(action);
+    }
     m_downloadPopup = new QMenu(main);
     m_downloadPopup->setObjectName(QStringLiteral("DownloadPopup"));
     m_projectsPopup = new QMenu(main);
     m_projectsPopup->setObjectName(QStringLiteral("ProjectsPopup"));
     m_priorityMenu = new QMenu(main);
     m_priorityMenu->setObjectName(QStringLiteral("PriorityPopup"));
-    Action(QStringLiteral("actPopupHPriority"))->setMenu(m_priorityMenu);
-    Action(QStringLiteral("actPopupSeparator"))->setSeparator(true);
-    Action(QStringLiteral("actPopupEmpty"))->setEnabled(false);
+    Action(TActionId::actPopupHPriority)->setMenu(m_priorityMenu);
+    Action(TActionId::actPopupSeparator)->setSeparator(true);
+    Action(TActionId::actPopupEmpty)->setEnabled(false);
     connect(m_downloadPopup, &QMenu::aboutToShow, this, &TMainActions::BuildDownloadPopup);
     connect(m_projectsPopup, &QMenu::aboutToShow, this, &TMainActions::BuildProjectsPopup);
-    if (TDownloadViews *views = main->DownloadViews()) {
-        for (TDownloadTree *tree : views->Trees())
-            tree->SetPopupMenu(m_downloadPopup);
-    }
-    ConnectEffects();
-    AttachProjectTree();
-    // The Projects list may be placed later: it is looked for when a page
-    // is shown.
-    if (QStackedWidget *pages = main->Pages())
-        connect(pages, &QStackedWidget::currentChanged, this, &TMainActions::AttachProjectTree);
 }
 
 TMainActions::~TMainActions() = default;
 
-void TMainActions::Adopt(const TRow &row)
+void TMainActions::AttachLists()
 {
-    const QString name = QLatin1String(row.Name);
-    QAction *action = m_main->Action(name);
-    if (!action) {
-        action = new QAction(tr(row.Caption), m_main);
-        action->setObjectName(name);
-        action->setProperty(ImageProperty, -1);
-        // Its keys work wherever the focus is in the window.
-        m_main->addAction(action);
+    if (TDownloadViews *views = m_main->DownloadViews()) {
+        for (TDownloadTree *tree : views->Trees())
+            tree->SetPopupMenu(m_downloadPopup);
     }
-    if (action->text().isEmpty())
-        action->setText(tr(row.Caption));
-    if (*row.Hint)
-        action->setStatusTip(tr(row.Hint));
-    action->setShortcut(row.Key);
-    action->setCheckable(row.Checkable);
-    action->setProperty(CategoryProperty, QLatin1String(row.Category));
-    m_list.append(action);
-    m_byName.insert(name, action);
-}
-
-void TMainActions::ConnectEffects()
-{
-    const auto on = [this](const char *name, auto &&slot) {
-        connect(Action(QLatin1String(name)), &QAction::triggered, this, slot);
-    };
-    on("actDownloadPlay", [this] { RunCommand(cmdStart); });
-    on("actDownloadPause", [this] { RunCommand(cmdPause); });
-    on("actDownloadStop", [this] { RunCommand(cmdDelete); });
-    const char *const priorities[] = {"actPopupHPriorityIdle", "actPopupHPriorityBelowNormal",
-                                      "actPopupHPriorityNormal", "actPopupHPriorityAboveNormal",
-                                      "actPopupHPriorityTopMost"};
-    for (int i = 0; i < 5; ++i)
-        on(priorities[i], [this, i] { SetSelectionPriority(quint8(i + 1)); });
-    on("actPopupHProperties", [this] { ShowSelectionProperties(); });
-    on("actSelectAll", [this] { SelectAll(); });
-    on("actSelectNone", [this] { SelectNone(); });
-    on("actInvertSelect", [this] { InvertSelection(); });
-
-    on("actSounds", [this](bool checked) { ToggleOption(optNoSound, !checked); });
-    on("actMonitoring", [this](bool checked) { ToggleOption(optMonitorDisabled, !checked); });
-    on("actFilterBanner", [this](bool checked) { ToggleOption(optFiltering, checked); });
-    on("actPopupExplorer", [](bool checked) {
-        if (Sucker && Sucker->Popup)
-            Sucker->Popup->SetExplorer(checked);
-    });
-    on("actPopupNetscape", [](bool checked) {
-        if (Sucker && Sucker->Popup)
-            Sucker->Popup->SetNetscape(checked);
-    });
-    on("actPopupOpera", [](bool checked) {
-        if (Sucker && Sucker->Popup)
-            Sucker->Popup->SetOpera(checked);
-    });
-    on("actSpeedHttp", [this](bool checked) { ToggleSpeed(QStringLiteral("DownHttp"), checked); });
-    on("actSpeedFtp", [this](bool checked) { ToggleSpeed(QStringLiteral("DownFtp"), checked); });
-    on("actSpeedNntp", [this](bool checked) { ToggleSpeed(QStringLiteral("DownNntp"), checked); });
-    on("actSpeedMisc", [this](bool checked) { ToggleSpeed(QStringLiteral("DownMisc"), checked); });
-
-    on("actNewGrab", [this] { QuickJob(TfoNewJob::jkDownload); });
-    on("actDownloadWebsite", [this] { QuickJob(TfoNewJob::jkWeb); });
-    on("actDownloadFtp", [this] { QuickJob(TfoNewJob::jkFtp); });
-    on("actDownloadNNTP", [this] { QuickJob(TfoNewJob::jkNews); });
-    on("actSaveProjects", [this] { SaveAll(); });
-    on("actBrowseDownload", [this] { BrowseDownloadDir(); });
-    on("actAddPopup", [] {
-        if (Sucker)
-            Sucker->AddPopupDialog();
-    });
-    on("actOpenProject", [this] { OpenProjectFile(); });
-    // Queued, as a posted minimise command would be: the key that asked
-    // for it is handled first.
-    on("actMinimizeMain", [this] {
-        QTimer::singleShot(0, m_main, [main = QPointer<TfoMain>(m_main)] {
-            if (main)
-                main->showMinimized();
-        });
-    });
+    AttachProjectTree();
+    // The Projects list may be placed later: it is looked for when a page
+    // is shown.
+    if (QStackedWidget *pages = m_main->Pages())
+        connect(pages, &QStackedWidget::currentChanged, this, &TMainActions::AttachProjectTree, Qt::UniqueConnection);
 }
 
 // --- The shown list ---------------------------------------------------------------
@@ -479,7 +516,7 @@ void TMainActions::AttachProjectTree()
     // The list's owner passes its Delete key and double click on to the
     // commands; a double click finds Properties enabled for the selection.
     connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this, tree] { Action(QStringLiteral("actPopupHProperties"))->setEnabled(hasSelection(tree)); });
+            [this, tree] { Action(TActionId::actPopupHProperties)->setEnabled(hasSelection(tree)); });
 }
 
 // --- Commands over the selection ---------------------------------------------
@@ -672,21 +709,22 @@ quint8 TMainActions::MenuPriority(const QList<TSProject *> &projects)
 void TMainActions::AddPriorityMenu(QMenu *menu, quint8 checked)
 {
     m_priorityMenu->clear();
-    const char *const names[] = {"actPopupHPriorityIdle", "actPopupHPriorityBelowNormal", "actPopupHPriorityNormal",
-                                 "actPopupHPriorityAboveNormal", "actPopupHPriorityTopMost"};
+    using enum TActionId;
+    const TActionId entries[] = {actPopupHPriorityIdle, actPopupHPriorityBelowNormal, actPopupHPriorityNormal,
+                                 actPopupHPriorityAboveNormal, actPopupHPriorityTopMost};
     for (int i = 0; i < 5; ++i) {
-        QAction *entry = Action(QLatin1String(names[i]));
+        QAction *entry = Action(entries[i]);
         entry->setChecked(checked == i + 1);
         m_priorityMenu->addAction(entry);
     }
-    menu->addAction(Action(QStringLiteral("actPopupHPriority")));
+    menu->addAction(Action(TActionId::actPopupHPriority));
 }
 
 QAction *TMainActions::NameSeparator() const
 {
     // A separator with a text (a language file may give it one) would be
     // drawn as a section title.
-    QAction *separator = Action(QStringLiteral("actPopupSeparator"));
+    QAction *separator = Action(TActionId::actPopupSeparator);
     separator->setText(QString());
     return separator;
 }
@@ -696,9 +734,9 @@ void TMainActions::BuildDownloadPopup()
     QMenu *menu = m_downloadPopup;
     menu->clear();
     TDownloadTree *tree = CurrentDownloadTree();
-    Action(QStringLiteral("actPopupHProperties"))->setEnabled(hasSelection(tree));
+    Action(TActionId::actPopupHProperties)->setEnabled(hasSelection(tree));
     if (!hasSelection(tree) || NothingSelected()) {
-        menu->addAction(Action(QStringLiteral("actPopupEmpty")));
+        menu->addAction(Action(TActionId::actPopupEmpty));
         return;
     }
     const QList<const TDownloadNode *> nodes = selectedNodes(tree);
@@ -713,23 +751,23 @@ void TMainActions::BuildDownloadPopup()
         } else {
             name = node->Caption;
         }
-        QAction *info = Action(QStringLiteral("actPopupInfoText"));
+        QAction *info = Action(TActionId::actPopupInfoText);
         // A name is no access key.
         info->setText(TSUtils::Ellipsis(name, NameEntryLength).replace(QLatin1Char('&'), QLatin1String("&&")));
         menu->addAction(info);
         menu->addAction(NameSeparator());
     }
-    for (const char *name : {"actDownloadPlay", "actDownloadPause", "actDownloadStop"})
-        menu->addAction(Action(QLatin1String(name)));
+    for (TActionId id : {TActionId::actDownloadPlay, TActionId::actDownloadPause, TActionId::actDownloadStop})
+        menu->addAction(Action(id));
     menu->addSeparator();
     AddPriorityMenu(menu, MenuPriority(nodes));
     menu->addSeparator();
     // News articles have no page to open.
     if (tree != m_main->DownloadViews()->NntpTree())
-        menu->addAction(Action(QStringLiteral("actPopupHSurfTo")));
-    menu->addAction(Action(QStringLiteral("actPopupHCopyUrl")));
+        menu->addAction(Action(TActionId::actPopupHSurfTo));
+    menu->addAction(Action(TActionId::actPopupHCopyUrl));
     menu->addSeparator();
-    menu->addAction(Action(QStringLiteral("actPopupHProperties")));
+    menu->addAction(Action(TActionId::actPopupHProperties));
 }
 
 void TMainActions::BuildProjectsPopup()
@@ -737,24 +775,24 @@ void TMainActions::BuildProjectsPopup()
     QMenu *menu = m_projectsPopup;
     menu->clear();
     TProjectTree *tree = ProjectTree();
-    Action(QStringLiteral("actPopupHProperties"))->setEnabled(hasSelection(tree));
+    Action(TActionId::actPopupHProperties)->setEnabled(hasSelection(tree));
     const QList<TSProject *> projects = tree ? tree->SelectedProjects() : QList<TSProject *>();
     if (projects.isEmpty()) {
-        menu->addAction(Action(QStringLiteral("actPopupEmpty")));
+        menu->addAction(Action(TActionId::actPopupEmpty));
         return;
     }
     if (projects.size() == 1) {
-        QAction *info = Action(QStringLiteral("actPopupInfoText"));
+        QAction *info = Action(TActionId::actPopupInfoText);
         info->setText(QString(projects.first()->Name).replace(QLatin1Char('&'), QLatin1String("&&")));
         menu->addAction(info);
         menu->addAction(NameSeparator());
     }
-    for (const char *name : {"actDownloadPlay", "actDownloadPause", "actDownloadStop"})
-        menu->addAction(Action(QLatin1String(name)));
+    for (TActionId id : {TActionId::actDownloadPlay, TActionId::actDownloadPause, TActionId::actDownloadStop})
+        menu->addAction(Action(id));
     menu->addSeparator();
     AddPriorityMenu(menu, MenuPriority(projects));
     menu->addSeparator();
-    menu->addAction(Action(QStringLiteral("actPopupHProperties")));
+    menu->addAction(Action(TActionId::actPopupHProperties));
 }
 
 // --- Other commands ---------------------------------------------------------------

@@ -51,6 +51,7 @@ TMainListPages::TMainListPages(TfoMain *main)
     , m_categoryAction(new QAction(main))
 {
     setObjectName(QStringLiteral("MainListPages"));
+    main->SetListPages(this);
     main->Page(TfoMain::ProjectsSheet)->layout()->addWidget(m_projectTree);
     main->Page(TfoMain::HistorySheet)->layout()->addWidget(m_historyTree);
     main->Lists().Projects = m_projectTree;
@@ -60,14 +61,10 @@ TMainListPages::TMainListPages(TfoMain *main)
             [this] { m_projectTree->SetImages(m_main->StateImages()->Icons()); });
     // The projects list passes its Delete key and double click on as the
     // download lists do.
-    connect(m_projectTree, &TListTree::deleteRequested, this, [this] {
-        if (QAction *action = m_main->Action(QStringLiteral("actDownloadStop")))
-            action->trigger();
-    });
-    connect(m_projectTree, &QAbstractItemView::doubleClicked, this, [this] {
-        if (QAction *action = m_main->Action(QStringLiteral("actPopupHProperties")))
-            action->trigger();
-    });
+    connect(m_projectTree, &TListTree::deleteRequested, this,
+            [this] { m_main->Action(TActionId::actDownloadStop)->trigger(); });
+    connect(m_projectTree, &QAbstractItemView::doubleClicked, this,
+            [this] { m_main->Action(TActionId::actPopupHProperties)->trigger(); });
 
     // The controller's events, as the window passes them on.
     connect(main, &TfoMain::projectAdded, m_projects, &TProjectCommands::ProjectAdded);
@@ -76,26 +73,17 @@ TMainListPages::TMainListPages(TfoMain *main)
     connect(main, &TfoMain::historyItemRemoved, m_history, &THistoryView::HistoryItemRemoved);
     connect(main, &TfoMain::historyViewSelected, this, &TMainListPages::ShowHistoryView);
 
-    m_projects->ShowProjects = [this] {
-        if (QAction *action = m_main->Action(QStringLiteral("actProjects")))
-            action->trigger();
-    };
-    if (QAction *projects = main->Action(QStringLiteral("actProjects")))
-        connect(projects, &QAction::triggered, this, [this] { FocusList(m_projectTree); });
+    m_projects->ShowProjects = [this] { m_main->Action(TActionId::actProjects)->trigger(); };
     m_history->SelectViewForUrl = [this](const QString &url) { m_main->SelectViewForUrl(url); };
     // The same launcher and address check as the download lists' Open URL.
     m_history->OpenInBrowser = [](const QString &url) { TMainPaste::OpenInBrowser(url, true); };
+    // The list menu's commands are the window's (actPopupHExecute and the
+    // others): the window's language file names them.
+    m_history->Popup()->setParent(main, m_history->Popup()->windowFlags());
 
     m_categoryAction->setObjectName(QStringLiteral("actHistoryCat"));
     connect(m_categoryAction, &QAction::triggered, this,
             [this] { ShowCategory(m_categoryAction->data().toInt()); });
-
-    if (QAction *clear = main->Action(QStringLiteral("actClearHistory")))
-        connect(clear, &QAction::triggered, m_history, &THistoryView::ClearHistory);
-    // The window opens the categories dialog; its answer is in the
-    // controller's categories by the time this runs.
-    if (QAction *edit = main->Action(QStringLiteral("actHistoryEdit")))
-        connect(edit, &QAction::triggered, this, &TMainListPages::AfterCategoriesEdit);
 
     if (QMenu *recent = main->Menu(QStringLiteral("mnuRecentProjects")))
         connect(recent, &QMenu::aboutToShow, m_projects, [this, recent] { m_projects->FillRecentProjects(recent); });
@@ -105,7 +93,7 @@ TMainListPages::TMainListPages(TfoMain *main)
     }
 
     if (QMenu *categories = main->Menu(QStringLiteral("mnuHistoryCategories"))) {
-        QAction *edit = main->Action(QStringLiteral("actHistoryEdit"));
+        QAction *edit = main->Action(TActionId::actHistoryEdit);
         m_noCategory = new QAction(tr("No Category"), categories);
         m_noCategory->setObjectName(QStringLiteral("HistoryNoCategory"));
         m_noCategory->setEnabled(false);
@@ -135,6 +123,11 @@ void TMainListPages::ShowHistoryView(int filter)
         return;
     m_history->ShowHistory(filters[filter]);
     FocusList(m_historyTree);
+}
+
+void TMainListPages::FocusProjects()
+{
+    FocusList(m_projectTree);
 }
 
 void TMainListPages::FocusList(QWidget *list)
@@ -243,6 +236,6 @@ void TMainListPages::AfterCategoriesEdit()
     const qint32 id = m_categoryAction->data().toInt();
     if (Sucker && Sucker->HistoryCats && Sucker->HistoryCats->FindById(id))
         ShowCategory(id);
-    else if (QAction *all = m_main->Action(QStringLiteral("actHistoryAll")))
-        all->trigger();
+    else
+        m_main->Action(TActionId::actHistoryAll)->trigger();
 }

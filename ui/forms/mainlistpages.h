@@ -44,6 +44,12 @@ public:
     void BuildCategoryMenus();
     // Shows the history items of category id; nothing for an unknown id.
     void ShowCategory(qint32 id);
+    // After the categories dialog: the category entries are built again and
+    // a category view shown is shown afresh (or All Files, when its
+    // category is gone).
+    void AfterCategoriesEdit();
+    // The Projects view was chosen: its list takes the keyboard.
+    void FocusProjects();
 
     // The fixed items of the navigation bar's history group.
     static constexpr int FixedHistoryItems = 4;
@@ -53,7 +59,6 @@ private:
     void FocusList(QWidget *list);
     void RebaseImages(TImageList *images, QList<QImage> *base);
     void SetCategoryImages(const QList<QImage> &small, const QList<QImage> &large);
-    void AfterCategoriesEdit();
 
     TfoMain *m_main;
     TProjectTree *m_projectTree;

@@ -4,7 +4,6 @@
 #include "base/utils.h"
 #include "core/strings.h"
 #include "ui/controls/pageview.h"
-#include "ui/forms/options.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -106,16 +105,4 @@ void TMainPages::VisitSite()
 void TMainPages::ContactUs()
 {
     PageView::OpenOnDesktop(QUrl(QStringLiteral("mailto:") + QString(Strings::SupportEmail)));
-}
-
-QDialog *CreateOptionsDialog()
-{
-    return TfoOptions::Create(-1);
-}
-
-void SetOptionsDialogPage(QDialog *dialog, int page)
-{
-    const QString name = TfoOptions::PageNameOf(page);
-    if (auto *options = qobject_cast<TfoOptions *>(dialog); options && !name.isEmpty())
-        options->SelectPage(name);
 }

@@ -6,7 +6,6 @@
 #include <QUrl>
 
 class PageView;
-class QDialog;
 
 // The main window's pages in its page browser (news, support, about) and
 // its commands that hand an address or a file to the desktop (help, web
@@ -50,9 +49,3 @@ private:
     QUrl m_newsUrl;
     QUrl m_supportUrl;
 };
-
-// The Preferences dialog the main window runs; a plain OK and Cancel
-// window until the settings pages exist. page: WindowServices' page
-// number, or WindowServices::NoOptionsPage.
-QDialog *CreateOptionsDialog();
-void SetOptionsDialogPage(QDialog *dialog, int page);

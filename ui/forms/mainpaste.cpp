@@ -10,7 +10,6 @@
 #include "ui/forms/downloadviews.h"
 #include "ui/forms/main.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,21 +33,6 @@ bool isProjectFile(const QString &fileName)
     return fileName.endsWith(QLatin1String(".spf"), Qt::CaseInsensitive);
 }
 
-// The window's action of that name. The list menus' entries may not be
-// made yet: a stand-in child of the window takes the name until they are.
-QAction *windowAction(TfoMain *main, const char *name, const char *caption)
-{
-    const QString key = QLatin1String(name);
-    if (QAction *action = main->Action(key))
-        return action;
-    if (auto *action = main->findChild<QAction *>(key, Qt::FindDirectChildrenOnly))
-        return action;
-    auto *action = new QAction(TMainPaste::tr(caption), main);
-    action->setObjectName(key);
-    main->addAction(action);
-    return action;
-}
-
 } // namespace
 
 TMainPaste::TMainPaste(TfoMain *main)
@@ -56,13 +40,6 @@ TMainPaste::TMainPaste(TfoMain *main)
     , m_main(main)
 {
     setObjectName(QStringLiteral("MainPaste"));
-    const auto on = [this, main](const char *name, const char *caption, void (TMainPaste::*command)()) {
-        connect(windowAction(main, name, caption), &QAction::triggered, this, command);
-    };
-    on("actCopy", "P&aste URL(s)", &TMainPaste::PasteUrls);
-    on("actQuickDown", "&Quick Download...", &TMainPaste::QuickDownload);
-    on("actPopupHSurfTo", "&Open URL in Browser", &TMainPaste::OpenSelectedInBrowser);
-    on("actPopupHCopyUrl", "Copy U&RL ", &TMainPaste::CopySelectedUrls);
     main->setAcceptDrops(true);
     main->installEventFilter(this);
 }

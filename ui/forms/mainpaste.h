@@ -13,9 +13,9 @@ class TfoMain;
 // Paste URL(s), Quick Download, addresses and project files dropped on the
 // window, Open URL in Browser and Copy URL over the download lists.
 //
-// Made by the main window with its actions in place; it connects actCopy,
-// actQuickDown, actPopupHSurfTo and actPopupHCopyUrl and takes the window's
-// drops.
+// Made by the main window, whose actions actCopy, actQuickDown,
+// actPopupHSurfTo and actPopupHCopyUrl run these commands; it takes the
+// window's drops.
 class TMainPaste : public QObject
 {
     Q_OBJECT

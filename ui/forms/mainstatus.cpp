@@ -88,13 +88,6 @@ TMainStatus::TMainStatus(QStatusBar *status, QAction *options, QAction *reset, c
     m_popup = BuildPopup(speedLimits, reset);
     m_popup->setParent(m_button, Qt::Popup);
     m_button->setMenu(m_popup);
-    if (reset) {
-        connect(reset, &QAction::triggered, this, [this] {
-            if (Sucker)
-                Sucker->Statistics->ResetDownloadsTotal();
-            Refresh();
-        });
-    }
     AskOther = [this](qint64 current) { return AskOtherWindow(current); };
     Clock = [] {
         static QElapsedTimer timer;
@@ -105,6 +98,13 @@ TMainStatus::TMainStatus(QStatusBar *status, QAction *options, QAction *reset, c
 }
 
 TMainStatus::~TMainStatus() = default;
+
+void TMainStatus::ResetCounter()
+{
+    if (Sucker)
+        Sucker->Statistics->ResetDownloadsTotal();
+    Refresh();
+}
 
 QMenu *TMainStatus::BuildPopup(const QList<QAction *> &speedLimits, QAction *reset)
 {

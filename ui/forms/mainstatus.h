@@ -45,8 +45,8 @@ public:
     // The kinds of download whose maximum the status menu sets.
     enum TKind { kHttp, kFtp, kNntp, kMisc };
 
-    // options: the action the panel's button runs (Preferences); reset and
-    // speedLimits go into its menu.
+    // options: the action the panel's button runs (Preferences); reset (which
+    // runs ResetCounter) and speedLimits go into its menu.
     TMainStatus(QStatusBar *status, QAction *options, QAction *reset, const QList<QAction *> &speedLimits,
                 QObject *parent = nullptr);
     ~TMainStatus() override;
@@ -56,6 +56,8 @@ public:
     // The refresh now, whenever the last one ran.
     void Refresh();
     void UpdateTotalCounter();
+    // The downloads' total counter starts again from zero.
+    void ResetCounter();
     // The counter unit items follow CounterType.
     void UpdateCounterChecks();
     // Panel 5: the latest hint or status text.

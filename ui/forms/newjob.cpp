@@ -20,6 +20,7 @@
 #include "core/windowservices.h"
 #include "ui/chooser.h"
 #include "ui/forms/formcontrols.h"
+#include "ui/forms/main.h"
 #include "ui/forms/progress.h"
 
 #include <QAction>
@@ -1470,8 +1471,8 @@ bool TfoNewJob::saveAndStart(TSProject *project)
     }
     // The main window shows its projects view.
     if (QWidget *owner = parentWidget()) {
-        if (auto *projects = owner->window()->findChild<QAction *>(QStringLiteral("actProjects")))
-            projects->trigger();
+        if (auto *main = qobject_cast<TfoMain *>(owner->window()))
+            main->Action(TActionId::actProjects)->trigger();
     }
     Sucker->StartDownloads();
     return saved;

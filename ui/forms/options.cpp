@@ -232,16 +232,6 @@ void TfoOptions::actHelpExecute()
         Sucker->ExecAgent(QString::fromLatin1(n.Help), this);
 }
 
-TfoOptions *TfoOptions::Create(int page, QWidget *parent)
-{
-    auto *dialog = new TfoOptions(parent);
-    dialog->ReadSettings();
-    const QString name = PageNameOf(page);
-    if (!name.isEmpty())
-        dialog->SelectPage(name);
-    return dialog;
-}
-
 void TfoOptions::accept()
 {
     WriteSettings();
@@ -288,10 +278,12 @@ bool TfoOptions::ShowOptions(const QString &page, QWidget *parent)
     if (!page.isEmpty())
         dialog->SelectPage(page);
     const int result = dialog->exec();
-    // The program may have been closed while the dialog ran.
-    if (result == QDialog::Accepted && dialog && Sucker) {
+    // The program may have been closed, or be closing, while the dialog ran.
+    if (result == QDialog::Accepted && dialog && Sucker && !Sucker->Closing) {
         Sucker->Plugins->OptionsChanged();
-        Sucker->SaveToFile(ProgramFolder::filePath(QStringLiteral("Options.xml")), false);
+        const QString file = Sucker->OptionsFile.isEmpty() ? ProgramFolder::filePath(QStringLiteral("Options.xml"))
+                                                           : Sucker->OptionsFile;
+        Sucker->SaveToFile(file, false);
         Sucker->StartDownloads();
         Sucker->Windows->updateFromOptions();
     }

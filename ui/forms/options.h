@@ -30,8 +30,8 @@ public:
     explicit TfoOptions(QWidget *parent = nullptr);
     ~TfoOptions() override;
 
-    // The main window's Preferences action, and the window interface's
-    // show-options call. When the dialog is open, only the page is selected
+    // The one way the dialog opens: the main window's Preferences action,
+    // and the window interface's show-options call. When the dialog is open, only the page is selected
     // and the dialog comes to the front. Otherwise it is made, filled and run
     // modally; OK writes the settings, tells the plug-ins, writes
     // Options.xml without the projects, runs a scheduling pass and has the
@@ -41,11 +41,6 @@ public:
     // The page name of a node of the tree, by its number (0-26, as plug-ins
     // and the window interface pass it); empty for a node without a page.
     static QString PageNameOf(int node);
-
-    // A new dialog, filled from the settings, on page (as PageNameOf takes
-    // it; out of range keeps the first page). The main window's own opening
-    // steps make the dialog with it.
-    static TfoOptions *Create(int page, QWidget *parent = nullptr);
 
     // Fills every page from the controller's settings.
     void ReadSettings();

@@ -11,6 +11,7 @@
 #include "ui/forms/openforms.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -479,12 +480,13 @@ private slots:
         Fixture f;
         QWidget host;
         QStringList ran;
+        QList<QAction *> commands;
         for (const char *name : {"actQuickDown", "actNewJob", "actOptions", "actRestore"}) {
             auto *action = new QAction(&host);
-            action->setObjectName(QLatin1String(name));
             connect(action, &QAction::triggered, this, [&ran, name] { ran.append(QLatin1String(name)); });
+            commands << action;
         }
-        SetDropTargetHost(&host);
+        SetDropTargetHost({commands[0], commands[1], commands[2], commands[3], nullptr});
         f.controller->Options->SetInt(optDropLeft, 100);
         f.controller->Options->SetInt(optDropTop, 100);
         ShowDropTarget(true);
@@ -510,7 +512,7 @@ private slots:
         QCOMPARE(target->pos(), QPoint(140, 120));
         QCOMPARE(f.controller->Options->GetInt(optDropLeft), 140);
         QCOMPARE(f.controller->Options->GetInt(optDropTop), 120);
-        SetDropTargetHost(nullptr);
+        SetDropTargetHost({});
     }
 
     // A skin chosen in the settings reaches the open target; closing it any

@@ -300,7 +300,7 @@ private slots:
                         QStringLiteral("<SelectedPage>HistoryWeek</SelectedPage>"));
         QSignalSpy views(rig.window.get(), &TfoMain::historyViewSelected);
         // Choosing the shown view again does not refill it...
-        rig.window->Action(QStringLiteral("actHistoryWeek"))->trigger();
+        rig.window->Action(TActionId::actHistoryWeek)->trigger();
         QCOMPARE(views.count(), 0);
         // ...a change of language does, and the header takes the new caption.
         QVERIFY(rig.window->SetLanguage(QStringLiteral("german")));
@@ -314,7 +314,7 @@ private slots:
     {
         LanguageRig rig({{QStringLiteral("german.xml"), GermanLanguage}},
                         QStringLiteral("<SelectedPage>HttpDownloads</SelectedPage>"));
-        rig.window->Action(QStringLiteral("actNews"))->trigger();
+        rig.window->Action(TActionId::actNews)->trigger();
         QVERIFY(rig.window->SetLanguage(QStringLiteral("german")));
         QCOMPARE(rig.window->Pages()->currentWidget()->objectName(), QStringLiteral("NewsSheet"));
     }
@@ -335,7 +335,7 @@ private slots:
 
         QVERIFY(rig.window->SetLanguage(QStringLiteral("French")));
         QCOMPARE(rig.fileTitle(), QStringLiteral("&Fichier"));
-        QCOMPARE(rig.window->Action(QStringLiteral("actShowStats"))->text(), QStringLiteral("S&tatistiques..."));
+        QCOMPARE(rig.window->Action(TActionId::actShowStats)->text(), QStringLiteral("S&tatistiques..."));
         // Each French menu keeps one accelerator per letter.
         for (QMenu *menu : rig.window->findChildren<QMenu *>()) {
             QMap<QChar, QString> keys;

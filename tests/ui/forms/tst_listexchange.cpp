@@ -502,7 +502,7 @@ private slots:
             asked = box->windowTitle() == Strings::SaveOpenTitle;
             box->reject();
         });
-        window.Action(QStringLiteral("actExportGetright"))->trigger();
+        window.Action(TActionId::actExportGetright)->trigger();
         QVERIFY(asked);
         QCOMPARE(chooser->Boxes.size(), 1);
         QCOMPARE(chooser->Boxes.constFirst().Kind, QStringLiteral("save"));
@@ -518,7 +518,7 @@ private slots:
         chooser->answer(QStringLiteral("/nonexistent-folder/out.xml"));
         {
             ModalWatch watch;
-            window.Action(QStringLiteral("actExportXml"))->trigger();
+            window.Action(TActionId::actExportXml)->trigger();
             QTest::qWait(50);
             QCOMPARE(watch.Shown, 0);
         }
@@ -532,7 +532,7 @@ private slots:
         exchange->OpenFile = [&opened](const QString &name) { opened << name; };
         chooser->answer(file + QStringLiteral(".html"));
         answerNextDialog([](QDialog *box) { static_cast<QMessageBox *>(box)->button(QMessageBox::Yes)->click(); });
-        window.Action(QStringLiteral("actExportHtml"))->trigger();
+        window.Action(TActionId::actExportHtml)->trigger();
         QCOMPARE(opened, QStringList{file + QStringLiteral(".html")});
         QCOMPARE(chooser->Boxes.constLast().Request.FilterIndex, 1);
     }
@@ -561,7 +561,7 @@ private slots:
         // The action reached another way does nothing there either.
         window.Pages()->setCurrentIndex(TfoMain::AllSheet);
         ChooserScope chooser;
-        window.Action(QStringLiteral("actExportList"))->trigger();
+        window.Action(TActionId::actExportList)->trigger();
         QVERIFY(chooser->Boxes.isEmpty());
     }
 
@@ -572,7 +572,7 @@ private slots:
         ChooserScope chooser;
         const QStringList actions = {"actImportHtml", "actImportXML", "actImportList", "actImportGetright"};
         for (const QString &name : actions)
-            window.Action(name)->trigger();
+            window.findChild<QAction *>(name, Qt::FindDirectChildrenOnly)->trigger();
         QCOMPARE(chooser->Boxes.size(), 4);
         QList<int> filters;
         for (const ScriptedChooser::Box &box : chooser->Boxes) {

@@ -118,7 +118,7 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, page);
         MainRig rig;
-        rig.window->Action(start)->trigger();
+        rig.window->findChild<QAction *>(start, Qt::FindDirectChildrenOnly)->trigger();
         rig.window->SelectViewForUrl(url);
         QCOMPARE(rig.page(), page);
     }
@@ -139,13 +139,13 @@ private slots:
         if (stored == QLatin1String("HistoryWeek")) {
             QCOMPARE(rig.window->OutlookBar()->SelectedButton(), 2);
             QCOMPARE(rig.window->OutlookBar()->SelectedItem(), 1);
-            QCOMPARE(rig.window->CurrentView(), rig.window->Action(QStringLiteral("actHistoryWeek")));
+            QCOMPARE(rig.window->CurrentView(), rig.window->Action(TActionId::actHistoryWeek));
         } else {
             // An unknown name leaves the window on its first page.
             QVERIFY(!rig.window->CurrentView());
         }
         // Choosing another view stores it.
-        rig.window->Action(QStringLiteral("actFile"))->trigger();
+        rig.window->Action(TActionId::actFile)->trigger();
         QCOMPARE(rig.scope->Options->GetStr(optSelectedPage), QStringLiteral("FtpDownloads"));
         QCOMPARE(rig.window->OutlookBar()->SelectedItem(), 2);
     }
@@ -156,15 +156,15 @@ private slots:
         rig.window->show();
         QWidget *panel = rig.window->findChild<QWidget *>(QStringLiteral("Panel3"));
         QVERIFY(panel);
-        rig.window->Action(QStringLiteral("actWeb"))->trigger();
+        rig.window->Action(TActionId::actWeb)->trigger();
         QVERIFY(panel->isVisible());
         for (const char *name : {"actProjects", "actHistoryAll", "actNews"}) {
-            rig.window->Action(QLatin1String(name))->trigger();
+            rig.window->findChild<QAction *>(QLatin1String(name), Qt::FindDirectChildrenOnly)->trigger();
             QVERIFY2(!panel->isVisible(), name);
         }
-        rig.window->Action(QStringLiteral("actAll"))->trigger();
+        rig.window->Action(TActionId::actAll)->trigger();
         QVERIFY(panel->isVisible());
-        rig.window->Action(QStringLiteral("actDetails"))->trigger();
+        rig.window->Action(TActionId::actDetails)->trigger();
         QVERIFY(!panel->isVisible());
         QVERIFY(!rig.scope->Options->GetBool(optShowDetails));
     }
@@ -180,7 +180,7 @@ private slots:
         QTRY_VERIFY(rig.window->OutlookBar()->isVisible());
         QVERIFY(rig.window->OutlookBar()->width() >= TfoMain::MinBarWidth);
         // The toggle at exactly 300 pixels hides the bar; a resize shows it.
-        QAction *toggle = rig.window->Action(QStringLiteral("actOutlookBar"));
+        QAction *toggle = rig.window->Action(TActionId::actOutlookBar);
         toggle->trigger();
         QVERIFY(!rig.window->OutlookBar()->isVisible());
         QVERIFY(!rig.scope->Options->GetBool(optShowBar));
@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(rig.window->Page(TfoMain::HttpSheet)->findChild<TDownloadTree *>()->model()->rowCount(), 0);
         // A picture of the window for whoever looks at its layout.
         if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR")) {
-            rig.window->Action(QStringLiteral("actFile"))->trigger();
+            rig.window->Action(TActionId::actFile)->trigger();
             rig.window->show();
             QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
             rig.window->grab().save(qEnvironmentVariable("SIVANO_GRAB_DIR") + QStringLiteral("/main.png"));

@@ -94,7 +94,12 @@ struct Rig
         }
         return tree;
     }
-    void show(const char *view) { window->Action(QLatin1String(view))->trigger(); }
+    // The window's action of that objectName, which the language files use.
+    QAction *named(const QString &name) const
+    {
+        return window->findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+    }
+    void show(const char *view) const { named(QLatin1String(view))->trigger(); }
     TDownloadTree *http() const { return window->DownloadViews()->HttpTree(); }
     TDownloadTree *all() const { return window->DownloadViews()->AllTree(); }
     TDownloadTree *nntp() const { return window->DownloadViews()->NntpTree(); }
@@ -129,7 +134,7 @@ struct Rig
     QString checkedPriority() const
     {
         QString checked;
-        for (QAction *a : actions->Action(QStringLiteral("actPopupHPriority"))->menu()->actions()) {
+        for (QAction *a : actions->Action(TActionId::actPopupHPriority)->menu()->actions()) {
             if (a->isChecked())
                 checked += a->objectName();
         }
@@ -173,8 +178,12 @@ private slots:
                 keys.insert(text, action->objectName());
             }
         }
-        for (QAction *action : rig.actions->Actions())
-            QCOMPARE(rig.window->Action(action->objectName()), action);
+        QCOMPARE(rig.actions->Actions().size(), int(TActionId::Count));
+        for (int i = 0; i < int(TActionId::Count); ++i) {
+            QAction *action = rig.actions->Actions().at(i);
+            QCOMPARE(rig.window->Action(TActionId(i)), action);
+            QCOMPARE(rig.named(action->objectName()), action);
+        }
         const QList<QPair<const char *, QKeySequence>> expected = {
             {"actNewJob", QKeySequence(Qt::CTRL | Qt::Key_N)},
             {"actNews", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
@@ -183,11 +192,11 @@ private slots:
             {"actMinimizeMain", QKeySequence(Qt::CTRL | Qt::Key_F4)},
         };
         for (const auto &[name, key] : expected)
-            QCOMPARE(rig.window->Action(QLatin1String(name))->shortcut(), key);
-        QVERIFY(rig.window->Action(QStringLiteral("actSounds"))->isCheckable());
-        QCOMPARE(rig.window->Action(QStringLiteral("actDownloadPause"))->statusTip(),
+            QCOMPARE(rig.named(QLatin1String(name))->shortcut(), key);
+        QVERIFY(rig.window->Action(TActionId::actSounds)->isCheckable());
+        QCOMPARE(rig.window->Action(TActionId::actDownloadPause)->statusTip(),
                  QStringLiteral("Pause selected download(s)"));
-        QCOMPARE(rig.window->Action(QStringLiteral("actDownloadPause"))->property("Category").toString(),
+        QCOMPARE(rig.window->Action(TActionId::actDownloadPause)->property("Category").toString(),
                  QStringLiteral("Downloads"));
     }
 
@@ -212,7 +221,7 @@ private slots:
         CommandDownload *d = rig.add(QStringLiteral("fake://host/a"), dkHttp, nullptr, quint8(status));
         rig.show("actWeb");
         Rig::selectAllRows(rig.http());
-        rig.window->Action(action)->trigger();
+        rig.named(action)->trigger();
         QCOMPARE(d->Commands, commands);
         QVERIFY(rig.scope.Windows->Messages.isEmpty());
         QVERIFY(!rig.scope->InBatch());
@@ -233,7 +242,7 @@ private slots:
         // The group and one of its children: each download once.
         Rig::selectRow(rig.all(), group);
         Rig::selectRow(rig.all(), rig.all()->Model()->index(0, 0, group), QItemSelectionModel::Select);
-        rig.window->Action(QStringLiteral("actDownloadPlay"))->trigger();
+        rig.window->Action(TActionId::actDownloadPlay)->trigger();
         QCOMPARE(a->Commands, QList<quint8>{dcQueue});
         QVERIFY(b->Commands.isEmpty());
         QVERIFY(single->Commands.isEmpty());
@@ -252,7 +261,7 @@ private slots:
         rig.show("actWeb");
         Rig::selectAllRows(rig.http());
         const int before = rig.passes();
-        rig.window->Action(QStringLiteral("actDownloadPause"))->trigger();
+        rig.window->Action(TActionId::actDownloadPause)->trigger();
         QCOMPARE(rig.passes(), before + 1);
         for (CommandDownload *d : ds)
             QCOMPARE(d->Commands, QList<quint8>{dcPause});
@@ -299,7 +308,7 @@ private slots:
             rig.show("actWeb");
             Rig::selectAllRows(rig.http());
         }
-        rig.window->Action(QStringLiteral("actDownloadStop"))->trigger();
+        rig.window->Action(TActionId::actDownloadStop)->trigger();
         QCOMPARE(rig.scope.Windows->Questions, asked ? QStringList{Strings::ConfDelete} : QStringList{});
         if (projects) {
             QCOMPARE(!project || project->Status == psStopped, deleted);
@@ -317,15 +326,15 @@ private slots:
         QPointer<TSProject> running = rig.addProject(QStringLiteral("Running"), psRunning);
         rig.show("actProjects");
         Rig::selectAllRows(rig.projectTree());
-        rig.window->Action(QStringLiteral("actDownloadPlay"))->trigger();
+        rig.window->Action(TActionId::actDownloadPlay)->trigger();
         QVERIFY(paused && running);
         QCOMPARE(paused->Status, quint8(psWaiting));
         QCOMPARE(running->Status, quint8(psRunning));
-        rig.window->Action(QStringLiteral("actDownloadPause"))->trigger();
+        rig.window->Action(TActionId::actDownloadPause)->trigger();
         QCOMPARE(paused->Status, quint8(psPaused));
         QCOMPARE(running->Status, quint8(psPaused));
         // Priorities go to the projects the same way.
-        rig.window->Action(QStringLiteral("actPopupHPriorityTopMost"))->trigger();
+        rig.window->Action(TActionId::actPopupHPriorityTopMost)->trigger();
         QCOMPARE(paused->Priority, quint8(5));
         QCOMPARE(running->Priority, quint8(5));
     }
@@ -349,14 +358,14 @@ private slots:
         CommandDownload *d = rig.add(QStringLiteral("fake://host/a"), dkHttp, nullptr, dsPaused);
         if (select)
             Rig::selectAllRows(rig.http());
-        rig.window->Action(view)->trigger();
+        rig.named(view)->trigger();
         for (const char *command : {"actDownloadPlay", "actDownloadPause", "actDownloadStop"})
-            rig.window->Action(QLatin1String(command))->trigger();
+            rig.named(QLatin1String(command))->trigger();
         QCOMPARE(rig.scope.Windows->Messages, QStringList(3, Strings::StatusSelect));
         QVERIFY(d->Commands.isEmpty());
         // Priority and properties do nothing at all.
-        rig.window->Action(QStringLiteral("actPopupHPriorityIdle"))->trigger();
-        rig.window->Action(QStringLiteral("actPopupHProperties"))->trigger();
+        rig.window->Action(TActionId::actPopupHPriorityIdle)->trigger();
+        rig.window->Action(TActionId::actPopupHProperties)->trigger();
         QCOMPARE(d->Priority, quint8(0));
         QCOMPARE(d->PropertiesShown, 0);
     }
@@ -371,7 +380,7 @@ private slots:
         CommandDownload *c = rig.add(QStringLiteral("fake://host/c"), dkHttp, nullptr, dsPaused, 1);
         rig.show("actWeb");
         Rig::selectRow(rig.http(), rig.http()->Model()->index(0, 0));
-        rig.window->Action(QStringLiteral("actPopupHPriorityAboveNormal"))->trigger();
+        rig.window->Action(TActionId::actPopupHPriorityAboveNormal)->trigger();
         QCOMPARE(a->Priority, quint8(4));
         QCOMPARE(b->Priority, quint8(4));
         QCOMPARE(c->Priority, quint8(1));
@@ -417,7 +426,7 @@ private slots:
         rig.show("actWeb");
         // Nothing selected: one entry.
         QCOMPARE(Rig::entries(menu), QStringList{QStringLiteral("Please select an item")});
-        QVERIFY(!rig.window->Action(QStringLiteral("actPopupHProperties"))->isEnabled());
+        QVERIFY(!rig.window->Action(TActionId::actPopupHProperties)->isEnabled());
 
         // A group row: its name cut to 15 characters, its first child
         // download's priority.
@@ -427,7 +436,7 @@ private slots:
         QVERIFY(entries.contains(QStringLiteral("Open URL in Browser")));
         QVERIFY(!entries.contains(QStringLiteral("Please select an item")));
         QCOMPARE(rig.checkedPriority(), QStringLiteral("actPopupHPriorityAboveNormal"));
-        QVERIFY(rig.window->Action(QStringLiteral("actPopupHProperties"))->isEnabled());
+        QVERIFY(rig.window->Action(TActionId::actPopupHProperties)->isEnabled());
 
         // News downloads have no page to open.
         rig.show("actNewsgroups");
@@ -478,7 +487,7 @@ private slots:
         rig.show("actWeb");
         Rig::selectAllRows(rig.http());
         // A double click enables the action for the selection first.
-        rig.window->Action(QStringLiteral("actPopupHProperties"))->setEnabled(false);
+        rig.window->Action(TActionId::actPopupHProperties)->setEnabled(false);
         emit rig.http()->doubleClicked(rig.http()->Model()->index(0, 0));
         const QString question = QStringLiteral("You are going to show the properties of %1 items. Are you sure?")
                                      .arg(count);
@@ -502,12 +511,12 @@ private slots:
         TDownloadTree *tree = rig.http();
         const QModelIndex group = tree->Model()->index(0, 0);
         tree->collapse(group);
-        rig.window->Action(QStringLiteral("actSelectAll"))->trigger();
+        rig.window->Action(TActionId::actSelectAll)->trigger();
         QCOMPARE(tree->SelectedRows().size(), 4);
-        rig.window->Action(QStringLiteral("actSelectNone"))->trigger();
+        rig.window->Action(TActionId::actSelectNone)->trigger();
         QVERIFY(tree->SelectedRows().isEmpty());
         Rig::selectRow(tree, tree->Model()->index(0, 0, group));
-        rig.window->Action(QStringLiteral("actInvertSelect"))->trigger();
+        rig.window->Action(TActionId::actInvertSelect)->trigger();
         const QModelIndexList rows = tree->SelectedRows();
         QCOMPARE(rows.size(), 3);
         QVERIFY(!rows.contains(tree->Model()->index(0, 0, group)));
@@ -538,7 +547,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(bool, value);
         Rig rig;
-        QAction *toggle = rig.window->Action(action);
+        QAction *toggle = rig.named(action);
         toggle->setChecked(!checked);
         if (option >= 0)
             rig.scope->Options->SetBool(option, !value);

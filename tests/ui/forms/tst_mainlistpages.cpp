@@ -1,5 +1,6 @@
 #include "common/controllerscope.h"
 #include "base/xmldocument.h"
+#include "contract/zrtranslator.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
 #include "core/options.h"
@@ -113,9 +114,9 @@ private slots:
         QVERIFY(columns.child(QStringLiteral("ProjectTree")));
         QVERIFY(columns.child(QStringLiteral("HistoryTree")));
 
-        rig.window->Action(QStringLiteral("actHistoryAll"))->trigger();
+        rig.window->Action(TActionId::actHistoryAll)->trigger();
         QCOMPARE(rig.rows(), (QStringList{QStringLiteral("a.zip"), QStringLiteral("b.txt"), QStringLiteral("old.mp3")}));
-        rig.window->Action(QStringLiteral("actHistoryToday"))->trigger();
+        rig.window->Action(TActionId::actHistoryToday)->trigger();
         QCOMPARE(rig.rows(), (QStringList{QStringLiteral("a.zip"), QStringLiteral("b.txt")}));
         QCOMPARE(rig.window->Pages()->currentIndex(), int(TfoMain::HistorySheet));
         // A download finishing now shows in today's list at once.
@@ -128,13 +129,28 @@ private slots:
         QCOMPARE(rig.scope->Options->GetStr(optSelectedPage), QStringLiteral("ProjectDownloads"));
     }
 
+    // The History list's menu commands and the category view are the
+    // window's, made once each: the window's language element reaches them.
+    void historyCommandsAreTheWindows()
+    {
+        Rig rig;
+        for (const char *name : {"actPopupHExecute", "actPopupHDelete", "actPopupHCopyReferer", "actHistoryCat"})
+            QCOMPARE(rig.window->findChildren<QAction *>(QLatin1String(name)).size(), 1);
+        XmlElement language(QStringLiteral("foMain"));
+        language.addChild(QStringLiteral("actPopupHExecute"))->setAttribute(QStringLiteral("Caption"),
+                                                                          QStringLiteral("&Ouvrir..."));
+        ZrTranslator::Translate(rig.window.get(), language);
+        QCOMPARE(rig.pages->HistoryView()->Action(QStringLiteral("actPopupHExecute"))->text(),
+                 QStringLiteral("&Ouvrir..."));
+    }
+
     // One bar item and one entry in each category menu per category; a
     // rebuild cuts back to the fixed entries first, and "No Category"
     // shows only when there are none.
     void categoryMenusFollowTheCategories()
     {
         Rig rig;
-        const QString edit = rig.window->Action(QStringLiteral("actHistoryEdit"))->text();
+        const QString edit = rig.window->Action(TActionId::actHistoryEdit)->text();
         const int baseImages = rig.window->ButtonImages()->Count() - 2;
         for (int pass = 0; pass < 2; ++pass) {
             QCOMPARE(rig.barItems(), (QStringList{QStringLiteral("Music && Talk"), QStringLiteral("Archives")}));
@@ -185,7 +201,7 @@ private slots:
         QCOMPARE(rig.rows(), (QStringList{QStringLiteral("new.mp3"), QStringLiteral("old.mp3")}));
         // Today's view after a category view is shown, not taken as the
         // view already on screen.
-        rig.window->Action(QStringLiteral("actHistoryToday"))->trigger();
+        rig.window->Action(TActionId::actHistoryToday)->trigger();
         QCOMPARE(rig.rows().size(), 4);
 
         // The categories dialog closed (here with Cancel, after another
@@ -199,9 +215,9 @@ private slots:
                 dialog->close();
         });
         closer.start(20);
-        rig.window->Action(QStringLiteral("actHistoryEdit"))->trigger();
+        rig.window->Action(TActionId::actHistoryEdit)->trigger();
         QCOMPARE(rig.barItems(), QStringList{QStringLiteral("Archives")});
-        QCOMPARE(rig.window->CurrentView(), rig.window->Action(QStringLiteral("actHistoryAll")));
+        QCOMPARE(rig.window->CurrentView(), rig.window->Action(TActionId::actHistoryAll));
         QCOMPARE(rig.rows().size(), 5);
     }
 
@@ -222,12 +238,12 @@ private slots:
             QCOMPARE(texts, (QStringList{QStringLiteral("old.mp3"), QStringLiteral("b.txt"), QStringLiteral("a.zip")}));
         }
 
-        rig.window->Action(QStringLiteral("actHistoryAll"))->trigger();
+        rig.window->Action(TActionId::actHistoryAll)->trigger();
         rig.scope.Windows->Answer = false;
-        rig.window->Action(QStringLiteral("actClearHistory"))->trigger();
+        rig.window->Action(TActionId::actClearHistory)->trigger();
         QCOMPARE(rig.scope->History->Count(), 3);
         rig.scope.Windows->Answer = true;
-        rig.window->Action(QStringLiteral("actClearHistory"))->trigger();
+        rig.window->Action(TActionId::actClearHistory)->trigger();
         QCOMPARE(rig.scope->History->Count(), 0);
         QVERIFY(rig.rows().isEmpty());
         emit recent->aboutToShow();

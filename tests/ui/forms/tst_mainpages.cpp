@@ -4,6 +4,7 @@
 #include "ui/controls/pageview.h"
 #include "ui/forms/main.h"
 #include "ui/forms/mainpages.h"
+#include "ui/forms/options.h"
 
 #include <QAction>
 #include <QApplication>
@@ -239,20 +240,21 @@ private slots:
         bool sameOnSecondOpen = false;
         int dialogs = 0;
         QTimer::singleShot(0, &window, [&] {
-            first = window.OptionsDialog();
-            // Asked for again while open: the same dialog comes forward.
-            window.ShowOptions(3);
-            sameOnSecondOpen = first && window.OptionsDialog() == first;
+            first = foOptions.data();
+            // Asked for again while open (as a plug-in's call does): the
+            // same dialog comes forward on the page asked for.
+            TfoOptions::ShowOptions(TfoOptions::PageNameOf(3), &window);
+            sameOnSecondOpen = first && foOptions == first && foOptions->ActivePageName() == QLatin1String("SPEED");
             for (QWidget *w : QApplication::topLevelWidgets())
                 dialogs += w->objectName() == QLatin1String("foOptions") && w->isVisible();
             if (first)
                 ok ? first->accept() : first->reject();
         });
-        window.Action(QStringLiteral("actOptions"))->trigger();
+        window.Action(TActionId::actOptions)->trigger();
         QVERIFY(sameOnSecondOpen);
         QCOMPARE(dialogs, 1);
         QVERIFY(!first);
-        QVERIFY(!window.OptionsDialog());
+        QVERIFY(!foOptions);
         QCOMPARE(QFile::exists(options), ok);
     }
 };

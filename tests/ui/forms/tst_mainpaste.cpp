@@ -100,9 +100,7 @@ struct PasteRig
     }
     void trigger(const char *name) const
     {
-        QAction *action = window->Action(QLatin1String(name));
-        if (!action)
-            action = window->findChild<QAction *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        QAction *action = window->findChild<QAction *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
         QVERIFY(action);
         action->trigger();
     }

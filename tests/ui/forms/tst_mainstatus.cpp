@@ -218,7 +218,7 @@ private slots:
         QFETCH(bool, restored);
         StatusRig rig;
         rig.scope->Options->SetBool(optRestoreSimple, restoreSimple);
-        rig.window.Action(QStringLiteral("actMinimize"))->trigger();
+        rig.window.Action(TActionId::actMinimize)->trigger();
         QVERIFY(!rig.window.isVisible());
         QTRY_COMPARE(rig.scope->TrayIconTag, 1);
         if (doubleClick)
