@@ -419,6 +419,9 @@ void TfoMain::CreateBar()
 {
     using enum TActionId;
     m_bar->SetSmoothScrolling(false);
+    // Long captions (most languages' are longer than English) go on two
+    // lines rather than end in "...".
+    m_bar->SetWordWrap(true);
     m_bar->installEventFilter(this);
     m_bar->BeginUpdate();
     const auto group = [this](TActionId caption, std::initializer_list<QPair<TActionId, int>> items) {

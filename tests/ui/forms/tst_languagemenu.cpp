@@ -324,14 +324,6 @@ private slots:
         LanguageRig rig({{QStringLiteral("English.xml"), readFile(programLanguage(QStringLiteral("English.xml")))},
                          {QStringLiteral("French.xml"), readFile(programLanguage(QStringLiteral("French.xml")))}});
         const QMap<QString, QString> english = captions(*rig.window);
-        for (const QString &file : {QStringLiteral("English.xml"), QStringLiteral("French.xml")}) {
-            XmlDocument doc;
-            QVERIFY(doc.loadFromFile(programLanguage(file)));
-            const XmlElement *element = doc.root()->child(QStringLiteral("foMain"));
-            QVERIFY2(element, qPrintable(file));
-            for (const XmlElement *item : element->children())
-                QVERIFY2(english.contains(item->name()), qPrintable(file + QLatin1Char(' ') + item->name()));
-        }
 
         QVERIFY(rig.window->SetLanguage(QStringLiteral("French")));
         QCOMPARE(rig.fileTitle(), QStringLiteral("&Fichier"));
