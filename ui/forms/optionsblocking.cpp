@@ -51,8 +51,8 @@ TOptionsFiltersPage::TOptionsFiltersPage(TfoOptions *owner)
     auto *panel = new QVBoxLayout(m_panel);
     panel->setContentsMargins(0, 0, 0, 0);
     auto *intro = new QLabel(tr("This is a list of patterns you want Sivano to search for and to block. This way, you "
-                                "will save your bandwith and remove some banners. This feature will only work with "
-                                "Internet Explorer."),
+                                "will save your bandwith and remove some banners. It applies to the addresses your "
+                                "browser hands to Sivano."),
                              m_panel);
     intro->setWordWrap(true);
     panel->addWidget(intro);
@@ -92,7 +92,7 @@ TOptionsPopupsPage::TOptionsPopupsPage(TfoOptions *owner)
     : TOptionsPage(owner, QStringLiteral("Popups"))
 {
     QGroupBox *g = addGroup(tr("Popups "));
-    m_explorer = addCheck(g, QStringLiteral("KillExplorer"), tr("Kill popups for Internet Explorer"));
+    m_explorer = addCheck(g, QStringLiteral("KillExplorer"), tr("Kill popups for Chromium, Chrome, Epiphany, Falkon and Konqueror"));
     m_netscape = addCheck(g, QStringLiteral("KillNetscape"), tr("Kill popups for Netscape Navigator"));
     m_opera = addCheck(g, QStringLiteral("KillOpera"), tr("Kill popups for Opera"));
     m_heuristic = addCheck(g, QStringLiteral("PopupHeuristic"), tr("&Heuristic Mode"));

@@ -24,7 +24,7 @@ TOptionsHttpPage::TOptionsHttpPage(TfoOptions *owner)
                               QStringLiteral("HttpTimeOutVal")},
                              3000000);
     m_cookies = addCheck(g, QStringLiteral("EnableCookies"), tr("Enable &Cookies"));
-    m_ieCookies = addCheck(g, QStringLiteral("IECookies"), tr("Reuse cookies from Internet Explorer"));
+    m_ieCookies = addCheck(g, QStringLiteral("IECookies"), tr("Reuse cookies the browser hands over"));
     QGridLayout *grid = addGrid(g);
     m_userAgent = new QComboBox(g);
     m_userAgent->setObjectName(QStringLiteral("UserAgent"));
