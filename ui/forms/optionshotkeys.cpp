@@ -16,8 +16,12 @@ TOptionsHotkeysPage::TOptionsHotkeysPage(TfoOptions *owner)
     ui->setupUi(this);
     m_boxes = {ui->HotPopupCheck, ui->HotBannerCheck, ui->HotAddPopupCheck, ui->AddDownloadBox, ui->HotPopupDirectBox};
     m_keys = {ui->PopupHotkey, ui->BannerHotkey, ui->PopAddHotkey, ui->AddDownHotkey, ui->AddPopupHotKey};
-    for (int i = 0; i < KeyCount; ++i)
+    for (int i = 0; i < KeyCount; ++i) {
         FormControls::bindCheck(m_boxes[i], m_keys[i]);
+        // The system-wide hot keys need a key; the two bypass keys are
+        // modifiers held alone.
+        m_keys[i]->SetKeyRequired(i >= PopupAdd);
+    }
 }
 
 TOptionsHotkeysPage::~TOptionsHotkeysPage() = default;
