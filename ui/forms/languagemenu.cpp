@@ -21,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QTranslator>
 
 namespace {
@@ -219,9 +220,17 @@ void TLanguageMenu::TranslateWindows()
 
 void TLanguageMenu::NotifyWindows()
 {
+    // Every widget, as when Qt's own texts change: the parts of a window
+    // that show program messages refill themselves.
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(window, &change);
+        QList<QPointer<QWidget>> widgets{window};
+        for (QWidget *child : window->findChildren<QWidget *>())
+            widgets << child;
+        for (const QPointer<QWidget> &widget : std::as_const(widgets)) {
+            QEvent change(QEvent::LanguageChange);
+            if (widget)
+                QCoreApplication::sendEvent(widget, &change);
+        }
     }
 }
 

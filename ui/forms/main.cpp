@@ -1065,6 +1065,9 @@ void TfoMain::changeEvent(QEvent *event)
             Sucker->AppRestore();
         }
     }
+    // The list's header repeats its action's caption.
+    if (event->type() == QEvent::LanguageChange && m_headerAction)
+        SetHeader(m_headerAction);
     QMainWindow::changeEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/chooser.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,17 @@ const QStringList TOptionsSoundsPage::EventKeys = {QStringLiteral("DownAdded"), 
                                                    QStringLiteral("DownFailed"), QStringLiteral("ProjComplete"),
                                                    QStringLiteral("PopupKilled")};
 
+namespace {
+
+// The events are named by the program's messages, in the order of the rows.
+QStringList eventCaptions()
+{
+    return {Strings::DownAdded, Strings::DownComplete, Strings::DownFailed, Strings::ProjComplete,
+            Strings::PopupKilled};
+}
+
+} // namespace
+
 TOptionsSoundsPage::TOptionsSoundsPage(TfoOptions *owner)
     : TOptionsPage(owner, QStringLiteral("Sounds"))
 {
@@ -33,8 +45,7 @@ TOptionsSoundsPage::TOptionsSoundsPage(TfoOptions *owner)
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({tr("Event"), tr("File")});
     m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    const QStringList captions = {Strings::DownAdded, Strings::DownComplete, Strings::DownFailed,
-                                  Strings::ProjComplete, Strings::PopupKilled};
+    const QStringList captions = eventCaptions();
     for (int i = 0; i < EventKeys.size(); ++i) {
         auto *row = new QTreeWidgetItem(m_list, {captions[i], QString()});
         row->setData(0, KeyRole, EventKeys[i]);
@@ -140,4 +151,14 @@ void TOptionsSoundsPage::BrowseClick()
         return;
     row->setText(FileColumn, file);
     SoundsListChange();
+}
+
+void TOptionsSoundsPage::changeEvent(QEvent *event)
+{
+    TOptionsPage::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    const QStringList captions = eventCaptions();
+    for (int i = 0; i < m_list->topLevelItemCount() && i < captions.size(); ++i)
+        m_list->topLevelItem(i)->setText(0, captions.at(i));
 }
