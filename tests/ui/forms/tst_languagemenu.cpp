@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "testpaths.h"
 
 namespace {
 
