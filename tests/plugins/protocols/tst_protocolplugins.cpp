@@ -214,10 +214,13 @@ void TestProtocolPlugins::backgroundCheckTriesOnceOutsideTheCounts()
     for (const QJsonObject &entry : m_http.serverLog().mid(before))
         asked += entry["path"].toString() == "/status/503" ? 1 : 0;
     QCOMPARE(asked, 1);
-    // Gone, it leaves the user's counts as they were.
+    // Gone, it leaves the user's counts as they were (the user's download
+    // may have ended meanwhile on a quick machine).
+    const int pending = m_httpPlugin->GetPendingCount();
+    const int active = m_httpPlugin->GetActiveCount();
     check->Free();
-    QCOMPARE(m_httpPlugin->GetPendingCount(), 1);
-    QCOMPARE(m_httpPlugin->GetActiveCount(), 1);
+    QCOMPARE(m_httpPlugin->GetPendingCount(), pending);
+    QCOMPARE(m_httpPlugin->GetActiveCount(), active);
 
     m_httpPlugin->StopAll();
     m_host.options["DownHttp/MaxRetry"] = "0";

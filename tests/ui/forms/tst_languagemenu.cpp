@@ -381,16 +381,6 @@ void reveal(QWidget *page, QWidget *window)
             stack->setCurrentWidget(w);
 }
 
-// The Preferences pages still made in code give none of their captions a
-// name, so no language file can reach them; the others are walked.
-bool walked(const QWidget *page)
-{
-    static const QStringList madeInCode = {"Filters", "Popups", "Spams", "Http", "Ftp", "Nntp", "Remote",
-                                           "RemotePop", "HttpProxy", "FtpProxy", "Sounds", "Plugins"};
-    const auto *window = page->window();
-    return !window || window->objectName() != QLatin1String("foOptions") || !madeInCode.contains(page->objectName());
-}
-
 // Every page of window in turn, each page's texts (and picture, when shots
 // names a folder) added. The window is left on its first pages.
 ShownTexts walkWindow(QWidget *window, const QString &shots = QString(), const QString &label = QString())
@@ -414,7 +404,7 @@ ShownTexts walkWindow(QWidget *window, const QString &shots = QString(), const Q
             pages << stack->widget(i);
     }
     for (const QPointer<QWidget> &page : std::as_const(pages)) {
-        if (!page || !walked(page))
+        if (!page)
             continue;
         reveal(page, window);
         QString name = page->objectName();
@@ -447,13 +437,19 @@ bool sameInFrench(const QString &text)
             "csv", "dr", "mentorix", "menu", "archives", "scripts", "active", "antivirus", "php", "ntlm", "apop",
             "pop", "getright", "netscape", "navigator", "opera", "lynx", "chromium", "chrome", "epiphany",
             "falkon", "konqueror", "internet", "explorer", "mime", "tcp", "dns", "ssl", "tls", "ascii",
-            "interface", "confirmations", "types", "minutes",
+            "interface", "confirmations", "types", "minutes", "identification",
         };
         for (const char *word : list)
             set.insert(QString::fromLatin1(word));
         return set;
     }();
-    if (text.contains(QLatin1String("://")) || text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('~')))
+    // The commands an FTP proxy of each kind expects, written as the
+    // proxy's own manuals write them.
+    static const QSet<QString> commands = {QStringLiteral("USER user@hostname"), QStringLiteral("OPEN"),
+                                           QStringLiteral("USER@FIREWALLUSER@HOSTNAME"),
+                                           QStringLiteral("USER PASS USER PASS")};
+    if (commands.contains(text) || text.contains(QLatin1String("://")) || text.startsWith(QLatin1Char('/'))
+        || text.startsWith(QLatin1Char('~')))
         return true;
     static const QRegularExpression wordPattern(QStringLiteral("[^\\W\\d_]+"));
     for (auto match = wordPattern.globalMatch(text); match.hasNext();) {
