@@ -446,6 +446,8 @@ void TestProtocolPlugins::failureReasonInLanguage()
     const bool french = language == QLatin1String("French");
     QCOMPARE(window->windowTitle(), french ? QStringLiteral("Propriétés du téléchargement") : QStringLiteral("Download Properties"));
     QVERIFY(window->findChild<QLabel *>("txStatus")->text().startsWith(french ? QStringLiteral("Échoué") : QStringLiteral("Failed")));
+    QCOMPARE(window->findChild<QComboBox *>("cbPriority")->itemText(2),
+             french ? QStringLiteral("Inférieure à la normale") : QStringLiteral("Below Normal"));
     download->Free();
 }
 
