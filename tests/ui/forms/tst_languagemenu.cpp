@@ -807,7 +807,7 @@ private slots:
         }
         // The explorers' dialogs, translated as they open.
         const QStringList dialogs = {QStringLiteral("actConnect"), QStringLiteral("actFavoritesAdd"),
-                                     QStringLiteral("actFavoritesOrg")};
+                                     QStringLiteral("actFavoritesOrg"), QStringLiteral("actGetGroup")};
         auto walkDialogs = [&](QWidget *explorer, const QString &label, const QString &folder) {
             QMap<QString, ShownTexts> walked;
             // Adding a favourite needs an address to add.
@@ -845,6 +845,14 @@ private slots:
             delete fresh.data();
         }
         const ShownTexts mainFrench = walkWindow(&main, shots, QStringLiteral("Main"));
+        if (!shots.isEmpty()) {
+            // The language menu as it opens, with its flags.
+            QMenu *languages = main.Menu(QStringLiteral("mnuLanguage"));
+            languages->popup(main.mapToGlobal(QPoint(0, 0)));
+            QCoreApplication::processEvents();
+            languages->grab().save(QDir(shots).filePath(QStringLiteral("Main-mnuLanguage.png")));
+            languages->hide();
+        }
 
         // English again.
         QVERIFY(main.SetLanguage(QStringLiteral("English")));
