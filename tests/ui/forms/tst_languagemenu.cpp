@@ -861,6 +861,22 @@ private slots:
             back << walkWindow(window);
         const ShownTexts mainBack = walkWindow(&main);
 
+        // Captions say what the program does here, not on another system.
+        // The user-agent names are what is sent to servers, as they stand;
+        // the browser hook names the browser family it registers for, which
+        // has no counterpart here to name instead.
+        static const QRegularExpression otherSystem(QStringLiteral("Internet Explorer|with Windows|Explorer only"));
+        static const QRegularExpression namedOnPurpose(QStringLiteral("/UserAgent:item|/MonitorExplorer:"));
+        QStringList otherSystems;
+        auto lookForOtherSystems = [&](const QString &label, const ShownTexts &texts) {
+            for (auto it = texts.begin(); it != texts.end(); ++it)
+                if (!it.key().contains(namedOnPurpose) && it.value().contains(otherSystem))
+                    otherSystems << label + QLatin1Char(' ') + it.key() + QLatin1String(": ") + it.value();
+        };
+        for (int i = 0; i < windows.size(); ++i)
+            lookForOtherSystems(windows.at(i).Label, english.at(i));
+        lookForOtherSystems(QStringLiteral("Main"), mainEnglish);
+
         QStringList untranslated;
         QStringList stayed;
         QStringList notBack;
@@ -894,13 +910,15 @@ private slots:
 
         // A failure message is cut short: each finding on a line of its own.
         const QList<std::pair<const char *, QStringList *>> findings = {
-            {"left in English", &untranslated}, {"not changed at once", &stayed}, {"not English again", &notBack}};
+            {"left in English", &untranslated}, {"not changed at once", &stayed}, {"not English again", &notBack},
+            {"names another system", &otherSystems}};
         for (const auto &[what, lines] : findings)
             for (const QString &line : std::as_const(*lines))
                 qWarning("%s: %s", what, qPrintable(line));
         QVERIFY2(untranslated.isEmpty(), qPrintable(QString::number(untranslated.size()) + QLatin1String(" texts left in English")));
         QVERIFY2(stayed.isEmpty(), qPrintable(QString::number(stayed.size()) + QLatin1String(" texts not changed at once")));
         QVERIFY2(notBack.isEmpty(), qPrintable(QString::number(notBack.size()) + QLatin1String(" texts not English again")));
+        QVERIFY2(otherSystems.isEmpty(), qPrintable(otherSystems.join(QLatin1Char('\n'))));
     }
 };
 
