@@ -3,7 +3,6 @@
 #include "base/filesafety.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
@@ -711,14 +710,6 @@ QString RelativePath(const QString &fromFile, const QString &toFile)
     result += target;
     result.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return result;
-}
-
-bool OpenFolder(const QString &folder)
-{
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace,

@@ -213,7 +213,10 @@ class TranslatorStrings;
     S(PriorAbove, "Above Normal") \
     S(PriorTopMost, "Top Most") \
     S(PatternTooWide, "A rule made only of * would match everything. Please keep at least one other character.") \
-    S(OpenFolderFailed, "The folder %path% could not be opened.")
+    S(OpenFolderFailed, "The folder %path% could not be opened.") \
+    S(OpenFileMissing, "%path% is not there any more.") \
+    S(OpenFileRefused, "%path% is a program or a script: Sivano does not start it.") \
+    S(OpenFileFailed, "No program could open %path%.")
 
 namespace Strings {
 

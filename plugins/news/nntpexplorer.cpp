@@ -37,7 +37,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -55,7 +54,6 @@
 
 namespace NewsRover {
 
-QString TfoNntpExplorer::OpenCommand = QStringLiteral("xdg-open");
 
 namespace {
 
@@ -978,7 +976,12 @@ void TfoNntpExplorer::OpenLink(const QString &url)
 
 bool TfoNntpExplorer::launch(const QString &target)
 {
-    return QProcess::startDetached(OpenCommand, {target});
+    // The program's desktop opener, which checks what it opens.
+    TSivanoCore *core = Sivano();
+    if (!core)
+        return false;
+    core->OpenDocument(target);
+    return true;
 }
 
 // --- Downloads ----------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include "core/options.h"
 #include "core/services/skins.h"
 #include "core/sucker.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 #include "platform/soundplayer.h"
 #include "common/testsupport.h"
 
@@ -32,7 +32,7 @@ struct RecordingPlayer : SoundPlayer
     void play(const QString &file) override { played->append(file); }
 };
 
-struct RecordingWindows : WindowServices
+struct RecordingWindows : HeadlessWindows
 {
     QStringList *calls;
     bool balloons = false;

@@ -1,6 +1,7 @@
 #include "ui/controls/pageview.h"
 
-#include <QDesktopServices>
+#include "platform/desktopopener.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,7 +12,12 @@ namespace {
 
 PageView::Opener &opener()
 {
-    static PageView::Opener current = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    static PageView::Opener current = [](const QUrl &url) {
+        if (url.isLocalFile())
+            DesktopOpener::openFile(url.toLocalFile());
+        else
+            DesktopOpener::openAddress(url);
+    };
     return current;
 }
 

@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -296,10 +295,9 @@ void THistoryView::openInBrowser(const QString &url)
         OpenInBrowser(url);
         return;
     }
-    const QUrl address(url);
-    const QString scheme = address.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))
-        QDesktopServices::openUrl(address);
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (Sucker && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")))
+        Sucker->Windows->openDocument(url);
 }
 
 void THistoryView::OpenUrl()
