@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -122,8 +121,8 @@ void TOptionsHistoryPage::ExtendedLogClick(bool checked)
 void TOptionsHistoryPage::LogButtonClick()
 {
     const QString file = LogFile::fileName();
-    if (!file.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!file.isEmpty() && Sucker)
+        Sucker->Windows->openDocument(file);
 }
 
 // --- Downloads -------------------------------------------------------------
@@ -389,6 +388,10 @@ TOptionsAntivirusPage::TOptionsAntivirusPage(TfoOptions *owner)
     m_program->setObjectName(QStringLiteral("AntivirusFileEdit"));
     // Any program, as the system has no one extension for them.
     m_program->setExecutableOnly(true);
+    connect(m_program, &TPathEdit::notAProgram, this, [](const QString &file) {
+        if (Sucker)
+            Sucker->Windows->showMessage(tr("%1 is not a program.").arg(file));
+    });
     addField(grid, tr("Antivirus"), m_program);
     // Stored as typed; the history splits them into arguments before it
     // fills in the file, and never runs them through a shell.
