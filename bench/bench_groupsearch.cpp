@@ -64,6 +64,7 @@ int main(int argc, char **argv)
     scope->Options->LoadFromXml(settings.root());
 
     TfoNewJob wizard;
+    const auto *results = wizard.findChild<QTreeWidget *>(QStringLiteral("SearchBox"));
     wizard.show();
     wizard.QuickStart(TfoNewJob::jkNews);
     const long before = peakKilobytes();
@@ -72,10 +73,10 @@ int main(int argc, char **argv)
     wizard.SearchGroups({QStringLiteral("nothing-like-this")});
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("group search, %d groups, no match       %8.3f s   peak %6ld MB (before %ld MB), %d rows\n",
-                groups, seconds, peakKilobytes() / 1024, before / 1024, wizard.SearchBox->topLevelItemCount());
+                groups, seconds, peakKilobytes() / 1024, before / 1024, results->topLevelItemCount());
     timer.restart();
     wizard.SearchGroups({QStringLiteral("group")});
     std::printf("group search, %d groups, 1000-row cap   %8.3f s   peak %6ld MB, %d rows\n", groups,
-                double(timer.nsecsElapsed()) / 1e9, peakKilobytes() / 1024, wizard.SearchBox->topLevelItemCount());
+                double(timer.nsecsElapsed()) / 1e9, peakKilobytes() / 1024, results->topLevelItemCount());
     return 0;
 }

@@ -22,8 +22,14 @@
 
 namespace {
 
-void timeSearch(const char *what, QLineEdit *text, QPushButton *button, QTreeWidget *list, const QString &filter)
+// One search of the window: the page's search text, button and list by
+// their names.
+void timeSearch(const char *what, QWidget *window, const char *page, const char *listName, const QString &filter)
 {
+    const QString letter = QLatin1String(page);
+    auto *text = window->findChild<QLineEdit *>(QStringLiteral("Search%1Text").arg(letter));
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("Search%1Button").arg(letter));
+    auto *list = window->findChild<QTreeWidget *>(QLatin1String(listName));
     text->setText(filter);
     QElapsedTimer timer;
     timer.start();
@@ -50,14 +56,10 @@ int main(int argc, char **argv)
         item->Size = i;
     }
     QPointer<TfoProjectProperties> window = TfoProjectProperties::ShowProperties(project);
-    timeSearch("downloaded, filter matching nothing", window->SearchDownText, window->SearchDownButton,
-               window->DownList, QStringLiteral("no-such-text"));
-    timeSearch("downloaded, empty filter (500 rows)", window->SearchDownText, window->SearchDownButton,
-               window->DownList, QString());
-    timeSearch("queue, filter matching nothing", window->SearchQText, window->SearchQButton, window->QueueList,
-               QStringLiteral("no-such-text"));
-    timeSearch("queue, empty filter (500 rows)", window->SearchQText, window->SearchQButton, window->QueueList,
-               QString());
+    timeSearch("downloaded, filter matching nothing", window, "Down", "DownList", QStringLiteral("no-such-text"));
+    timeSearch("downloaded, empty filter (500 rows)", window, "Down", "DownList", QString());
+    timeSearch("queue, filter matching nothing", window, "Q", "QueueList", QStringLiteral("no-such-text"));
+    timeSearch("queue, empty filter (500 rows)", window, "Q", "QueueList", QString());
     delete window.data();
     return 0;
 }

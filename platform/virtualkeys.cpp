@@ -117,6 +117,12 @@ quint16 textToShortCut(const QString &text)
     return 0;
 }
 
+bool modifiersOnly(quint16 shortCut)
+{
+    const int key = shortCut & 0xFF;
+    return key == KeyShift || key == KeyControl || key == KeyAlt;
+}
+
 QList<quint32> keysyms(int virtualKey)
 {
     return keyTable().value(virtualKey).keysyms;
@@ -148,6 +154,8 @@ int fromQtKey(int qtKey)
         {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09}, {Qt::Key_Backtab, 0x09},
         {Qt::Key_Return, 0x0D}, {Qt::Key_Enter, 0x0D},
         {Qt::Key_Shift, KeyShift}, {Qt::Key_Control, KeyControl}, {Qt::Key_Alt, KeyAlt},
+        // X gives the Alt key its second level, Meta, while Shift is held.
+        {Qt::Key_Meta, KeyAlt},
         {Qt::Key_Pause, 0x13}, {Qt::Key_CapsLock, 0x14}, {Qt::Key_Escape, 0x1B}, {Qt::Key_Space, 0x20},
         {Qt::Key_PageUp, 0x21}, {Qt::Key_PageDown, 0x22}, {Qt::Key_End, 0x23}, {Qt::Key_Home, 0x24},
         {Qt::Key_Left, 0x25}, {Qt::Key_Up, 0x26}, {Qt::Key_Right, 0x27}, {Qt::Key_Down, 0x28},

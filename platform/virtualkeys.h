@@ -24,6 +24,10 @@ QString shortCutToText(quint16 shortCut);
 // text names no key.
 quint16 textToShortCut(const QString &text);
 
+// True when the combination's key is itself Shift, Ctrl or Alt ("Shift",
+// "Shift+Alt"): held, not pressed as a key.
+bool modifiersOnly(quint16 shortCut);
+
 // The X keysyms that stand for a virtual key; empty for an unknown key.
 QList<quint32> keysyms(int virtualKey);
 

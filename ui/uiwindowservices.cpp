@@ -37,18 +37,32 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 
 namespace {
 
-// Boxes the core opens have no owner: they may come while the user works
-// in another program, so they come to the front themselves.
-int runBox(QMessageBox &box)
+// A box opens over the window the user is in, a dialog that stays on top
+// of others included; without one (the user works in another program) it
+// has no owner and comes to the front itself. The owner may go while the
+// box waits, taking the box with it: the box lives on the heap.
+int runBox(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
-    box.setWindowTitle(QApplication::applicationDisplayName());
-    box.show();
-    box.raise();
-    box.activateWindow();
-    return box.exec();
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    QPointer<QMessageBox> box = new QMessageBox(icon, QApplication::applicationDisplayName(), text, buttons, owner);
+    if (owner && (owner->windowFlags() & Qt::WindowStaysOnTopHint))
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(defaultButton);
+    box->show();
+    box->raise();
+    box->activateWindow();
+    const int answer = box->exec();
+    delete box.data();
+    return answer;
 }
 
 // The tray icon of one running download, with its own menu acting on the
@@ -91,6 +105,47 @@ void bringToFrontWhenShown(QWidget *window)
     });
 }
 
+// A project's request to confirm the links of one page, and the user's
+// answer once given.
+struct LinkConfirmation
+{
+    QString Urls;
+    QString ProjectName;
+    bool Answered = false;
+    bool Accepted = false;
+    QStringList Ticked;
+};
+
+// Requests whose dialog has not shown yet, the oldest first.
+std::deque<std::shared_ptr<LinkConfirmation>> &waitingConfirmations()
+{
+    static std::deque<std::shared_ptr<LinkConfirmation>> waiting;
+    return waiting;
+}
+// A confirmation dialog shows (from its opening until it is answered).
+bool confirmationShown = false;
+
+// Shows the dialog of one request; the answer is taken when the user gives
+// it, which may be long before exec() returns to this frame.
+void runConfirmation(LinkConfirmation &request)
+{
+    confirmationShown = true;
+    TfoAddUrls dialog;
+    dialog.SetConfirmOnly(request.ProjectName);
+    dialog.SetUrls(request.Urls);
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog, &request](int result) {
+        request.Accepted = result == QDialog::Accepted;
+        if (request.Accepted)
+            request.Ticked = dialog.CheckedUrls();
+        request.Answered = true;
+        confirmationShown = false;
+        // Wakes whichever page waits for its turn or its answer.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
+    bringToFrontWhenShown(&dialog);
+    dialog.exec();
+}
+
 } // namespace
 
 UiWindowServices::UiWindowServices()
@@ -104,15 +159,12 @@ UiWindowServices::~UiWindowServices() = default;
 
 void UiWindowServices::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
-    runBox(box);
+    runBox(QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 bool UiWindowServices::ask(const QString &question)
 {
-    QMessageBox box(QMessageBox::Warning, QString(), question, QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    return runBox(box) == QMessageBox::Yes;
+    return runBox(QMessageBox::Warning, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 // --- Hint and progress windows ----------------------------------------------
@@ -388,16 +440,27 @@ void UiWindowServices::showAddUrls(const QString &text)
 
 bool UiWindowServices::confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked)
 {
-    // Owned here, not freed on close: the ticked rows are read after exec().
-    TfoAddUrls dialog;
-    dialog.SetConfirmOnly(projectName);
-    dialog.SetUrls(urls);
-    bringToFrontWhenShown(&dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    if (ticked)
-        *ticked = dialog.CheckedUrls();
-    return true;
+    // A project reads more pages while the user looks at one page's links,
+    // and each asks for its own confirmation: one dialog shows at a time,
+    // in the order they were asked for. The page that asked first may wait
+    // below this one on the stack, unable to go on before this one returns:
+    // so whichever page waits shows the next dialog, for whoever asked.
+    auto mine = std::make_shared<LinkConfirmation>();
+    mine->Urls = urls;
+    mine->ProjectName = projectName;
+    waitingConfirmations().push_back(mine);
+    while (!mine->Answered) {
+        if (!confirmationShown && !waitingConfirmations().empty()) {
+            const std::shared_ptr<LinkConfirmation> next = waitingConfirmations().front();
+            waitingConfirmations().pop_front();
+            runConfirmation(*next);
+            continue;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (mine->Accepted && ticked)
+        *ticked = mine->Ticked;
+    return mine->Accepted;
 }
 
 // --- New-job wizard ----------------------------------------------------------

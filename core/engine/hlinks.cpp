@@ -314,14 +314,31 @@ void TSHLinks::ConfirmLinks(QStringList &links, const TPluginDownload *page) con
 {
     if (links.isEmpty())
         return;
-    const QString urls = QLatin1Char('$') + CommaText::join(QStringList{page ? page->Url : QString()} + links);
+    // The rows show where each link leads, and so the name its file gets,
+    // rather than the link as the page writes it.
+    const QString pageUrl = page ? page->Url : QString();
+    QStringList addresses;
+    addresses.reserve(links.size());
+    for (const QString &link : std::as_const(links))
+        addresses.append(page ? TPWeb::LinkAddress(pageUrl, link) : link);
+    QStringList rows{pageUrl};
+    for (const QString &address : std::as_const(addresses)) {
+        if (!address.isEmpty())
+            rows.append(address);
+    }
     QStringList ticked;
-    if (!ProjectServices().confirmUrls(urls, Project ? Project->Name : QString(), &ticked)) {
+    if (!ProjectServices().confirmUrls(QLatin1Char('$') + CommaText::join(rows), Project ? Project->Name : QString(),
+                                       &ticked)) {
         links.clear();
         return;
     }
     const QSet<QString> keep(ticked.cbegin(), ticked.cend());
-    links.removeIf([&keep](const QString &link) { return !keep.contains(link); });
+    QStringList kept;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (!addresses.at(i).isEmpty() && keep.contains(addresses.at(i)))
+            kept.append(links.at(i));
+    }
+    links = kept;
 }
 
 void TSHLinks::Process()

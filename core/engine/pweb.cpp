@@ -194,6 +194,20 @@ bool TPWeb::InsideSavePath(const QString &localName) const
 
 // --- The link rule -----------------------------------------------------------
 
+QString TPWeb::CleanLink(const QString &link)
+{
+    const QString cleaned = rawLinkOf(link).section(QLatin1Char('#'), 0, 0).trimmed();
+    if (cleaned == QLatin1String("@") || cleaned == QLatin1String(".") || cleaned == QLatin1String("text/html"))
+        return QString();
+    return cleaned;
+}
+
+QString TPWeb::LinkAddress(const QString &pageUrl, const QString &link)
+{
+    const QString cleaned = CleanLink(link);
+    return cleaned.isEmpty() ? QString() : TSUtils::UrlReconstruct(pageUrl, cleaned);
+}
+
 void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, const QString &link)
 {
     ProjectServices().log(QStringLiteral("PWEB Link: ") + loggable(link), true);
@@ -201,9 +215,8 @@ void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, cons
         return;
     try {
         const QString rawLink = rawLinkOf(link);
-        const QString cleaned = rawLink.section(QLatin1Char('#'), 0, 0).trimmed();
-        if (cleaned.isEmpty() || cleaned == QLatin1String("@") || cleaned == QLatin1String(".")
-            || cleaned == QLatin1String("text/html") || page->FileName.toString().isEmpty())
+        const QString cleaned = CleanLink(link);
+        if (cleaned.isEmpty() || page->FileName.toString().isEmpty())
             return;
 
         const QString address = TSUtils::UrlReconstruct(page->Url, cleaned);

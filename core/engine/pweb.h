@@ -66,6 +66,12 @@ public:
     // tests, and records it for the page's rewriting. rawTest: the link
     // comes from a redirect and is tested as written against the known ones.
     void AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, const QString &link);
+    // A found link as AddLink reads it: without the text after it and its
+    // fragment; empty for a link that names nothing to fetch.
+    static QString CleanLink(const QString &link);
+    // The absolute address a found link on the page at pageUrl leads to;
+    // empty when it names nothing to fetch.
+    static QString LinkAddress(const QString &pageUrl, const QString &link);
     void AddRedirect(TPluginDownload *page, const QString &target);
     // Keeps a cookie that a response for page's address set.
     void AddCookies(TPluginDownload *page, const QString &text);

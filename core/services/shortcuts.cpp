@@ -127,10 +127,11 @@ void TShortCuts::SetPopupDirectKey(quint16 value)
 }
 
 // A combination the system refuses (taken by another program) is not
-// reported: the hot key just does nothing.
+// reported: the hot key just does nothing. Modifiers alone are no hot key:
+// grabbed system-wide, Shift would take every capital letter typed.
 void TShortCuts::RegisterKey(int id, quint16 key)
 {
-    if (!m_hotKeys)
+    if (!m_hotKeys || VirtualKeys::modifiersOnly(key))
         return;
     int modifiers = 0;
     if (key & VirtualKeys::ShiftFlag)

@@ -68,6 +68,9 @@ public:
 
     // Called with the id of a received hot key.
     void HandleHotKey(int id);
+    // The quick download is the main window's command: the window sets it
+    // while it lives and clears it when it goes.
+    void SetQuickDownload(std::function<void()> action) { m_actions.QuickDownload = std::move(action); }
 
     // The stored defaults of the five shortcuts, as text.
     static const QString DefaultPopupsKey;

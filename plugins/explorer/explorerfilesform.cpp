@@ -95,6 +95,13 @@ TExplorerFilesForm::TExplorerFilesForm(const QStringList &columns, int sizeColum
 
     createSharedActions();
     connect(PathBox, &QComboBox::activated, this, guard([this](int index) { ChooseHistory(index); }));
+    // Opening the Favorites menu without an address disables "Add to
+    // Favorites"; an address typed, listed or chosen since enables it again,
+    // on the tool bar too, without waiting for the menu.
+    connect(PathBox, &QComboBox::editTextChanged, this, [this](const QString &text) {
+        if (!text.trimmed().isEmpty())
+            actFavoritesAdd->setEnabled(true);
+    });
 }
 
 TExplorerFilesForm::~TExplorerFilesForm() = default;

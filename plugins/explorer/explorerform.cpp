@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QMenu>
 #include <QMainWindow>
@@ -196,6 +197,9 @@ TExplorerForm::AddressBand TExplorerForm::AddAddressBand(const QString &hint)
     address.PathBox->setObjectName(QStringLiteral("PathBox"));
     address.PathBox->setEditable(true);
     address.PathBox->setInsertPolicy(QComboBox::NoInsert);
+    // The history is offered below the box; what was typed is what Enter
+    // opens, never a longer address completed into the box.
+    address.PathBox->completer()->setCompletionMode(QCompleter::PopupCompletion);
     address.PathBox->setMinimumContentsLength(40);
     address.PathBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     address.GoButton = new QToolButton(address.Band);

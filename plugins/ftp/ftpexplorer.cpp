@@ -62,6 +62,68 @@ QString folderOf(const QString &url)
     return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
 }
 
+// A tree node shows a folder's name; the address is built again from the
+// path segment it stands for, as encoded in the listing's address.
+constexpr int SegmentRole = Qt::UserRole + 8;
+
+// Where the path of an address starts (its "/" after the host), or -1.
+qsizetype pathStart(const QString &address)
+{
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    return scheme < 0 ? -1 : address.indexOf(QLatin1Char('/'), scheme + 3);
+}
+
+bool isHex(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// The address as people read it: the path's segments decoded, except those
+// whose decoded form could not be told from an address ("%" or "/" in a
+// name, control characters): they stay encoded.
+QString readableAddress(const QString &address)
+{
+    const qsizetype start = pathStart(address);
+    if (start < 0)
+        return address;
+    QStringList segments = address.mid(start).split(QLatin1Char('/'));
+    for (QString &segment : segments) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (decoded.contains(QLatin1Char('%')) || decoded.contains(QLatin1Char('/')) || !isSafeName(decoded))
+            continue;
+        segment = decoded;
+    }
+    return address.left(start) + segments.join(QLatin1Char('/'));
+}
+
+// The address a listing is made for: the path encoded as listed names are
+// (UTF-8, every character but the unreserved ones), escapes already there
+// kept, in upper case.
+QString encodedAddress(const QString &address)
+{
+    const qsizetype start = pathStart(address);
+    if (start < 0)
+        return address;
+    QString encoded = address.left(start);
+    const QString path = address.mid(start);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c == QLatin1Char('%') && i + 2 < path.size() && isHex(path.at(i + 1)) && isHex(path.at(i + 2))) {
+            encoded += QLatin1Char('%') + path.mid(i + 1, 2).toUpper();
+            i += 2;
+        } else if (c == QLatin1Char('/')) {
+            encoded += c;
+        } else {
+            // Surrogate pairs go together.
+            const qsizetype length = c.isHighSurrogate() && i + 1 < path.size() ? 2 : 1;
+            encoded += QString::fromLatin1(QUrl::toPercentEncoding(path.mid(i, length)));
+            i += length - 1;
+        }
+    }
+    return encoded;
+}
+
 } // namespace
 
 TfoFtpExplorer::TfoFtpExplorer(QWidget *parent)
@@ -135,9 +197,14 @@ void TfoFtpExplorer::ListDirectory()
     } else {
         address.prepend(QLatin1String("ftp://"));
     }
+    // The box and the history read as names do; the listing gets the
+    // address encoded.
+    const QString readable = readableAddress(address);
+    address = encodedAddress(address);
     if (!ShowAddress(address))
         return;
-    AddToHistory(address, false);
+    PathBox->setEditText(readable);
+    AddToHistory(readable, false);
     TSivanoCore *core = Sivano();
 
     auto *notifier = new TExNotifier(this);
@@ -185,7 +252,8 @@ void TfoFtpExplorer::AddTreePath(const QString &Url, bool IsLink)
         return;
     QTreeWidgetItem *node = nullptr;
     for (const QString &piece : Url.mid(6).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        QTreeWidgetItem *child = m_treeIndex.Child(node, piece);
+        const QString name = QUrl::fromPercentEncoding(piece.toUtf8());
+        QTreeWidgetItem *child = m_treeIndex.Child(node, name);
         if (!child) {
             if (node) {
                 child = new QTreeWidgetItem(node);
@@ -197,13 +265,14 @@ void TfoFtpExplorer::AddTreePath(const QString &Url, bool IsLink)
                 if (HasLoginData())
                     SetNodeLogPass(child, CurrentLogPass());
             }
-            child->setText(0, piece);
-            m_treeIndex.Add(node, child, piece);
+            child->setText(0, name);
+            child->setData(0, SegmentRole, piece);
+            m_treeIndex.Add(node, child, name);
         }
         node = child;
     }
     // The folder being listed shows its "open" image.
-    if (node && Url == PathBox->currentText())
+    if (node && Url == encodedAddress(PathBox->currentText()))
         SetNodeImage(node, NodeImage(node) % 2);
 }
 
@@ -283,14 +352,14 @@ void TfoFtpExplorer::OpenTreeNode(QTreeWidgetItem *node)
     QString address = QStringLiteral("ftp://");
     bool found = false;
     for (QTreeWidgetItem *each : chain) {
-        address += each->text(0) + QLatin1Char('/');
+        address += each->data(0, SegmentRole).toString() + QLatin1Char('/');
         // The top-most login data win.
         if (const std::optional<TLogPass> pass = NodeLogPass(each); pass && !found) {
             ApplyLogPass(*pass);
             found = true;
         }
     }
-    PathBox->setEditText(address);
+    PathBox->setEditText(readableAddress(address));
     ListDirectory();
 }
 

@@ -36,11 +36,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -56,6 +58,30 @@ namespace NewsRover {
 
 
 namespace {
+
+// Grid lines, in the colour of the main window's lists, drawn over each
+// cell once the style has painted it, so that the rows keep their colours
+// and the selection stays readable.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool Lines = false;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!Lines)
+            return;
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        const QRect r = option.rect;
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
+};
 
 // The header counts of the fixed items of the "Headers" menu.
 constexpr qint32 HeaderCounts[] = {0, 10000, 50000, 100000, 200000};
@@ -165,6 +191,7 @@ TfoNntpExplorer::TfoNntpExplorer(QWidget *parent)
     MsgTree = new QTreeView(MessageSplitter);
     MsgTree->setObjectName(QStringLiteral("MsgTree"));
     MsgTree->setModel(Model);
+    MsgTree->setItemDelegate(new GridDelegate(MsgTree));
     MsgTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     MsgTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     MsgTree->setAllColumnsShowFocus(true);
@@ -1168,9 +1195,9 @@ void TfoNntpExplorer::SaveSettings(XmlElement *root)
 void TfoNntpExplorer::SetGridLines(bool on)
 {
     m_gridLines = on;
-    MsgTree->setStyleSheet(on ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight);"
-                                               " border-bottom: 1px solid palette(midlight); }")
-                              : QString());
+    if (auto *grid = dynamic_cast<GridDelegate *>(MsgTree->itemDelegate()))
+        grid->Lines = on;
+    MsgTree->viewport()->update();
 }
 
 void TfoNntpExplorer::ImagesChanged()

@@ -130,15 +130,16 @@ private slots:
         ProgramCopy program(server.display());
         const QString file = program.writeWebProject();
         QVERIFY(!file.isEmpty());
+        // The menu leaves out the first stored project.
         QVERIFY(program.writeOptions(QStringLiteral("<SelectedPage>HttpDownloads</SelectedPage>"
-                                                    "<ProjectHistory>%1</ProjectHistory>")
-                                         .arg(file)));
+                                                    "<ProjectHistory>%1,%2</ProjectHistory>")
+                                         .arg(program.filePath(QStringLiteral("Newest.spf")), file)));
         QProcess *first = program.start();
         QVERIFY(first);
         XKeyboard keyboard(server.display());
         QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
         // File, up past Exit and Recent Downloads to Recent Projects, and
-        // its newest entry.
+        // its first entry.
         QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, KeyF));
         QVERIFY(keyboard.tap(KeyUp, 3));
         QVERIFY(keyboard.openMenu({}, KeyRight));

@@ -32,6 +32,11 @@ constexpr int KeyHome = 0x24;
 constexpr int KeyUp = 0x26;
 constexpr int KeyRight = 0x27;
 constexpr int KeyDown = 0x28;
+constexpr int KeyInsert = 0x2D;
+constexpr int KeyMenu = 0x12; // Alt
+// Tabs from the Preferences tree to the first key box of the Hotkeys page:
+// past the three buttons, the page frame and the box's check box.
+constexpr int HotkeyBoxTabs = 6;
 
 // One run of the built program in its own program folder; the tip of the
 // day is left to the options each case gives.
@@ -303,6 +308,78 @@ private slots:
         QVERIFY(popups);
         const QStringList titles = itemValues(popups->child(QStringLiteral("Titles")));
         QVERIFY2(titles.contains(QStringLiteral("casino")), qPrintable(titles.join(QLatin1Char('|'))));
+    }
+
+    // The quick-download hot key, the default one on a first start or one
+    // set on the Hotkeys page, asks for an address from any program.
+    void quickDownloadFromTheHotKey_data()
+    {
+        QTest::addColumn<QByteArray>("shortcuts");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("default") << QByteArray() << KeyInsert << true;
+        QTest::newRow("set") << QByteArray("<Shortcuts><DownAdd Active=\"-1\" Value=\"Ctrl+Alt+Q\"/></Shortcuts>") << int('Q')
+                             << false;
+    }
+    void quickDownloadFromTheHotKey()
+    {
+        QFETCH(QByteArray, shortcuts);
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        Program program("<TipOfTheDay>0</TipOfTheDay>" + shortcuts);
+        QVERIFY(program.start());
+        XKeyboard keys(serverDisplay);
+        const QList<quint32> held = shift ? QList<quint32>{KeyControl, KeyShift, KeyAlt} : QList<quint32>{KeyControl, KeyAlt};
+        QVERIFY2(keys.holdChord(held, key, [&] { return keys.find(QStringLiteral("Quick Download")) != 0; }),
+                 qPrintable(keys.titles()));
+        QVERIFY(keys.activate(QStringLiteral("Quick Download")));
+        QVERIFY(keys.type(QStringLiteral("http://127.0.0.1:9/hotkey.zip")));
+        QVERIFY(keys.tap(KeyReturn));
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("Add Download http://127.0.0.1:9/hotkey.zip")),
+                                  qPrintable(program.log()), 10000);
+        QVERIFY(program.stop());
+    }
+
+    // Shift, then Alt, in the boxes of the Hotkeys page: the pop-up killer's
+    // bypass key becomes "Shift+Alt"; the pop-up rule's system-wide hot key
+    // refuses modifiers alone and keeps its combination; the quick
+    // download's takes a combination with a key.
+    void modifiersAloneOnTheHotkeysPage()
+    {
+        Program program("<TipOfTheDay>0</TipOfTheDay>");
+        QVERIFY(program.start());
+        XKeyboard keys(serverDisplay);
+        const WindowId main = keys.activate(QStringLiteral("Sivano"));
+        QVERIFY2(main, qPrintable(keys.titles()));
+        QVERIFY(keys.chord({KeyAlt}, 'P'));
+        QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoOptions"), 10000);
+        const WindowId preferences = keys.activate(QStringLiteral("Preferences"));
+        QVERIFY(preferences);
+        QVERIFY(keys.tap(KeyHome));
+        QVERIFY(keys.tap(KeyDown, 9));
+        // From the tree to the bypass key's box, past its check box.
+        QVERIFY(keys.tap(KeyTab, HotkeyBoxTabs));
+        QVERIFY(keys.chord({KeyShift}, KeyMenu));
+        // On past the banner filter's pair to the pop-up rule's box.
+        QVERIFY(keys.tap(KeyTab, 4));
+        QVERIFY(keys.chord({KeyShift}, KeyMenu));
+        // And to the quick download's box, which takes a whole combination.
+        QVERIFY(keys.tap(KeyTab, 2));
+        QVERIFY(keys.chord({KeyControl, KeyAlt}, 'K'));
+        QVERIFY(keys.tap(KeyTab));
+        if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR"))
+            keys.settledPicture(preferences).save(qEnvironmentVariable("SIVANO_GRAB_DIR") + QStringLiteral("/hotkeys.png"));
+        QVERIFY(keys.tap(KeyReturn));
+        QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoOptions"), 10000);
+        QVERIFY(program.stop());
+        const auto doc = program.options();
+        QVERIFY(doc);
+        const XmlElement *shortcuts = doc->root()->child(QStringLiteral("Shortcuts"));
+        QVERIFY(shortcuts);
+        QCOMPARE(shortcuts->child(QStringLiteral("Popups"))->attribute(QStringLiteral("Value")), QStringLiteral("Shift+Alt"));
+        QCOMPARE(shortcuts->child(QStringLiteral("PopupAdd"))->attribute(QStringLiteral("Value")),
+                 QStringLiteral("Ctrl+Shift+Alt+P"));
+        QCOMPARE(shortcuts->child(QStringLiteral("DownAdd"))->attribute(QStringLiteral("Value")), QStringLiteral("Ctrl+Alt+K"));
     }
 
     // With the tip of the day on (the first start's default), a tip comes up

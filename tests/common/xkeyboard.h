@@ -249,6 +249,14 @@ public:
         return true;
     }
 
+    // The pointer moved to a point of the screen, no button pressed.
+    bool hover(int x, int y)
+    {
+        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, rootWindow(), qint16(x), qint16(y), 0);
+        sync();
+        return true;
+    }
+
     // What the desktop knows of a window: its title, frame and state.
     std::optional<WindowInfo> info(WindowId window) { return m_desktop.windowInfo(window); }
 

@@ -79,7 +79,9 @@ private slots:
         QTest::newRow("pad Home, Num Lock off") << (Qt::Key_Home | Qt::KeypadModifier).toCombined() << 0x24;
         QTest::newRow("pad Enter") << (Qt::Key_Enter | Qt::KeypadModifier).toCombined() << 0x0D;
         QTest::newRow("other modifiers ignored") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Q).toCombined() << 0x51;
-        QTest::newRow("Meta") << int(Qt::Key_Meta) << 0;
+        // X gives the Alt key's second level, Meta, while Shift is held.
+        QTest::newRow("Meta is the Alt key") << int(Qt::Key_Meta) << 0x12;
+        QTest::newRow("Super") << int(Qt::Key_Super_L) << 0;
         QTest::newRow("media key") << int(Qt::Key_VolumeUp) << 0;
         QTest::newRow("letter outside ASCII") << int(Qt::Key_Eacute) << 0;
     }

@@ -7,9 +7,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TPathEdit::TPathEdit(Mode mode, QWidget *parent)
+TPathEdit::TPathEdit(QWidget *parent)
     : QWidget(parent)
-    , m_mode(mode)
     , m_edit(new QLineEdit(this))
     , m_button(new QToolButton(this))
 {
@@ -23,6 +22,12 @@ TPathEdit::TPathEdit(Mode mode, QWidget *parent)
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &TPathEdit::textChanged);
     connect(m_button, &QToolButton::clicked, this, &TPathEdit::browse);
+}
+
+TPathEdit::TPathEdit(Mode mode, QWidget *parent)
+    : TPathEdit(parent)
+{
+    m_mode = mode;
 }
 
 QString TPathEdit::text() const

@@ -14,11 +14,18 @@ class QToolButton;
 class TPathEdit : public QWidget
 {
     Q_OBJECT
+    // What the button asks for; a form sets it.
+    Q_PROPERTY(Mode mode READ mode WRITE setMode)
 
 public:
     enum Mode { File, Folder };
+    Q_ENUM(Mode)
 
+    explicit TPathEdit(QWidget *parent = nullptr);
     explicit TPathEdit(Mode mode, QWidget *parent = nullptr);
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode) { m_mode = mode; }
 
     QString text() const;
     void setText(const QString &text);
@@ -41,7 +48,7 @@ signals:
 private:
     void browse();
 
-    Mode m_mode;
+    Mode m_mode = File;
     QLineEdit *m_edit;
     QToolButton *m_button;
     QStringList m_filters;

@@ -14,12 +14,34 @@ TZrHotkey::TZrHotkey(QWidget *parent)
 
 quint16 TZrHotkey::Shortcut() const
 {
-    return VirtualKeys::textToShortCut(text());
+    const quint16 value = VirtualKeys::textToShortCut(m_modifiersShown ? m_kept : text());
+    return m_keyRequired && VirtualKeys::modifiersOnly(value) ? 0 : value;
 }
 
 void TZrHotkey::SetShortcut(quint16 value)
 {
+    m_modifiersShown = false;
+    if (m_keyRequired && VirtualKeys::modifiersOnly(value))
+        value = 0;
     setText(VirtualKeys::shortCutToText(value));
+}
+
+void TZrHotkey::SetKeyRequired(bool value)
+{
+    if (m_keyRequired == value)
+        return;
+    EndModifiers();
+    m_keyRequired = value;
+    if (value && VirtualKeys::modifiersOnly(VirtualKeys::textToShortCut(text())))
+        clear();
+}
+
+void TZrHotkey::EndModifiers()
+{
+    if (!m_modifiersShown)
+        return;
+    m_modifiersShown = false;
+    setText(m_kept);
 }
 
 bool TZrHotkey::event(QEvent *event)
@@ -54,14 +76,32 @@ void TZrHotkey::keyPressEvent(QKeyEvent *event)
         modifiers &= ~VirtualKeys::CtrlFlag;
     else if (key == VirtualKeys::KeyAlt)
         modifiers &= ~VirtualKeys::AltFlag;
-    setText(VirtualKeys::shortCutToText(quint16(key | modifiers)));
+    const quint16 value = quint16(key | modifiers);
+    if (m_keyRequired && VirtualKeys::modifiersOnly(value)) {
+        if (!m_modifiersShown)
+            m_kept = text();
+        m_modifiersShown = true;
+    } else {
+        m_modifiersShown = false;
+    }
+    setText(VirtualKeys::shortCutToText(value));
+}
+
+void TZrHotkey::keyReleaseEvent(QKeyEvent *event)
+{
+    event->accept();
+    // Modifiers let go without a key: no combination was made.
+    if (!event->isAutoRepeat())
+        EndModifiers();
 }
 
 void TZrHotkey::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    EndModifiers();
     // Text set by the program or pasted becomes the canonical form of the
-    // combination it names, or empty.
+    // combination it names, or empty (as do modifiers alone in a box that
+    // needs a key).
     const QString canonical = VirtualKeys::shortCutToText(Shortcut());
     if (canonical != text())
         setText(canonical);

@@ -9,6 +9,7 @@ class TZrHotkey : public QLineEdit
 {
     Q_OBJECT
     Q_PROPERTY(quint16 Shortcut READ Shortcut WRITE SetShortcut)
+    Q_PROPERTY(bool KeyRequired READ KeyRequired WRITE SetKeyRequired)
 
 public:
     explicit TZrHotkey(QWidget *parent = nullptr);
@@ -19,9 +20,27 @@ public:
     // 0 empties the box.
     void SetShortcut(quint16 value);
 
+    // A box for a system-wide hot key needs a key besides the modifiers:
+    // modifiers pressed alone only show until they are let go, and the box
+    // keeps the combination it had. Off by default, as the bypass keys are
+    // modifiers alone.
+    bool KeyRequired() const { return m_keyRequired; }
+    void SetKeyRequired(bool value);
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    // Back to the combination from before the modifiers were pressed.
+    void EndModifiers();
+
+    bool m_keyRequired = false;
+    // While modifiers alone are held in a box that needs a key: the text
+    // they replaced.
+    bool m_modifiersShown = false;
+    QString m_kept;
 };

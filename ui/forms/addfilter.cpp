@@ -54,7 +54,8 @@ void TfoAddFilter::SetUrl(const QString &address)
 
 void TfoAddFilter::accept()
 {
-    const QString pattern = ui->Filter->text();
+    // Blanks alone are no pattern: nothing is added, and nothing to say.
+    const QString pattern = ui->Filter->text().trimmed().isEmpty() ? QString() : ui->Filter->text();
     if (!pattern.isEmpty() && !TSUtils::HasLiteral(pattern)) {
         if (Sucker && Sucker->Windows)
             Sucker->Windows->showMessage(Strings::PatternTooWide);

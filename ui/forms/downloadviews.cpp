@@ -203,6 +203,19 @@ void TDownloadViews::UpdateDetails(TDownloadTree *list)
     m_details->ShowDownload(Sucker->Downloads->find(node->Download), node->Download);
 }
 
+void TDownloadViews::FollowPage(const QWidget *page)
+{
+    if (!m_details)
+        return;
+    for (TDownloadTree *tree : Trees()) {
+        if (page && tree->parentWidget() == page) {
+            UpdateDetails(tree);
+            return;
+        }
+    }
+    m_details->ClearDownload();
+}
+
 void TDownloadViews::downloadAdded(TPluginDownload *download, qint64 serial)
 {
     DownloadAdded(download, serial);

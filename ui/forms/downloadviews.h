@@ -88,6 +88,9 @@ public:
 
     // The details panel follows the focused row of list.
     void UpdateDetails(TDownloadTree *list);
+    // The details panel follows the list placed on page, and shows nothing
+    // when page holds none of the lists.
+    void FollowPage(const QWidget *page);
 
     void downloadAdded(TPluginDownload *download, qint64 serial) override;
     void downloadDate(TPluginDownload *download, qint64 serial, TDateTime date) override;

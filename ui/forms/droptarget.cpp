@@ -102,8 +102,10 @@ TfoDropTarget::TfoDropTarget(QWidget *parent)
     setObjectName(QStringLiteral("foDropTarget"));
     setWindowTitle(tr("Drop"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // A target the user drops on never takes the keyboard from their work.
+    // A target the user drops on never takes the keyboard from their work,
+    // and shows its speed hint all the same.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAcceptDrops(true);
     m_image->setObjectName(QStringLiteral("Image1"));
     // Presses on the picture move the window; the hint is the window's.
@@ -120,8 +122,11 @@ TfoDropTarget::TfoDropTarget(QWidget *parent)
         snapAndStore();
     });
 
-    // Sized to the built-in picture until the skin says otherwise.
+    // The skin first: the window is kept on screen at the size of the
+    // skin's picture, which may be larger than the built-in one (kept when
+    // the skin's does not read).
     ActivePicture = builtInPicture(BuiltInActive);
+    LoadSkin(Sucker && Sucker->Skins ? Sucker->Skins->Drop : QString());
     showPicture(ActivePicture);
     const TOptions *options = Sucker ? Sucker->Options.get() : nullptr;
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -129,7 +134,6 @@ TfoDropTarget::TfoDropTarget(QWidget *parent)
     move(CheckedPosition(options ? options->GetInt(optDropLeft) : 0, options ? options->GetInt(optDropTop) : 0,
                          size(), desktop));
     setAlpha(options ? int(std::clamp<qint64>(options->GetInt(optDropAlpha), 0, 255)) : 200);
-    LoadSkin(Sucker && Sucker->Skins ? Sucker->Skins->Drop : QString());
 }
 
 TfoDropTarget::~TfoDropTarget() = default;

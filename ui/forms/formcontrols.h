@@ -4,15 +4,11 @@
 
 class QCheckBox;
 class QLineEdit;
-class QSpinBox;
 class QWidget;
 
-// Controls that windows built in code make by the dozen, each named for the
-// translator and the tests.
+// Small helpers of the windows' controls made or wired in code.
 namespace FormControls {
 
-QCheckBox *checkBox(const QString &name, const QString &caption, bool checked = false);
-QSpinBox *spinBox(const QString &name, int minimum, int maximum, int value);
 QLineEdit *lineEdit(const QString &name, bool password = false);
 // A check box that enables its value field.
 void bindCheck(QCheckBox *check, QWidget *field);

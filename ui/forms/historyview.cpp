@@ -390,7 +390,8 @@ void THistoryView::FillRecentDownloads(QMenu *menu)
         return;
     TRecentMenu recent(menu);
     const int count = Sucker && Sucker->History ? Sucker->History->Count() : 0;
-    for (int i = count - 1; i >= 0 && recent.Count() < RecentLimit; --i) {
+    // From the newest back to the second item: the first is not listed.
+    for (int i = count - 1; i >= 1 && recent.Count() < RecentLimit; --i) {
         const QString file = Sucker->History->GetItem(i)->Filename;
         QAction *entry = recent.AddFile(file);
         const QIcon icon = ShellInfo::GetShellIcon(file);

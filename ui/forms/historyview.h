@@ -73,8 +73,9 @@ public:
     void BuildCategoryMenu();
 
     // Rebuilds a Recent Downloads menu: its first entry stays and says that
-    // there is nothing when no other entry was added; then the newest
-    // history items, at most RecentLimit, disabled when the file is gone.
+    // there is nothing when no other entry was added; then the history
+    // items from the newest back to the second (the first is left out), at
+    // most RecentLimit, disabled when the file is gone.
     void FillRecentDownloads(QMenu *menu);
     static constexpr int RecentLimit = 10;
 

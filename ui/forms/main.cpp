@@ -490,6 +490,11 @@ void TfoMain::ConnectController()
             if (Sucker && Sucker->ShortCuts)
                 Sucker->ShortCuts->HandleHotKey(id);
         });
+    if (Sucker->ShortCuts)
+        Sucker->ShortCuts->SetQuickDownload([this] {
+            if (QAction *action = Action(TActionId::actQuickDown))
+                action->trigger();
+        });
 }
 
 void TfoMain::DisconnectController()
@@ -506,6 +511,8 @@ void TfoMain::DisconnectController()
     Sucker->OnRefresh = nullptr;
     if (Sucker->HotKeys)
         Sucker->HotKeys->setHandler({});
+    if (Sucker->ShortCuts)
+        Sucker->ShortCuts->SetQuickDownload({});
     if (Sucker->Windows) {
         Sucker->SetTrayPopup(nullptr);
         Sucker->SetOnTrayClick(nullptr);
@@ -708,6 +715,8 @@ void TfoMain::UpdateDetails()
     const bool show = page != NewsSheet && page != HistorySheet && page != ProjectsSheet && Sucker
                       && Sucker->Options->GetBool(optShowDetails);
     m_panel3->setVisible(show);
+    // Another view shows another list: never the download of the last one.
+    m_downloads->FollowPage(m_pages->currentWidget());
 }
 
 bool TfoMain::SetLanguage(const QString &name)

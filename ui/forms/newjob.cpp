@@ -23,6 +23,8 @@
 #include "ui/forms/main.h"
 #include "ui/forms/progress.h"
 
+#include "ui_newjob.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -34,10 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QKeyEvent>
@@ -98,31 +97,6 @@ QString shortText(const QString &text)
     return QString::fromUtf8(cutUtf8(text.toUtf8()));
 }
 
-QComboBox *priorityBox(const QString &name)
-{
-    auto *box = new QComboBox;
-    box->setObjectName(name);
-    box->addItems({QStringLiteral("Idle"), QStringLiteral("Below Normal"), QStringLiteral("Normal"),
-                   QStringLiteral("Above Normal"), QStringLiteral("TopMost")});
-    box->setCurrentIndex(2);
-    return box;
-}
-
-QComboBox *comboBox(const QString &name)
-{
-    auto *box = new QComboBox;
-    box->setObjectName(name);
-    return box;
-}
-
-QLabel *note(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: palette(dark)"));
-    return label;
-}
-
 QTreeWidget *reportView(const QString &name, const QStringList &columns)
 {
     auto *view = new QTreeWidget;
@@ -136,23 +110,14 @@ QTreeWidget *reportView(const QString &name, const QStringList &columns)
     return view;
 }
 
-// A folder field with its browse button.
-QWidget *folderField(QLineEdit *edit, QWidget *owner)
+// The browse button of a folder field.
+void connectFolderBrowse(QToolButton *browse, QLineEdit *edit, QWidget *owner)
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(edit);
-    auto *browse = new QToolButton;
-    browse->setObjectName(edit->objectName() + QStringLiteral("Browse"));
-    browse->setText(QStringLiteral("..."));
-    layout->addWidget(browse);
     QObject::connect(browse, &QToolButton::clicked, owner, [edit, owner] {
         const QString folder = Chooser::current().folder(owner, QString(), edit->text());
         if (!folder.isEmpty())
             edit->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
     });
-    return row;
 }
 
 } // namespace
@@ -185,10 +150,14 @@ void TListNotifier::GroupsDownloaded(qint64 count)
 
 // --- Limits and extension choices -------------------------------------------------
 
-TExtensionChoice::TExtensionChoice(const QString &prefix, const QStringList &captions, QWidget *parent)
+TExtensionChoice::TExtensionChoice(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(prefix);
+}
+
+void TExtensionChoice::Setup(const QStringList &captions)
+{
+    const QString prefix = objectName();
     auto *layout = new QVBoxLayout(this);
     AnyButton = new QRadioButton(captions.value(0));
     AnyButton->setObjectName(prefix + QStringLiteral("Any"));
@@ -237,27 +206,28 @@ const QList<QStringList> TfoNewJob::PredefinedTerms = {
 
 TfoNewJob::TfoNewJob(QWidget *owner, const QString &presetUrl)
     : TSForm(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , ui(std::make_unique<Ui::TfoNewJob>())
 {
     setObjectName(QStringLiteral("foNewJob"));
     setWindowTitle(QStringLiteral("New job"));
     setModal(true);
-    buildPages();
+    FormCreate();
 
     QString opening = presetUrl;
     if (opening.isEmpty()) {
         if (const QClipboard *clipboard = QGuiApplication::clipboard())
             opening = clipboard->text();
     }
-    UrlEdit->setText(NormalizeOpeningUrl(opening));
-    const QString url = UrlEdit->text();
-    AddPrjUrl->setText(startsWithAny(url, {"http://", "https://"}) ? url : QStringLiteral("http://"));
-    AddFtpUrl->setText(startsWithAny(url, {"ftp://"}) ? url : QStringLiteral("ftp://"));
+    ui->UrlEdit->setText(NormalizeOpeningUrl(opening));
+    const QString url = ui->UrlEdit->text();
+    ui->AddPrjUrl->setText(startsWithAny(url, {"http://", "https://"}) ? url : QStringLiteral("http://"));
+    ui->AddFtpUrl->setText(startsWithAny(url, {"ftp://"}) ? url : QStringLiteral("ftp://"));
 
     fillProxies();
     fillServers();
     showPage(pgChoose);
-    PreviousButton->setEnabled(false);
-    TerminateButton->setEnabled(false);
+    ui->PreviousButton->setEnabled(false);
+    ui->TerminateButton->setEnabled(false);
 
     setFixedSize(sizeHint().expandedTo(QSize(600, 440)));
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -289,10 +259,10 @@ bool TfoNewJob::Run(QWidget *owner, TJobKind kind, const QString &presetUrl)
 void TfoNewJob::QuickStart(TJobKind kind)
 {
     switch (kind) {
-    case jkDownload: ChooseDown->setChecked(true); break;
-    case jkWeb: ChooseSite->setChecked(true); break;
-    case jkFtp: ChooseFtp->setChecked(true); break;
-    case jkNews: ChooseNntp->setChecked(true); break;
+    case jkDownload: ui->ChooseDown->setChecked(true); break;
+    case jkWeb: ui->ChooseSite->setChecked(true); break;
+    case jkFtp: ui->ChooseFtp->setChecked(true); break;
+    case jkNews: ui->ChooseNntp->setChecked(true); break;
     case jkNone: return;
     }
     NextButtonClick();
@@ -300,432 +270,164 @@ void TfoNewJob::QuickStart(TJobKind kind)
 
 // --- Building the pages ------------------------------------------------------------
 
-QWidget *TfoNewJob::addPage(TPage page, const QString &name)
+void TfoNewJob::FormCreate()
 {
-    auto *widget = new QWidget;
-    widget->setObjectName(name);
-    Pages->insertWidget(page, widget);
-    return widget;
-}
-
-void TfoNewJob::buildPages()
-{
-    auto *layout = new QVBoxLayout(this);
-    TitleLabel = new QLabel;
-    TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    QFont titleFont = TitleLabel->font();
+    ui->setupUi(this);
+    // The title stands out from the system font, whatever its size.
+    QFont titleFont = ui->TitleLabel->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    TitleLabel->setFont(titleFont);
-    layout->addWidget(TitleLabel);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-    Pages = new QStackedWidget;
-    Pages->setObjectName(QStringLiteral("Pages"));
-    layout->addWidget(Pages, 1);
+    ui->TitleLabel->setFont(titleFont);
 
     // Choose
-    {
-        QWidget *page = addPage(pgChoose, QStringLiteral("Choose"));
-        auto *grid = new QGridLayout(page);
-        m_kinds = new QButtonGroup(this);
-        const struct {
-            QRadioButton **button;
-            const char *name;
-            const char *caption;
-            const char *text;
-        } kinds[] = {
-            {&ChooseDown, "ChooseDown", "Add a &download by specifying an URL",
-             "A single file, fetched from its address with your own options."},
-            {&ChooseSite, "ChooseSite", "Grab a &website or part of it",
-             "Pages of a site and the files they link to, level by level, with filters."},
-            {&ChooseFtp, "ChooseFtp", "Grab an &FTP or part of it",
-             "The folders of an FTP server and their files, down to the depth you choose."},
-            {&ChooseNntp, "ChooseNntp", "Grab a &newsgroup or part of it",
-             "The messages and binary posts of one or more news groups of a configured server."},
-        };
-        int row = 0;
-        for (const auto &kind : kinds) {
-            *kind.button = new QRadioButton(QString::fromLatin1(kind.caption));
-            (*kind.button)->setObjectName(QString::fromLatin1(kind.name));
-            m_kinds->addButton(*kind.button, row);
-            grid->addWidget(*kind.button, row * 2, 0);
-            grid->addWidget(note(QString::fromLatin1(kind.text)), row * 2 + 1, 0);
-            ++row;
-        }
-        ChooseDown->setChecked(true);
-        grid->setRowStretch(row * 2, 1);
-    }
+    m_kinds = new QButtonGroup(this);
+    int id = 0;
+    for (QRadioButton *kind : {ui->ChooseDown, ui->ChooseSite, ui->ChooseFtp, ui->ChooseNntp})
+        m_kinds->addButton(kind, id++);
 
     // Down
-    {
-        QWidget *page = addPage(pgDown, QStringLiteral("Down"));
-        auto *form = new QFormLayout(page);
-        UrlEdit = lineEdit(QStringLiteral("UrlEdit"));
-        auto *paste = new QPushButton(QStringLiteral("&Paste"));
-        paste->setObjectName(QStringLiteral("PasteButton"));
-        paste->setAutoDefault(false);
-        connect(paste, &QPushButton::clicked, this, [this] { pasteInto(UrlEdit); });
-        auto *urlRow = new QHBoxLayout;
-        urlRow->addWidget(UrlEdit, 1);
-        urlRow->addWidget(paste);
-        form->addRow(QStringLiteral("URL:"), urlRow);
-        PriorityBox = priorityBox(QStringLiteral("PriorityBox"));
-        form->addRow(QStringLiteral("Priority:"), PriorityBox);
-        HttpProxy = comboBox(QStringLiteral("HttpProxy"));
-        form->addRow(QStringLiteral("HTTP proxy:"), HttpProxy);
-        FtpProxy = comboBox(QStringLiteral("FtpProxy"));
-        form->addRow(QStringLiteral("FTP proxy:"), FtpProxy);
-        AddReferer = lineEdit(QStringLiteral("AddReferer"));
-        form->addRow(QStringLiteral("Referer:"), AddReferer);
-        AddLogin = lineEdit(QStringLiteral("AddLogin"));
-        form->addRow(QStringLiteral("Login:"), AddLogin);
-        AddPassword = lineEdit(QStringLiteral("AddPassword"), true);
-        form->addRow(QStringLiteral("Password:"), AddPassword);
-        DestinationBox = lineEdit(QStringLiteral("DestinationBox"));
-        auto *destinationRow = new QHBoxLayout;
-        destinationRow->addWidget(DestinationBox, 1);
-        auto *browse = new QToolButton;
-        browse->setObjectName(QStringLiteral("DestinationBrowse"));
-        browse->setText(QStringLiteral("..."));
-        connect(browse, &QToolButton::clicked, this, [this] {
-            FileRequest request;
-            const QFileInfo current(DestinationBox->text());
-            request.Folder = current.path();
-            request.FileName = current.fileName();
-            const QString file = Chooser::current().saveFile(this, request);
-            if (!file.isEmpty())
-                DestinationBox->setText(file);
-        });
-        destinationRow->addWidget(browse);
-        form->addRow(QStringLiteral("Destination:"), destinationRow);
-        connect(UrlEdit, &QLineEdit::textChanged, this, [this](const QString &url) {
-            // UrlEditChange
-            const QString name = TSUtils::safePathComponent(TSUtils::UrlExtractFileName(url));
-            DestinationBox->setText(name.isEmpty() ? QString() : TSUtils::safeChildPath(downloadFolder(), name));
-        });
-    }
+    connect(ui->PasteButton, &QPushButton::clicked, this, [this] { pasteInto(ui->UrlEdit); });
+    connect(ui->DestinationBrowse, &QToolButton::clicked, this, [this] {
+        FileRequest request;
+        const QFileInfo current(ui->DestinationBox->text());
+        request.Folder = current.path();
+        request.FileName = current.fileName();
+        const QString file = Chooser::current().saveFile(this, request);
+        if (!file.isEmpty())
+            ui->DestinationBox->setText(file);
+    });
+    connect(ui->UrlEdit, &QLineEdit::textChanged, this, [this](const QString &url) {
+        // UrlEditChange
+        const QString name = TSUtils::safePathComponent(TSUtils::UrlExtractFileName(url));
+        ui->DestinationBox->setText(name.isEmpty() ? QString() : TSUtils::safeChildPath(downloadFolder(), name));
+    });
 
     // Site
-    {
-        QWidget *page = addPage(pgSite, QStringLiteral("Site"));
-        auto *grid = new QGridLayout(page);
-        AddPrjUrl = lineEdit(QStringLiteral("AddPrjUrl"));
-        auto *paste = new QPushButton(QStringLiteral("&Paste"));
-        paste->setObjectName(QStringLiteral("PasteButton2"));
-        paste->setAutoDefault(false);
-        connect(paste, &QPushButton::clicked, this, [this] { pasteInto(AddPrjUrl); });
-        grid->addWidget(new QLabel(QStringLiteral("URL:")), 0, 0);
-        grid->addWidget(AddPrjUrl, 0, 1, 1, 2);
-        grid->addWidget(paste, 0, 3);
-        grid->addWidget(note(QStringLiteral("The address of the first page to fetch, for example "
-                                            "http://www.example.com/index.html.")),
-                        1, 0, 1, 4);
-        LevelCheck = checkBox(QStringLiteral("LevelCheck"), QStringLiteral("Limit level (internal+external)"));
-        LevelValue = spinBox(QStringLiteral("LevelValue"), 0, 500, 10);
-        LevelInCheck = checkBox(QStringLiteral("LevelInCheck"), QStringLiteral("Limit internal level"));
-        LevelInValue = spinBox(QStringLiteral("LevelInValue"), 0, 500, 5);
-        LevelOutCheck = checkBox(QStringLiteral("LevelOutCheck"), QStringLiteral("Limit external level"), true);
-        LevelOutValue = spinBox(QStringLiteral("LevelOutValue"), 0, 500, 0);
-        int row = 2;
-        for (auto [check, value] : {std::pair{LevelCheck, LevelValue}, std::pair{LevelInCheck, LevelInValue},
-                                    std::pair{LevelOutCheck, LevelOutValue}}) {
-            grid->addWidget(check, row, 0, 1, 2);
-            grid->addWidget(value, row, 2);
-            bindCheck(check, value);
-            ++row;
-        }
-        grid->addWidget(note(QStringLiteral("Internal links stay on the start address's site, external links "
-                                            "leave it. Each link followed adds one level.")),
-                        row, 0, 1, 4);
-        grid->setColumnStretch(1, 1);
-        grid->setRowStretch(row + 1, 1);
-        connect(AddPrjUrl, &QLineEdit::textChanged, this, [this](const QString &url) {
-            // AddPrjUrlChange
-            if (!startsWithAny(url, {"http://", "https://"}))
-                return;
-            const QString name = ProjectNameFromUrl(url);
-            AddPrjName->setText(name);
-            AddPrjDirectory->setText(folderFor(name));
-        });
-    }
-
-    // Site2
-    {
-        QWidget *page = addPage(pgSite2, QStringLiteral("Site2"));
-        auto *box = new QVBoxLayout(page);
-        AddPrjMask = lineEdit(QStringLiteral("AddPrjMask"));
-        ExpertMode = checkBox(QStringLiteral("ExpertMode"), QStringLiteral("Expert mode"));
-        auto *maskRow = new QHBoxLayout;
-        maskRow->addWidget(new QLabel(QStringLiteral("Mask:")));
-        maskRow->addWidget(AddPrjMask, 1);
-        maskRow->addWidget(ExpertMode);
-        box->addLayout(maskRow);
-        box->addWidget(note(QStringLiteral("Only addresses that match the mask are fetched; \"*\" stands for any "
-                                           "text. In expert mode the mask is a regular expression. Leave it "
-                                           "empty to fetch every address.")));
-        LocalCopy = checkBox(QStringLiteral("LocalCopy"), QStringLiteral("Create a &local copy of website"), true);
-        ExtractEmails = checkBox(QStringLiteral("ExtractEmails"), QStringLiteral("Extract e&mails from pages"));
-        ExtractLinks = checkBox(QStringLiteral("ExtractLinks"), QStringLiteral("Extract li&nks from pages"));
-        box->addSpacing(12);
-        box->addWidget(LocalCopy);
-        box->addWidget(ExtractEmails);
-        box->addWidget(ExtractLinks);
-        box->addStretch(1);
-    }
+    connect(ui->PasteButton2, &QPushButton::clicked, this, [this] { pasteInto(ui->AddPrjUrl); });
+    bindCheck(ui->LevelCheck, ui->LevelValue);
+    bindCheck(ui->LevelInCheck, ui->LevelInValue);
+    bindCheck(ui->LevelOutCheck, ui->LevelOutValue);
+    connect(ui->AddPrjUrl, &QLineEdit::textChanged, this, [this](const QString &url) {
+        // AddPrjUrlChange
+        if (!startsWithAny(url, {"http://", "https://"}))
+            return;
+        const QString name = ProjectNameFromUrl(url);
+        ui->AddPrjName->setText(name);
+        ui->AddPrjDirectory->setText(folderFor(name));
+    });
 
     // Site3
-    {
-        QWidget *page = addPage(pgSite3, QStringLiteral("Site3"));
-        auto *form = new QFormLayout(page);
-        AddPrjName = lineEdit(QStringLiteral("AddPrjName"));
-        form->addRow(QStringLiteral("Project name:"), AddPrjName);
-        AddPrjDirectory = lineEdit(QStringLiteral("AddPrjDirectory"));
-        form->addRow(QStringLiteral("Destination:"), folderField(AddPrjDirectory, this));
-        AddPrjPriority = priorityBox(QStringLiteral("AddPrjPriority"));
-        form->addRow(QStringLiteral("Priority:"), AddPrjPriority);
-        AddPrjLogin = lineEdit(QStringLiteral("AddPrjLogin"));
-        form->addRow(QStringLiteral("Login:"), AddPrjLogin);
-        AddPrjPassword = lineEdit(QStringLiteral("AddPrjPassword"), true);
-        form->addRow(QStringLiteral("Password:"), AddPrjPassword);
-        AddPrjProxy = comboBox(QStringLiteral("AddPrjProxy"));
-        form->addRow(QStringLiteral("Proxy:"), AddPrjProxy);
-        ConfirmLinks = checkBox(QStringLiteral("ConfirmLinks"), QStringLiteral("Confirm every link captured"));
-        form->addRow(ConfirmLinks);
-        RandomProxy = checkBox(QStringLiteral("RandomProxy"), QStringLiteral("Use random proxy"));
-        form->addRow(RandomProxy);
-        WaitCheck = checkBox(QStringLiteral("WaitCheck"), QStringLiteral("Wait"));
-        WaitValue = spinBox(QStringLiteral("WaitValue"), 1, 1000, 1);
-        auto *waitRow = new QHBoxLayout;
-        waitRow->addWidget(WaitCheck);
-        waitRow->addWidget(WaitValue);
-        auto *waitText = new QLabel(QStringLiteral("seconds between each download"));
-        waitRow->addWidget(waitText, 1);
-        bindCheck(WaitCheck, WaitValue);
-        form->addRow(waitRow);
-        connect(AddPrjName, &QLineEdit::textChanged, this,
-                [this](const QString &name) { AddPrjDirectory->setText(folderFor(name)); });
-    }
+    connectFolderBrowse(ui->AddPrjDirectoryBrowse, ui->AddPrjDirectory, this);
+    bindCheck(ui->WaitCheck, ui->WaitValue);
+    connect(ui->AddPrjName, &QLineEdit::textChanged, this,
+            [this](const QString &name) { ui->AddPrjDirectory->setText(folderFor(name)); });
 
-    // Site4, Ftp3 and Nntp3 share the limits
-    Limits = new TJobLimits;
-    for (auto [page, name] : {std::pair{pgSite4, "Site4"}, std::pair{pgFtp3, "Ftp3"}, std::pair{pgNntp3, "Nntp3"}})
-        new QVBoxLayout(addPage(page, QString::fromLatin1(name)));
-    // On one of its pages from the start, so the wizard owns it whichever
-    // page was shown last; showPage moves it.
-    Pages->widget(pgSite4)->layout()->addWidget(Limits);
-
+    // Site5, Site6, Ftp4 and Ftp5
     const QStringList acceptCaptions = {QStringLiteral("Accept &all extensions"),
                                         QStringLiteral("Accept &predefined extensions"),
                                         QStringLiteral("Accept &custom extensions")};
     const QStringList refuseCaptions = {QStringLiteral("Do n&ot refuse any specific extension"),
                                         QStringLiteral("Refuse &predefined extensions"),
                                         QStringLiteral("Refuse &custom extensions")};
-    const auto choicePage = [this](TPage page, const char *name, TExtensionChoice *choice) {
-        auto *box = new QVBoxLayout(addPage(page, QString::fromLatin1(name)));
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(choice);
-        return choice;
-    };
-    SiteAccept = choicePage(pgSite5, "Site5", new TExtensionChoice(QStringLiteral("Accept"), acceptCaptions));
-    SiteRefuse = choicePage(pgSite6, "Site6", new TExtensionChoice(QStringLiteral("Refuse"), refuseCaptions));
+    ui->Accept->Setup(acceptCaptions);
+    ui->Refuse->Setup(refuseCaptions);
+    ui->FtpAccept->Setup(acceptCaptions);
+    ui->FtpRefuse->Setup(refuseCaptions);
 
     // Ftp1
-    {
-        QWidget *page = addPage(pgFtp1, QStringLiteral("Ftp1"));
-        auto *grid = new QGridLayout(page);
-        AddFtpUrl = lineEdit(QStringLiteral("AddFtpUrl"));
-        auto *paste = new QPushButton(QStringLiteral("&Paste"));
-        paste->setObjectName(QStringLiteral("PasteButton3"));
-        paste->setAutoDefault(false);
-        connect(paste, &QPushButton::clicked, this, [this] { pasteInto(AddFtpUrl); });
-        grid->addWidget(new QLabel(QStringLiteral("URL:")), 0, 0);
-        grid->addWidget(AddFtpUrl, 0, 1, 1, 2);
-        grid->addWidget(paste, 0, 3);
-        FtpLevelCheck = checkBox(QStringLiteral("FtpLevelCheck"), QStringLiteral("Limit level"));
-        FtpLevelValue = spinBox(QStringLiteral("FtpLevelValue"), 0, 500, 0);
-        bindCheck(FtpLevelCheck, FtpLevelValue);
-        grid->addWidget(FtpLevelCheck, 1, 0, 1, 2);
-        grid->addWidget(FtpLevelValue, 1, 2);
-        grid->addWidget(note(QStringLiteral("The level is the depth of folders walked below the start folder.")),
-                        2, 0, 1, 4);
-        FtpLocalCopy = checkBox(QStringLiteral("FtpLocalCopy"), QStringLiteral("Create a &local copy of server"),
-                                true);
-        FtpListFiles = checkBox(QStringLiteral("FtpListFiles"), QStringLiteral("Li&st files on the FTP"));
-        grid->addWidget(FtpLocalCopy, 3, 0, 1, 4);
-        grid->addWidget(FtpListFiles, 4, 0, 1, 4);
-        grid->setColumnStretch(1, 1);
-        grid->setRowStretch(5, 1);
-        connect(AddFtpUrl, &QLineEdit::textChanged, this, [this](const QString &url) {
-            // AddFtpUrlChange
-            if (!startsWithAny(url, {"ftp://"}))
-                return;
-            const QString name = ProjectNameFromUrl(url);
-            AddFtpName->setText(name);
-            AddFtpDirectory->setText(folderFor(name));
-        });
-    }
+    connect(ui->PasteButton3, &QPushButton::clicked, this, [this] { pasteInto(ui->AddFtpUrl); });
+    bindCheck(ui->FtpLevelCheck, ui->FtpLevelValue);
+    connect(ui->AddFtpUrl, &QLineEdit::textChanged, this, [this](const QString &url) {
+        // AddFtpUrlChange
+        if (!startsWithAny(url, {"ftp://"}))
+            return;
+        const QString name = ProjectNameFromUrl(url);
+        ui->AddFtpName->setText(name);
+        ui->AddFtpDirectory->setText(folderFor(name));
+    });
 
     // Ftp2
-    {
-        QWidget *page = addPage(pgFtp2, QStringLiteral("Ftp2"));
-        auto *form = new QFormLayout(page);
-        AddFtpName = lineEdit(QStringLiteral("AddFtpName"));
-        form->addRow(QStringLiteral("Project name:"), AddFtpName);
-        AddFtpDirectory = lineEdit(QStringLiteral("AddFtpDirectory"));
-        form->addRow(QStringLiteral("Destination:"), folderField(AddFtpDirectory, this));
-        AddFtpPriority = priorityBox(QStringLiteral("AddFtpPriority"));
-        form->addRow(QStringLiteral("Priority:"), AddFtpPriority);
-        AddFtpProxy = comboBox(QStringLiteral("AddFtpProxy"));
-        form->addRow(QStringLiteral("Proxy:"), AddFtpProxy);
-        AddFtpLogin = lineEdit(QStringLiteral("AddFtpLogin"));
-        form->addRow(QStringLiteral("Login:"), AddFtpLogin);
-        AddFtpPassword = lineEdit(QStringLiteral("AddFtpPassword"), true);
-        form->addRow(QStringLiteral("Password:"), AddFtpPassword);
-        connect(AddFtpName, &QLineEdit::textChanged, this,
-                [this](const QString &name) { AddFtpDirectory->setText(folderFor(name)); });
-    }
-
-    FtpAccept = choicePage(pgFtp4, "Ftp4", new TExtensionChoice(QStringLiteral("FtpAccept"), acceptCaptions));
-    FtpRefuse = choicePage(pgFtp5, "Ftp5", new TExtensionChoice(QStringLiteral("FtpRefuse"), refuseCaptions));
+    connectFolderBrowse(ui->AddFtpDirectoryBrowse, ui->AddFtpDirectory, this);
+    connect(ui->AddFtpName, &QLineEdit::textChanged, this,
+            [this](const QString &name) { ui->AddFtpDirectory->setText(folderFor(name)); });
 
     // Nntp
-    {
-        QWidget *page = addPage(pgNntp, QStringLiteral("Nntp"));
-        auto *grid = new QGridLayout(page);
-        NNTPServer = comboBox(QStringLiteral("NNTPServer"));
-        ActionButton = new QToolButton;
-        ActionButton->setObjectName(QStringLiteral("ActionButton"));
-        ActionButton->setText(QStringLiteral("&Actions..."));
-        ActionButton->setPopupMode(QToolButton::InstantPopup);
-        auto *actions = new QMenu(ActionButton);
-        actions->setObjectName(QStringLiteral("ActionMenu"));
-        RefreshList1 = actions->addAction(QStringLiteral("Refresh List..."));
-        RefreshList1->setObjectName(QStringLiteral("RefreshList1"));
-        connect(RefreshList1, &QAction::triggered, this, [this] { StartListDownload(TGroupListNotifier::Refresh); });
-        Getnewgroups1 = actions->addAction(QStringLiteral("Get new groups..."));
-        Getnewgroups1->setObjectName(QStringLiteral("Getnewgroups1"));
-        connect(Getnewgroups1, &QAction::triggered, this, [this] { StartListDownload(TGroupListNotifier::Update); });
-        ActionButton->setMenu(actions);
-
-        NNTPSearch = lineEdit(QStringLiteral("NNTPSearch"));
-        SearchButton = new QToolButton;
-        SearchButton->setObjectName(QStringLiteral("SearchButton"));
-        SearchButton->setText(QStringLiteral("&Search..."));
-        SearchButton->setPopupMode(QToolButton::InstantPopup);
-        auto *search = new QMenu(SearchButton);
-        search->setObjectName(QStringLiteral("SearchMenu"));
-        SearchWithin = search->addAction(QStringLiteral("Search within all groups"));
-        SearchWithin->setObjectName(QStringLiteral("SearchWithin"));
-        connect(SearchWithin, &QAction::triggered, this, [this] { SearchGroups({NNTPSearch->text()}); });
-        QMenu *predefined = search->addMenu(QStringLiteral("Predefined Search"));
-        predefined->setObjectName(QStringLiteral("PredefinedSearch"));
-        const char *const captions[] = {"Adult Newsgroups", "Binaries Newsgroups", "Games Newsgroups",
-                                        "Music Newsgroups", "Pictures Newsgroups"};
-        const char *const names[] = {"AdultNewsgroups1", "binariesonly1", "GamesNewsgroups1", "MusicNewsgroups1",
-                                     "PicturesNewsgroups1"};
-        for (int i = 0; i < PredefinedTerms.size(); ++i) {
-            QAction *action = predefined->addAction(QString::fromLatin1(captions[i]));
-            action->setObjectName(QString::fromLatin1(names[i]));
-            const QStringList terms = PredefinedTerms.at(i);
-            connect(action, &QAction::triggered, this, [this, terms] { SearchGroups(terms); });
-            PredefinedSearches.append(action);
-        }
-        search->addSeparator();
-        QMenu *filters = search->addMenu(QStringLiteral("Filters"));
-        filters->setObjectName(QStringLiteral("Filters"));
-        FilterLow = filters->addAction(QStringLiteral("Filter low traffic groups (<200 posts)"));
-        FilterLow->setObjectName(QStringLiteral("FilterLow"));
-        FilterLow->setCheckable(true);
-        FilterHigh = filters->addAction(QStringLiteral("Filter high traffic groups (>10000 posts)"));
-        FilterHigh->setObjectName(QStringLiteral("FilterHigh"));
-        FilterHigh->setCheckable(true);
-        SearchButton->setMenu(search);
-
-        SearchBox = reportView(QStringLiteral("SearchBox"), {QStringLiteral("Name"), QStringLiteral("Count")});
-        GroupBox = reportView(QStringLiteral("GroupBox"), {QStringLiteral("Name"), QStringLiteral("Count")});
-        for (QTreeWidget *view : {SearchBox, GroupBox})
-            view->header()->resizeSection(0, 200);
-        grid->addWidget(new QLabel(QStringLiteral("Server:")), 0, 0);
-        grid->addWidget(NNTPServer, 0, 1);
-        grid->addWidget(ActionButton, 0, 2);
-        grid->addWidget(new QLabel(QStringLiteral("Search:")), 1, 0);
-        grid->addWidget(NNTPSearch, 1, 1);
-        grid->addWidget(SearchButton, 1, 2);
-        auto *lists = new QHBoxLayout;
-        auto *found = new QVBoxLayout;
-        found->addWidget(new QLabel(QStringLiteral("Tick the groups to take:")));
-        found->addWidget(SearchBox, 1);
-        auto *chosen = new QVBoxLayout;
-        chosen->addWidget(new QLabel(QStringLiteral("Selected groups:")));
-        chosen->addWidget(GroupBox, 1);
-        lists->addLayout(found, 1);
-        lists->addLayout(chosen, 1);
-        grid->addLayout(lists, 2, 0, 1, 3);
-        grid->setColumnStretch(1, 1);
-        grid->setRowStretch(2, 1);
-        // A tick moves the row once the view is done with the click.
-        const auto moveLater = [this] {
-            QMetaObject::invokeMethod(this, [this] { SearchBoxClick(); }, Qt::QueuedConnection);
-        };
-        connect(SearchBox, &QTreeWidget::itemClicked, this, moveLater);
-        connect(SearchBox, &QTreeWidget::itemDoubleClicked, this, moveLater);
-        connect(SearchBox, &QTreeWidget::itemChanged, this, moveLater);
-        connect(NNTPSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
-            // NNTPSearchChange
-            if (!text.isEmpty())
-                AddNntpName->setText(TSUtils::safePathComponent(text));
-        });
-    }
+    buildMenus();
+    for (QTreeWidget *view : {ui->SearchBox, ui->GroupBox})
+        view->header()->resizeSection(0, 200);
+    // A tick moves the row once the view is done with the click.
+    const auto moveLater = [this] {
+        QMetaObject::invokeMethod(this, [this] { SearchBoxClick(); }, Qt::QueuedConnection);
+    };
+    connect(ui->SearchBox, &QTreeWidget::itemClicked, this, moveLater);
+    connect(ui->SearchBox, &QTreeWidget::itemDoubleClicked, this, moveLater);
+    connect(ui->SearchBox, &QTreeWidget::itemChanged, this, moveLater);
+    connect(ui->NNTPSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // NNTPSearchChange
+        if (!text.isEmpty())
+            ui->AddNntpName->setText(TSUtils::safePathComponent(text));
+    });
 
     // Nntp2
-    {
-        QWidget *page = addPage(pgNntp2, QStringLiteral("Nntp2"));
-        auto *form = new QFormLayout(page);
-        AddNntpName = lineEdit(QStringLiteral("AddNntpName"));
-        form->addRow(QStringLiteral("Project name:"), AddNntpName);
-        AddNntpDirectory = lineEdit(QStringLiteral("AddNntpDirectory"));
-        form->addRow(QStringLiteral("Destination:"), folderField(AddNntpDirectory, this));
-        AddNntpPriority = priorityBox(QStringLiteral("AddNntpPriority"));
-        form->addRow(QStringLiteral("Priority:"), AddNntpPriority);
-        ExtractBinaries = checkBox(QStringLiteral("ExtractBinaries"), QStringLiteral("Extract &Binaries"), true);
-        CollectEmails = checkBox(QStringLiteral("CollectEmails"), QStringLiteral("Collect &Emails"));
-        ExtractNewsLinks = checkBox(QStringLiteral("ExtractNewsLinks"), QStringLiteral("Extract &Links"));
-        Cyclic = checkBox(QStringLiteral("Cyclic"), QStringLiteral("Start over when finished"));
-        for (QCheckBox *box : {ExtractBinaries, CollectEmails, ExtractNewsLinks, Cyclic})
-            form->addRow(box);
-        connect(AddNntpName, &QLineEdit::textChanged, this,
-                [this](const QString &name) { AddNntpDirectory->setText(folderFor(name)); });
-    }
+    connectFolderBrowse(ui->AddNntpDirectoryBrowse, ui->AddNntpDirectory, this);
+    connect(ui->AddNntpName, &QLineEdit::textChanged, this,
+            [this](const QString &name) { ui->AddNntpDirectory->setText(folderFor(name)); });
 
-    // Buttons
-    auto *buttons = new QHBoxLayout;
-    const auto button = [this, buttons](const char *name, const char *caption) {
-        auto *push = new QPushButton(QString::fromLatin1(caption));
-        push->setObjectName(QString::fromLatin1(name));
-        // Enter is the wizard's own key (Action1Execute), never a default button's.
-        push->setAutoDefault(false);
-        buttons->addWidget(push);
-        return push;
-    };
-    buttons->addStretch(1);
-    PreviousButton = button("PreviousButton", "&Previous");
-    NextButton = button("NextButton", "&Next");
-    CancelButton = button("CancelButton", "&Cancel");
-    TerminateButton = button("TerminateButton", "&Terminate");
-    layout->addLayout(buttons);
-    connect(PreviousButton, &QPushButton::clicked, this, &TfoNewJob::PreviousButtonClick);
-    connect(NextButton, &QPushButton::clicked, this, &TfoNewJob::NextButtonClick);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(TerminateButton, &QPushButton::clicked, this, &TfoNewJob::TerminateButtonClick);
+    // Buttons; Enter is the wizard's own key (Action1Execute), never a
+    // default button's.
+    connect(ui->PreviousButton, &QPushButton::clicked, this, &TfoNewJob::PreviousButtonClick);
+    connect(ui->NextButton, &QPushButton::clicked, this, &TfoNewJob::NextButtonClick);
+    connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->TerminateButton, &QPushButton::clicked, this, &TfoNewJob::TerminateButtonClick);
 
     auto *help = new QAction(this);
     help->setObjectName(QStringLiteral("actHelp"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
     addAction(help);
     connect(help, &QAction::triggered, this, &TfoNewJob::actHelpExecute);
+}
+
+// The news page's drop-down menus.
+void TfoNewJob::buildMenus()
+{
+    auto *actions = new QMenu(ui->ActionButton);
+    actions->setObjectName(QStringLiteral("ActionMenu"));
+    RefreshList1 = actions->addAction(QStringLiteral("Refresh List..."));
+    RefreshList1->setObjectName(QStringLiteral("RefreshList1"));
+    connect(RefreshList1, &QAction::triggered, this, [this] { StartListDownload(TGroupListNotifier::Refresh); });
+    Getnewgroups1 = actions->addAction(QStringLiteral("Get new groups..."));
+    Getnewgroups1->setObjectName(QStringLiteral("Getnewgroups1"));
+    connect(Getnewgroups1, &QAction::triggered, this, [this] { StartListDownload(TGroupListNotifier::Update); });
+    ui->ActionButton->setMenu(actions);
+
+    auto *search = new QMenu(ui->SearchButton);
+    search->setObjectName(QStringLiteral("SearchMenu"));
+    SearchWithin = search->addAction(QStringLiteral("Search within all groups"));
+    SearchWithin->setObjectName(QStringLiteral("SearchWithin"));
+    connect(SearchWithin, &QAction::triggered, this, [this] { SearchGroups({ui->NNTPSearch->text()}); });
+    QMenu *predefined = search->addMenu(QStringLiteral("Predefined Search"));
+    predefined->setObjectName(QStringLiteral("PredefinedSearch"));
+    const char *const captions[] = {"Adult Newsgroups", "Binaries Newsgroups", "Games Newsgroups",
+                                    "Music Newsgroups", "Pictures Newsgroups"};
+    const char *const names[] = {"AdultNewsgroups1", "binariesonly1", "GamesNewsgroups1", "MusicNewsgroups1",
+                                 "PicturesNewsgroups1"};
+    for (int i = 0; i < PredefinedTerms.size(); ++i) {
+        QAction *action = predefined->addAction(QString::fromLatin1(captions[i]));
+        action->setObjectName(QString::fromLatin1(names[i]));
+        const QStringList terms = PredefinedTerms.at(i);
+        connect(action, &QAction::triggered, this, [this, terms] { SearchGroups(terms); });
+        PredefinedSearches.append(action);
+    }
+    search->addSeparator();
+    QMenu *filters = search->addMenu(QStringLiteral("Filters"));
+    filters->setObjectName(QStringLiteral("Filters"));
+    FilterLow = filters->addAction(QStringLiteral("Filter low traffic groups (<200 posts)"));
+    FilterLow->setObjectName(QStringLiteral("FilterLow"));
+    FilterLow->setCheckable(true);
+    FilterHigh = filters->addAction(QStringLiteral("Filter high traffic groups (>10000 posts)"));
+    FilterHigh->setObjectName(QStringLiteral("FilterHigh"));
+    FilterHigh->setCheckable(true);
+    ui->SearchButton->setMenu(search);
 }
 
 void TfoNewJob::fillProxies()
@@ -748,8 +450,8 @@ void TfoNewJob::fillProxies()
             box->setCurrentIndex(current);
         }
     };
-    fill(QStringLiteral("Http"), HttpProxy, AddPrjProxy);
-    fill(QStringLiteral("Ftp"), FtpProxy, AddFtpProxy);
+    fill(QStringLiteral("Http"), ui->HttpProxy, ui->AddPrjProxy);
+    fill(QStringLiteral("Ftp"), ui->FtpProxy, ui->AddFtpProxy);
 }
 
 void TfoNewJob::fillServers()
@@ -759,9 +461,9 @@ void TfoNewJob::fillServers()
     if (!hosts)
         return;
     for (const XmlElement *host : hosts->children())
-        NNTPServer->addItem(host->attribute(QStringLiteral("Name")));
-    if (NNTPServer->count() > 0)
-        NNTPServer->setCurrentIndex(0);
+        ui->NNTPServer->addItem(host->attribute(QStringLiteral("Name")));
+    if (ui->NNTPServer->count() > 0)
+        ui->NNTPServer->setCurrentIndex(0);
 }
 
 // --- Addresses and names ---------------------------------------------------------
@@ -949,29 +651,29 @@ void TfoNewJob::showPage(TPage page)
 {
     m_page = page;
     if (page == pgSite4 || page == pgFtp3 || page == pgNntp3) {
-        QWidget *holder = Pages->widget(page);
-        holder->layout()->addWidget(Limits);
+        QWidget *holder = ui->Pages->widget(page);
+        holder->layout()->addWidget(ui->Limits);
     }
-    Pages->setCurrentIndex(page);
-    TitleLabel->setText(*pageTitle(page));
+    ui->Pages->setCurrentIndex(page);
+    ui->TitleLabel->setText(*pageTitle(page));
     const bool last = page == pgDown || page == pgSite6 || page == pgFtp5 || page == pgNntp3
-                      || (page == pgSite4 && !LocalCopy->isChecked())
-                      || (page == pgFtp3 && !FtpLocalCopy->isChecked());
-    NextButton->setText(Strings::NewNext);
-    NextButton->setEnabled(!last);
-    PreviousButton->setEnabled(page != pgChoose);
+                      || (page == pgSite4 && !ui->LocalCopy->isChecked())
+                      || (page == pgFtp3 && !ui->FtpLocalCopy->isChecked());
+    ui->NextButton->setText(Strings::NewNext);
+    ui->NextButton->setEnabled(!last);
+    ui->PreviousButton->setEnabled(page != pgChoose);
     // The page's first field takes the keys.
-    QWidget *first = page == pgDown    ? static_cast<QWidget *>(UrlEdit)
-                     : page == pgSite  ? AddPrjUrl
-                     : page == pgSite3 ? AddPrjName
-                     : page == pgFtp1  ? AddFtpUrl
-                     : page == pgFtp2  ? AddFtpName
-                     : page == pgNntp  ? NNTPSearch
-                     : page == pgNntp2 ? AddNntpName
+    QWidget *first = page == pgDown    ? static_cast<QWidget *>(ui->UrlEdit)
+                     : page == pgSite  ? ui->AddPrjUrl
+                     : page == pgSite3 ? ui->AddPrjName
+                     : page == pgFtp1  ? ui->AddFtpUrl
+                     : page == pgFtp2  ? ui->AddFtpName
+                     : page == pgNntp  ? ui->NNTPSearch
+                     : page == pgNntp2 ? ui->AddNntpName
                                        : nullptr;
     if (first)
         first->setFocus();
-    else if (QWidget *current = Pages->currentWidget())
+    else if (QWidget *current = ui->Pages->currentWidget())
         current->setFocus();
 }
 
@@ -988,18 +690,18 @@ void TfoNewJob::fail(const QString &message, QWidget *focus)
 QString TfoNewJob::kindName() const
 {
     switch (Kind()) {
-    case jkFtp: return AddFtpName->text();
-    case jkNews: return AddNntpName->text();
-    default: return AddPrjName->text();
+    case jkFtp: return ui->AddFtpName->text();
+    case jkNews: return ui->AddNntpName->text();
+    default: return ui->AddPrjName->text();
     }
 }
 
 QString TfoNewJob::kindFolder() const
 {
     switch (Kind()) {
-    case jkFtp: return AddFtpDirectory->text();
-    case jkNews: return AddNntpDirectory->text();
-    default: return AddPrjDirectory->text();
+    case jkFtp: return ui->AddFtpDirectory->text();
+    case jkNews: return ui->AddNntpDirectory->text();
+    default: return ui->AddPrjDirectory->text();
     }
 }
 
@@ -1010,7 +712,8 @@ bool TfoNewJob::askProjectFile(bool preset)
     request.DefaultSuffix = QStringLiteral("spf");
     if (preset) {
         request.Folder = kindFolder();
-        request.FileName = ProjectFile.isEmpty() ? kindName() + QStringLiteral(".spf") : QFileInfo(ProjectFile).fileName();
+        request.FileName =
+            ProjectFile.isEmpty() ? kindName() + QStringLiteral(".spf") : QFileInfo(ProjectFile).fileName();
         // The project's folder is where its file goes; it is made now so the
         // box opens there.
         if (!request.Folder.isEmpty())
@@ -1025,7 +728,7 @@ bool TfoNewJob::askProjectFile(bool preset)
 
 void TfoNewJob::NextButtonClick()
 {
-    TerminateButton->setEnabled(true);
+    ui->TerminateButton->setEnabled(true);
     const auto checkServed = [this](QLineEdit *edit) {
         if (Sucker && Sucker->IsSupportedUrl(edit->text()))
             return true;
@@ -1060,25 +763,25 @@ void TfoNewJob::NextButtonClick()
         showPage(chainOf(Kind()).first());
         break;
     case pgDown:
-        if (checkAddress(UrlEdit, &CheckDownUrl))
+        if (checkAddress(ui->UrlEdit, &CheckDownUrl))
             accept();
         break;
     case pgSite:
-        if (checkAddress(AddPrjUrl, &CheckSiteUrl))
+        if (checkAddress(ui->AddPrjUrl, &CheckSiteUrl))
             showPage(pgSite2);
         break;
     case pgSite2:
-        if (!LocalCopy->isChecked() && !ExtractEmails->isChecked() && !ExtractLinks->isChecked())
-            fail(Strings::NewErrorCopy, LocalCopy);
+        if (!ui->LocalCopy->isChecked() && !ui->ExtractEmails->isChecked() && !ui->ExtractLinks->isChecked())
+            fail(Strings::NewErrorCopy, ui->LocalCopy);
         else
             showPage(pgSite3);
         break;
     case pgSite3:
-        if (checkNameAndFolder(AddPrjName, AddPrjDirectory))
+        if (checkNameAndFolder(ui->AddPrjName, ui->AddPrjDirectory))
             showPage(pgSite4);
         break;
     case pgSite4:
-        if (LocalCopy->isChecked())
+        if (ui->LocalCopy->isChecked())
             showPage(pgSite5);
         else if (askProjectFile(false))
             accept();
@@ -1087,19 +790,19 @@ void TfoNewJob::NextButtonClick()
         showPage(pgSite6);
         break;
     case pgFtp1:
-        if (!checkAddress(AddFtpUrl, &CheckFtpUrl))
+        if (!checkAddress(ui->AddFtpUrl, &CheckFtpUrl))
             break;
-        if (!FtpLocalCopy->isChecked() && !FtpListFiles->isChecked())
-            fail(Strings::NewErrorList, FtpLocalCopy);
+        if (!ui->FtpLocalCopy->isChecked() && !ui->FtpListFiles->isChecked())
+            fail(Strings::NewErrorList, ui->FtpLocalCopy);
         else
             showPage(pgFtp2);
         break;
     case pgFtp2:
-        if (checkNameAndFolder(AddFtpName, AddFtpDirectory))
+        if (checkNameAndFolder(ui->AddFtpName, ui->AddFtpDirectory))
             showPage(pgFtp3);
         break;
     case pgFtp3:
-        if (FtpLocalCopy->isChecked())
+        if (ui->FtpLocalCopy->isChecked())
             showPage(pgFtp4);
         else if (askProjectFile(false))
             accept();
@@ -1108,18 +811,18 @@ void TfoNewJob::NextButtonClick()
         showPage(pgFtp5);
         break;
     case pgNntp:
-        if (NNTPServer->currentText().isEmpty())
+        if (ui->NNTPServer->currentText().isEmpty())
             fail(Strings::NewNoServer, nullptr);
-        else if (GroupBox->topLevelItemCount() == 0)
+        else if (ui->GroupBox->topLevelItemCount() == 0)
             fail(Strings::NewNoGroup, nullptr);
         else
             showPage(pgNntp2);
         break;
     case pgNntp2:
-        if (!checkNameAndFolder(AddNntpName, AddNntpDirectory))
+        if (!checkNameAndFolder(ui->AddNntpName, ui->AddNntpDirectory))
             break;
-        if (!ExtractBinaries->isChecked() && !CollectEmails->isChecked() && !ExtractNewsLinks->isChecked())
-            fail(Strings::NewErrorBinaries, ExtractBinaries);
+        if (!ui->ExtractBinaries->isChecked() && !ui->CollectEmails->isChecked() && !ui->ExtractNewsLinks->isChecked())
+            fail(Strings::NewErrorBinaries, ui->ExtractBinaries);
         else
             showPage(pgNntp3);
         break;
@@ -1142,7 +845,7 @@ void TfoNewJob::PreviousButtonClick()
     const qsizetype at = chain.indexOf(m_page);
     if (at <= 0) {
         showPage(pgChoose);
-        TerminateButton->setEnabled(false);
+        ui->TerminateButton->setEnabled(false);
     } else {
         showPage(chain.at(at - 1));
     }
@@ -1162,8 +865,8 @@ void TfoNewJob::TerminateButtonClick()
 
 void TfoNewJob::Action1Execute()
 {
-    if (NNTPSearch->hasFocus())
-        SearchGroups({NNTPSearch->text()});
+    if (ui->NNTPSearch->hasFocus())
+        SearchGroups({ui->NNTPSearch->text()});
     else
         NextButtonClick();
 }
@@ -1182,7 +885,7 @@ void TfoNewJob::actHelpExecute()
 void TfoNewJob::showEvent(QShowEvent *event)
 {
     TSForm::showEvent(event);
-    for (QComboBox *box : {PriorityBox, AddPrjPriority, AddFtpPriority, AddNntpPriority})
+    for (QComboBox *box : {ui->PriorityBox, ui->AddPrjPriority, ui->AddFtpPriority, ui->AddNntpPriority})
         box->setCurrentIndex(2);
     raise();
     activateWindow();
@@ -1213,14 +916,14 @@ QString TfoNewJob::GroupAddress(const QTreeWidgetItem *row)
 
 void TfoNewJob::SearchGroups(const QStringList &terms)
 {
-    SearchBox->clear();
+    ui->SearchBox->clear();
     QStringList lower;
     for (const QString &term : terms) {
         if (!term.isEmpty())
             lower.append(term.toLower());
     }
-    const QString server = NNTPServer->currentText();
-    if (NNTPServer->currentIndex() < 0 || server.isEmpty() || lower.isEmpty() || !Sucker)
+    const QString server = ui->NNTPServer->currentText();
+    if (ui->NNTPServer->currentIndex() < 0 || server.isEmpty() || lower.isEmpty() || !Sucker)
         return;
 
     const XmlElement *hosts = Sucker->Options->FindSection(QStringLiteral("NntpHosts"));
@@ -1274,37 +977,37 @@ void TfoNewJob::SearchGroups(const QStringList &terms)
     }
     if (shown && !isVisible())
         return;
-    SearchBox->setUpdatesEnabled(false);
+    ui->SearchBox->setUpdatesEnabled(false);
     for (const GroupListEntry &group : std::as_const(search.Groups)) {
-        auto *row = new QTreeWidgetItem(SearchBox, {group.Name, QString::number(group.Posts)});
+        auto *row = new QTreeWidgetItem(ui->SearchBox, {group.Name, QString::number(group.Posts)});
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, Qt::Unchecked);
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         row->setData(0, AddressRole, QStringLiteral("news://") + server + QLatin1Char('/') + group.Name);
     }
-    SearchBox->setUpdatesEnabled(true);
+    ui->SearchBox->setUpdatesEnabled(true);
     if (search.LimitReached())
         Sucker->Windows->showMessage(Strings::SearchRefine);
 }
 
 void TfoNewJob::SearchBoxClick()
 {
-    QSignalBlocker blocker(SearchBox);
-    for (int row = SearchBox->topLevelItemCount() - 1; row >= 0; --row) {
-        QTreeWidgetItem *item = SearchBox->topLevelItem(row);
+    QSignalBlocker blocker(ui->SearchBox);
+    for (int row = ui->SearchBox->topLevelItemCount() - 1; row >= 0; --row) {
+        QTreeWidgetItem *item = ui->SearchBox->topLevelItem(row);
         if (item->checkState(0) != Qt::Checked)
             continue;
         bool known = false;
-        for (int chosen = 0; chosen < GroupBox->topLevelItemCount() && !known; ++chosen)
-            known = GroupBox->topLevelItem(chosen)->text(0) == item->text(0);
+        for (int chosen = 0; chosen < ui->GroupBox->topLevelItemCount() && !known; ++chosen)
+            known = ui->GroupBox->topLevelItem(chosen)->text(0) == item->text(0);
         if (!known) {
-            auto *copy = new QTreeWidgetItem(GroupBox, {item->text(0), item->text(1)});
+            auto *copy = new QTreeWidgetItem(ui->GroupBox, {item->text(0), item->text(1)});
             copy->setFlags(copy->flags() | Qt::ItemIsUserCheckable);
             copy->setCheckState(0, Qt::Checked);
             copy->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             copy->setData(0, AddressRole, item->data(0, AddressRole));
         }
-        delete SearchBox->takeTopLevelItem(row);
+        delete ui->SearchBox->takeTopLevelItem(row);
     }
 }
 
@@ -1312,8 +1015,8 @@ void TfoNewJob::SearchBoxClick()
 
 void TfoNewJob::StartListDownload(TGroupListNotifier::TListAction action)
 {
-    const QString server = NNTPServer->currentText();
-    if (NNTPServer->currentIndex() < 0 || server.isEmpty()) {
+    const QString server = ui->NNTPServer->currentText();
+    if (ui->NNTPServer->currentIndex() < 0 || server.isEmpty()) {
         if (Sucker && Sucker->Windows)
             Sucker->Windows->beep();
         return;
@@ -1353,21 +1056,21 @@ void TfoNewJob::CreateJob()
 
 void TfoNewJob::createDownload()
 {
-    const QString url = UrlEdit->text();
+    const QString url = ui->UrlEdit->text();
     TPluginDownload *download = Sucker->AddDownload(url, QString(), nullptr, {}, nullptr);
     if (!download) {
         Sucker->Windows->showMessage(Strings::formatText(Strings::NewNoPlugin, {url}));
         return;
     }
-    download->SetFileName(shortText(DestinationBox->text()));
-    download->Priority = quint8(PriorityBox->currentIndex() + 1);
-    download->SetUser(AddLogin->text());
-    download->SetPassword(AddPassword->text());
+    download->SetFileName(shortText(ui->DestinationBox->text()));
+    download->Priority = quint8(ui->PriorityBox->currentIndex() + 1);
+    download->SetUser(ui->AddLogin->text());
+    download->SetPassword(ui->AddPassword->text());
     if (download->Kind == dkHttp) {
-        download->SetValue(QStringLiteral("referer"), AddReferer->text());
-        download->SetValue(QStringLiteral("proxy"), HttpProxy->currentText());
+        download->SetValue(QStringLiteral("referer"), ui->AddReferer->text());
+        download->SetValue(QStringLiteral("proxy"), ui->HttpProxy->currentText());
     } else if (download->Kind == dkFtp) {
-        download->SetValue(QStringLiteral("proxy"), FtpProxy->currentText());
+        download->SetValue(QStringLiteral("proxy"), ui->FtpProxy->currentText());
     }
     Sucker->StartDownloads();
 }
@@ -1376,33 +1079,33 @@ void TfoNewJob::createWeb()
 {
     auto *project = static_cast<TPWeb *>(Sucker->Projects->AddWeb());
     project->File = ProjectFile;
-    project->Name = AddPrjName->text();
-    project->RandomProxy = RandomProxy->isChecked();
-    project->Confirm = ConfirmLinks->isChecked();
-    if (WaitCheck->isChecked())
-        project->Wait = WaitValue->value();
+    project->Name = ui->AddPrjName->text();
+    project->RandomProxy = ui->RandomProxy->isChecked();
+    project->Confirm = ui->ConfirmLinks->isChecked();
+    if (ui->WaitCheck->isChecked())
+        project->Wait = ui->WaitValue->value();
     TWStartPoint *start = project->StartPoints->AddWeb();
-    start->Address = AddPrjUrl->text();
-    start->Level = LevelCheck->isChecked() ? LevelValue->value() : -1;
-    start->LevelIn = LevelInCheck->isChecked() ? LevelInValue->value() : -1;
-    start->LevelOut = LevelOutCheck->isChecked() ? LevelOutValue->value() : -1;
-    start->Mask = AddPrjMask->text();
-    start->Expert = ExpertMode->isChecked();
+    start->Address = ui->AddPrjUrl->text();
+    start->Level = ui->LevelCheck->isChecked() ? ui->LevelValue->value() : -1;
+    start->LevelIn = ui->LevelInCheck->isChecked() ? ui->LevelInValue->value() : -1;
+    start->LevelOut = ui->LevelOutCheck->isChecked() ? ui->LevelOutValue->value() : -1;
+    start->Mask = ui->AddPrjMask->text();
+    start->Expert = ui->ExpertMode->isChecked();
     start->Status = 1;
     // The links handler is always there: "extract links" only counts for
     // the page's check.
     project->AddLinksHandler();
-    project->SaveFiles = LocalCopy->isChecked();
-    if (ExtractEmails->isChecked())
+    project->SaveFiles = ui->LocalCopy->isChecked();
+    if (ui->ExtractEmails->isChecked())
         project->AddEmailHandler();
-    project->SavePath = AddPrjDirectory->text();
-    project->SetPriority(quint8(AddPrjPriority->currentIndex() + 1));
-    project->Username = AddPrjLogin->text();
-    project->Password = AddPrjPassword->text();
-    project->Proxy = AddPrjProxy->currentText();
-    Limits->Apply(project);
-    project->AcceptFormats = SiteAccept->Extensions();
-    project->DenyFormats = SiteRefuse->Extensions();
+    project->SavePath = ui->AddPrjDirectory->text();
+    project->SetPriority(quint8(ui->AddPrjPriority->currentIndex() + 1));
+    project->Username = ui->AddPrjLogin->text();
+    project->Password = ui->AddPrjPassword->text();
+    project->Proxy = ui->AddPrjProxy->currentText();
+    ui->Limits->Apply(project);
+    project->AcceptFormats = ui->Accept->Extensions();
+    project->DenyFormats = ui->Refuse->Extensions();
     saveAndStart(project);
 }
 
@@ -1410,24 +1113,24 @@ void TfoNewJob::createFtp()
 {
     auto *project = static_cast<TPFtp *>(Sucker->Projects->AddFtp());
     project->File = ProjectFile;
-    project->Name = AddFtpName->text();
+    project->Name = ui->AddFtpName->text();
     TFStartPoint *start = project->StartPoints->AddFtp();
-    start->Address = AddFtpUrl->text();
-    start->Level = FtpLevelCheck->isChecked() ? FtpLevelValue->value() : -1;
+    start->Address = ui->AddFtpUrl->text();
+    start->Level = ui->FtpLevelCheck->isChecked() ? ui->FtpLevelValue->value() : -1;
     start->Status = 1;
     // The file list is always collected; "list files" only counts for the
     // page's check.
     project->AddLinksHandler();
     project->AddFilesHandler();
-    project->SaveFiles = FtpLocalCopy->isChecked();
-    project->SavePath = AddFtpDirectory->text();
-    project->SetPriority(quint8(AddFtpPriority->currentIndex() + 1));
-    project->Username = AddFtpLogin->text();
-    project->Password = AddFtpPassword->text();
-    project->Proxy = AddFtpProxy->currentText();
-    Limits->Apply(project);
-    project->AcceptFormats = FtpAccept->Extensions();
-    project->DenyFormats = FtpRefuse->Extensions();
+    project->SaveFiles = ui->FtpLocalCopy->isChecked();
+    project->SavePath = ui->AddFtpDirectory->text();
+    project->SetPriority(quint8(ui->AddFtpPriority->currentIndex() + 1));
+    project->Username = ui->AddFtpLogin->text();
+    project->Password = ui->AddFtpPassword->text();
+    project->Proxy = ui->AddFtpProxy->currentText();
+    ui->Limits->Apply(project);
+    project->AcceptFormats = ui->FtpAccept->Extensions();
+    project->DenyFormats = ui->FtpRefuse->Extensions();
     saveAndStart(project);
 }
 
@@ -1435,23 +1138,23 @@ void TfoNewJob::createNews()
 {
     auto *project = static_cast<TPNntp *>(Sucker->Projects->AddNntp());
     project->File = ProjectFile;
-    project->Name = AddNntpName->text();
+    project->Name = ui->AddNntpName->text();
     // Every chosen group counts, ticked or not.
-    for (int row = 0; row < GroupBox->topLevelItemCount(); ++row) {
+    for (int row = 0; row < ui->GroupBox->topLevelItemCount(); ++row) {
         TNStartPoint *start = project->StartPoints->AddNntp();
-        start->Address = GroupAddress(GroupBox->topLevelItem(row));
+        start->Address = GroupAddress(ui->GroupBox->topLevelItem(row));
         start->Status = 1;
     }
-    if (ExtractNewsLinks->isChecked())
+    if (ui->ExtractNewsLinks->isChecked())
         project->AddNewsLinksHandler();
-    if (CollectEmails->isChecked())
+    if (ui->CollectEmails->isChecked())
         project->AddEmailHandler();
-    project->Binaries = ExtractBinaries->isChecked();
-    project->SaveFiles = ExtractBinaries->isChecked();
-    project->SavePath = AddNntpDirectory->text();
-    project->Cyclic = Cyclic->isChecked();
-    project->SetPriority(quint8(AddNntpPriority->currentIndex() + 1));
-    Limits->Apply(project);
+    project->Binaries = ui->ExtractBinaries->isChecked();
+    project->SaveFiles = ui->ExtractBinaries->isChecked();
+    project->SavePath = ui->AddNntpDirectory->text();
+    project->Cyclic = ui->Cyclic->isChecked();
+    project->SetPriority(quint8(ui->AddNntpPriority->currentIndex() + 1));
+    ui->Limits->Apply(project);
     saveAndStart(project);
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -28,6 +30,10 @@ class QVBoxLayout;
 class TfoNewJob;
 class TSProject;
 
+namespace Ui {
+class TfoNewJob;
+}
+
 // Follows the group-list download the wizard starts and tells the user how
 // it ended. Once the wizard lets go (Wizard cleared, or the wizard gone) it
 // still reports, without touching the wizard.
@@ -45,14 +51,18 @@ protected:
 };
 
 // The choice of accepted or refused extensions of one page: all (or none),
-// the predefined groups ticked in the list, or a custom text.
+// the predefined groups ticked in the list, or a custom text. Its controls
+// are named after it ("Accept" has "AcceptAny", "AcceptList", ...).
 class TExtensionChoice : public QWidget
 {
     Q_OBJECT
 
 public:
-    // prefix names the controls ("Accept", "FtpRefuse", ...).
-    TExtensionChoice(const QString &prefix, const QStringList &captions, QWidget *parent = nullptr);
+    explicit TExtensionChoice(QWidget *parent = nullptr);
+
+    // Makes the controls, named after this widget, with the captions of
+    // the three choices.
+    void Setup(const QStringList &captions);
 
     QRadioButton *AnyButton = nullptr;
     QRadioButton *PredefinedButton = nullptr;
@@ -132,92 +142,16 @@ public:
     // The running group-list download's notifier, or null.
     TListNotifier *ListNotifier = nullptr;
 
-    // Controls, by the names the translator and the tests find them under.
-    QLabel *TitleLabel = nullptr;
-    QStackedWidget *Pages = nullptr;
-    QPushButton *PreviousButton = nullptr;
-    QPushButton *NextButton = nullptr;
-    QPushButton *CancelButton = nullptr;
-    QPushButton *TerminateButton = nullptr;
-
-    QRadioButton *ChooseDown = nullptr;
-    QRadioButton *ChooseSite = nullptr;
-    QRadioButton *ChooseFtp = nullptr;
-    QRadioButton *ChooseNntp = nullptr;
-
-    QLineEdit *UrlEdit = nullptr;
-    QComboBox *PriorityBox = nullptr;
-    QComboBox *HttpProxy = nullptr;
-    QComboBox *FtpProxy = nullptr;
-    QLineEdit *AddReferer = nullptr;
-    QLineEdit *AddLogin = nullptr;
-    QLineEdit *AddPassword = nullptr;
-    QLineEdit *DestinationBox = nullptr;
-
-    QLineEdit *AddPrjUrl = nullptr;
-    QCheckBox *LevelCheck = nullptr;
-    QSpinBox *LevelValue = nullptr;
-    QCheckBox *LevelInCheck = nullptr;
-    QSpinBox *LevelInValue = nullptr;
-    QCheckBox *LevelOutCheck = nullptr;
-    QSpinBox *LevelOutValue = nullptr;
-
-    QLineEdit *AddPrjMask = nullptr;
-    QCheckBox *ExpertMode = nullptr;
-    QCheckBox *LocalCopy = nullptr;
-    QCheckBox *ExtractEmails = nullptr;
-    QCheckBox *ExtractLinks = nullptr;
-
-    QLineEdit *AddPrjName = nullptr;
-    QLineEdit *AddPrjDirectory = nullptr;
-    QComboBox *AddPrjPriority = nullptr;
-    QLineEdit *AddPrjLogin = nullptr;
-    QLineEdit *AddPrjPassword = nullptr;
-    QComboBox *AddPrjProxy = nullptr;
-    QCheckBox *ConfirmLinks = nullptr;
-    QCheckBox *RandomProxy = nullptr;
-    QCheckBox *WaitCheck = nullptr;
-    QSpinBox *WaitValue = nullptr;
-
-    TJobLimits *Limits = nullptr;
-    TExtensionChoice *SiteAccept = nullptr;
-    TExtensionChoice *SiteRefuse = nullptr;
-    TExtensionChoice *FtpAccept = nullptr;
-    TExtensionChoice *FtpRefuse = nullptr;
-
-    QLineEdit *AddFtpUrl = nullptr;
-    QCheckBox *FtpLevelCheck = nullptr;
-    QSpinBox *FtpLevelValue = nullptr;
-    QCheckBox *FtpLocalCopy = nullptr;
-    QCheckBox *FtpListFiles = nullptr;
-
-    QLineEdit *AddFtpName = nullptr;
-    QLineEdit *AddFtpDirectory = nullptr;
-    QComboBox *AddFtpPriority = nullptr;
-    QComboBox *AddFtpProxy = nullptr;
-    QLineEdit *AddFtpLogin = nullptr;
-    QLineEdit *AddFtpPassword = nullptr;
-
-    QComboBox *NNTPServer = nullptr;
-    QToolButton *ActionButton = nullptr;
-    QLineEdit *NNTPSearch = nullptr;
-    QToolButton *SearchButton = nullptr;
-    QTreeWidget *SearchBox = nullptr;
-    QTreeWidget *GroupBox = nullptr;
+    // The form's controls, by the names the translator and the tests find
+    // them under.
+    const std::unique_ptr<Ui::TfoNewJob> ui;
+    // The news page's menus.
     QAction *RefreshList1 = nullptr;
     QAction *Getnewgroups1 = nullptr;
     QAction *SearchWithin = nullptr;
     QList<QAction *> PredefinedSearches;
     QAction *FilterLow = nullptr;
     QAction *FilterHigh = nullptr;
-
-    QLineEdit *AddNntpName = nullptr;
-    QLineEdit *AddNntpDirectory = nullptr;
-    QComboBox *AddNntpPriority = nullptr;
-    QCheckBox *ExtractBinaries = nullptr;
-    QCheckBox *CollectEmails = nullptr;
-    QCheckBox *ExtractNewsLinks = nullptr;
-    QCheckBox *Cyclic = nullptr;
 
     // The predefined searches' terms, in menu order.
     static const QList<QStringList> PredefinedTerms;
@@ -235,8 +169,8 @@ protected:
     void done(int result) override;
 
 private:
-    void buildPages();
-    QWidget *addPage(TPage page, const QString &name);
+    void FormCreate();
+    void buildMenus();
     void fillProxies();
     void fillServers();
     void showPage(TPage page);

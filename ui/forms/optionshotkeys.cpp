@@ -3,40 +3,28 @@
 #include "core/services/shortcuts.h"
 #include "core/sucker.h"
 #include "ui/controls/zrhotkey.h"
+#include "ui/forms/formcontrols.h"
+
+#include "ui_optionshotkeys.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QGroupBox>
 
 TOptionsHotkeysPage::TOptionsHotkeysPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Hotkeys"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsHotkeysPage>())
 {
-    QGroupBox *g = addGroup(tr("Hotkeys "));
-    QGridLayout *grid = addGrid(g);
-    const struct
-    {
-        const char *Box;
-        QString Caption;
-        const char *Edit;
-    } rows[KeyCount] = {
-        {"HotPopupCheck", tr("Do not kill popups "), "PopupHotkey"},
-        {"HotBannerCheck", tr("Do not block banners"), "BannerHotkey"},
-        {"HotAddPopupCheck", tr("Add a popup rule"), "PopAddHotkey"},
-        {"AddDownloadBox", tr("Add a quick download"), "AddDownHotkey"},
-        {"HotPopupDirectBox", tr("Add current window as popup"), "AddPopupHotKey"},
-    };
+    ui->setupUi(this);
+    m_boxes = {ui->HotPopupCheck, ui->HotBannerCheck, ui->HotAddPopupCheck, ui->AddDownloadBox, ui->HotPopupDirectBox};
+    m_keys = {ui->PopupHotkey, ui->BannerHotkey, ui->PopAddHotkey, ui->AddDownHotkey, ui->AddPopupHotKey};
     for (int i = 0; i < KeyCount; ++i) {
-        m_boxes[i] = new QCheckBox(rows[i].Caption, g);
-        m_boxes[i]->setObjectName(QLatin1String(rows[i].Box));
-        m_keys[i] = new TZrHotkey(g);
-        m_keys[i]->setObjectName(QLatin1String(rows[i].Edit));
-        m_keys[i]->setEnabled(false);
-        grid->addWidget(m_boxes[i], i, 0);
-        grid->addWidget(m_keys[i], i, 1);
-        connect(m_boxes[i], &QCheckBox::toggled, m_keys[i], &QWidget::setEnabled);
+        FormControls::bindCheck(m_boxes[i], m_keys[i]);
+        // The system-wide hot keys need a key; the two bypass keys are
+        // modifiers held alone.
+        m_keys[i]->SetKeyRequired(i >= PopupAdd);
     }
-    finish();
 }
+
+TOptionsHotkeysPage::~TOptionsHotkeysPage() = default;
 
 void TOptionsHotkeysPage::ReadSettings(TOptions &)
 {

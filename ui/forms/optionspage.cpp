@@ -16,6 +16,12 @@
 
 #include <algorithm>
 
+TOptionsPage::TOptionsPage(TfoOptions *owner)
+    : QWidget(nullptr)
+    , Owner(owner)
+{
+}
+
 TOptionsPage::TOptionsPage(TfoOptions *owner, const QString &name)
     : QWidget(nullptr)
     , Owner(owner)

@@ -27,6 +27,8 @@ class TOptionsPage : public QWidget
     Q_OBJECT
 
 public:
+    // A page whose form names it.
+    explicit TOptionsPage(TfoOptions *owner);
     TOptionsPage(TfoOptions *owner, const QString &name);
 
     // Both handle the boxes and spins bound to an option one to one; a page
@@ -77,6 +79,11 @@ protected:
     bool updating() const;
     void setUpdating(bool on);
 
+    // A box that is one Boolean option, read and written plainly.
+    void bindOption(QCheckBox *box, int option) { m_checks.append({box, option}); }
+    // A spin that is one integer option, read and written plainly.
+    void bindOption(QSpinBox *spin, int option) { m_spins.append({spin, option}); }
+
     // Building blocks of the pages, laid out top to bottom.
     QGroupBox *addGroup(const QString &title);
     QCheckBox *addCheck(QGroupBox *group, const QString &name, const QString &caption);
@@ -112,7 +119,7 @@ protected:
     QBoxLayout *groupLayout(QGroupBox *group) const;
 
     TfoOptions *Owner;
-    QVBoxLayout *PageLayout;
+    QVBoxLayout *PageLayout = nullptr;
 
 private:
     QList<QPair<QCheckBox *, int>> m_checks;

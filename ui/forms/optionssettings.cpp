@@ -7,19 +7,29 @@
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "ui/controls/pathedit.h"
+#include "ui/forms/formcontrols.h"
+
+#include "ui_optionsantivirus.h"
+#include "ui_optionsconfirmations.h"
+#include "ui_optionsdownloads.h"
+#include "ui_optionshints.h"
+#include "ui_optionshistory.h"
+#include "ui_optionsinterface.h"
+#include "ui_optionsmonitor.h"
+#include "ui_optionsprojects.h"
+#include "ui_optionsskins.h"
+#include "ui_optionsspeed.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QUrl>
+
+using FormControls::bindCheck;
 
 namespace {
 
@@ -33,89 +43,69 @@ constexpr qint64 DefaultMaxDownloads = 3;
 // "DownMisc" keeps its speed even while it is not limited.
 constexpr int MiscSection = 3;
 
-QComboBox *makeCombo(QWidget *parent, const QString &name, const QStringList &items = {})
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->addItems(items);
-    return box;
-}
-
 } // namespace
 
 // --- Interface -------------------------------------------------------------
 
 TOptionsInterfacePage::TOptionsInterfacePage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Interface"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsInterfacePage>())
 {
-    QGroupBox *g = addGroup(tr("Interface "));
-    addOptionCheck(g, QStringLiteral("StartMinimized"), tr("&Start minimized"), optStartMinimized);
-    addOptionCheck(g, QStringLiteral("MinimizeInstead"), tr("&Minimize window instead of closing"), optMinimizeClose);
-    addOptionCheck(g, QStringLiteral("AutoRestore"), tr("&Restore when a link has been intercepted"), optAutoRestore);
-    addOptionCheck(g, QStringLiteral("MinimizeDone"), tr("Minimize when all downloads terminate&d"), optMinimizeDone);
-    m_minimizeTray = addCheck(g, QStringLiteral("MinimizeTray"), tr("Minimize to system &tray"));
-    m_launchWindows = addCheck(g, QStringLiteral("LaunchWindows"), tr("&Launch with Windows"));
-    addOptionCheck(g, QStringLiteral("DropTarget"), tr("Show &Drop Target"), optDropVisible);
-    addOptionCheck(g, QStringLiteral("RestoreSingleClick"), tr("Restore with a single click"), optRestoreSimple);
-    addOptionCheck(g, QStringLiteral("DisplaySmallSize"), tr("Display very small sizes as <1KB"), optDisplaySmallSize);
-    addOptionCheck(g, QStringLiteral("DisplayTips"), tr("Display tips on startup"), optTipOfTheDay);
-    QGroupBox *d = addGroup(tr("Downloads "));
-    addOptionCheck(d, QStringLiteral("ShowDownloadsTray"), tr("Show active downloads in Tray"), optShowDownloadsTray);
-    addOptionCheck(d, QStringLiteral("AutoShowDownloads"), tr("Automatically show properties of Active Downloads"),
-                   optAutoShowDownloads);
-    addOptionCheck(d, QStringLiteral("DetailedDownProp"), tr("Show detailed download properties "),
-                   optDetailedDownProp);
-    addOptionCheck(d, QStringLiteral("DisplaySpeedKeyb"), tr("Display speed indicator on keyboard"),
-                   optSpeedIndicator);
-    finish();
+    ui->setupUi(this);
+    bindOption(ui->StartMinimized, optStartMinimized);
+    bindOption(ui->MinimizeInstead, optMinimizeClose);
+    bindOption(ui->AutoRestore, optAutoRestore);
+    bindOption(ui->MinimizeDone, optMinimizeDone);
+    bindOption(ui->DropTarget, optDropVisible);
+    bindOption(ui->RestoreSingleClick, optRestoreSimple);
+    bindOption(ui->DisplaySmallSize, optDisplaySmallSize);
+    bindOption(ui->DisplayTips, optTipOfTheDay);
+    bindOption(ui->ShowDownloadsTray, optShowDownloadsTray);
+    bindOption(ui->AutoShowDownloads, optAutoShowDownloads);
+    bindOption(ui->DetailedDownProp, optDetailedDownProp);
+    bindOption(ui->DisplaySpeedKeyb, optSpeedIndicator);
 }
+
+TOptionsInterfacePage::~TOptionsInterfacePage() = default;
 
 void TOptionsInterfacePage::ReadSettings(TOptions &options)
 {
     TOptionsPage::ReadSettings(options);
-    m_minimizeTray->setChecked(options.GetBool(optMinimizeTray));
-    m_launchWindows->setChecked(options.GetBool(optLaunchWindows));
+    ui->MinimizeTray->setChecked(options.GetBool(optMinimizeTray));
+    ui->LaunchWindows->setChecked(options.GetBool(optLaunchWindows));
 }
 
 void TOptionsInterfacePage::WriteSettings(TOptions &options)
 {
     TOptionsPage::WriteSettings(options);
-    options.SetMinimizeTray(m_minimizeTray->isChecked());
-    options.SetLaunchWindows(m_launchWindows->isChecked());
+    options.SetMinimizeTray(ui->MinimizeTray->isChecked());
+    options.SetLaunchWindows(ui->LaunchWindows->isChecked());
 }
 
 // --- History ---------------------------------------------------------------
 
 TOptionsHistoryPage::TOptionsHistoryPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("History"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsHistoryPage>())
 {
-    QGroupBox *g = addGroup(tr("History "));
-    addOptionCheck(g, QStringLiteral("SaveHistory"), tr("&Save and reload history"), optSaveHistory);
+    ui->setupUi(this);
+    bindOption(ui->SaveHistory, optSaveHistory);
     // Set through SetInt, which has the history trim itself.
-    bindSpin(addSpinLine(g, tr("Limit history to "), QStringLiteral("LimitHistory"), 1, 20000, tr("items")),
-             optLimitHistory);
-    addOptionCheck(g, QStringLiteral("NoProjectInHistory"), tr("Do not add project downloads in history"),
-                   optHistoryNoProject);
-    QGroupBox *l = addGroup(tr("Logging "));
-    addOptionCheck(l, QStringLiteral("EventLog"), tr("Enable Event Logging"), optUseLog);
-    m_extendedLog = addOptionCheck(l, QStringLiteral("ExtendedLog"), tr("Use extended logging (For debugging purposes)"),
-                                   optDetailLog);
+    bindOption(ui->LimitHistory, optLimitHistory);
+    bindOption(ui->NoProjectInHistory, optHistoryNoProject);
+    bindOption(ui->EventLog, optUseLog);
+    bindOption(ui->ExtendedLog, optDetailLog);
     // Only a tick by the user asks; filling the page does not.
-    connect(m_extendedLog, &QCheckBox::clicked, this, &TOptionsHistoryPage::ExtendedLogClick);
-    auto *button = new QPushButton(tr("&View Log..."), l);
-    button->setObjectName(QStringLiteral("LogButton"));
-    auto *line = new QHBoxLayout;
-    line->addWidget(button);
-    line->addStretch();
-    groupLayout(l)->addLayout(line);
-    connect(button, &QPushButton::clicked, this, &TOptionsHistoryPage::LogButtonClick);
-    finish();
+    connect(ui->ExtendedLog, &QCheckBox::clicked, this, &TOptionsHistoryPage::ExtendedLogClick);
+    connect(ui->LogButton, &QPushButton::clicked, this, &TOptionsHistoryPage::LogButtonClick);
 }
+
+TOptionsHistoryPage::~TOptionsHistoryPage() = default;
 
 void TOptionsHistoryPage::ExtendedLogClick(bool checked)
 {
     if (checked && Sucker && !Sucker->Windows->ask(Strings::LogWarning))
-        m_extendedLog->setChecked(false);
+        ui->ExtendedLog->setChecked(false);
 }
 
 void TOptionsHistoryPage::LogButtonClick()
@@ -128,59 +118,38 @@ void TOptionsHistoryPage::LogButtonClick()
 // --- Downloads -------------------------------------------------------------
 
 TOptionsDownloadsPage::TOptionsDownloadsPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Downloads"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsDownloadsPage>())
 {
-    QGroupBox *dir = addGroup(tr("Downloads Directory "));
-    m_alwaysUse = new QRadioButton(tr("Always use same directory"), dir);
-    m_alwaysUse->setObjectName(QStringLiteral("AlwaysUseRadio"));
-    m_rememberLast = new QRadioButton(tr("Remember last directory used"), dir);
-    m_rememberLast->setObjectName(QStringLiteral("RememberLastRadio"));
-    m_directory = new TPathEdit(TPathEdit::Folder, dir);
-    m_directory->setObjectName(QStringLiteral("DownloadDirectory"));
-    groupLayout(dir)->addWidget(m_alwaysUse);
-    groupLayout(dir)->addWidget(m_directory);
-    groupLayout(dir)->addWidget(m_rememberLast);
-    connect(m_alwaysUse, &QRadioButton::clicked, this, &TOptionsDownloadsPage::RadioClick);
-    connect(m_rememberLast, &QRadioButton::clicked, this, &TOptionsDownloadsPage::RadioClick);
-
-    QGroupBox *g = addGroup(tr("Downloads "));
-    addOptionCheck(g, QStringLiteral("HideTemporary"), tr("&Hide temporary files"), optDownloadHide);
-    addOptionCheck(g, QStringLiteral("AvoidCollisions"), tr("Avoid name &collisions"), optAvoidCollisions);
-    addOptionCheck(g, QStringLiteral("RetrieveDate"), tr("Retrieve the file &date from server"), optRetrieveDate);
-    bindSpin(addSpinLine(g, tr("On error, wait"), QStringLiteral("ErrorWait"), 1, 500, tr("seconds before retrying")),
-             optErrorWait);
-    addOptionCheck(g, QStringLiteral("MonitorConfirm"), tr("Always prompt for file destination "), optMonitorPrompt);
-    m_autoDownloads = addCheck(g, QStringLiteral("AutoDownloads"), tr("Automatically save every"));
-    m_autoDownSpin = addCheckedSpin(g, m_autoDownloads, QStringLiteral("AutoDownSpin"), 1, 1000, tr("minutes"));
-
-    QGroupBox *s = addGroup(tr("Simultaneous Downloads "));
-    QGridLayout *grid = addGrid(s);
-    const QStringList names = {QStringLiteral("SimulHttp"), QStringLiteral("SimulFtp"), QStringLiteral("SimulNntp"),
-                               QStringLiteral("SimulMisc")};
-    const QStringList captions = {tr("Simultaneous HTTP downloads"), tr("Simultaneous FTP downloads"),
-                                  tr("Simultaneous NNTP downloads"), tr("Simultaneous Misc downloads")};
-    for (int i = 0; i < 4; ++i) {
-        m_simul[i] = makeSpin(names[i], 1, 20);
-        addField(grid, captions[i], m_simul[i]);
-    }
-    finish();
+    ui->setupUi(this);
+    m_simul = {ui->SimulHttp, ui->SimulFtp, ui->SimulNntp, ui->SimulMisc};
+    connect(ui->AlwaysUseRadio, &QRadioButton::clicked, this, &TOptionsDownloadsPage::RadioClick);
+    connect(ui->RememberLastRadio, &QRadioButton::clicked, this, &TOptionsDownloadsPage::RadioClick);
+    bindOption(ui->HideTemporary, optDownloadHide);
+    bindOption(ui->AvoidCollisions, optAvoidCollisions);
+    bindOption(ui->RetrieveDate, optRetrieveDate);
+    bindOption(ui->ErrorWait, optErrorWait);
+    bindOption(ui->MonitorConfirm, optMonitorPrompt);
+    bindCheck(ui->AutoDownloads, ui->AutoDownSpin);
 }
+
+TOptionsDownloadsPage::~TOptionsDownloadsPage() = default;
 
 void TOptionsDownloadsPage::RadioClick()
 {
-    m_directory->setEnabled(m_alwaysUse->isChecked());
+    ui->DownloadDirectory->setEnabled(ui->AlwaysUseRadio->isChecked());
 }
 
 void TOptionsDownloadsPage::ReadSettings(TOptions &options)
 {
     TOptionsPage::ReadSettings(options);
     if (options.GetBool(optRememberDir))
-        m_rememberLast->setChecked(true);
+        ui->RememberLastRadio->setChecked(true);
     else
-        m_alwaysUse->setChecked(true);
-    m_directory->setText(options.GetDir(optDownloadDir));
+        ui->AlwaysUseRadio->setChecked(true);
+    ui->DownloadDirectory->setText(options.GetDir(optDownloadDir));
     RadioClick();
-    ReadCheckedSpin(m_autoDownloads, m_autoDownSpin, options.GetInt(optAutoDownloads));
+    ReadCheckedSpin(ui->AutoDownloads, ui->AutoDownSpin, options.GetInt(optAutoDownloads));
     for (int i = 0; i < 4; ++i) {
         const qint64 value = options.GetSectionInt(DownSections[i], MaxDownloads, DefaultMaxDownloads);
         SetSpin(m_simul[i], value);
@@ -190,9 +159,9 @@ void TOptionsDownloadsPage::ReadSettings(TOptions &options)
 void TOptionsDownloadsPage::WriteSettings(TOptions &options)
 {
     TOptionsPage::WriteSettings(options);
-    options.SetBool(optRememberDir, m_rememberLast->isChecked());
-    options.SetStr(optDownloadDir, m_directory->text());
-    options.SetInt(optAutoDownloads, CheckedSpinValue(m_autoDownloads, m_autoDownSpin));
+    options.SetBool(optRememberDir, ui->RememberLastRadio->isChecked());
+    options.SetStr(optDownloadDir, ui->DownloadDirectory->text());
+    options.SetInt(optAutoDownloads, CheckedSpinValue(ui->AutoDownloads, ui->AutoDownSpin));
     for (int i = 0; i < 4; ++i)
         options.SetSectionInt(DownSections[i], MaxDownloads, m_simul[i]->value());
 }
@@ -200,28 +169,17 @@ void TOptionsDownloadsPage::WriteSettings(TOptions &options)
 // --- Speed -----------------------------------------------------------------
 
 TOptionsSpeedPage::TOptionsSpeedPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Speed"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsSpeedPage>())
 {
-    QGroupBox *g = addGroup(tr("Downloads Speed "));
-    const QStringList prefixes = {QStringLiteral("Http"), QStringLiteral("Ftp"), QStringLiteral("Nntp"),
-                                  QStringLiteral("Misc")};
-    const QStringList captions = {tr("Limit &HTTP speed to "), tr("Limit &FTP speed to "), tr("Limit &NNTP speed to "),
-                                  tr("Limit &Misc speed to ")};
-    for (int i = 0; i < 4; ++i) {
-        m_limit[i] = addCheck(g, prefixes[i] + QStringLiteral("Speed"), captions[i]);
-        m_speed[i] = addCheckedSpin(g, m_limit[i], prefixes[i] + QStringLiteral("SpeedVal"), 1, 1000, tr("KB"));
-    }
-    QGroupBox *p = addGroup(tr("Priorities "));
-    QGridLayout *grid = addGrid(p);
-    m_threadPriority = makeCombo(this, QStringLiteral("DownPriority"),
-                                 {tr("Idle"), tr("Lowest"), tr("Below Normal"), tr("Normal"), tr("Above Normal"),
-                                  tr("Highest")});
-    addField(grid, tr("Download thread priority"), m_threadPriority);
-    m_downloadPriority = makeCombo(this, QStringLiteral("DownloadPriority"),
-                                   {tr("Idle"), tr("Below Normal"), tr("Normal"), tr("Above Normal"), tr("Highest")});
-    addField(grid, tr("Default download priority"), m_downloadPriority);
-    finish();
+    ui->setupUi(this);
+    m_limit = {ui->HttpSpeed, ui->FtpSpeed, ui->NntpSpeed, ui->MiscSpeed};
+    m_speed = {ui->HttpSpeedVal, ui->FtpSpeedVal, ui->NntpSpeedVal, ui->MiscSpeedVal};
+    for (int i = 0; i < 4; ++i)
+        bindCheck(m_limit[i], m_speed[i]);
 }
+
+TOptionsSpeedPage::~TOptionsSpeedPage() = default;
 
 void TOptionsSpeedPage::ReadSettings(TOptions &options)
 {
@@ -232,11 +190,11 @@ void TOptionsSpeedPage::ReadSettings(TOptions &options)
         m_speed[i]->setEnabled(m_limit[i]->isChecked());
     }
     const qint64 thread = options.GetInt(optThreadPriority);
-    m_threadPriority->setCurrentIndex(thread >= 0 && thread <= 5 ? int(thread) : 3);
+    ui->DownPriority->setCurrentIndex(thread >= 0 && thread <= 5 ? int(thread) : 3);
     // 1 to 5 are the priorities; anything else, the default 100 among them,
     // shows "Normal".
     const qint64 download = options.GetInt(optDownloadPriority);
-    m_downloadPriority->setCurrentIndex(download >= 1 && download <= 5 ? int(download) - 1 : 2);
+    ui->DownloadPriority->setCurrentIndex(download >= 1 && download <= 5 ? int(download) - 1 : 2);
 }
 
 void TOptionsSpeedPage::WriteSettings(TOptions &options)
@@ -247,173 +205,153 @@ void TOptionsSpeedPage::WriteSettings(TOptions &options)
         if (limited || i == MiscSection)
             options.SetSectionInt(DownSections[i], MaxSpeed, limited ? m_speed[i]->value() : 0);
     }
-    options.SetInt(optThreadPriority, m_threadPriority->currentIndex());
-    options.SetInt(optDownloadPriority, m_downloadPriority->currentIndex() + 1);
+    options.SetInt(optThreadPriority, ui->DownPriority->currentIndex());
+    options.SetInt(optDownloadPriority, ui->DownloadPriority->currentIndex() + 1);
 }
 
 // --- Monitor ---------------------------------------------------------------
 
 TOptionsMonitorPage::TOptionsMonitorPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Monitor"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsMonitorPage>())
 {
-    QGroupBox *g = addGroup(tr("Monitor "));
-    m_explorer = addCheck(g, QStringLiteral("MonitorExplorer"), tr("Monitor Internet &Explorer"));
-    m_netscape = addCheck(g, QStringLiteral("MonitorNetscape"), tr("Monitor &Netscape Navigator"));
-    m_clipboard = addCheck(g, QStringLiteral("MonitorClipboard"), tr("Monitor &Clipboard"));
-    auto *memos = new QGridLayout;
-    m_types = new QPlainTextEdit(g);
-    m_types->setObjectName(QStringLiteral("MonitorTypes"));
-    m_ignore = new QPlainTextEdit(g);
-    m_ignore->setObjectName(QStringLiteral("MonitorIgnore"));
-    memos->addWidget(new QLabel(tr("Types"), g), 0, 0);
-    memos->addWidget(new QLabel(tr("Ignore domains"), g), 0, 1);
-    memos->addWidget(m_types, 1, 0);
-    memos->addWidget(m_ignore, 1, 1);
-    groupLayout(g)->addLayout(memos);
-
-    QGroupBox *o = addGroup(tr("Monitor Options "));
-    m_relaunch = addCheck(o, QStringLiteral("AutoRelaunch"), tr("Automatically &relaunch application with browser"));
-    addOptionCheck(o, QStringLiteral("MonitorCtrl"), tr("Capture with Ctrl+Click only"), optMonitorCtrl);
-    addOptionCheck(o, QStringLiteral("AntiLeech"), tr("Detect anti-leech downloads"), optMonitorLeech);
-    finish();
+    ui->setupUi(this);
+    bindOption(ui->MonitorCtrl, optMonitorCtrl);
+    bindOption(ui->AntiLeech, optMonitorLeech);
 }
+
+TOptionsMonitorPage::~TOptionsMonitorPage() = default;
 
 void TOptionsMonitorPage::ReadSettings(TOptions &options)
 {
     TOptionsPage::ReadSettings(options);
-    m_explorer->setChecked(options.GetBool(optMonitorExplorer));
-    m_netscape->setChecked(options.GetBool(optMonitorNetscape));
-    m_clipboard->setChecked(options.GetBool(optMonitorClipboard));
-    m_types->setPlainText(options.ExtList.commaText());
-    m_ignore->setPlainText(options.IgnoreList.items().join(QLatin1Char('\n')));
-    m_relaunch->setChecked(options.GetRelaunch());
+    ui->MonitorExplorer->setChecked(options.GetBool(optMonitorExplorer));
+    ui->MonitorNetscape->setChecked(options.GetBool(optMonitorNetscape));
+    ui->MonitorClipboard->setChecked(options.GetBool(optMonitorClipboard));
+    ui->MonitorTypes->setPlainText(options.ExtList.commaText());
+    ui->MonitorIgnore->setPlainText(options.IgnoreList.items().join(QLatin1Char('\n')));
+    ui->AutoRelaunch->setChecked(options.GetRelaunch());
 }
 
 void TOptionsMonitorPage::WriteSettings(TOptions &options)
 {
     TOptionsPage::WriteSettings(options);
-    options.SetMonitorExplorer(m_explorer->isChecked());
-    options.SetMonitorNetscape(m_netscape->isChecked());
-    options.SetMonitorClipboard(m_clipboard->isChecked());
+    options.SetMonitorExplorer(ui->MonitorExplorer->isChecked());
+    options.SetMonitorNetscape(ui->MonitorNetscape->isChecked());
+    options.SetMonitorClipboard(ui->MonitorClipboard->isChecked());
     // Commas, blanks and line ends all separate extensions.
-    options.ExtList.setCommaText(m_types->toPlainText());
+    options.ExtList.setCommaText(ui->MonitorTypes->toPlainText());
     QStringList domains;
-    const QStringList lines = m_ignore->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = ui->MonitorIgnore->toPlainText().split(QLatin1Char('\n'));
     for (const QString &line : lines)
         if (!line.trimmed().isEmpty())
             domains.append(line.trimmed());
     options.IgnoreList.setItems(domains);
-    if (m_relaunch->isChecked() != options.GetRelaunch())
-        options.SetRelaunch(m_relaunch->isChecked());
+    if (ui->AutoRelaunch->isChecked() != options.GetRelaunch())
+        options.SetRelaunch(ui->AutoRelaunch->isChecked());
 }
 
 // --- Projects --------------------------------------------------------------
 
 TOptionsProjectsPage::TOptionsProjectsPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Projects"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsProjectsPage>())
 {
-    QGroupBox *g = addGroup(tr("General "));
-    m_autoSave = addCheck(g, QStringLiteral("AutoProjectCheck"), tr("Automatically save every"));
-    m_autoSaveSpin = addCheckedSpin(g, m_autoSave, QStringLiteral("AutoProjectSpin"), 1, 1000, tr("minutes"));
-    addOptionCheck(g, QStringLiteral("ProjectNoDialog"), tr("Do not show dialog when terminated"), optWebNoDialog);
-    QGroupBox *n = addGroup(tr("Newsgroup Projects "));
-    addOptionCheck(n, QStringLiteral("BinariesFirst"), tr("Download &binaries first "), optBinaryFirst);
-    m_cycling = addCheck(n, QStringLiteral("NntpCycling"), tr("Wait"));
-    m_cyclingSpin = addCheckedSpin(n, m_cycling, QStringLiteral("NntpCyclingValue"), 1, 10000,
-                                   tr("seconds before cycling"));
-    QGroupBox *h = addGroup(tr("HTTP Projects "));
-    addOptionCheck(h, QStringLiteral("SupportRobot"), tr("Check and analyse robots.txt files"), optSupportRobot);
-    finish();
+    ui->setupUi(this);
+    bindCheck(ui->AutoProjectCheck, ui->AutoProjectSpin);
+    bindOption(ui->ProjectNoDialog, optWebNoDialog);
+    bindOption(ui->BinariesFirst, optBinaryFirst);
+    bindCheck(ui->NntpCycling, ui->NntpCyclingValue);
+    bindOption(ui->SupportRobot, optSupportRobot);
 }
+
+TOptionsProjectsPage::~TOptionsProjectsPage() = default;
 
 void TOptionsProjectsPage::ReadSettings(TOptions &options)
 {
     TOptionsPage::ReadSettings(options);
-    ReadCheckedSpin(m_autoSave, m_autoSaveSpin, options.GetInt(optProjectAutoSave));
-    ReadCheckedSpin(m_cycling, m_cyclingSpin, options.GetInt(optNntpCycling));
+    ReadCheckedSpin(ui->AutoProjectCheck, ui->AutoProjectSpin, options.GetInt(optProjectAutoSave));
+    ReadCheckedSpin(ui->NntpCycling, ui->NntpCyclingValue, options.GetInt(optNntpCycling));
 }
 
 void TOptionsProjectsPage::WriteSettings(TOptions &options)
 {
     TOptionsPage::WriteSettings(options);
-    options.SetInt(optProjectAutoSave, CheckedSpinValue(m_autoSave, m_autoSaveSpin));
-    options.SetInt(optNntpCycling, CheckedSpinValue(m_cycling, m_cyclingSpin));
+    options.SetInt(optProjectAutoSave, CheckedSpinValue(ui->AutoProjectCheck, ui->AutoProjectSpin));
+    options.SetInt(optNntpCycling, CheckedSpinValue(ui->NntpCycling, ui->NntpCyclingValue));
 }
 
 // --- Hints -----------------------------------------------------------------
 
 TOptionsHintsPage::TOptionsHintsPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Hints"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsHintsPage>())
 {
-    QGroupBox *g = addGroup(tr("Messages Options "));
-    addOptionCheck(g, QStringLiteral("NoHints"), tr("Do &not show any hint at all"), optHintsDisabled);
-    addOptionCheck(g, QStringLiteral("HintsMinimized"), tr("Only show &hints if minimized"), optHintsMinimized);
-    QCheckBox *autoClose = addOptionCheck(g, QStringLiteral("AutoCloseMsg"), tr("Automatically &close messages after "),
-                                          optAutoCloseMsg);
+    ui->setupUi(this);
+    bindOption(ui->NoHints, optHintsDisabled);
+    bindOption(ui->HintsMinimized, optHintsMinimized);
+    bindOption(ui->AutoCloseMsg, optAutoCloseMsg);
     // The delay is written whether the box is ticked or not.
-    bindSpin(addCheckedSpin(g, autoClose, QStringLiteral("AutoCloseValue"), 1, 100000, tr("seconds")),
-             optAutoCloseDelay);
-    addOptionCheck(g, QStringLiteral("NoHintsNntp"), tr("Do not show hints for &NNTP downloads"), optNoHintsNNTP);
-    addOptionCheck(g, QStringLiteral("DisableMentorix"), tr("Disable Dr. Mentorix services"), optDisableMentorix);
-    QGroupBox *m = addGroup(tr("Messages  "));
-    addOptionCheck(m, QStringLiteral("HintNewDownload"), tr("Display hint on new download"), optHintNewDownload);
-    addOptionCheck(m, QStringLiteral("HintDownEnd"), tr("Display hint on download terminated"), optHintDownEnd);
-    addOptionCheck(m, QStringLiteral("HintDownError"), tr("Display hint on download error"), optHintDownError);
-    addOptionCheck(m, QStringLiteral("HintPrjEnded"), tr("Display hint on project terminated"), optHintPrjEnded);
-    addOptionCheck(m, QStringLiteral("HintSpamKilled"), tr("Display hint on spam killed"), optHintSpamKilled);
-    addOptionCheck(m, QStringLiteral("HintPopupKilled"), tr("Display hint on popup killed"), optHintPopupKilled);
-    finish();
+    bindCheck(ui->AutoCloseMsg, ui->AutoCloseValue);
+    bindOption(ui->AutoCloseValue, optAutoCloseDelay);
+    bindOption(ui->NoHintsNntp, optNoHintsNNTP);
+    bindOption(ui->DisableMentorix, optDisableMentorix);
+    bindOption(ui->HintNewDownload, optHintNewDownload);
+    bindOption(ui->HintDownEnd, optHintDownEnd);
+    bindOption(ui->HintDownError, optHintDownError);
+    bindOption(ui->HintPrjEnded, optHintPrjEnded);
+    bindOption(ui->HintSpamKilled, optHintSpamKilled);
+    bindOption(ui->HintPopupKilled, optHintPopupKilled);
 }
+
+TOptionsHintsPage::~TOptionsHintsPage() = default;
 
 // --- Confirmations ---------------------------------------------------------
 
 TOptionsConfirmationsPage::TOptionsConfirmationsPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Confirmations"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsConfirmationsPage>())
 {
-    QGroupBox *g = addGroup(tr("Confirmations "));
-    addOptionCheck(g, QStringLiteral("ConfDelDown"), tr("Confirm download deletion"), optConfDown);
-    addOptionCheck(g, QStringLiteral("ConfDelPrj"), tr("Confirm project deletion"), optConfProject);
-    addOptionCheck(g, QStringLiteral("ConfDelHist"), tr("Confirm history item deletion"), optConfHistory);
-    finish();
+    ui->setupUi(this);
+    bindOption(ui->ConfDelDown, optConfDown);
+    bindOption(ui->ConfDelPrj, optConfProject);
+    bindOption(ui->ConfDelHist, optConfHistory);
 }
+
+TOptionsConfirmationsPage::~TOptionsConfirmationsPage() = default;
 
 // --- Antivirus -------------------------------------------------------------
 
 TOptionsAntivirusPage::TOptionsAntivirusPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Antivirus"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsAntivirusPage>())
 {
-    QGroupBox *g = addGroup(tr("Antivirus  "));
-    QGridLayout *grid = addGrid(g);
-    m_program = new TPathEdit(TPathEdit::File, g);
-    m_program->setObjectName(QStringLiteral("AntivirusFileEdit"));
-    // Any program, as the system has no one extension for them.
-    m_program->setExecutableOnly(true);
-    connect(m_program, &TPathEdit::notAProgram, this, [](const QString &file) {
+    ui->setupUi(this);
+    // Any program, as the system has no one extension for them. The
+    // parameters are stored as typed; the history splits them into
+    // arguments before it fills in the file, and never runs them through a
+    // shell.
+    ui->AntivirusFileEdit->setExecutableOnly(true);
+    connect(ui->AntivirusFileEdit, &TPathEdit::notAProgram, this, [](const QString &file) {
         if (Sucker)
             Sucker->Windows->showMessage(tr("%1 is not a program.").arg(file));
     });
-    addField(grid, tr("Antivirus"), m_program);
-    // Stored as typed; the history splits them into arguments before it
-    // fills in the file, and never runs them through a shell.
-    m_params = addEdit(grid, tr("Parameters"), QStringLiteral("AntivirusParams"));
-    m_extensions = addEdit(grid, tr("Extensions"), QStringLiteral("AntivirusExt"));
-    addText(g, tr("As a parameter, you can use either %file% for the filename, %file8% for the filename in 8.3 format "
-                  "or %directory% for the  directory. "));
-    finish();
 }
+
+TOptionsAntivirusPage::~TOptionsAntivirusPage() = default;
 
 void TOptionsAntivirusPage::ReadSettings(TOptions &options)
 {
-    m_program->setText(options.GetStr(optAntivirus));
-    m_params->setText(options.GetStr(optAntivirusParams));
-    m_extensions->setText(options.GetStr(optAntiExtensions));
+    ui->AntivirusFileEdit->setText(options.GetStr(optAntivirus));
+    ui->AntivirusParams->setText(options.GetStr(optAntivirusParams));
+    ui->AntivirusExt->setText(options.GetStr(optAntiExtensions));
 }
 
 void TOptionsAntivirusPage::WriteSettings(TOptions &options)
 {
-    options.SetStr(optAntivirus, m_program->text());
-    options.SetStr(optAntivirusParams, m_params->text());
-    options.SetStr(optAntiExtensions, m_extensions->text());
+    options.SetStr(optAntivirus, ui->AntivirusFileEdit->text());
+    options.SetStr(optAntivirusParams, ui->AntivirusParams->text());
+    options.SetStr(optAntiExtensions, ui->AntivirusExt->text());
 }
 
 // --- Skins -----------------------------------------------------------------
@@ -437,20 +375,13 @@ void fillSkins(QComboBox *box, QStringList names, const QString &current)
 } // namespace
 
 TOptionsSkinsPage::TOptionsSkinsPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Skins"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsSkinsPage>())
 {
-    QGroupBox *g = addGroup(tr("Skins "));
-    QGridLayout *grid = addGrid(g);
-    m_tray = makeCombo(g, QStringLiteral("TrayIconsBox"));
-    m_bars = makeCombo(g, QStringLiteral("ToolBarsBox"));
-    m_drop = makeCombo(g, QStringLiteral("DropBoxes"));
-    m_down = makeCombo(g, QStringLiteral("DownSkinBoxes"));
-    addField(grid, tr("Tray Icons"), m_tray);
-    addField(grid, tr("Toolbars"), m_bars);
-    addField(grid, tr("Drop"), m_drop);
-    addField(grid, tr("Downloads"), m_down);
-    finish();
+    ui->setupUi(this);
 }
+
+TOptionsSkinsPage::~TOptionsSkinsPage() = default;
 
 void TOptionsSkinsPage::ReadSettings(TOptions &)
 {
@@ -459,16 +390,16 @@ void TOptionsSkinsPage::ReadSettings(TOptions &)
     const TSkins &skins = *Sucker->Skins;
     QStringList names;
     skins.ListTray(names);
-    fillSkins(m_tray, names, skins.Tray);
+    fillSkins(ui->TrayIconsBox, names, skins.Tray);
     names.clear();
     skins.ListBars(names);
-    fillSkins(m_bars, names, skins.Bars);
+    fillSkins(ui->ToolBarsBox, names, skins.Bars);
     names.clear();
     skins.ListDrop(names);
-    fillSkins(m_drop, names, skins.Drop);
+    fillSkins(ui->DropBoxes, names, skins.Drop);
     names.clear();
     skins.ListDownloads(names);
-    fillSkins(m_down, names, skins.Down);
+    fillSkins(ui->DownSkinBoxes, names, skins.Down);
 }
 
 void TOptionsSkinsPage::WriteSettings(TOptions &)
@@ -476,8 +407,8 @@ void TOptionsSkinsPage::WriteSettings(TOptions &)
     if (!Sucker || !Sucker->Skins)
         return;
     TSkins &skins = *Sucker->Skins;
-    skins.SetTray(m_tray->currentText());
-    skins.SetBars(m_bars->currentText());
-    skins.SetDrop(m_drop->currentText());
-    skins.Down = m_down->currentText();
+    skins.SetTray(ui->TrayIconsBox->currentText());
+    skins.SetBars(ui->ToolBarsBox->currentText());
+    skins.SetDrop(ui->DropBoxes->currentText());
+    skins.Down = ui->DownSkinBoxes->currentText();
 }

@@ -3,12 +3,20 @@
 #include "ui/forms/optionspage.h"
 
 #include <array>
+#include <memory>
 
-class QComboBox;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class TPathEdit;
+namespace Ui {
+class TOptionsAntivirusPage;
+class TOptionsConfirmationsPage;
+class TOptionsDownloadsPage;
+class TOptionsHintsPage;
+class TOptionsHistoryPage;
+class TOptionsInterfacePage;
+class TOptionsMonitorPage;
+class TOptionsProjectsPage;
+class TOptionsSkinsPage;
+class TOptionsSpeedPage;
+}
 
 // The pages of the Preferences dialog whose controls are settings of the
 // option table, most of them one to one.
@@ -18,12 +26,12 @@ class TOptionsInterfacePage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsInterfacePage(TfoOptions *owner);
+    ~TOptionsInterfacePage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
 private:
-    QCheckBox *m_minimizeTray;
-    QCheckBox *m_launchWindows;
+    std::unique_ptr<Ui::TOptionsInterfacePage> ui;
 };
 
 class TOptionsHistoryPage : public TOptionsPage
@@ -31,12 +39,13 @@ class TOptionsHistoryPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsHistoryPage(TfoOptions *owner);
+    ~TOptionsHistoryPage() override;
 
 private:
     void ExtendedLogClick(bool checked);
     void LogButtonClick();
 
-    QCheckBox *m_extendedLog;
+    std::unique_ptr<Ui::TOptionsHistoryPage> ui;
 };
 
 class TOptionsDownloadsPage : public TOptionsPage
@@ -44,17 +53,14 @@ class TOptionsDownloadsPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsDownloadsPage(TfoOptions *owner);
+    ~TOptionsDownloadsPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
 private:
     void RadioClick();
 
-    QRadioButton *m_alwaysUse;
-    QRadioButton *m_rememberLast;
-    TPathEdit *m_directory;
-    QCheckBox *m_autoDownloads;
-    QSpinBox *m_autoDownSpin;
+    std::unique_ptr<Ui::TOptionsDownloadsPage> ui;
     std::array<QSpinBox *, 4> m_simul{};
 };
 
@@ -63,14 +69,15 @@ class TOptionsSpeedPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsSpeedPage(TfoOptions *owner);
+    ~TOptionsSpeedPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
 private:
+    std::unique_ptr<Ui::TOptionsSpeedPage> ui;
+    // HTTP, FTP, NNTP and Misc.
     std::array<QCheckBox *, 4> m_limit{};
     std::array<QSpinBox *, 4> m_speed{};
-    QComboBox *m_threadPriority;
-    QComboBox *m_downloadPriority;
 };
 
 class TOptionsMonitorPage : public TOptionsPage
@@ -78,16 +85,12 @@ class TOptionsMonitorPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsMonitorPage(TfoOptions *owner);
+    ~TOptionsMonitorPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
 private:
-    QCheckBox *m_explorer;
-    QCheckBox *m_netscape;
-    QCheckBox *m_clipboard;
-    QCheckBox *m_relaunch;
-    QPlainTextEdit *m_types;
-    QPlainTextEdit *m_ignore;
+    std::unique_ptr<Ui::TOptionsMonitorPage> ui;
 };
 
 class TOptionsProjectsPage : public TOptionsPage
@@ -95,14 +98,12 @@ class TOptionsProjectsPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsProjectsPage(TfoOptions *owner);
+    ~TOptionsProjectsPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
 private:
-    QCheckBox *m_autoSave;
-    QSpinBox *m_autoSaveSpin;
-    QCheckBox *m_cycling;
-    QSpinBox *m_cyclingSpin;
+    std::unique_ptr<Ui::TOptionsProjectsPage> ui;
 };
 
 class TOptionsHintsPage : public TOptionsPage
@@ -110,6 +111,10 @@ class TOptionsHintsPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsHintsPage(TfoOptions *owner);
+    ~TOptionsHintsPage() override;
+
+private:
+    std::unique_ptr<Ui::TOptionsHintsPage> ui;
 };
 
 class TOptionsConfirmationsPage : public TOptionsPage
@@ -117,6 +122,10 @@ class TOptionsConfirmationsPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsConfirmationsPage(TfoOptions *owner);
+    ~TOptionsConfirmationsPage() override;
+
+private:
+    std::unique_ptr<Ui::TOptionsConfirmationsPage> ui;
 };
 
 class TOptionsAntivirusPage : public TOptionsPage
@@ -124,13 +133,12 @@ class TOptionsAntivirusPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsAntivirusPage(TfoOptions *owner);
+    ~TOptionsAntivirusPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
 private:
-    TPathEdit *m_program;
-    QLineEdit *m_params;
-    QLineEdit *m_extensions;
+    std::unique_ptr<Ui::TOptionsAntivirusPage> ui;
 };
 
 class TOptionsSkinsPage : public TOptionsPage
@@ -138,12 +146,10 @@ class TOptionsSkinsPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsSkinsPage(TfoOptions *owner);
+    ~TOptionsSkinsPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
 private:
-    QComboBox *m_tray;
-    QComboBox *m_bars;
-    QComboBox *m_drop;
-    QComboBox *m_down;
+    std::unique_ptr<Ui::TOptionsSkinsPage> ui;
 };

@@ -74,13 +74,14 @@ QStringList TProjectCommands::RecentProjects()
 {
     if (!Sucker)
         return {};
+    // From the last stored name back to the second: the first is not
+    // listed.
+    const QStringList stored = CommaText::split(Sucker->Options->GetStr(optProjectHistory));
     QStringList files;
-    for (QString file : CommaText::split(Sucker->Options->GetStr(optProjectHistory))) {
-        if (file.isEmpty())
-            continue;
-        files.append(file.replace(QLatin1Char('\\'), QLatin1Char('/')));
-        if (files.size() == RecentLimit)
-            break;
+    for (qsizetype i = stored.size() - 1; i >= 1 && files.size() < RecentLimit; --i) {
+        QString file = stored.at(i);
+        if (!file.isEmpty())
+            files.append(file.replace(QLatin1Char('\\'), QLatin1Char('/')));
     }
     return files;
 }

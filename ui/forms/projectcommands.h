@@ -46,12 +46,13 @@ public:
     void ChooseProject(QWidget *parent);
     // Rebuilds the Recent Projects menu: its first entry stays and says
     // that there is nothing when no other entry was added; then one entry
-    // per recent project file, newest first, disabled when the file is
+    // per listed project file (RecentProjects), disabled when the file is
     // missing.
     void FillRecentProjects(QMenu *menu);
 
-    // The recent project files of the setting ProjectHistory, newest
-    // first, at most RecentLimit, with "/" as the separator.
+    // The project files of the setting ProjectHistory from its last name
+    // back to its second (the first is not listed), at most RecentLimit,
+    // with "/" as the separator.
     static QStringList RecentProjects();
     static constexpr int RecentLimit = 10;
 

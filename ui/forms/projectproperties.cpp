@@ -16,17 +16,16 @@
 #include "platform/desktopopener.h"
 #include "ui/uiwindowservices.h"
 #include "ui/chooser.h"
-#include "ui/forms/formcontrols.h"
 #include "ui/forms/joblimits.h"
+
+#include "ui_joblimits.h"
+#include "ui_projectproperties.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -42,11 +41,9 @@
 #include <QStringMatcher>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
-using namespace FormControls;
 
 namespace {
 
@@ -74,34 +71,6 @@ QVariant controlValue(const QWidget *control)
     return QVariant();
 }
 
-QLineEdit *readOnly(const QString &name)
-{
-    auto *edit = new QLineEdit;
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    return edit;
-}
-
-QPushButton *pushButton(const QString &name, const QString &caption)
-{
-    auto *button = new QPushButton(caption);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QTreeWidget *listView(const QString &name, const QStringList &columns, bool multiple)
-{
-    auto *view = new QTreeWidget;
-    view->setObjectName(name);
-    view->setHeaderLabels(columns);
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
-    view->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-    return view;
-}
-
 QString sizeText(qint64 size)
 {
     return Sucker ? Sucker->FormatSize(size) : QString::number(size);
@@ -117,12 +86,9 @@ void showMessage(const QString &text)
 
 TfoProjectProperties::TfoProjectProperties(QWidget *parent)
     : TSForm(parent, Qt::Window)
+    , ui(std::make_unique<Ui::TfoProjectProperties>())
 {
-    setObjectName(QStringLiteral("foProjectProperties"));
-    setWindowTitle(QStringLiteral("Project Properties"));
-    setMinimumSize(500, 434);
-    buildPages();
-    resize(560, 460);
+    FormCreate();
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -175,190 +141,50 @@ void TfoProjectProperties::ProjectRemoved(TSProject *project)
 
 // --- Building --------------------------------------------------------------------
 
-QWidget *TfoProjectProperties::addPage(const QString &name)
-{
-    auto *page = new QWidget;
-    page->setObjectName(name);
-    Pages->addWidget(page);
-    return page;
-}
-
 void TfoProjectProperties::addNode(const QString &caption, QWidget *page)
 {
-    auto *node = new QTreeWidgetItem(MenuView, {caption});
+    auto *node = new QTreeWidgetItem(ui->MenuView, {caption});
     node->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(page));
 }
 
-void TfoProjectProperties::buildPages()
+void TfoProjectProperties::FormCreate()
 {
-    auto *layout = new QVBoxLayout(this);
-    auto *body = new QHBoxLayout;
-    MenuView = new QTreeWidget;
-    MenuView->setObjectName(QStringLiteral("MenuView"));
-    MenuView->setHeaderHidden(true);
-    MenuView->setRootIsDecorated(false);
-    MenuView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MenuView->setFixedWidth(130);
-    Pages = new QStackedWidget;
-    Pages->setObjectName(QStringLiteral("Pages"));
-    body->addWidget(MenuView);
-    body->addWidget(Pages, 1);
-    layout->addLayout(body, 1);
-    connect(MenuView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) {
+    ui->setupUi(this);
+    connect(ui->MenuView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) {
         // MenuViewChange
         if (node)
-            Pages->setCurrentWidget(qobject_cast<QWidget *>(node->data(0, Qt::UserRole).value<QObject *>()));
+            ui->Pages->setCurrentWidget(qobject_cast<QWidget *>(node->data(0, Qt::UserRole).value<QObject *>()));
     });
 
-    // General
-    {
-        QWidget *page = addPage(QStringLiteral("General"));
-        auto *box = new QVBoxLayout(page);
-        auto *form = new QFormLayout;
-        NameEdit = readOnly(QStringLiteral("NameEdit"));
-        CurrentFilesEdit = readOnly(QStringLiteral("CurrentFilesEdit"));
-        CurrentSizeEdit = readOnly(QStringLiteral("CurrentSizeEdit"));
-        PathEdit = readOnly(QStringLiteral("PathEdit"));
-        form->addRow(QStringLiteral("Name:"), NameEdit);
-        form->addRow(QStringLiteral("Current Files:"), CurrentFilesEdit);
-        form->addRow(QStringLiteral("Current Size:"), CurrentSizeEdit);
-        form->addRow(QStringLiteral("Path:"), PathEdit);
-        box->addLayout(form);
-        StartGroup = new QGroupBox(QStringLiteral("Start Address"));
-        StartGroup->setObjectName(QStringLiteral("StartGroup"));
-        auto *start = new QFormLayout(StartGroup);
-        StartUrl = readOnly(QStringLiteral("StartUrl"));
-        LevelValue = spinBox(QStringLiteral("LevelValue"), -1, 10000, -1);
-        LevelInValue = spinBox(QStringLiteral("LevelInValue"), -1, 10000, -1);
-        LevelOutValue = spinBox(QStringLiteral("LevelOutValue"), -1, 10000, -1);
-        MaskEdit = lineEdit(QStringLiteral("MaskEdit"));
-        ExpertCheck = checkBox(QStringLiteral("ExpertCheck"), QStringLiteral("Use Expert Mode Mask"));
-        start->addRow(QStringLiteral("URL:"), StartUrl);
-        start->addRow(QStringLiteral("Level:"), LevelValue);
-        start->addRow(QStringLiteral("Level In:"), LevelInValue);
-        start->addRow(QStringLiteral("Level Out:"), LevelOutValue);
-        start->addRow(QStringLiteral("Mask:"), MaskEdit);
-        start->addRow(ExpertCheck);
-        box->addWidget(StartGroup);
-        box->addStretch(1);
-    }
-
-    // Filters
-    {
-        QWidget *page = addPage(QStringLiteral("Filters"));
-        auto *grid = new QGridLayout(page);
-        // The wizard's limits, with this window's ranges.
-        auto *limits = new TJobLimits;
-        limits->layout()->setContentsMargins(0, 0, 0, 0);
-        grid->addWidget(limits, 0, 0, 6, 4);
-        FilesCheck = limits->FilesCheck;
-        FilesValue = limits->FilesValue;
-        AfterCheck = limits->AfterCheck;
-        AfterDate = limits->AfterDate;
-        BeforeCheck = limits->BeforeCheck;
-        BeforeDate = limits->BeforeDate;
-        MinSizeCheck = limits->MinSizeCheck;
-        MinSizeValue = limits->MinSizeValue;
-        MaxSizeCheck = limits->MaxSizeCheck;
-        MaxSizeValue = limits->MaxSizeValue;
-        TotalCheck = limits->TotalCheck;
-        TotalValue = limits->TotalValue;
-        MinSizeValue->setRange(1, 10000000);
-        MaxSizeValue->setRange(1, 10000000);
-        TotalValue->setRange(1, 10000000);
-        TotalValue->setValue(100000);
-        AfterDate->setDate(QDate::currentDate());
-        BeforeDate->setDate(QDate::currentDate());
-        AcceptEdit = lineEdit(QStringLiteral("AcceptEdit"));
-        RefuseEdit = lineEdit(QStringLiteral("RefuseEdit"));
-        grid->addWidget(new QLabel(QStringLiteral("Accept:")), 6, 0);
-        grid->addWidget(AcceptEdit, 6, 1, 1, 3);
-        grid->addWidget(new QLabel(QStringLiteral("Refuse:")), 7, 0);
-        grid->addWidget(RefuseEdit, 7, 1, 1, 3);
-        grid->setColumnStretch(3, 1);
-        grid->setRowStretch(8, 1);
-    }
+    // Filters: the wizard's limits, with this window's ranges.
+    ui->Limits->layout()->setContentsMargins(0, 0, 0, 0);
+    Ui::TJobLimits &limits = *ui->Limits->ui;
+    limits.MinSizeValue->setRange(1, 10000000);
+    limits.MaxSizeValue->setRange(1, 10000000);
+    limits.TotalValue->setRange(1, 10000000);
+    limits.TotalValue->setValue(100000);
+    limits.AfterDate->setDate(QDate::currentDate());
+    limits.BeforeDate->setDate(QDate::currentDate());
 
     // Options
-    {
-        QWidget *page = addPage(QStringLiteral("Options"));
-        auto *form = new QFormLayout(page);
-        LoginEdit = lineEdit(QStringLiteral("LoginEdit"));
-        PasswordEdit = lineEdit(QStringLiteral("PasswordEdit"));
-        PasswordEdit->setEchoMode(QLineEdit::Password);
-        form->addRow(QStringLiteral("Login:"), LoginEdit);
-        form->addRow(QStringLiteral("Password:"), PasswordEdit);
-        ConfirmCheck = checkBox(QStringLiteral("ConfirmCheck"), QStringLiteral("Confirm every link captured"));
-        RandomProxyCheck = checkBox(QStringLiteral("RandomProxyCheck"), QStringLiteral("Use random proxy"));
-        WaitCheck = checkBox(QStringLiteral("WaitCheck"), QStringLiteral("Wait"));
-        WaitValue = spinBox(QStringLiteral("WaitValue"), 1, 1000, 1);
-        auto *waitText = new QLabel(QStringLiteral("seconds between each download"));
-        waitText->setObjectName(QStringLiteral("WaitText"));
-        CyclicCheck = checkBox(QStringLiteral("CyclicCheck"), QStringLiteral("Start over when finished"));
-        form->addRow(ConfirmCheck);
-        form->addRow(RandomProxyCheck);
-        auto *waitRow = new QHBoxLayout;
-        waitRow->addWidget(WaitCheck);
-        waitRow->addWidget(WaitValue);
-        waitRow->addWidget(waitText, 1);
-        form->addRow(waitRow);
-        form->addRow(CyclicCheck);
-        for (QWidget *control : std::initializer_list<QWidget *>{ConfirmCheck, RandomProxyCheck, WaitCheck, WaitValue,
-                                                                 waitText, CyclicCheck})
-            control->setEnabled(false);
-        connect(WaitCheck, &QCheckBox::toggled, this, [this, waitText](bool on) {
-            WaitValue->setEnabled(on && WaitCheck->isEnabled());
-            waitText->setEnabled(WaitCheck->isEnabled());
-        });
-    }
+    connect(ui->WaitCheck, &QCheckBox::toggled, this, [this](bool on) {
+        ui->WaitValue->setEnabled(on && ui->WaitCheck->isEnabled());
+        ui->WaitText->setEnabled(ui->WaitCheck->isEnabled());
+    });
 
-    // The four searchable lists share one layout.
-    const auto listPage = [this](const QString &name, QLineEdit *&text, QPushButton *&button, QTreeWidget *list) {
-        QWidget *page = addPage(name);
-        auto *box = new QVBoxLayout(page);
-        auto *row = new QHBoxLayout;
-        text = lineEdit(QStringLiteral("Search") + name.left(1) + QStringLiteral("Text"));
-        button = pushButton(QStringLiteral("Search") + name.left(1) + QStringLiteral("Button"), QStringLiteral("&Search"));
-        row->addWidget(text, 1);
-        row->addWidget(button);
-        box->addLayout(row);
-        box->addWidget(list, 1);
+    // The four searchable lists: a double click opens the row.
+    for (QTreeWidget *list : {ui->DownList, ui->QueueList, ui->EmailList, ui->LinkList}) {
         connect(list, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem *item) {
             // QueueListDblClick
             if (item)
                 OpenRowText(item->text(0));
         });
-        return box;
-    };
-
-    DownList = listView(QStringLiteral("DownList"), {QStringLiteral("URL"), QStringLiteral("Size")}, false);
-    DownList->header()->resizeSection(0, 280);
-    QVBoxLayout *down = listPage(QStringLiteral("Downloaded"), SearchDownText, SearchDownButton, DownList);
-    SearchDownText->setObjectName(QStringLiteral("SearchDownText"));
-    SearchDownButton->setObjectName(QStringLiteral("SearchDownButton"));
-    auto *details = new QFormLayout;
-    DownUrl = readOnly(QStringLiteral("DownUrl"));
-    DownFilename = readOnly(QStringLiteral("DownFilename"));
-    DownDate = readOnly(QStringLiteral("DownDate"));
-    DownSize = readOnly(QStringLiteral("DownSize"));
-    details->addRow(QStringLiteral("URL:"), DownUrl);
-    details->addRow(QStringLiteral("Filename:"), DownFilename);
-    details->addRow(QStringLiteral("Date:"), DownDate);
-    details->addRow(QStringLiteral("Size:"), DownSize);
-    down->addLayout(details);
-    connect(DownList, &QTreeWidget::itemSelectionChanged, this, &TfoProjectProperties::DownListChange);
-
-    QueueList = listView(QStringLiteral("QueueList"), {QStringLiteral("URL")}, true);
-    QVBoxLayout *queue = listPage(QStringLiteral("Queue"), SearchQText, SearchQButton, QueueList);
-    DeleteQButton = pushButton(QStringLiteral("DeleteQButton"), QStringLiteral("&Delete"));
-    DeleteQButton->setEnabled(false);
-    auto *deleteRow = new QHBoxLayout;
-    deleteRow->addStretch(1);
-    deleteRow->addWidget(DeleteQButton);
-    queue->addLayout(deleteRow);
-    connect(QueueList, &QTreeWidget::itemSelectionChanged, this,
-            [this] { DeleteQButton->setEnabled(!QueueList->selectedItems().isEmpty()); });
-    connect(DeleteQButton, &QPushButton::clicked, this, &TfoProjectProperties::DeleteQButtonClick);
+    }
+    ui->DownList->header()->resizeSection(0, 280);
+    connect(ui->DownList, &QTreeWidget::itemSelectionChanged, this, &TfoProjectProperties::DownListChange);
+    connect(ui->QueueList, &QTreeWidget::itemSelectionChanged, this,
+            [this] { ui->DeleteQButton->setEnabled(!ui->QueueList->selectedItems().isEmpty()); });
+    connect(ui->DeleteQButton, &QPushButton::clicked, this, &TfoProjectProperties::DeleteQButtonClick);
 
     ExportMenu = new QMenu(this);
     ExportMenu->setObjectName(QStringLiteral("ExportMenu"));
@@ -368,39 +194,19 @@ void TfoProjectProperties::buildPages()
     QAction *complete = ExportMenu->addAction(QStringLiteral("&Complete List..."));
     complete->setObjectName(QStringLiteral("CompleteList1"));
     connect(complete, &QAction::triggered, this, &TfoProjectProperties::CompleteList1Click);
-    const auto exportRow = [this](QVBoxLayout *box, const QString &name) {
-        auto *button = pushButton(name, QStringLiteral("&Export..."));
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        row->addWidget(button);
-        box->addLayout(row);
+    for (QPushButton *button : {ui->ExportEButton, ui->ExportLButton}) {
         connect(button, &QPushButton::clicked, this, [this, button] {
             // ExportLButtonClick: the menu drops down below the button.
             ExportMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
         });
-        return button;
-    };
-    EmailList = listView(QStringLiteral("EmailList"), {QStringLiteral("Email")}, false);
-    ExportEButton = exportRow(listPage(QStringLiteral("Emails"), SearchEText, SearchEButton, EmailList),
-                              QStringLiteral("ExportEButton"));
-    LinkList = listView(QStringLiteral("LinkList"), {QStringLiteral("Links")}, false);
-    ExportLButton = exportRow(listPage(QStringLiteral("Links"), SearchLText, SearchLButton, LinkList),
-                              QStringLiteral("ExportLButton"));
+    }
 
-    connect(SearchDownButton, &QPushButton::clicked, this, &TfoProjectProperties::SearchDownButtonClick);
-    connect(SearchQButton, &QPushButton::clicked, this, &TfoProjectProperties::SearchQButtonClick);
-    connect(SearchEButton, &QPushButton::clicked, this, &TfoProjectProperties::SearchEButtonClick);
-    connect(SearchLButton, &QPushButton::clicked, this, &TfoProjectProperties::SearchLButtonClick);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OkButton = pushButton(QStringLiteral("OkButton"), QStringLiteral("&Ok"));
-    CancelButton = pushButton(QStringLiteral("CancelButton"), QStringLiteral("&Cancel"));
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
-    connect(OkButton, &QPushButton::clicked, this, &TfoProjectProperties::OkButtonClick);
-    connect(CancelButton, &QPushButton::clicked, this, &TfoProjectProperties::CancelButtonClick);
+    connect(ui->SearchDownButton, &QPushButton::clicked, this, &TfoProjectProperties::SearchDownButtonClick);
+    connect(ui->SearchQButton, &QPushButton::clicked, this, &TfoProjectProperties::SearchQButtonClick);
+    connect(ui->SearchEButton, &QPushButton::clicked, this, &TfoProjectProperties::SearchEButtonClick);
+    connect(ui->SearchLButton, &QPushButton::clicked, this, &TfoProjectProperties::SearchLButtonClick);
+    connect(ui->OkButton, &QPushButton::clicked, this, &TfoProjectProperties::OkButtonClick);
+    connect(ui->CancelButton, &QPushButton::clicked, this, &TfoProjectProperties::CancelButtonClick);
 
     auto *help = new QAction(this);
     help->setObjectName(QStringLiteral("actHelp"));
@@ -428,6 +234,7 @@ bool TfoProjectProperties::changed(std::initializer_list<QWidget *> controls) co
 
 void TfoProjectProperties::SetProject(TSProject *project)
 {
+    Ui::TJobLimits &limits = *ui->Limits->ui;
     m_project = project;
     m_projectId = project ? project->Id : 0;
     if (!project)
@@ -441,95 +248,100 @@ void TfoProjectProperties::SetProject(TSProject *project)
     const bool listed = web || kind == QLatin1String("Ftp");
     const bool news = kind == QLatin1String("Nntp");
 
-    MenuView->clear();
-    addNode(Strings::PropGeneral, Pages->widget(0));
-    addNode(Strings::PropFilters, Pages->widget(1));
-    addNode(Strings::PropOptions, Pages->widget(2));
+    ui->MenuView->clear();
+    addNode(Strings::PropGeneral, ui->Pages->widget(0));
+    addNode(Strings::PropFilters, ui->Pages->widget(1));
+    addNode(Strings::PropOptions, ui->Pages->widget(2));
     if (listed) {
-        addNode(Strings::PropDownloaded, Pages->widget(3));
-        addNode(Strings::PropQueue, Pages->widget(4));
+        addNode(Strings::PropDownloaded, ui->Pages->widget(3));
+        addNode(Strings::PropQueue, ui->Pages->widget(4));
     }
     if (project->FindHandler(QStringLiteral("TSHEmail")))
-        addNode(Strings::PropEmails, Pages->widget(5));
+        addNode(Strings::PropEmails, ui->Pages->widget(5));
     if (project->FindHandler(QStringLiteral("TSHNewsLinks")))
-        addNode(Strings::PropLinks, Pages->widget(6));
-    for (QWidget *control : std::initializer_list<QWidget *>{LoginEdit, PasswordEdit, AcceptEdit, RefuseEdit})
+        addNode(Strings::PropLinks, ui->Pages->widget(6));
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{ui->LoginEdit, ui->PasswordEdit, ui->AcceptEdit, ui->RefuseEdit})
         control->setEnabled(!news);
 
-    NameEdit->setText(project->Name);
-    CurrentFilesEdit->setText(QString::number(project->CurrentFiles));
-    CurrentSizeEdit->setText(sizeText(project->CurrentSize));
-    PathEdit->setText(project->SavePath);
+    ui->NameEdit->setText(project->Name);
+    ui->CurrentFilesEdit->setText(QString::number(project->CurrentFiles));
+    ui->CurrentSizeEdit->setText(sizeText(project->CurrentSize));
+    ui->PathEdit->setText(project->SavePath);
 
     TStartPoint *start = project->StartPoints->Count() > 0 ? project->StartPoints->GetItem(0) : nullptr;
-    StartGroup->setVisible(start != nullptr);
+    ui->StartGroup->setVisible(start != nullptr);
     if (start) {
-        StartUrl->setText(start->Address);
+        ui->StartUrl->setText(start->Address);
         auto *webStart = dynamic_cast<TWStartPoint *>(start);
         auto *ftpStart = dynamic_cast<TFStartPoint *>(start);
-        auto *form = static_cast<QFormLayout *>(StartGroup->layout());
-        for (QWidget *control : std::initializer_list<QWidget *>{LevelInValue, LevelOutValue, MaskEdit, ExpertCheck})
+        auto *form = static_cast<QFormLayout *>(ui->StartGroup->layout());
+        for (QWidget *control :
+             std::initializer_list<QWidget *>{ui->LevelInValue, ui->LevelOutValue, ui->MaskEdit, ui->ExpertCheck})
             form->setRowVisible(control, webStart != nullptr);
-        form->setRowVisible(LevelValue, webStart || ftpStart);
+        form->setRowVisible(ui->LevelValue, webStart || ftpStart);
         if (webStart) {
-            LevelValue->setValue(webStart->Level);
-            LevelInValue->setValue(webStart->LevelIn);
-            LevelOutValue->setValue(webStart->LevelOut);
-            MaskEdit->setText(webStart->Mask);
-            ExpertCheck->setChecked(webStart->Expert);
+            ui->LevelValue->setValue(webStart->Level);
+            ui->LevelInValue->setValue(webStart->LevelIn);
+            ui->LevelOutValue->setValue(webStart->LevelOut);
+            ui->MaskEdit->setText(webStart->Mask);
+            ui->ExpertCheck->setChecked(webStart->Expert);
         } else if (ftpStart) {
-            LevelValue->setValue(ftpStart->Level);
+            ui->LevelValue->setValue(ftpStart->Level);
         }
     }
 
-    FilesCheck->setChecked(project->MaxFiles != 0);
+    limits.FilesCheck->setChecked(project->MaxFiles != 0);
     if (project->MaxFiles != 0)
-        FilesValue->setValue(project->MaxFiles);
-    AfterCheck->setChecked(project->MinDate > UnsetDays);
+        limits.FilesValue->setValue(project->MaxFiles);
+    limits.AfterCheck->setChecked(project->MinDate > UnsetDays);
     if (project->MinDate > UnsetDays)
-        AfterDate->setDate(DateCodec::fromDays(project->MinDate).date());
-    BeforeCheck->setChecked(project->MaxDate > UnsetDays);
+        limits.AfterDate->setDate(DateCodec::fromDays(project->MinDate).date());
+    limits.BeforeCheck->setChecked(project->MaxDate > UnsetDays);
     if (project->MaxDate > UnsetDays)
-        BeforeDate->setDate(DateCodec::fromDays(project->MaxDate).date());
+        limits.BeforeDate->setDate(DateCodec::fromDays(project->MaxDate).date());
     const auto showSize = [](QCheckBox *check, QSpinBox *value, qint64 bytes) {
         check->setChecked(bytes != 0);
         if (bytes != 0)
             value->setValue(int(std::clamp<qint64>(bytes / 1024, value->minimum(), value->maximum())));
     };
-    showSize(MinSizeCheck, MinSizeValue, project->MinFileSize);
-    showSize(MaxSizeCheck, MaxSizeValue, project->MaxFileSize);
-    showSize(TotalCheck, TotalValue, project->MaxSize);
+    showSize(limits.MinSizeCheck, limits.MinSizeValue, project->MinFileSize);
+    showSize(limits.MaxSizeCheck, limits.MaxSizeValue, project->MaxFileSize);
+    showSize(limits.TotalCheck, limits.TotalValue, project->MaxSize);
 
-    LoginEdit->setText(project->Username);
-    PasswordEdit->setText(project->Password);
-    AcceptEdit->setText(CommaText::join(project->AcceptFormats));
-    RefuseEdit->setText(CommaText::join(project->DenyFormats));
+    ui->LoginEdit->setText(project->Username);
+    ui->PasswordEdit->setText(project->Password);
+    ui->AcceptEdit->setText(CommaText::join(project->AcceptFormats));
+    ui->RefuseEdit->setText(CommaText::join(project->DenyFormats));
 
     if (auto *webProject = qobject_cast<TPWeb *>(project)) {
-        ConfirmCheck->setEnabled(true);
-        ConfirmCheck->setChecked(webProject->Confirm);
-        RandomProxyCheck->setEnabled(true);
-        RandomProxyCheck->setChecked(webProject->RandomProxy);
-        WaitCheck->setEnabled(true);
-        WaitCheck->setChecked(webProject->Wait > 0);
+        ui->ConfirmCheck->setEnabled(true);
+        ui->ConfirmCheck->setChecked(webProject->Confirm);
+        ui->RandomProxyCheck->setEnabled(true);
+        ui->RandomProxyCheck->setChecked(webProject->RandomProxy);
+        ui->WaitCheck->setEnabled(true);
+        ui->WaitCheck->setChecked(webProject->Wait > 0);
         if (webProject->Wait > 0)
-            WaitValue->setValue(webProject->Wait);
-        WaitValue->setEnabled(WaitCheck->isChecked());
-        findChild<QLabel *>(QStringLiteral("WaitText"))->setEnabled(true);
+            ui->WaitValue->setValue(webProject->Wait);
+        ui->WaitValue->setEnabled(ui->WaitCheck->isChecked());
+        ui->WaitText->setEnabled(true);
     } else if (auto *newsProject = qobject_cast<TPNntp *>(project)) {
-        CyclicCheck->setEnabled(true);
-        CyclicCheck->setChecked(newsProject->Cyclic);
+        ui->CyclicCheck->setEnabled(true);
+        ui->CyclicCheck->setChecked(newsProject->Cyclic);
     }
 
-    remember({LevelValue, LevelInValue, LevelOutValue, MaskEdit, ExpertCheck, FilesCheck, FilesValue, AfterCheck,
-              AfterDate, BeforeCheck, BeforeDate, MinSizeCheck, MinSizeValue, MaxSizeCheck, MaxSizeValue, TotalCheck,
-              TotalValue, LoginEdit, PasswordEdit, AcceptEdit, RefuseEdit, ConfirmCheck, RandomProxyCheck, WaitCheck,
-              WaitValue, CyclicCheck});
-    MenuView->setCurrentItem(MenuView->topLevelItem(0));
+    remember({ui->LevelValue,    ui->LevelInValue,    ui->LevelOutValue,    ui->MaskEdit,        ui->ExpertCheck,
+              limits.FilesCheck, limits.FilesValue,   limits.AfterCheck,    limits.AfterDate,    limits.BeforeCheck,
+              limits.BeforeDate, limits.MinSizeCheck, limits.MinSizeValue,  limits.MaxSizeCheck, limits.MaxSizeValue,
+              limits.TotalCheck, limits.TotalValue,   ui->LoginEdit,        ui->PasswordEdit,    ui->AcceptEdit,
+              ui->RefuseEdit,    ui->ConfirmCheck,    ui->RandomProxyCheck, ui->WaitCheck,       ui->WaitValue,
+              ui->CyclicCheck});
+    ui->MenuView->setCurrentItem(ui->MenuView->topLevelItem(0));
 }
 
 void TfoProjectProperties::OkButtonClick()
 {
+    Ui::TJobLimits &limits = *ui->Limits->ui;
     TSProject *project = m_project;
     if (!project) {
         reject();
@@ -539,57 +351,57 @@ void TfoProjectProperties::OkButtonClick()
     // show exactly (1500 bytes shows as 1 KB) stays as it was.
     TStartPoint *start = project->StartPoints->Count() > 0 ? project->StartPoints->GetItem(0) : nullptr;
     if (auto *webStart = dynamic_cast<TWStartPoint *>(start)) {
-        if (changed({LevelValue}))
-            webStart->Level = LevelValue->value();
-        if (changed({LevelInValue}))
-            webStart->LevelIn = LevelInValue->value();
-        if (changed({LevelOutValue}))
-            webStart->LevelOut = LevelOutValue->value();
-        if (changed({MaskEdit}))
-            webStart->Mask = MaskEdit->text();
-        if (changed({ExpertCheck}))
-            webStart->Expert = ExpertCheck->isChecked();
+        if (changed({ui->LevelValue}))
+            webStart->Level = ui->LevelValue->value();
+        if (changed({ui->LevelInValue}))
+            webStart->LevelIn = ui->LevelInValue->value();
+        if (changed({ui->LevelOutValue}))
+            webStart->LevelOut = ui->LevelOutValue->value();
+        if (changed({ui->MaskEdit}))
+            webStart->Mask = ui->MaskEdit->text();
+        if (changed({ui->ExpertCheck}))
+            webStart->Expert = ui->ExpertCheck->isChecked();
     } else if (auto *ftpStart = dynamic_cast<TFStartPoint *>(start)) {
-        if (changed({LevelValue}))
-            ftpStart->Level = LevelValue->value();
+        if (changed({ui->LevelValue}))
+            ftpStart->Level = ui->LevelValue->value();
     }
 
-    if (changed({FilesCheck, FilesValue}))
-        project->MaxFiles = FilesCheck->isChecked() ? FilesValue->value() : 0;
+    if (changed({limits.FilesCheck, limits.FilesValue}))
+        project->MaxFiles = limits.FilesCheck->isChecked() ? limits.FilesValue->value() : 0;
     const auto writeDate = [this](QCheckBox *check, QDateEdit *date, TDateTime &field) {
         if (changed({check, date}))
             field = check->isChecked() ? DateCodec::toDays(QDateTime(date->date(), QTime(0, 0))) : 0;
     };
-    writeDate(AfterCheck, AfterDate, project->MinDate);
-    writeDate(BeforeCheck, BeforeDate, project->MaxDate);
+    writeDate(limits.AfterCheck, limits.AfterDate, project->MinDate);
+    writeDate(limits.BeforeCheck, limits.BeforeDate, project->MaxDate);
     const auto writeSize = [this](QCheckBox *check, QSpinBox *value, qint64 &field) {
         if (changed({check, value}))
             field = check->isChecked() ? qint64(value->value()) * 1024 : 0;
     };
-    writeSize(MinSizeCheck, MinSizeValue, project->MinFileSize);
-    writeSize(MaxSizeCheck, MaxSizeValue, project->MaxFileSize);
-    writeSize(TotalCheck, TotalValue, project->MaxSize);
+    writeSize(limits.MinSizeCheck, limits.MinSizeValue, project->MinFileSize);
+    writeSize(limits.MaxSizeCheck, limits.MaxSizeValue, project->MaxFileSize);
+    writeSize(limits.TotalCheck, limits.TotalValue, project->MaxSize);
 
-    if (changed({LoginEdit}))
-        project->Username = LoginEdit->text();
-    if (changed({PasswordEdit}))
-        project->Password = PasswordEdit->text();
+    if (changed({ui->LoginEdit}))
+        project->Username = ui->LoginEdit->text();
+    if (changed({ui->PasswordEdit}))
+        project->Password = ui->PasswordEdit->text();
     // As typed, letter case kept.
-    if (changed({AcceptEdit}))
-        project->AcceptFormats = CommaText::split(AcceptEdit->text());
-    if (changed({RefuseEdit}))
-        project->DenyFormats = CommaText::split(RefuseEdit->text());
+    if (changed({ui->AcceptEdit}))
+        project->AcceptFormats = CommaText::split(ui->AcceptEdit->text());
+    if (changed({ui->RefuseEdit}))
+        project->DenyFormats = CommaText::split(ui->RefuseEdit->text());
 
     if (auto *webProject = qobject_cast<TPWeb *>(project)) {
-        if (changed({ConfirmCheck}))
-            webProject->Confirm = ConfirmCheck->isChecked();
-        if (changed({WaitCheck, WaitValue}))
-            webProject->Wait = WaitCheck->isChecked() ? WaitValue->value() : 0;
-        if (changed({RandomProxyCheck}))
-            webProject->RandomProxy = RandomProxyCheck->isChecked();
+        if (changed({ui->ConfirmCheck}))
+            webProject->Confirm = ui->ConfirmCheck->isChecked();
+        if (changed({ui->WaitCheck, ui->WaitValue}))
+            webProject->Wait = ui->WaitCheck->isChecked() ? ui->WaitValue->value() : 0;
+        if (changed({ui->RandomProxyCheck}))
+            webProject->RandomProxy = ui->RandomProxyCheck->isChecked();
     } else if (auto *newsProject = qobject_cast<TPNntp *>(project)) {
-        if (changed({CyclicCheck}))
-            newsProject->Cyclic = CyclicCheck->isChecked();
+        if (changed({ui->CyclicCheck}))
+            newsProject->Cyclic = ui->CyclicCheck->isChecked();
     }
     accept();
 }
@@ -632,21 +444,21 @@ void TfoProjectProperties::SearchDownButtonClick()
     if (!m_project)
         return;
     const TSHistory *history = m_project->History.get();
-    search(SearchDownButton, SearchDownText, DownList, history->Count(),
+    search(ui->SearchDownButton, ui->SearchDownText, ui->DownList, history->Count(),
            [history](int i) { return history->GetItem(i)->Url; },
            [history](QTreeWidget *list, int i) {
                const TSHistoryItem *item = history->GetItem(i);
                auto *row = new QTreeWidgetItem(list, {item->Url, sizeText(item->Size)});
                row->setData(0, Qt::UserRole, i);
            });
-    if (DownList->topLevelItemCount() > 0)
-        DownList->setCurrentItem(DownList->topLevelItem(0));
+    if (ui->DownList->topLevelItemCount() > 0)
+        ui->DownList->setCurrentItem(ui->DownList->topLevelItem(0));
     DownListChange();
 }
 
 void TfoProjectProperties::DownListChange()
 {
-    const QTreeWidgetItem *row = DownList->currentItem();
+    const QTreeWidgetItem *row = ui->DownList->currentItem();
     // The row keeps its item's place and address; when the history changed
     // meanwhile the address finds it, and an item gone shows nothing.
     const TSHistoryItem *item = nullptr;
@@ -655,12 +467,12 @@ void TfoProjectProperties::DownListChange()
         if (!item || item->Url != row->text(0))
             item = m_project->History->FindByUrl(row->text(0));
     }
-    DownUrl->setText(item ? item->Url : QString());
-    DownFilename->setText(item ? item->Filename : QString());
-    DownSize->setText(item ? sizeText(item->Size) + QStringLiteral(" (") + QString::number(item->Size)
+    ui->DownUrl->setText(item ? item->Url : QString());
+    ui->DownFilename->setText(item ? item->Filename : QString());
+    ui->DownSize->setText(item ? sizeText(item->Size) + QStringLiteral(" (") + QString::number(item->Size)
                                  + QLatin1Char(')')
                            : QString());
-    DownDate->setText(item ? QLocale::system().toString(item->Date, QLocale::ShortFormat) : QString());
+    ui->DownDate->setText(item ? QLocale::system().toString(item->Date, QLocale::ShortFormat) : QString());
 }
 
 void TfoProjectProperties::SearchQButtonClick()
@@ -668,9 +480,10 @@ void TfoProjectProperties::SearchQButtonClick()
     if (!m_project)
         return;
     const TSQueue *queue = m_project->Queue.get();
-    search(SearchQButton, SearchQText, QueueList, queue->Count(), [queue](int i) { return queue->GetItem(i)->Url; },
+    search(ui->SearchQButton, ui->SearchQText, ui->QueueList, queue->Count(),
+           [queue](int i) { return queue->GetItem(i)->Url; },
            [queue](QTreeWidget *list, int i) { new QTreeWidgetItem(list, {queue->GetItem(i)->Url}); });
-    DeleteQButton->setEnabled(!QueueList->selectedItems().isEmpty());
+    ui->DeleteQButton->setEnabled(!ui->QueueList->selectedItems().isEmpty());
 }
 
 void TfoProjectProperties::SearchEButtonClick()
@@ -679,18 +492,19 @@ void TfoProjectProperties::SearchEButtonClick()
                                    : nullptr;
     if (!emails)
         return;
-    search(SearchEButton, SearchEText, EmailList, emails->Count(),
+    search(ui->SearchEButton, ui->SearchEText, ui->EmailList, emails->Count(),
            [emails](int i) { return emails->GetItem(i).Address; },
            [emails](QTreeWidget *list, int i) { new QTreeWidgetItem(list, {emails->GetItem(i).Address}); });
 }
 
 void TfoProjectProperties::SearchLButtonClick()
 {
-    const auto *links = m_project ? static_cast<TSHNewsLinks *>(m_project->FindHandler(QStringLiteral("TSHNewsLinks")))
-                                  : nullptr;
+    const auto *links =
+        m_project ? static_cast<TSHNewsLinks *>(m_project->FindHandler(QStringLiteral("TSHNewsLinks"))) : nullptr;
     if (!links)
         return;
-    search(SearchLButton, SearchLText, LinkList, links->Count(), [links](int i) { return links->GetItem(i).Text; },
+    search(ui->SearchLButton, ui->SearchLText, ui->LinkList, links->Count(),
+           [links](int i) { return links->GetItem(i).Text; },
            [links](QTreeWidget *list, int i) { new QTreeWidgetItem(list, {links->GetItem(i).Text}); });
 }
 
@@ -698,15 +512,15 @@ void TfoProjectProperties::DeleteQButtonClick()
 {
     if (!m_project)
         return;
-    for (int row = QueueList->topLevelItemCount() - 1; row >= 0; --row) {
-        QTreeWidgetItem *item = QueueList->topLevelItem(row);
+    for (int row = ui->QueueList->topLevelItemCount() - 1; row >= 0; --row) {
+        QTreeWidgetItem *item = ui->QueueList->topLevelItem(row);
         if (!item->isSelected())
             continue;
         if (m_project->Queue->Remove(item->text(0)))
             --m_project->TotalFiles;
         delete item;
     }
-    DeleteQButton->setEnabled(!QueueList->selectedItems().isEmpty());
+    ui->DeleteQButton->setEnabled(!ui->QueueList->selectedItems().isEmpty());
 }
 
 // --- Export, opening, keys ---------------------------------------------------------
@@ -725,8 +539,8 @@ void TfoProjectProperties::exportList(bool selection)
 {
     if (!m_project)
         return;
-    const bool emails = Pages->currentWidget() == Pages->widget(5);
-    const bool links = Pages->currentWidget() == Pages->widget(6);
+    const bool emails = ui->Pages->currentWidget() == ui->Pages->widget(5);
+    const bool links = ui->Pages->currentWidget() == ui->Pages->widget(6);
     if (!emails && !links)
         return;
     FileRequest request;
@@ -740,11 +554,11 @@ void TfoProjectProperties::exportList(bool selection)
     bool written = false;
     if (emails) {
         if (const auto *handler = static_cast<TSHEmail *>(m_project->FindHandler(QStringLiteral("TSHEmail"))))
-            written = selection ? handler->ExportFiltered(file, SearchEText->text(), &error)
+            written = selection ? handler->ExportFiltered(file, ui->SearchEText->text(), &error)
                                 : handler->Export(file, &error);
     } else if (const auto *handler =
                    static_cast<TSHNewsLinks *>(m_project->FindHandler(QStringLiteral("TSHNewsLinks")))) {
-        written = selection ? handler->ExportFiltered(file, SearchLText->text(), &error)
+        written = selection ? handler->ExportFiltered(file, ui->SearchLText->text(), &error)
                             : handler->Export(file, &error);
     }
     if (!written)
@@ -773,8 +587,8 @@ bool TfoProjectProperties::OpenRowText(const QString &text)
 void TfoProjectProperties::actEnterExecute()
 {
     const std::pair<QLineEdit *, QPushButton *> searches[] = {
-        {SearchDownText, SearchDownButton}, {SearchQText, SearchQButton},
-        {SearchEText, SearchEButton},       {SearchLText, SearchLButton},
+        {ui->SearchDownText, ui->SearchDownButton}, {ui->SearchQText, ui->SearchQButton},
+        {ui->SearchEText, ui->SearchEButton},       {ui->SearchLText, ui->SearchLButton},
     };
     for (const auto &[text, button] : searches) {
         if (text->hasFocus()) {
@@ -782,7 +596,7 @@ void TfoProjectProperties::actEnterExecute()
             return;
         }
     }
-    OkButton->click();
+    ui->OkButton->click();
 }
 
 void TfoProjectProperties::actHelpExecute()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QDateEdit;
@@ -20,6 +21,11 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+
+namespace Ui {
+class TfoProjectProperties;
+class TJobLimits;
+}
 
 // The modeless "Project Properties" window of one open project: its
 // figures, the first start point's levels and mask, the limits, filters,
@@ -72,81 +78,17 @@ public:
     // The most rows a search shows.
     static constexpr int MaxRows = 500;
 
-    QTreeWidget *MenuView = nullptr;
-    QStackedWidget *Pages = nullptr;
-    QPushButton *OkButton = nullptr;
-    QPushButton *CancelButton = nullptr;
-
-    // General
-    QLineEdit *NameEdit = nullptr;
-    QLineEdit *CurrentFilesEdit = nullptr;
-    QLineEdit *CurrentSizeEdit = nullptr;
-    QLineEdit *PathEdit = nullptr;
-    QGroupBox *StartGroup = nullptr;
-    QLineEdit *StartUrl = nullptr;
-    QSpinBox *LevelValue = nullptr;
-    QSpinBox *LevelInValue = nullptr;
-    QSpinBox *LevelOutValue = nullptr;
-    QLineEdit *MaskEdit = nullptr;
-    QCheckBox *ExpertCheck = nullptr;
-
-    // Filters
-    QCheckBox *FilesCheck = nullptr;
-    QSpinBox *FilesValue = nullptr;
-    QCheckBox *AfterCheck = nullptr;
-    QDateEdit *AfterDate = nullptr;
-    QCheckBox *BeforeCheck = nullptr;
-    QDateEdit *BeforeDate = nullptr;
-    QCheckBox *MinSizeCheck = nullptr;
-    QSpinBox *MinSizeValue = nullptr;
-    QCheckBox *MaxSizeCheck = nullptr;
-    QSpinBox *MaxSizeValue = nullptr;
-    QCheckBox *TotalCheck = nullptr;
-    QSpinBox *TotalValue = nullptr;
-    QLineEdit *AcceptEdit = nullptr;
-    QLineEdit *RefuseEdit = nullptr;
-
-    // Options
-    QLineEdit *LoginEdit = nullptr;
-    QLineEdit *PasswordEdit = nullptr;
-    QCheckBox *ConfirmCheck = nullptr;
-    QCheckBox *RandomProxyCheck = nullptr;
-    QCheckBox *WaitCheck = nullptr;
-    QSpinBox *WaitValue = nullptr;
-    QCheckBox *CyclicCheck = nullptr;
-
-    // Downloaded
-    QLineEdit *SearchDownText = nullptr;
-    QPushButton *SearchDownButton = nullptr;
-    QTreeWidget *DownList = nullptr;
-    QLineEdit *DownUrl = nullptr;
-    QLineEdit *DownFilename = nullptr;
-    QLineEdit *DownDate = nullptr;
-    QLineEdit *DownSize = nullptr;
-
-    // Queue
-    QLineEdit *SearchQText = nullptr;
-    QPushButton *SearchQButton = nullptr;
-    QTreeWidget *QueueList = nullptr;
-    QPushButton *DeleteQButton = nullptr;
-
-    // Emails and Links
-    QLineEdit *SearchEText = nullptr;
-    QPushButton *SearchEButton = nullptr;
-    QTreeWidget *EmailList = nullptr;
-    QPushButton *ExportEButton = nullptr;
-    QLineEdit *SearchLText = nullptr;
-    QPushButton *SearchLButton = nullptr;
-    QTreeWidget *LinkList = nullptr;
-    QPushButton *ExportLButton = nullptr;
+    // The form's controls, by the names the translator and the tests find
+    // them under.
+    const std::unique_ptr<Ui::TfoProjectProperties> ui;
+    // The e-mail and link pages' export menu.
     QMenu *ExportMenu = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void buildPages();
-    QWidget *addPage(const QString &name);
+    void FormCreate();
     void addNode(const QString &caption, QWidget *page);
     // Keeps the value each control was filled with, to tell a change.
     void remember(std::initializer_list<QWidget *> controls);

@@ -46,7 +46,9 @@ TfoScheduler::TfoScheduler(QWidget *parent)
     FillProjects();
     FillDownloads();
 
-    connect(ui->TasksList, &QListWidget::currentRowChanged, this, &TfoScheduler::TasksListClick);
+    // A mouse click moves the current row before it selects the entry, and
+    // the keys select before they move it: the fields follow the selection.
+    connect(ui->TasksList, &QListWidget::itemSelectionChanged, this, &TfoScheduler::TasksListClick);
     connect(ui->AddButton, &QPushButton::clicked, this, &TfoScheduler::AddTask);
     connect(ui->DeleteButton, &QPushButton::clicked, this, &TfoScheduler::DeleteTask);
     connect(ui->OkButton, &QPushButton::clicked, this, &TfoScheduler::accept);
@@ -104,12 +106,19 @@ const TSchedulerTask *TfoScheduler::Task(int index) const
     return index >= 0 && index < TaskCount() ? m_tasks.at(size_t(index)).get() : nullptr;
 }
 
+int TfoScheduler::SelectedRow() const
+{
+    const QList<QListWidgetItem *> selected = ui->TasksList->selectedItems();
+    if (selected.size() != 1)
+        return -1;
+    const int row = ui->TasksList->row(selected.first());
+    return row < TaskCount() ? row : -1;
+}
+
 TSchedulerTask *TfoScheduler::SelectedTask() const
 {
-    const int row = ui->TasksList->currentRow();
-    if (row < 0 || row >= TaskCount() || !ui->TasksList->item(row)->isSelected())
-        return nullptr;
-    return m_tasks.at(size_t(row)).get();
+    const int row = SelectedRow();
+    return row >= 0 ? m_tasks.at(size_t(row)).get() : nullptr;
 }
 
 void TfoScheduler::LoadTasks()
@@ -158,7 +167,9 @@ void TfoScheduler::FillDownloads()
 
 void TfoScheduler::TasksListClick()
 {
-    RefreshFields();
+    // While an entry is taken out the list and the copies differ.
+    if (!m_filling)
+        RefreshFields();
 }
 
 void TfoScheduler::RefreshFields()
@@ -218,7 +229,7 @@ void TfoScheduler::FieldChanged()
     task->FileName = ui->FileBox->text();
     task->Download = ui->DownloadBox->currentText();
     task->Project = ui->ProjectBox->currentText();
-    ui->TasksList->currentItem()->setText(task->Name);
+    ui->TasksList->item(SelectedRow())->setText(task->Name);
 }
 
 void TfoScheduler::AddTask()
@@ -232,9 +243,9 @@ void TfoScheduler::AddTask()
 
 void TfoScheduler::DeleteTask()
 {
-    if (!SelectedTask())
+    const int row = SelectedRow();
+    if (row < 0)
         return;
-    const int row = ui->TasksList->currentRow();
     // Nothing is selected afterwards, whichever entry the list would move to.
     m_filling = true;
     delete ui->TasksList->takeItem(row);

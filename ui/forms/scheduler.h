@@ -45,6 +45,8 @@ public:
     void accept() override;
 
 private:
+    // The row of the one selected entry, or -1.
+    int SelectedRow() const;
     void LoadTasks();
     void FillProjects();
     void FillDownloads();

@@ -427,7 +427,8 @@ CurlRequest TCurlDownload::makeRequest()
     request.minSplitSize = std::max<qint64>(1, plugin->settingInt(QStringLiteral("MinSplitSize"), 500000));
     request.minDate = MinDate > 0 ? DateCodec::fromDays(MinDate) : QDateTime();
     request.port = m_values.value(QStringLiteral("port")).toInt();
-    request.startDelayMs = int(std::clamp(m_values.value(QStringLiteral("wait")).toInt(), 0, 3600)) * 1000;
+    request.startDelayMs = plugin->spacedStartDelay(
+        Project, int(std::clamp(m_values.value(QStringLiteral("wait")).toInt(), 0, 3600)) * 1000);
     if (Kind == dkFtp) {
         const QString name = TSUtils::UrlExtractFileName(Url).toLower();
         const QStringList ascii = plugin->settingText(QStringLiteral("Ascii"), QStringLiteral(".txt,.htm,.html"))

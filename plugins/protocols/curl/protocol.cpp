@@ -31,6 +31,18 @@ TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits
 {
     EntryCount = qint32(traits.schemes.size());
     Title = traits.title;
+    m_startClock.start();
+}
+
+int TCurlProtocol::spacedStartDelay(const TSProject *project, int waitMs)
+{
+    if (!project || waitMs <= 0)
+        return std::max(0, waitMs);
+    const qint64 now = m_startClock.elapsed();
+    qint64 &next = m_projectStarts[project];
+    const qint64 at = std::max(now, next);
+    next = at + waitMs;
+    return int(at - now);
 }
 
 TCurlProtocol::~TCurlProtocol()

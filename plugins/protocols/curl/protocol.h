@@ -14,6 +14,8 @@
 
 #include <array>
 
+class TSProject;
+
 class TCurlDownload;
 
 // What tells the HTTP plug-in from the FTP plug-in.
@@ -65,6 +67,10 @@ public:
     QString resolvedFolder(const QString &folder);
     // Whether a download of the list other than asking owns the file path.
     bool fileInUse(const QString &path, const TCurlDownload *asking) const;
+    // A project's "wait=" spaces the starts of its downloads that many
+    // milliseconds apart: how long the one starting now waits for its turn.
+    // Without a project the download waits that long itself.
+    int spacedStartDelay(const TSProject *project, int waitMs);
 
     // TPluginCore
     qint32 GetImageIndex(qint32) override { return -1; }
@@ -117,6 +123,9 @@ private:
     QString m_resolvedFor;
     QString m_resolved;
     QElapsedTimer m_resolvedAt;
+    // When each project's next download may start, on m_startClock.
+    QHash<const TSProject *, qint64> m_projectStarts;
+    QElapsedTimer m_startClock;
     // Timers of the plug-in die with it.
     QObject m_timers;
 };

@@ -285,6 +285,8 @@ private slots:
         QCOMPARE(web.links->Mode, int(TSHLinks::ModeFlash));
     }
 
+    // The rows are the addresses the links lead to (a link without "/"
+    // among them), each once; the ticked ones are queued.
     void confirmationKeepsTheTickedLinks()
     {
         ServicesScope services;
@@ -295,26 +297,29 @@ private slots:
         ProjectServices().ConfirmUrls = [&](const QString &urls, const QString &name, QStringList *ticked) {
             shown = urls;
             caption = name;
-            *ticked = QStringList{"b.html"};
+            *ticked = QStringList{"http://h.org/dir/b.html"};
             return accept;
         };
-        const DownloadPtr download = page(QStringLiteral("http://h.org/my page.html"));
-        const QByteArray content("<a href=a.html>a</a><a href=b.html>b</a><a href=c.html>c</a>");
+        const DownloadPtr download = page(QStringLiteral("http://h.org/dir/my page.html"));
+        const QByteArray content("<a href=a.html>a</a><a href=b.html#top>b</a><a href=\"/dir/b.html\">b</a>"
+                                 "<a href=../c.html>c</a><a href=\"#\">top</a>");
         feed(web.links, download.get(), content);
-        QCOMPARE(shown, QStringLiteral("$\"http://h.org/my page.html\",a.html,b.html,c.html"));
+        QCOMPARE(shown, QStringLiteral("$\"http://h.org/dir/my page.html\",http://h.org/dir/a.html,"
+                                       "http://h.org/dir/b.html,http://h.org/dir/b.html,http://h.org/c.html"));
         QCOMPARE(caption, QStringLiteral("Site"));
-        QCOMPARE(web.queued(), QStringList{"http://h.org/b.html"});
+        QCOMPARE(web.queued(), QStringList{"http://h.org/dir/b.html"});
 
         // Cancelled: nothing of the page is queued.
         accept = false;
+        const QByteArray plain("<a href=a.html>a</a><a href=b.html>b</a><a href=c.html>c</a>");
         const DownloadPtr other = page(QStringLiteral("http://h.org/other.html"));
-        feed(web.links, other.get(), content);
+        feed(web.links, other.get(), plain);
         QCOMPARE(web.project->Queue->Count(), 1);
 
         // Without a window the stand-in answers OK with everything ticked.
         ProjectServices().ConfirmUrls = nullptr;
-        feed(web.links, other.get(), content);
-        QCOMPARE(web.project->Queue->Count(), 3);
+        feed(web.links, other.get(), plain);
+        QCOMPARE(web.project->Queue->Count(), 4);
     }
 
     // A second content of the project, analysed while the first pass waits

@@ -85,6 +85,36 @@ private slots:
         QCOMPARE(hotKeys.registered().value(TShortCuts::PopupAddId).modifiers, int(GlobalHotKeys::ModAlt));
     }
 
+    // Modifiers alone make no system-wide hot key, however they were stored:
+    // grabbed, Shift would take every capital letter from every program.
+    void modifiersAloneAreNoHotKey_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("Shift") << "Shift" << false;
+        QTest::newRow("Shift+Alt") << "Shift+Alt" << false;
+        QTest::newRow("Ctrl+Shift+Alt") << "Ctrl+Alt+Shift" << false;
+        QTest::newRow("a key with them") << "Shift+Alt+K" << true;
+    }
+    void modifiersAloneAreNoHotKey()
+    {
+        QFETCH(QString, value);
+        XmlDocument doc;
+        QVERIFY(doc.loadFromData("<Shortcuts/>"));
+        for (const char *name : {"PopupAdd", "DownAdd", "PopupDirect"})
+            doc.root()->addChild(QLatin1String(name))->setAttribute(QStringLiteral("Value"), value);
+        FakeHotKeys hotKeys;
+        TShortCuts shortCuts(&hotKeys, nullptr);
+        shortCuts.LoadFromXml(doc.root());
+        QVERIFY(shortCuts.PopupAddKey() != 0);
+        QTEST(hotKeys.registered().contains(TShortCuts::PopupAddId), "registered");
+        QTEST(hotKeys.registered().contains(TShortCuts::DownAddId), "registered");
+        QTEST(hotKeys.registered().contains(TShortCuts::PopupDirectId), "registered");
+        // Set from the Hotkeys page, the same.
+        shortCuts.SetDownAddKey(VirtualKeys::textToShortCut(QStringLiteral("Ctrl")));
+        QVERIFY(!hotKeys.registered().contains(TShortCuts::DownAddId));
+    }
+
     void modifiersDown_data()
     {
         QTest::addColumn<QList<int>>("held");

@@ -224,6 +224,82 @@ private slots:
         QCOMPARE(explorer.core.directDownloads.last()->Url, QStringLiteral("ftp://server/a/b/sub/"));
     }
 
+    // Folder names with blanks and letters beyond ASCII read as names in the
+    // tree and the address box, while the listings ask for their encoded
+    // addresses; a name holding "%" stays encoded in the box, where it could
+    // not be told from an escape.
+    void namesReadAsTheyAre()
+    {
+        Explorer explorer;
+        FakeDownload *download = explorer.list(QStringLiteral("ftp://server/pub/"));
+        download->ReportValue(QStringLiteral("ftpdirectory"), QStringLiteral("Bilder \u00dcber"));
+        download->ReportValue(QStringLiteral("ftpdirectory"), QStringLiteral("100%"));
+        QTreeWidgetItem *pictures = explorer.node(QStringLiteral("server/pub/Bilder \u00dcber"));
+        QVERIFY(pictures);
+        QVERIFY(explorer.node(QStringLiteral("server/pub/100%")));
+
+        const QString encoded = QStringLiteral("ftp://server/pub/Bilder%20%C3%9Cber/");
+        const QString readable = QStringLiteral("ftp://server/pub/Bilder \u00dcber/");
+        explorer.window->OpenTreeNode(pictures);
+        QCOMPARE(explorer.core.directDownloads.last()->Url, encoded);
+        QCOMPARE(explorer.window->PathBox->currentText(), readable);
+        QCOMPARE(explorer.window->PathBox->itemText(explorer.window->PathBox->count() - 1), readable);
+        // The listing's reports find the node and show it open.
+        explorer.core.directDownloads.last()->ReportStatus(dsDone);
+        QCOMPARE(TfoFtpExplorer::NodeImage(pictures), 0);
+        QCOMPARE(explorer.node(QStringLiteral("server/pub"))->childCount(), 2);
+        // Listed again from the box, or typed as read: the same address.
+        explorer.window->ListDirectory();
+        QCOMPARE(explorer.core.directDownloads.last()->Url, encoded);
+        QCOMPARE(explorer.list(QStringLiteral("server/pub/Bilder \u00dcber"))->Url, encoded);
+        QCOMPARE(explorer.list(QStringLiteral("ftp://server/pub/Bilder%20%c3%9cber"))->Url, encoded);
+
+        explorer.window->OpenTreeNode(explorer.node(QStringLiteral("server/pub/100%")));
+        QCOMPARE(explorer.core.directDownloads.last()->Url, QStringLiteral("ftp://server/pub/100%25/"));
+        QCOMPARE(explorer.window->PathBox->currentText(), QStringLiteral("ftp://server/pub/100%25/"));
+        explorer.window->ListDirectory();
+        QCOMPARE(explorer.core.directDownloads.last()->Url, QStringLiteral("ftp://server/pub/100%25/"));
+        QCOMPARE(explorer.list(QStringLiteral("ftp://server/pub/100%"))->Url, QStringLiteral("ftp://server/pub/100%25/"));
+    }
+
+    // Enter in the address box lists what was typed, even where the history
+    // holds a longer address that begins with it.
+    void enterListsWhatWasTyped()
+    {
+        Explorer explorer;
+        explorer.list(QStringLiteral("ftp://127.0.0.1/pub/docs/"));
+        explorer.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(explorer.window));
+        QLineEdit *edit = explorer.window->PathBox->lineEdit();
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("ftp://127.0.0.1/pub/"));
+        QCOMPARE(edit->text(), QStringLiteral("ftp://127.0.0.1/pub/"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(explorer.core.directDownloads.last()->Url, QStringLiteral("ftp://127.0.0.1/pub/"));
+    }
+
+    // "Add to Favorites", disabled when the menu opened without an address,
+    // comes back with a listing or a chosen favourite, before the menu opens
+    // again.
+    void addToFavoritesFollowsTheAddress()
+    {
+        Explorer explorer;
+        TfoFtpExplorer *window = explorer.window;
+        emit window->mnuFavorites->aboutToShow();
+        QVERIFY(!window->actFavoritesAdd->isEnabled());
+        explorer.list(QStringLiteral("ftp://server/pub/"));
+        QVERIFY(window->actFavoritesAdd->isEnabled());
+
+        window->PathBox->setEditText(QString());
+        emit window->mnuFavorites->aboutToShow();
+        QVERIFY(!window->actFavoritesAdd->isEnabled());
+        QMenu *makers = window->mnuFavorites->actions().at(3)->menu();
+        QVERIFY(makers);
+        makers->actions().first()->trigger();
+        QVERIFY(window->actFavoritesAdd->isEnabled());
+    }
+
     // Rows: type, size by bytes, date and rights as given, and the address
     // of one path segment per name. Names that would leave the folder or
     // hold control characters are refused and logged.

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +37,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <utility>
 
 using namespace NewsRover;
 
@@ -356,6 +359,48 @@ private slots:
         QVERIFY(!explorer.window->HeaderNotifier);
         Explorer::report(download, 30, QStringLiteral("late"));
         QCOMPARE(model->Messages.size(), size_t(1));
+    }
+
+    // With grid lines on, a row keeps its colour (a new message here) and
+    // the selected row is drawn as without them, in the selection's colours.
+    void gridLinesKeepRowColours()
+    {
+        Explorer explorer;
+        explorer.window->OpenGroup(GroupA);
+        FakeDownload *download = explorer.lastDirect();
+        Explorer::report(download, 20, QStringLiteral("plain text"), 100);
+        explorer.window->SetGridLines(true);
+        explorer.window->resize(900, 600);
+        explorer.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(explorer.window));
+        QTreeView *tree = explorer.window->MsgTree;
+        tree->expandAll();
+        const QModelIndex row = explorer.window->Model->index(0, TMessageModel::colSize);
+        QCOMPARE(row.data(Qt::BackgroundRole).value<QColor>(), TMessageModel::NewColour);
+        // The colour most of a cell's pixels have, and its share.
+        const auto dominant = [tree](const QModelIndex &index) {
+            const QImage picture = tree->viewport()->grab().toImage();
+            const QRect cell = tree->visualRect(index).adjusted(2, 2, -2, -2);
+            QHash<QRgb, int> counts;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    ++counts[picture.pixel(x, y)];
+            QRgb most = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(most))
+                    most = it.key();
+            return std::make_pair(QColor(most), cell.isEmpty() ? 0.0 : double(counts.value(most)) / (cell.width() * cell.height()));
+        };
+        QCOMPARE(dominant(row).first, TMessageModel::NewColour);
+        QVERIFY(dominant(row).second > 0.5);
+
+        tree->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QColor selected = dominant(row).first;
+        QVERIFY(selected != TMessageModel::NewColour);
+        if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR"))
+            explorer.window->grab().save(qEnvironmentVariable("SIVANO_GRAB_DIR") + QStringLiteral("/newsexplorer.png"));
+        explorer.window->SetGridLines(false);
+        QCOMPARE(dominant(row).first, selected);
     }
 
     // Opening a second group writes the first one's spool before the

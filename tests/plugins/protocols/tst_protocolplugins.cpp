@@ -4,11 +4,14 @@
 #include "fakehost.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,7 @@ private slots:
     void identityAndSchemes();
     void downloadThroughPlugin();
     void queueKeepsConnectionLimit();
+    void projectWaitSpacesStarts();
     void redirectNeverAutoOpens();
     void notModifiedEndsWithoutTouchingFile();
     void failureIsReportedAndSecretsStayOutOfLog();
@@ -168,6 +172,49 @@ void TestProtocolPlugins::queueKeepsConnectionLimit()
     m_host.options.remove("DownHttp/MaxDownloads");
     for (TPluginDownload *download : downloads)
         download->Free();
+}
+
+// A project's "wait=" is the time between the starts of its downloads, not
+// a delay each takes on its own: three queued together start a second
+// apart. Another project's downloads keep their own turns.
+void TestProtocolPlugins::projectWaitSpacesStarts()
+{
+    m_host.options["DownHttp/MaxDownloads"] = "5";
+    TSProject *const other = reinterpret_cast<TSProject *>(quintptr(0x20));
+    QElapsedTimer clock;
+    QList<TPluginDownload *> downloads;
+    QList<qint64> done;
+    QList<RecordingNotifier *> notifiers;
+    for (int i = 0; i < 4; ++i) {
+        RecordingNotifier *notifier = nullptr;
+        TPluginDownload *download =
+            make(m_httpPlugin, m_http.baseUrl("http") + "/files/name%20with%20spaces.txt?n=" + QString::number(i), &notifier);
+        download->Project = i < 3 ? kSomeProject : other;
+        download->SetSavePath(m_out.filePath(QString("spaced/%1").arg(i)));
+        download->SetValue("wait", "1");
+        done << -1;
+        notifier->onStatus = [&done, &clock, i](quint8 status) {
+            if (status == dsDone)
+                done[i] = clock.elapsed();
+        };
+        downloads << download;
+        notifiers << notifier;
+    }
+    clock.start();
+    m_httpPlugin->ProcessQueue();
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(done.cbegin(), done.cend(), [](qint64 at) { return at >= 0; }), 30000);
+    for (const RecordingNotifier *notifier : notifiers)
+        QCOMPARE(notifier->statuses.last(), quint8(dsDone));
+    // Each start waits for the one before it; the first and the other
+    // project's do not wait.
+    QVERIFY2(done[1] - done[0] >= 900 && done[2] - done[1] >= 900,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(done[0]).arg(done[1]).arg(done[2])));
+    QVERIFY2(done[3] < done[2], qPrintable(QStringLiteral("%1 %2").arg(done[3]).arg(done[2])));
+    m_host.options.remove("DownHttp/MaxDownloads");
+    for (TPluginDownload *download : downloads) {
+        download->Project = nullptr;
+        download->Free();
+    }
 }
 
 void TestProtocolPlugins::redirectNeverAutoOpens()

@@ -59,6 +59,9 @@ private slots:
             << "" << QList<int>{press(Qt::Key_Control, Qt::ControlModifier)} << "Ctrl" << 17;
         QTest::newRow("Alt while Shift is held")
             << "" << QList<int>{press(Qt::Key_Shift), press(Qt::Key_Alt, Qt::ShiftModifier)} << "Shift+Alt" << 0x2012;
+        // Under X the Alt key gives Meta while Shift is down.
+        QTest::newRow("Alt as Meta while Shift is held")
+            << "" << QList<int>{press(Qt::Key_Shift), press(Qt::Key_Meta, Qt::ShiftModifier)} << "Shift+Alt" << 0x2012;
         QTest::newRow("Ctrl+Shift+Alt+P")
             << "" << QList<int>{press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)}
             << "Ctrl+Shift+Alt+P" << 0xE050;
@@ -86,6 +89,83 @@ private slots:
         }
         QTEST(box.text(), "text");
         QTEST(int(box.Shortcut()), "shortcut");
+    }
+
+    // A box for a system-wide hot key: modifiers alone show while held and
+    // go when let go, leaving the combination the box had; a key with them
+    // is taken. Steps are presses, or releases when negative.
+    void keyRequired_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("shortcut");
+        const int shift = press(Qt::Key_Shift);
+        const int altAfterShift = press(Qt::Key_Meta, Qt::ShiftModifier);
+        QTest::newRow("Shift then Alt, held") << "Ctrl+Shift+Alt+P" << QList<int>{shift, altAfterShift}
+                                              << "Shift+Alt" << 0xE050;
+        QTest::newRow("Shift then Alt, let go")
+            << "Ctrl+Shift+Alt+P" << QList<int>{shift, altAfterShift, -altAfterShift, -shift} << "Ctrl+Shift+Alt+P"
+            << 0xE050;
+        QTest::newRow("one modifier let go of two")
+            << "F9" << QList<int>{press(Qt::Key_Control), press(Qt::Key_Shift, Qt::ControlModifier), -shift} << "F9"
+            << 0x78;
+        QTest::newRow("modifiers, then a key")
+            << "F9"
+            << QList<int>{press(Qt::Key_Control), press(Qt::Key_Alt, Qt::ControlModifier),
+                          press(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier), -press(Qt::Key_T),
+                          -press(Qt::Key_Alt), -press(Qt::Key_Control)}
+            << "Ctrl+Alt+T" << 0xC054;
+        QTest::newRow("Ctrl alone on an empty box") << "" << QList<int>{press(Qt::Key_Control), -press(Qt::Key_Control)}
+                                                    << "" << 0;
+    }
+    void keyRequired()
+    {
+        QFETCH(QString, start);
+        QFETCH(QList<int>, steps);
+        TZrHotkey box;
+        box.SetKeyRequired(true);
+        box.SetShortcut(VirtualKeys::textToShortCut(start));
+        for (int step : steps) {
+            const QKeyCombination key = QKeyCombination::fromCombined(step < 0 ? -step : step);
+            if (step < 0)
+                QTest::keyRelease(&box, key.key(), key.keyboardModifiers());
+            else
+                QTest::keyPress(&box, key.key(), key.keyboardModifiers());
+        }
+        QTEST(box.text(), "text");
+        QTEST(int(box.Shortcut()), "shortcut");
+    }
+
+    // Modifiers alone are refused however they reach such a box: set by
+    // the program, left in it when the focus goes, or there before.
+    void keyRequiredRefusesModifiersAlone()
+    {
+        HotkeyWindow shown;
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        TZrHotkey *box = shown.box;
+        box->SetShortcut(0x2012);
+        box->SetKeyRequired(true);
+        QCOMPARE(box->text(), QString());
+        box->SetShortcut(0x10);
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(int(box->Shortcut()), 0);
+
+        box->SetShortcut(0xE050);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyPress(box, Qt::Key_Control);
+        QCOMPARE(box->text(), QStringLiteral("Ctrl"));
+        shown.other->setFocus();
+        QTRY_VERIFY(shown.other->hasFocus());
+        QCOMPARE(box->text(), QStringLiteral("Ctrl+Shift+Alt+P"));
+
+        box->setText(QStringLiteral("shift+alt"));
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        shown.other->setFocus();
+        QTRY_VERIFY(shown.other->hasFocus());
+        QCOMPARE(box->text(), QString());
     }
 
     void nothingIsTyped()

@@ -1,3 +1,4 @@
+#include "common/modalanswer.h"
 #include "common/uiwindowsscope.h"
 #include "core/options.h"
 #include "core/strings.h"
@@ -5,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -112,6 +114,53 @@ private slots:
         dialog->Filter()->setText(QStringLiteral("*/ads/*"));
         button(dialog, "OkButton")->click();
         QCOMPARE(Sucker->Options->Filters.items(), QStringList{"*/ads/*"});
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    // Blanks are no pattern: OK adds nothing and says nothing.
+    void blankPatternAddsNothing()
+    {
+        UiControllerScope scope;
+        Sucker->Options->Filters.clear();
+        Sucker->Windows->showAddFilter(QStringLiteral("http://ads.example.com/a.gif"));
+        QPointer<TfoAddFilter> dialog = openFilterDialog();
+        QVERIFY(dialog);
+        dialog->Filter()->setText(QStringLiteral("   "));
+        button(dialog, "OkButton")->click();
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(scope.Ui->Messages.isEmpty());
+        QVERIFY(Sucker->Options->Filters.isEmpty());
+    }
+
+    // The refusal's message opens over the dialog, which stays on top of
+    // other windows: it is the dialog's own box and stays on top as well.
+    void messageOpensOverTheDialog()
+    {
+        UiControllerScope scope;
+        scope->SetWindowServices(std::make_unique<UiWindowServices>());
+        Sucker->Windows->showAddFilter(QStringLiteral("1234/56.78"));
+        QPointer<TfoAddFilter> dialog = openFilterDialog();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        bool answered = false;
+        answerNextDialog([&](QDialog *box) {
+            answered = true;
+            QVERIFY(qobject_cast<QMessageBox *>(box));
+            QCOMPARE(box->parentWidget(), dialog.data());
+            QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+            QCOMPARE(qobject_cast<QMessageBox *>(box)->text(), Strings::PatternTooWide);
+            if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR")) {
+                const QString folder = qEnvironmentVariable("SIVANO_GRAB_DIR");
+                dialog->grab().save(folder + QStringLiteral("/addfilter.png"));
+                box->grab().save(folder + QStringLiteral("/addfilter-message.png"));
+            }
+            box->accept();
+        });
+        button(dialog, "OkButton")->click();
+        QVERIFY(answered);
+        QVERIFY(dialog && dialog->isVisible());
+        button(dialog, "CancelButton")->click();
         QTRY_VERIFY(dialog.isNull());
     }
 

@@ -18,8 +18,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -470,6 +472,59 @@ private slots:
         ticked.clear();
         QVERIFY(!windows.confirmUrls(Rig::urls(3), QStringLiteral("My project"), &ticked));
         QVERIFY(ticked.isEmpty());
+    }
+
+    // Pages read while a confirmation waits ask for their own, the last one
+    // while the second still waits its turn: one dialog shows at a time, in
+    // the order asked, and each page gets its own answer.
+    void confirmationsOneAtATime()
+    {
+        Rig rig;
+        UiWindowServices windows;
+        const auto page = [](const char *host) {
+            const QString site = QStringLiteral("http://%1.test/").arg(QLatin1String(host));
+            return QStringLiteral("$%1,%2one.zip,%2two.zip").arg(site + QStringLiteral("index.html"), site);
+        };
+        int asked = 0;
+        int mostShown = 0;
+        QStringList captions;
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, this, [&] {
+            QList<TfoAddUrls *> shown;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *form = qobject_cast<TfoAddUrls *>(widget); form && form->isVisible())
+                    shown << form;
+            }
+            mostShown = std::max(mostShown, int(shown.size()));
+            // The user answers once every page has asked.
+            if (shown.size() != 1 || asked < 3)
+                return;
+            captions << shown.first()->windowTitle();
+            QCOMPARE(shown.first()->UrlList()->topLevelItemCount(), 2);
+            shown.first()->UrlList()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+            shown.first()->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
+        });
+        user.start();
+        QList<QStringList> ticked(3);
+        QList<bool> accepted(3, false);
+        QTimer::singleShot(50, this, [&] {
+            ++asked;
+            accepted[1] = windows.confirmUrls(page("b"), QStringLiteral("B"), &ticked[1]);
+        });
+        QTimer::singleShot(150, this, [&] {
+            ++asked;
+            accepted[2] = windows.confirmUrls(page("c"), QStringLiteral("C"), &ticked[2]);
+        });
+        ++asked;
+        accepted[0] = windows.confirmUrls(page("a"), QStringLiteral("A"), &ticked[0]);
+        user.stop();
+        QCOMPARE(captions, (QStringList{"Add Urls - A", "Add Urls - B", "Add Urls - C"}));
+        QCOMPARE(mostShown, 1);
+        QCOMPARE(accepted, (QList<bool>{true, true, true}));
+        QCOMPARE(ticked[0], QStringList{"http://a.test/two.zip"});
+        QCOMPARE(ticked[1], QStringList{"http://b.test/two.zip"});
+        QCOMPARE(ticked[2], QStringList{"http://c.test/two.zip"});
     }
 
     void modelessThroughWindowServices()

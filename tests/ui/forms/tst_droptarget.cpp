@@ -10,6 +10,7 @@
 #include "ui/forms/openforms.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QDir>
 #include <QDropEvent>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include <memory>
@@ -512,6 +514,58 @@ private slots:
         QCOMPARE(f.controller->Options->GetInt(optDropLeft), 140);
         QCOMPARE(f.controller->Options->GetInt(optDropTop), 120);
         SetDropTargetHost({});
+    }
+
+    // A skin larger than the built-in look opens whole on the screen: the
+    // window is placed at the skin picture's size.
+    void largerSkinOpensOnScreen()
+    {
+        Fixture f;
+        QVERIFY(filled(64, 48, qRgb(0, 0, 255)).save(f.skin(QStringLiteral("Big")) + QStringLiteral("Active.bmp"), "BMP"));
+        f.controller->Skins->SetDrop(QStringLiteral("Big"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        f.controller->Options->SetInt(optDropLeft, screen.width() - 40);
+        f.controller->Options->SetInt(optDropTop, screen.height() - 40);
+        ShowDropTarget(true);
+        QVERIFY(DropTarget());
+        QCOMPARE(DropTarget()->size(), QSize(64, 48));
+        QCOMPARE(DropTarget()->pos(), QPoint(screen.width() - 69, 48));
+        QVERIFY(screen.contains(DropTarget()->geometry()));
+        if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR")) {
+            DropTarget()->Update(QStringLiteral("695.7 K"), 695700);
+            DropTarget()->grab().save(qEnvironmentVariable("SIVANO_GRAB_DIR") + QStringLiteral("/droptarget-big.png"));
+        }
+    }
+
+    // The speed hint shows when the pointer rests on the target, although
+    // the target never takes the focus from the user's window.
+    void hintShowsOnHover()
+    {
+        Fixture f;
+        ShowDropTarget(true);
+        TfoDropTarget *target = DropTarget();
+        QVERIFY(target);
+        QVERIFY(QTest::qWaitForWindowExposed(target));
+        // The user works in another window.
+        QWidget work;
+        work.show();
+        work.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&work));
+        QVERIFY(!target->isActiveWindow());
+        target->Update(QStringLiteral("2.5 K"), 2500);
+        QTest::mouseMove(target, QPoint(10, 10));
+        QTest::mouseMove(target, QPoint(12, 12));
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QVERIFY2(QToolTip::text().contains(QStringLiteral("2.5 K")), qPrintable(QToolTip::text()));
+        if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR")) {
+            const QString folder = qEnvironmentVariable("SIVANO_GRAB_DIR");
+            target->grab().save(folder + QStringLiteral("/droptarget.png"));
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->inherits("QTipLabel") && widget->isVisible())
+                    widget->grab().save(folder + QStringLiteral("/droptarget-hint.png"));
+            }
+        }
+        QVERIFY(work.isActiveWindow());
     }
 
     // A skin chosen in the settings reaches the open target; closing it any

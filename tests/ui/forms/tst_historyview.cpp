@@ -281,14 +281,15 @@ private slots:
         QCOMPARE(page.scope->LastUrl, QStringLiteral("http://host/other"));
     }
 
-    // Recent Downloads: the newest ten, newest first; the first history
-    // item is listed too.
+    // Recent Downloads: from the newest back, at most ten; the first history
+    // item is never listed.
     void recentDownloads_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QStringList>("listed");
         QTest::newRow("none") << 0 << QStringList{Strings::MenuNoRecent + QStringLiteral(" (off)")};
-        QTest::newRow("one") << 1 << QStringList{"f0.zip"};
+        QTest::newRow("one") << 1 << QStringList{Strings::MenuNoRecent + QStringLiteral(" (off)")};
+        QTest::newRow("two") << 2 << QStringList{"f1.zip"};
         QStringList twelve;
         for (int i = 11; i >= 2; --i)
             twelve << QStringLiteral("f%1.zip (off)").arg(i);
@@ -300,12 +301,12 @@ private slots:
         QFETCH(QStringList, listed);
         Page page;
         for (int i = 0; i < count; ++i)
-            page.add(QStringLiteral("f%1.zip").arg(i), Today, 0, count == 1);
+            page.add(QStringLiteral("f%1.zip").arg(i), Today, 0, count == 2);
         QMenu menu;
         page.view->FillRecentDownloads(&menu);
         page.view->FillRecentDownloads(&menu);
         QCOMPARE(entries(menu), listed);
-        if (count == 1) {
+        if (count == 2) {
             menu.actions().at(1)->trigger();
             QCOMPARE(page.opened.size(), 1);
         }

@@ -6,6 +6,7 @@
 #include "core/options.h"
 #include "core/sucker.h"
 #include "ui/controls/outlookbar.h"
+#include "ui/forms/detailslist.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
 #include "ui/forms/main.h"
@@ -265,6 +266,44 @@ private slots:
         }
         download->Free();
         QCOMPARE(list->model()->rowCount(), 0);
+    }
+
+    // Each view's panel shows the download focused in that view's list; a
+    // view whose list has none focused, or that has no list, shows nothing.
+    void detailsFollowTheShownList()
+    {
+        MainRig rig(QStringLiteral("<ShowDetails>-1</ShowDetails>"));
+        auto *web = new FakeDownload(QStringLiteral("http://host/page.html"));
+        web->Kind = dkHttp;
+        web->Name = QStringLiteral("page.html");
+        auto *file = new FakeDownload(QStringLiteral("ftp://host/file.bin"));
+        file->Kind = dkFtp;
+        file->Name = QStringLiteral("file.bin");
+        rig.scope->Downloads->attach(web, nullptr);
+        rig.scope->Downloads->attach(file, nullptr);
+        TDownloadViews *views = rig.window->DownloadViews();
+        TDetailsList *details = views->DetailsList();
+        const qint64 webSerial = rig.scope->Downloads->serial(web);
+        const qint64 fileSerial = rig.scope->Downloads->serial(file);
+
+        rig.window->Action(TActionId::actWeb)->trigger();
+        views->HttpTree()->setCurrentIndex(views->HttpTree()->Model()->index(0, 0));
+        QCOMPARE(details->Serial(), webSerial);
+
+        rig.window->Action(TActionId::actFile)->trigger();
+        QCOMPARE(details->Serial(), 0);
+        QVERIFY(details->Lines().isEmpty());
+        views->FtpTree()->setCurrentIndex(views->FtpTree()->Model()->index(0, 0));
+        QCOMPARE(details->Serial(), fileSerial);
+
+        rig.window->Action(TActionId::actWeb)->trigger();
+        QCOMPARE(details->Serial(), webSerial);
+        QCOMPARE(details->Lines().first(), QStringLiteral("page.html - http://host/page.html"));
+
+        rig.window->Action(TActionId::actHistoryAll)->trigger();
+        QCOMPARE(details->Serial(), 0);
+        web->Free();
+        file->Free();
     }
 
     void firstLaunchAndWelcomeFile()

@@ -6,6 +6,7 @@
 #include "core/options.h"
 #include "core/strings.h"
 #include "ui/forms/newjob.h"
+#include "ui_newjob.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,9 +125,9 @@ private slots:
         Rig rig;
         QGuiApplication::clipboard()->setText(clipboard);
         TfoNewJob *wizard = rig.open(preset);
-        QTEST(wizard->UrlEdit->text(), "url");
-        QTEST(wizard->AddPrjUrl->text(), "site");
-        QTEST(wizard->AddFtpUrl->text(), "ftp");
+        QTEST(wizard->ui->UrlEdit->text(), "url");
+        QTEST(wizard->ui->AddPrjUrl->text(), "site");
+        QTEST(wizard->ui->AddFtpUrl->text(), "ftp");
     }
 
     void addressChecks_data()
@@ -165,9 +166,9 @@ private slots:
         Rig rig;
         TfoNewJob *wizard = rig.open();
         wizard->QuickStart(TfoNewJob::TJobKind(kind));
-        QLineEdit *edit = kind == TfoNewJob::jkDownload ? wizard->UrlEdit
-                          : kind == TfoNewJob::jkWeb    ? wizard->AddPrjUrl
-                                                        : wizard->AddFtpUrl;
+        QLineEdit *edit = kind == TfoNewJob::jkDownload ? wizard->ui->UrlEdit
+                          : kind == TfoNewJob::jkWeb    ? wizard->ui->AddPrjUrl
+                                                        : wizard->ui->AddFtpUrl;
         const TfoNewJob::TPage page = wizard->CurrentPage();
         edit->setText(typed);
         wizard->NextButtonClick();
@@ -232,13 +233,13 @@ private slots:
         // download folder.
         Rig rig;
         TfoNewJob *wizard = rig.open();
-        wizard->AddPrjUrl->setText(url);
-        QCOMPARE(wizard->AddPrjName->text(), name);
+        wizard->ui->AddPrjUrl->setText(url);
+        QCOMPARE(wizard->ui->AddPrjName->text(), name);
         if (name.isEmpty()) {
-            QCOMPARE(wizard->AddPrjDirectory->text(), QString());
+            QCOMPARE(wizard->ui->AddPrjDirectory->text(), QString());
         } else {
-            QCOMPARE(wizard->AddPrjDirectory->text(), rig.Downloads + name + QLatin1Char('/'));
-            QVERIFY(FileSafety::liesInside(wizard->AddPrjDirectory->text(), rig.Downloads));
+            QCOMPARE(wizard->ui->AddPrjDirectory->text(), rig.Downloads + name + QLatin1Char('/'));
+            QVERIFY(FileSafety::liesInside(wizard->ui->AddPrjDirectory->text(), rig.Downloads));
         }
     }
 
@@ -246,19 +247,19 @@ private slots:
     {
         Rig rig;
         TfoNewJob *wizard = rig.open();
-        wizard->UrlEdit->setText(QStringLiteral("http://example.com/dir/file.zip"));
-        QCOMPARE(wizard->DestinationBox->text(), rig.Downloads + QStringLiteral("file.zip"));
-        wizard->UrlEdit->setText(QStringLiteral("http://example.com/../..%2F..%2Fpasswd"));
-        QVERIFY(FileSafety::liesInside(wizard->DestinationBox->text(), rig.Downloads)
-                || wizard->DestinationBox->text().isEmpty());
-        wizard->AddFtpUrl->setText(QStringLiteral("ftp://ftp.gnu.org/pub/"));
-        QCOMPARE(wizard->AddFtpName->text(), QStringLiteral("gnu"));
-        QCOMPARE(wizard->AddFtpDirectory->text(), rig.Downloads + QStringLiteral("gnu/"));
-        wizard->AddFtpName->setText(QStringLiteral("mine"));
-        QCOMPARE(wizard->AddFtpDirectory->text(), rig.Downloads + QStringLiteral("mine/"));
-        wizard->NNTPSearch->setText(QStringLiteral("alt/../x"));
-        QCOMPARE(wizard->AddNntpName->text(), QStringLiteral("alt_.._x"));
-        QCOMPARE(wizard->AddNntpDirectory->text(), rig.Downloads + QStringLiteral("alt_.._x/"));
+        wizard->ui->UrlEdit->setText(QStringLiteral("http://example.com/dir/file.zip"));
+        QCOMPARE(wizard->ui->DestinationBox->text(), rig.Downloads + QStringLiteral("file.zip"));
+        wizard->ui->UrlEdit->setText(QStringLiteral("http://example.com/../..%2F..%2Fpasswd"));
+        QVERIFY(FileSafety::liesInside(wizard->ui->DestinationBox->text(), rig.Downloads)
+                || wizard->ui->DestinationBox->text().isEmpty());
+        wizard->ui->AddFtpUrl->setText(QStringLiteral("ftp://ftp.gnu.org/pub/"));
+        QCOMPARE(wizard->ui->AddFtpName->text(), QStringLiteral("gnu"));
+        QCOMPARE(wizard->ui->AddFtpDirectory->text(), rig.Downloads + QStringLiteral("gnu/"));
+        wizard->ui->AddFtpName->setText(QStringLiteral("mine"));
+        QCOMPARE(wizard->ui->AddFtpDirectory->text(), rig.Downloads + QStringLiteral("mine/"));
+        wizard->ui->NNTPSearch->setText(QStringLiteral("alt/../x"));
+        QCOMPARE(wizard->ui->AddNntpName->text(), QStringLiteral("alt_.._x"));
+        QCOMPARE(wizard->ui->AddNntpDirectory->text(), rig.Downloads + QStringLiteral("alt_.._x/"));
     }
 
     // The chain of pages of each kind, with the state of every button.
@@ -289,24 +290,24 @@ private slots:
         QFETCH(QList<int>, pages);
         Rig rig;
         TfoNewJob *wizard = rig.open(QStringLiteral("ftp://ftp.example.com/pub/"));
-        wizard->AddPrjUrl->setText(QStringLiteral("http://www.example.com/"));
-        wizard->LocalCopy->setChecked(localCopy);
-        wizard->ExtractLinks->setChecked(!localCopy);
-        wizard->FtpLocalCopy->setChecked(localCopy);
-        wizard->FtpListFiles->setChecked(!localCopy);
+        wizard->ui->AddPrjUrl->setText(QStringLiteral("http://www.example.com/"));
+        wizard->ui->LocalCopy->setChecked(localCopy);
+        wizard->ui->ExtractLinks->setChecked(!localCopy);
+        wizard->ui->FtpLocalCopy->setChecked(localCopy);
+        wizard->ui->FtpListFiles->setChecked(!localCopy);
         QCOMPARE(wizard->CurrentPage(), TfoNewJob::pgChoose);
-        QVERIFY(!wizard->PreviousButton->isEnabled());
-        QVERIFY(!wizard->TerminateButton->isEnabled());
-        QVERIFY(wizard->NextButton->isEnabled());
+        QVERIFY(!wizard->ui->PreviousButton->isEnabled());
+        QVERIFY(!wizard->ui->TerminateButton->isEnabled());
+        QVERIFY(wizard->ui->NextButton->isEnabled());
 
         wizard->QuickStart(TfoNewJob::TJobKind(kind));
         for (int i = 0; i < pages.size(); ++i) {
             QCOMPARE(int(wizard->CurrentPage()), pages.at(i));
-            QVERIFY(wizard->PreviousButton->isEnabled());
-            QVERIFY(wizard->TerminateButton->isEnabled());
-            QCOMPARE(wizard->NextButton->isEnabled(), i + 1 < pages.size());
-            QCOMPARE(wizard->Pages->currentWidget(), wizard->Pages->widget(pages.at(i)));
-            QVERIFY(!wizard->TitleLabel->text().isEmpty());
+            QVERIFY(wizard->ui->PreviousButton->isEnabled());
+            QVERIFY(wizard->ui->TerminateButton->isEnabled());
+            QCOMPARE(wizard->ui->NextButton->isEnabled(), i + 1 < pages.size());
+            QCOMPARE(wizard->ui->Pages->currentWidget(), wizard->ui->Pages->widget(pages.at(i)));
+            QVERIFY(!wizard->ui->TitleLabel->text().isEmpty());
             if (i + 1 < pages.size())
                 wizard->NextButtonClick();
         }
@@ -315,14 +316,14 @@ private slots:
         for (int i = int(pages.size()) - 1; i > 0; --i) {
             wizard->PreviousButtonClick();
             QCOMPARE(int(wizard->CurrentPage()), pages.at(i - 1));
-            QVERIFY(wizard->NextButton->isEnabled());
+            QVERIFY(wizard->ui->NextButton->isEnabled());
         }
         wizard->PreviousButtonClick();
         QCOMPARE(wizard->CurrentPage(), TfoNewJob::pgChoose);
-        QVERIFY(!wizard->PreviousButton->isEnabled());
-        QVERIFY(!wizard->TerminateButton->isEnabled());
-        QVERIFY(wizard->NextButton->isEnabled());
-        QCOMPARE(wizard->TitleLabel->text(), Strings::NewChoose);
+        QVERIFY(!wizard->ui->PreviousButton->isEnabled());
+        QVERIFY(!wizard->ui->TerminateButton->isEnabled());
+        QVERIFY(wizard->ui->NextButton->isEnabled());
+        QCOMPARE(wizard->ui->TitleLabel->text(), Strings::NewChoose);
     }
 
     // The project file box: on the last page preset with the kind's folder
@@ -350,8 +351,8 @@ private slots:
 
         TfoNewJob *second = rig.open(QStringLiteral("http://www.example.com/"));
         second->QuickStart(TfoNewJob::jkWeb);
-        second->LocalCopy->setChecked(false);
-        second->ExtractEmails->setChecked(true);
+        second->ui->LocalCopy->setChecked(false);
+        second->ui->ExtractEmails->setChecked(true);
         for (int i = 0; i < 3; ++i)
             second->NextButtonClick();
         QCOMPARE(second->CurrentPage(), TfoNewJob::pgSite4);
@@ -368,17 +369,17 @@ private slots:
         TfoNewJob *wizard = rig.open(QStringLiteral("http://www.example.com/"));
         wizard->QuickStart(TfoNewJob::jkWeb);
         wizard->NextButtonClick();
-        wizard->LocalCopy->setChecked(false);
+        wizard->ui->LocalCopy->setChecked(false);
         wizard->NextButtonClick();
         QCOMPARE(wizard->CurrentPage(), TfoNewJob::pgSite2);
         QCOMPARE(rig.windows().Messages.last(), Strings::NewErrorCopy);
-        wizard->ExtractLinks->setChecked(true);
+        wizard->ui->ExtractLinks->setChecked(true);
         wizard->NextButtonClick();
-        wizard->AddPrjName->clear();
+        wizard->ui->AddPrjName->clear();
         wizard->NextButtonClick();
         QCOMPARE(rig.windows().Messages.last(), Strings::NewErrorPrj);
-        wizard->AddPrjName->setText(QStringLiteral("x"));
-        wizard->AddPrjDirectory->clear();
+        wizard->ui->AddPrjName->setText(QStringLiteral("x"));
+        wizard->ui->AddPrjDirectory->clear();
         wizard->NextButtonClick();
         QCOMPARE(rig.windows().Messages.last(), Strings::NewErrorDir);
         QCOMPARE(wizard->CurrentPage(), TfoNewJob::pgSite3);
@@ -386,7 +387,7 @@ private slots:
 
         TfoNewJob *ftp = rig.open(QStringLiteral("ftp://ftp.example.com/"));
         ftp->QuickStart(TfoNewJob::jkFtp);
-        ftp->FtpLocalCopy->setChecked(false);
+        ftp->ui->FtpLocalCopy->setChecked(false);
         ftp->NextButtonClick();
         QCOMPARE(rig.windows().Messages.last(), Strings::NewErrorList);
         QCOMPARE(ftp->CurrentPage(), TfoNewJob::pgFtp1);
@@ -395,7 +396,7 @@ private slots:
         news->QuickStart(TfoNewJob::jkNews);
         news->NextButtonClick();
         QCOMPARE(rig.windows().Messages.last(), Strings::NewNoGroup);
-        news->NNTPServer->setCurrentIndex(-1);
+        news->ui->NNTPServer->setCurrentIndex(-1);
         news->NextButtonClick();
         QCOMPARE(rig.windows().Messages.last(), Strings::NewNoServer);
         QCOMPARE(news->CurrentPage(), TfoNewJob::pgNntp);
@@ -422,15 +423,15 @@ private slots:
     {
         Rig rig;
         TfoNewJob *wizard = rig.open();
-        QCOMPARE(wizard->HttpProxy->count(), 3);
-        QCOMPARE(wizard->HttpProxy->itemText(0), QString());
-        QCOMPARE(wizard->HttpProxy->currentText(), QStringLiteral("Office"));
-        QCOMPARE(wizard->AddPrjProxy->currentText(), QStringLiteral("Office"));
+        QCOMPARE(wizard->ui->HttpProxy->count(), 3);
+        QCOMPARE(wizard->ui->HttpProxy->itemText(0), QString());
+        QCOMPARE(wizard->ui->HttpProxy->currentText(), QStringLiteral("Office"));
+        QCOMPARE(wizard->ui->AddPrjProxy->currentText(), QStringLiteral("Office"));
         // No "Current": the empty entry.
-        QCOMPARE(wizard->FtpProxy->currentIndex(), 0);
-        QCOMPARE(wizard->AddFtpProxy->itemText(1), QStringLiteral("Gate"));
-        QCOMPARE(wizard->NNTPServer->count(), 2);
-        QCOMPARE(wizard->NNTPServer->currentText(), QStringLiteral("news.example"));
+        QCOMPARE(wizard->ui->FtpProxy->currentIndex(), 0);
+        QCOMPARE(wizard->ui->AddFtpProxy->itemText(1), QStringLiteral("Gate"));
+        QCOMPARE(wizard->ui->NNTPServer->count(), 2);
+        QCOMPARE(wizard->ui->NNTPServer->currentText(), QStringLiteral("news.example"));
     }
 
     void searchGroups_data()
@@ -465,10 +466,10 @@ private slots:
         wizard->FilterLow->setChecked(low);
         wizard->FilterHigh->setChecked(high);
         wizard->SearchGroups(terms);
-        QTEST(names(wizard->SearchBox), "found");
+        QTEST(names(wizard->ui->SearchBox), "found");
         QVERIFY(rig.windows().Messages.isEmpty());
-        QCOMPARE(TfoNewJob::GroupAddress(wizard->SearchBox->topLevelItem(0)),
-                 QStringLiteral("news://news.example/") + wizard->SearchBox->topLevelItem(0)->text(0));
+        QCOMPARE(TfoNewJob::GroupAddress(wizard->ui->SearchBox->topLevelItem(0)),
+                 QStringLiteral("news://news.example/") + wizard->ui->SearchBox->topLevelItem(0)->text(0));
     }
 
     void searchLimitsAndBrokenFiles()
@@ -482,12 +483,12 @@ private slots:
         wizard->show();
         wizard->QuickStart(TfoNewJob::jkNews);
         QApplication::setActiveWindow(wizard);
-        wizard->NNTPSearch->setText(QStringLiteral("group"));
-        wizard->NNTPSearch->setFocus();
-        QTRY_VERIFY(wizard->NNTPSearch->hasFocus());
-        QTest::keyClick(wizard->NNTPSearch, Qt::Key_Return);  // Enter in the search text searches
+        wizard->ui->NNTPSearch->setText(QStringLiteral("group"));
+        wizard->ui->NNTPSearch->setFocus();
+        QTRY_VERIFY(wizard->ui->NNTPSearch->hasFocus());
+        QTest::keyClick(wizard->ui->NNTPSearch, Qt::Key_Return);  // Enter in the search text searches
         QCOMPARE(wizard->CurrentPage(), TfoNewJob::pgNntp);
-        QCOMPARE(wizard->SearchBox->topLevelItemCount(), TfoNewJob::MaxSearchRows);
+        QCOMPARE(wizard->ui->SearchBox->topLevelItemCount(), TfoNewJob::MaxSearchRows);
         QCOMPARE(rig.windows().Messages, QStringList{Strings::SearchRefine});
 
         // A record cut in the middle: the ones before it count.
@@ -495,7 +496,7 @@ private slots:
         data += groupListRecord(QStringLiteral("alt.third"), 3).left(8);
         QVERIFY(writeGroupList(rig.GroupFile, data));
         wizard->SearchGroups({QStringLiteral("alt")});
-        QCOMPARE(names(wizard->SearchBox), (QStringList{"alt.first", "alt.second"}));
+        QCOMPARE(names(wizard->ui->SearchBox), (QStringList{"alt.first", "alt.second"}));
 
         // No list yet: the user is asked to fetch it; with no news plug-in
         // nothing is fetched and nothing breaks.
@@ -503,16 +504,16 @@ private slots:
         rig.windows().Messages.clear();
         wizard->SearchGroups({QStringLiteral("alt")});
         QCOMPARE(rig.windows().Questions, QStringList{Strings::NewDownGroup});
-        QCOMPARE(wizard->SearchBox->topLevelItemCount(), 0);
+        QCOMPARE(wizard->ui->SearchBox->topLevelItemCount(), 0);
         QVERIFY(!wizard->ListNotifier);
         QVERIFY(rig.windows().Messages.isEmpty());
 
         // The list file is looked for in the program folder as well.
-        wizard->NNTPServer->setCurrentIndex(1);
+        wizard->ui->NNTPServer->setCurrentIndex(1);
         QVERIFY(writeGroupList(rig.Scope.Folder.filePath(QStringLiteral("missing.grp")),
                                groupListBytes({{"alt.here", 1}})));
         wizard->SearchGroups({QStringLiteral("here")});
-        QCOMPARE(names(wizard->SearchBox), QStringList{"alt.here"});
+        QCOMPARE(names(wizard->ui->SearchBox), QStringList{"alt.here"});
     }
 
     void choosingGroups()
@@ -521,26 +522,27 @@ private slots:
         QVERIFY(writeGroupList(rig.GroupFile, groupListBytes({{"alt.a", 1}, {"alt.b", 2}, {"alt.c", 3}})));
         TfoNewJob *wizard = rig.open();
         wizard->SearchGroups({QStringLiteral("alt")});
-        tick(wizard->SearchBox, 0);
-        tick(wizard->SearchBox, 2);
+        tick(wizard->ui->SearchBox, 0);
+        tick(wizard->ui->SearchBox, 2);
         wizard->SearchBoxClick();
-        QCOMPARE(names(wizard->GroupBox), (QStringList{"alt.c", "alt.a"}));
-        QCOMPARE(names(wizard->SearchBox), QStringList{"alt.b"});
-        QCOMPARE(wizard->GroupBox->topLevelItem(0)->checkState(0), Qt::Checked);
-        QCOMPARE(TfoNewJob::GroupAddress(wizard->GroupBox->topLevelItem(0)), QStringLiteral("news://news.example/alt.c"));
+        QCOMPARE(names(wizard->ui->GroupBox), (QStringList{"alt.c", "alt.a"}));
+        QCOMPARE(names(wizard->ui->SearchBox), QStringList{"alt.b"});
+        QCOMPARE(wizard->ui->GroupBox->topLevelItem(0)->checkState(0), Qt::Checked);
+        QCOMPARE(TfoNewJob::GroupAddress(wizard->ui->GroupBox->topLevelItem(0)),
+                 QStringLiteral("news://news.example/alt.c"));
 
         // The same group found and moved again stays one row.
         wizard->SearchGroups({QStringLiteral("alt.a")});
-        tick(wizard->SearchBox, 0);
+        tick(wizard->ui->SearchBox, 0);
         wizard->SearchBoxClick();
-        QCOMPARE(names(wizard->GroupBox), (QStringList{"alt.c", "alt.a"}));
-        QCOMPARE(wizard->SearchBox->topLevelItemCount(), 0);
+        QCOMPARE(names(wizard->ui->GroupBox), (QStringList{"alt.c", "alt.a"}));
+        QCOMPARE(wizard->ui->SearchBox->topLevelItemCount(), 0);
 
         // A tick by the user moves the row once the view is done.
         wizard->SearchGroups({QStringLiteral("alt.b")});
-        tick(wizard->SearchBox, 0);
-        QTRY_COMPARE(wizard->SearchBox->topLevelItemCount(), 0);
-        QCOMPARE(wizard->GroupBox->topLevelItemCount(), 3);
+        tick(wizard->ui->SearchBox, 0);
+        QTRY_COMPARE(wizard->ui->SearchBox->topLevelItemCount(), 0);
+        QCOMPARE(wizard->ui->GroupBox->topLevelItemCount(), 3);
     }
 
     void helpScripts()
@@ -567,18 +569,18 @@ private slots:
     {
         Rig rig;
         TfoNewJob *wizard = rig.open();
-        QTreeWidget *list = wizard->SiteAccept->List;
+        QTreeWidget *list = wizard->ui->Accept->List;
         QCOMPARE(list->topLevelItemCount(), 7);
         QCOMPARE(list->topLevelItem(1)->text(0), Strings::ExtExecs);
         QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral(".exe,.com"));
-        QCOMPARE(wizard->SiteAccept->Extensions(), QStringList());
-        wizard->SiteAccept->PredefinedButton->setChecked(true);
+        QCOMPARE(wizard->ui->Accept->Extensions(), QStringList());
+        wizard->ui->Accept->PredefinedButton->setChecked(true);
         tick(list, 1);
         tick(list, 6);
-        QCOMPARE(wizard->SiteAccept->Extensions(), (QStringList{".EXE", ".COM", ".JS", ".VBS"}));
-        wizard->SiteRefuse->CustomButton->setChecked(true);
-        wizard->SiteRefuse->CustomText->setText(QStringLiteral(".tmp, .Bak"));
-        QCOMPARE(wizard->SiteRefuse->Extensions(), (QStringList{".TMP", ".BAK"}));
+        QCOMPARE(wizard->ui->Accept->Extensions(), (QStringList{".EXE", ".COM", ".JS", ".VBS"}));
+        wizard->ui->Refuse->CustomButton->setChecked(true);
+        wizard->ui->Refuse->CustomText->setText(QStringLiteral(".tmp, .Bak"));
+        QCOMPARE(wizard->ui->Refuse->Extensions(), (QStringList{".TMP", ".BAK"}));
     }
 
     // Closing the wizard in the middle of a search ends the search.
@@ -600,7 +602,7 @@ private slots:
         if (wizard->isVisible() && took.elapsed() < 2 * TfoNewJob::SearchEventsMs)
             QSKIP("the search ended before it let events through");
         QVERIFY(!wizard->isVisible());
-        QCOMPARE(wizard->SearchBox->topLevelItemCount(), 0);
+        QCOMPARE(wizard->ui->SearchBox->topLevelItemCount(), 0);
     }
 
     // A look at the pages a user sees most.

@@ -14,6 +14,8 @@
 #include "core/options.h"
 #include "core/strings.h"
 #include "ui/forms/newjob.h"
+#include "ui_joblimits.h"
+#include "ui_newjob.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +38,7 @@ using Setup = std::function<void(TfoNewJob *)>;
 
 void addGroup(TfoNewJob *wizard, const QString &name, bool ticked)
 {
-    auto *row = new QTreeWidgetItem(wizard->GroupBox, {name, QStringLiteral("10")});
+    auto *row = new QTreeWidgetItem(wizard->ui->GroupBox, {name, QStringLiteral("10")});
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
     row->setData(0, Qt::UserRole + 1, QStringLiteral("news://news.example/") + name);
@@ -163,69 +165,69 @@ private slots:
             << QStringList{"TSHLinks", "on", "-1/-1/0", "0", "0", "", "Office", "3", "0", "http://www.example.com/"};
         QTest::newRow("sizes in kilobytes")
             << web << Setup([](TfoNewJob *w) {
-                   w->Limits->MinSizeCheck->setChecked(true);
-                   w->Limits->TotalCheck->setChecked(true);
-                   w->Limits->MaxSizeCheck->setChecked(true);
-                   w->Limits->MaxSizeValue->setValue(10000000);
-                   w->Limits->FilesCheck->setChecked(true);
-                   w->Limits->FilesValue->setValue(25);
+                   w->ui->Limits->ui->MinSizeCheck->setChecked(true);
+                   w->ui->Limits->ui->TotalCheck->setChecked(true);
+                   w->ui->Limits->ui->MaxSizeCheck->setChecked(true);
+                   w->ui->Limits->ui->MaxSizeValue->setValue(10000000);
+                   w->ui->Limits->ui->FilesCheck->setChecked(true);
+                   w->ui->Limits->ui->FilesValue->setValue(25);
                })
             << QStringList{"MinFileSize", "MaxSize", "MaxFileSize", "MaxFiles"}
             << QStringList{"10240", "204800000", "10240000000", "25"};
         QTest::newRow("a date limit") << web << Setup([](TfoNewJob *w) {
-            w->Limits->AfterCheck->setChecked(true);
-            w->Limits->AfterDate->setDate(QDate(2020, 5, 17));
+            w->ui->Limits->ui->AfterCheck->setChecked(true);
+            w->ui->Limits->ui->AfterDate->setDate(QDate(2020, 5, 17));
         }) << QStringList{"MinDate"} << QStringList{"2020-05-17"};
         QTest::newRow("predefined extensions")
             << web << Setup([](TfoNewJob *w) {
-                   w->SiteAccept->PredefinedButton->setChecked(true);
-                   w->SiteAccept->List->topLevelItem(1)->setCheckState(0, Qt::Checked);
-                   w->SiteAccept->List->topLevelItem(6)->setCheckState(0, Qt::Checked);
-                   w->SiteRefuse->CustomButton->setChecked(true);
-                   w->SiteRefuse->CustomText->setText(QStringLiteral(".tmp,.Bak"));
+                   w->ui->Accept->PredefinedButton->setChecked(true);
+                   w->ui->Accept->List->topLevelItem(1)->setCheckState(0, Qt::Checked);
+                   w->ui->Accept->List->topLevelItem(6)->setCheckState(0, Qt::Checked);
+                   w->ui->Refuse->CustomButton->setChecked(true);
+                   w->ui->Refuse->CustomText->setText(QStringLiteral(".tmp,.Bak"));
                })
             << QStringList{"AcceptFormats", "DenyFormats"} << QStringList{".EXE,.COM,.JS,.VBS", ".TMP,.BAK"};
         QTest::newRow("links only") << web << Setup([](TfoNewJob *w) {
-            w->LocalCopy->setChecked(false);
-            w->ExtractLinks->setChecked(true);
+            w->ui->LocalCopy->setChecked(false);
+            w->ui->ExtractLinks->setChecked(true);
         }) << QStringList{"SaveFiles", "Handlers"} << QStringList{"off", "TSHLinks"};
         QTest::newRow("e-mails, levels, login, wait")
             << web << Setup([](TfoNewJob *w) {
-                   w->ExtractEmails->setChecked(true);
-                   w->LevelCheck->setChecked(true);
-                   w->LevelValue->setValue(7);
-                   w->LevelInCheck->setChecked(true);
-                   w->LevelOutCheck->setChecked(false);
-                   w->AddPrjLogin->setText(QStringLiteral("me"));
-                   w->AddPrjPassword->setText(QStringLiteral("se cret"));
-                   w->AddPrjPriority->setCurrentIndex(4);
-                   w->WaitCheck->setChecked(true);
-                   w->WaitValue->setValue(5);
-                   w->AddPrjProxy->setCurrentIndex(0);
+                   w->ui->ExtractEmails->setChecked(true);
+                   w->ui->LevelCheck->setChecked(true);
+                   w->ui->LevelValue->setValue(7);
+                   w->ui->LevelInCheck->setChecked(true);
+                   w->ui->LevelOutCheck->setChecked(false);
+                   w->ui->AddPrjLogin->setText(QStringLiteral("me"));
+                   w->ui->AddPrjPassword->setText(QStringLiteral("se cret"));
+                   w->ui->AddPrjPriority->setCurrentIndex(4);
+                   w->ui->WaitCheck->setChecked(true);
+                   w->ui->WaitValue->setValue(5);
+                   w->ui->AddPrjProxy->setCurrentIndex(0);
                })
             << QStringList{"Handlers", "Levels", "Login", "Priority", "Wait", "Proxy"}
             << QStringList{"TSHLinks,TSHEmail", "7/5/-1", "me:se cret", "5", "5", ""};
         QTest::newRow("ftp list only") << ftp << Setup([](TfoNewJob *w) {
-            w->FtpLocalCopy->setChecked(false);
-            w->FtpListFiles->setChecked(true);
-            w->FtpLevelCheck->setChecked(true);
-            w->FtpLevelValue->setValue(3);
+            w->ui->FtpLocalCopy->setChecked(false);
+            w->ui->FtpListFiles->setChecked(true);
+            w->ui->FtpLevelCheck->setChecked(true);
+            w->ui->FtpLevelValue->setValue(3);
         }) << QStringList{"SaveFiles", "Handlers", "Levels", "StartPoints", "Proxy"}
            << QStringList{"off", "TSHLinks,TSHFiles", "3", "ftp://ftp.example.com/pub/", "Gate"};
         QTest::newRow("news groups") << news << Setup([](TfoNewJob *w) {
             addGroup(w, QStringLiteral("alt.a"), true);
             addGroup(w, QStringLiteral("alt.b"), false);
             addGroup(w, QStringLiteral("alt.c"), true);
-            w->CollectEmails->setChecked(true);
-            w->ExtractNewsLinks->setChecked(true);
-            w->Cyclic->setChecked(true);
+            w->ui->CollectEmails->setChecked(true);
+            w->ui->ExtractNewsLinks->setChecked(true);
+            w->ui->Cyclic->setChecked(true);
         }) << QStringList{"StartPoints", "Handlers", "Binaries", "SaveFiles", "Cyclic"}
            << QStringList{"news://news.example/alt.a news://news.example/alt.b news://news.example/alt.c",
                           "TSHNewsLinks,TSHEmail", "on", "on", "on"};
         QTest::newRow("news without binaries") << news << Setup([](TfoNewJob *w) {
             addGroup(w, QStringLiteral("alt.a"), true);
-            w->ExtractBinaries->setChecked(false);
-            w->CollectEmails->setChecked(true);
+            w->ui->ExtractBinaries->setChecked(false);
+            w->ui->CollectEmails->setChecked(true);
         }) << QStringList{"Binaries", "SaveFiles", "Handlers"} << QStringList{"off", "off", "TSHEmail"};
     }
     void projects()
@@ -239,7 +241,7 @@ private slots:
                                                      : QStringLiteral("http://www.example.com/");
         TfoNewJob *wizard = rig.open(TfoNewJob::TJobKind(kind), url);
         if (kind == TfoNewJob::jkNews)
-            wizard->AddNntpName->setText(QStringLiteral("groups"));
+            wizard->ui->AddNntpName->setText(QStringLiteral("groups"));
         setup(wizard);
         const QString folder = rig.Downloads + QStringLiteral("job/");
         QVERIFY(QDir().mkpath(folder));
@@ -284,11 +286,11 @@ private slots:
     {
         Rig rig;
         TfoNewJob *wizard = rig.open(TfoNewJob::jkDownload, QStringLiteral("http://www.example.com/f.zip?hold=1"));
-        wizard->DestinationBox->setText(rig.Downloads + QStringLiteral("mine.zip"));
-        wizard->PriorityBox->setCurrentIndex(3);
-        wizard->AddLogin->setText(QStringLiteral("me"));
-        wizard->AddPassword->setText(QStringLiteral("pw"));
-        wizard->AddReferer->setText(QStringLiteral("http://ref.example/"));
+        wizard->ui->DestinationBox->setText(rig.Downloads + QStringLiteral("mine.zip"));
+        wizard->ui->PriorityBox->setCurrentIndex(3);
+        wizard->ui->AddLogin->setText(QStringLiteral("me"));
+        wizard->ui->AddPassword->setText(QStringLiteral("pw"));
+        wizard->ui->AddReferer->setText(QStringLiteral("http://ref.example/"));
         wizard->CreateJob();
         QCOMPARE(rig.Scope->Downloads->count(), 1);
         TPluginDownload *download = rig.Scope->Downloads->find(rig.Scope->Downloads->serials().first());
@@ -305,7 +307,7 @@ private slots:
     {
         Rig rig;
         TfoNewJob *wizard = rig.open(TfoNewJob::jkDownload, QStringLiteral("gopher://example.com/f"));
-        wizard->UrlEdit->setText(QStringLiteral("gopher://example.com/f"));
+        wizard->ui->UrlEdit->setText(QStringLiteral("gopher://example.com/f"));
         wizard->CreateJob();
         QCOMPARE(rig.Scope->Downloads->count(), 0);
         QCOMPARE(rig.Scope->Projects->Count(), 0);

@@ -98,6 +98,27 @@ public:
     std::unique_ptr<TfoOptions> Dialog;
 };
 
+// Shortcuts of their own on the given hot keys while a test runs; the
+// controller's go aside (the pop-up killer keeps pointing at them) and come
+// back after.
+class ShortCutsOn
+{
+public:
+    ShortCutsOn(Rig &rig, GlobalHotKeys *keys)
+        : m_slot(rig.Scope->ShortCuts)
+        , m_own(std::move(rig.Scope->ShortCuts))
+    {
+        m_slot = std::make_unique<TShortCuts>(keys, nullptr);
+    }
+    ~ShortCutsOn() { m_slot = std::move(m_own); }
+    ShortCutsOn(const ShortCutsOn &) = delete;
+    ShortCutsOn &operator=(const ShortCutsOn &) = delete;
+
+private:
+    std::unique_ptr<TShortCuts> &m_slot;
+    std::unique_ptr<TShortCuts> m_own;
+};
+
 QStringList itemTexts(const QComboBox *box)
 {
     QStringList texts;
@@ -284,7 +305,8 @@ private slots:
         QVERIFY(!rig.child<QWidget>("FilterPanel")->isEnabled());
         rig.child<QCheckBox>("AdFiltering")->click();
         // Each pattern is typed into the add-filter dialog, which the button
-        // opens modally; one it refuses stays open and is cancelled.
+        // opens modally; one it refuses stays open and is cancelled. Blanks
+        // are no pattern: the dialog closes and nothing is added.
         int refused = 0;
         for (const char *typed : {"   ", "*BANNER*", "**", "  *ad*.gif "}) {
             QString caption;
@@ -302,7 +324,7 @@ private slots:
             rig.child<QPushButton>("AddFilterButton")->click();
             QCOMPARE(caption, QStringLiteral("Add Filter"));
         }
-        QCOMPARE(refused, 2);
+        QCOMPARE(refused, 1);
         QCOMPARE(rig.list("FilterBox")->Items(), QStringList({"*banner*", "*ad*.gif"}));
         rig.Dialog->WriteSettings();
         QCOMPARE(rig.options().Filters.items(), QStringList({"*banner*", "*ad*.gif"}));
@@ -374,15 +396,7 @@ private slots:
     {
         RecordingHotKeys keys;
         Rig rig;
-        // The controller's own shortcuts go aside while this test runs; the
-        // pop-up killer keeps pointing at them.
-        struct Swap
-        {
-            std::unique_ptr<TShortCuts> &Slot;
-            std::unique_ptr<TShortCuts> Own;
-            ~Swap() { Slot = std::move(Own); }
-        } swap{rig.Scope->ShortCuts, std::move(rig.Scope->ShortCuts)};
-        rig.Scope->ShortCuts = std::make_unique<TShortCuts>(&keys, nullptr);
+        const ShortCutsOn shortCuts(rig, &keys);
         rig.Dialog->ReadSettings();
         QVERIFY(rig.child<QCheckBox>("HotPopupCheck")->isChecked());
         QVERIFY(!rig.child<QCheckBox>("AddDownloadBox")->isChecked());
@@ -400,6 +414,32 @@ private slots:
         QVERIFY(!rig.Scope->ShortCuts->BannersActive());
         QCOMPARE(rig.Scope->ShortCuts->DownAddKey(), VirtualKeys::textToShortCut(QStringLiteral("Ctrl+Alt+D")));
         QVERIFY(keys.registered().contains(TShortCuts::DownAddId));
+    }
+
+    // Shift, then Alt (which X reports as Meta while Shift is down): a
+    // bypass key takes "Shift+Alt"; a system-wide hot key keeps what it had.
+    void hotKeysNeedAKeyBesideModifiers()
+    {
+        FakeHotKeys keys;
+        Rig rig;
+        const ShortCutsOn shortCuts(rig, &keys);
+        rig.Scope->ShortCuts->LoadFromXml(nullptr);
+        rig.Dialog->ReadSettings();
+        for (const char *name : {"PopupHotkey", "PopAddHotkey", "AddDownHotkey"}) {
+            auto *box = rig.child<TZrHotkey>(name);
+            QTest::keyPress(box, Qt::Key_Shift);
+            QTest::keyPress(box, Qt::Key_Meta, Qt::ShiftModifier);
+            QCOMPARE(box->text(), QStringLiteral("Shift+Alt"));
+            QTest::keyRelease(box, Qt::Key_Meta, Qt::ShiftModifier | Qt::AltModifier);
+            QTest::keyRelease(box, Qt::Key_Shift, Qt::ShiftModifier);
+        }
+        QCOMPARE(rig.child<TZrHotkey>("PopupHotkey")->text(), QStringLiteral("Shift+Alt"));
+        QCOMPARE(rig.child<TZrHotkey>("PopAddHotkey")->text(), TShortCuts::DefaultPopupAddKey);
+        QCOMPARE(rig.child<TZrHotkey>("AddDownHotkey")->text(), TShortCuts::DefaultDownAddKey);
+        rig.Dialog->WriteSettings();
+        QCOMPARE(rig.Scope->ShortCuts->PopupsKey(), quint16(VirtualKeys::KeyAlt | VirtualKeys::ShiftFlag));
+        QCOMPARE(rig.Scope->ShortCuts->PopupAddKey(), VirtualKeys::textToShortCut(TShortCuts::DefaultPopupAddKey));
+        QCOMPARE(keys.registered().value(TShortCuts::DownAddId).virtualKey, 0x2D);
     }
 
     void plugins()

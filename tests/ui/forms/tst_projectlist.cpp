@@ -171,7 +171,7 @@ private slots:
             QCOMPARE(!p.scope.Windows->Messages.isEmpty(), broken);
             // A completed project is a recent one now.
             const bool completed = accepted && !broken;
-            QCOMPARE(TProjectCommands::RecentProjects().contains(file), completed);
+            QCOMPARE(CommaText::split(p.scope->Options->GetStr(optProjectHistory)).contains(file), completed);
             return;
         }
         QCOMPARE(p.scope->Projects->Count(), 1);
@@ -182,8 +182,10 @@ private slots:
                  ProjectStateImageIndex(quint8(status)));
     }
 
-    // Closed projects come back newest first, at most ten; a file that is
-    // gone is listed disabled; with none, only "There is no item" shows.
+    // Closed projects are stored newest first; the menu lists them from the
+    // last stored back to the second (the first is not listed), at most
+    // ten; a file that is gone is listed disabled; with none, only "There
+    // is no item" shows.
     void recentProjectsMenu()
     {
         Projects p;
@@ -193,40 +195,48 @@ private slots:
 
         const QString a = p.file(QStringLiteral("a.spf"));
         const QString b = p.file(QStringLiteral("b&c.spf"));
+        const QString c = p.file(QStringLiteral("c.spf"));
         p.commands.OpenProject(a, false);
         p.commands.OpenProject(b, false);
-        QCOMPARE(p.tree.Model()->rowCount(), 2);
+        p.commands.OpenProject(c, false);
+        QCOMPARE(p.tree.Model()->rowCount(), 3);
+        p.scope->Projects->Items(0)->SetStatus(psStopped);
+        // One closed project: stored, but not listed.
+        p.commands.FillRecentProjects(&menu);
+        QCOMPARE(entries(menu), QStringList{Strings::MenuNoRecent + QStringLiteral(" (off)")});
         p.scope->Projects->Items(0)->SetStatus(psStopped);
         p.scope->Projects->Items(0)->SetStatus(psStopped);
         QCOMPARE(p.tree.Model()->rowCount(), 0);
+        QCOMPARE(CommaText::split(p.scope->Options->GetStr(optProjectHistory)), (QStringList{c, b, a}));
 
         p.commands.FillRecentProjects(&menu);
         QCOMPARE(menu.actions().size(), 3);
         QString bCaption = b;
-        QCOMPARE(entries(menu), (QStringList{bCaption.replace("&", "&&"), a}));
-        QCOMPARE(menu.actions().at(1)->toolTip(), b);
+        QCOMPARE(entries(menu), (QStringList{a, bCaption.replace("&", "&&")}));
+        QCOMPARE(menu.actions().at(2)->toolTip(), b);
 
         // Gone from the disk: still listed, not to be clicked. Twice filled
         // gives the same entries, not more.
         QVERIFY(QFile::remove(a));
         p.commands.FillRecentProjects(&menu);
-        QCOMPARE(entries(menu), (QStringList{bCaption, a + QStringLiteral(" (off)")}));
+        QCOMPARE(entries(menu), (QStringList{a + QStringLiteral(" (off)"), bCaption}));
 
         // A click opens it again, as the open command does.
-        menu.actions().at(1)->trigger();
+        menu.actions().at(2)->trigger();
         QCOMPARE(p.names(), QStringList{"b&c"});
 
-        // Eleven names stored, one written with "\": ten entries, newest first.
+        // Eleven names stored, one written with "\": the last ten back to
+        // the second.
         QStringList stored;
         for (int i = 0; i < 11; ++i)
             stored << p.scope.Folder.filePath(QStringLiteral("p%1.spf").arg(i));
-        stored[0].replace(QLatin1Char('/'), QLatin1Char('\\'));
+        stored[10].replace(QLatin1Char('/'), QLatin1Char('\\'));
         p.scope->Options->SetStr(optProjectHistory, CommaText::join(stored));
         p.commands.FillRecentProjects(&menu);
         const QStringList listed = entries(menu);
         QCOMPARE(listed.size(), 10);
-        QCOMPARE(listed.first(), p.scope.Folder.filePath(QStringLiteral("p0.spf")) + QStringLiteral(" (off)"));
-        QCOMPARE(listed.last(), p.scope.Folder.filePath(QStringLiteral("p9.spf")) + QStringLiteral(" (off)"));
+        QCOMPARE(listed.first(), p.scope.Folder.filePath(QStringLiteral("p10.spf")) + QStringLiteral(" (off)"));
+        QCOMPARE(listed.last(), p.scope.Folder.filePath(QStringLiteral("p1.spf")) + QStringLiteral(" (off)"));
     }
 
     // Rows follow the controller's events: one row per project however

@@ -13,6 +13,8 @@
 #include "core/engine/startpoint.h"
 #include "core/strings.h"
 #include "ui/forms/projectproperties.h"
+#include "ui_joblimits.h"
+#include "ui_projectproperties.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -33,8 +35,8 @@ namespace {
 QStringList nodes(const TfoProjectProperties *window)
 {
     QStringList names;
-    for (int i = 0; i < window->MenuView->topLevelItemCount(); ++i)
-        names.append(window->MenuView->topLevelItem(i)->text(0));
+    for (int i = 0; i < window->ui->MenuView->topLevelItemCount(); ++i)
+        names.append(window->ui->MenuView->topLevelItem(i)->text(0));
     return names;
 }
 
@@ -112,18 +114,18 @@ private slots:
         TfoProjectProperties window;
         window.SetProject(project.get());
         QTEST(nodes(&window), "expected");
-        QCOMPARE(window.StartGroup->isVisibleTo(&window), startPoint);
-        QTEST(window.LoginEdit->isEnabled(), "loginEnabled");
-        QCOMPARE(window.AcceptEdit->isEnabled(), window.LoginEdit->isEnabled());
-        QCOMPARE(window.CyclicCheck->isEnabled(), kind == QLatin1String("Nntp"));
-        QCOMPARE(window.ConfirmCheck->isEnabled(), kind == QLatin1String("Web"));
+        QCOMPARE(window.ui->StartGroup->isVisibleTo(&window), startPoint);
+        QTEST(window.ui->LoginEdit->isEnabled(), "loginEnabled");
+        QCOMPARE(window.ui->AcceptEdit->isEnabled(), window.ui->LoginEdit->isEnabled());
+        QCOMPARE(window.ui->CyclicCheck->isEnabled(), kind == QLatin1String("Nntp"));
+        QCOMPARE(window.ui->ConfirmCheck->isEnabled(), kind == QLatin1String("Web"));
         if (startPoint) {
-            QCOMPARE(window.MaskEdit->isVisibleTo(&window), kind == QLatin1String("Web"));
-            QCOMPARE(window.LevelValue->isVisibleTo(&window), kind != QLatin1String("Nntp"));
+            QCOMPARE(window.ui->MaskEdit->isVisibleTo(&window), kind == QLatin1String("Web"));
+            QCOMPARE(window.ui->LevelValue->isVisibleTo(&window), kind != QLatin1String("Nntp"));
         }
         // Each node shows its own page.
-        window.MenuView->setCurrentItem(window.MenuView->topLevelItem(1));
-        QCOMPARE(window.Pages->currentWidget()->objectName(), QStringLiteral("Filters"));
+        window.ui->MenuView->setCurrentItem(window.ui->MenuView->topLevelItem(1));
+        QCOMPARE(window.ui->Pages->currentWidget()->objectName(), QStringLiteral("Filters"));
     }
 
     // OK writes only what changed, sizes in 64 bits.
@@ -142,14 +144,14 @@ private slots:
         project->Username = QStringLiteral("me");
 
         QPointer<TfoProjectProperties> window = TfoProjectProperties::ShowProperties(project);
-        QCOMPARE(window->MinSizeValue->value(), 1);
-        QVERIFY(window->MinSizeCheck->isChecked());
-        QVERIFY(!window->AfterCheck->isChecked());
-        QVERIFY(window->BeforeCheck->isChecked());
-        QCOMPARE(window->BeforeDate->date(), QDate(2022, 1, 2));
-        QVERIFY(window->WaitCheck->isChecked());
-        QCOMPARE(window->WaitValue->value(), 3);
-        QCOMPARE(window->LevelValue->value(), 4);
+        QCOMPARE(window->ui->Limits->ui->MinSizeValue->value(), 1);
+        QVERIFY(window->ui->Limits->ui->MinSizeCheck->isChecked());
+        QVERIFY(!window->ui->Limits->ui->AfterCheck->isChecked());
+        QVERIFY(window->ui->Limits->ui->BeforeCheck->isChecked());
+        QCOMPARE(window->ui->Limits->ui->BeforeDate->date(), QDate(2022, 1, 2));
+        QVERIFY(window->ui->WaitCheck->isChecked());
+        QCOMPARE(window->ui->WaitValue->value(), 3);
+        QCOMPARE(window->ui->LevelValue->value(), 4);
         window->OkButtonClick();
         QCOMPARE(project->MinFileSize, qint64(1500));
         QCOMPARE(project->MaxSize, qint64(5000000));
@@ -159,14 +161,14 @@ private slots:
         QTRY_VERIFY(!window);
 
         window = TfoProjectProperties::ShowProperties(project);
-        window->MinSizeValue->setValue(2);
-        window->TotalValue->setValue(10000000);
-        window->AcceptEdit->setText(QStringLiteral(".zip,.EXE"));
-        window->AfterCheck->setChecked(true);
-        window->AfterDate->setDate(QDate(2021, 6, 1));
-        window->WaitCheck->setChecked(false);
-        window->LevelInValue->setValue(2);
-        window->LoginEdit->setText(QStringLiteral("you"));
+        window->ui->Limits->ui->MinSizeValue->setValue(2);
+        window->ui->Limits->ui->TotalValue->setValue(10000000);
+        window->ui->AcceptEdit->setText(QStringLiteral(".zip,.EXE"));
+        window->ui->Limits->ui->AfterCheck->setChecked(true);
+        window->ui->Limits->ui->AfterDate->setDate(QDate(2021, 6, 1));
+        window->ui->WaitCheck->setChecked(false);
+        window->ui->LevelInValue->setValue(2);
+        window->ui->LoginEdit->setText(QStringLiteral("you"));
         window->OkButtonClick();
         QCOMPARE(project->MinFileSize, qint64(2048));
         QCOMPARE(project->MaxSize, qint64(10000000) * 1024);
@@ -180,7 +182,7 @@ private slots:
 
         // Cancel writes nothing.
         window = TfoProjectProperties::ShowProperties(project);
-        window->MinSizeValue->setValue(7);
+        window->ui->Limits->ui->MinSizeValue->setValue(7);
         window->CancelButtonClick();
         QCOMPARE(project->MinFileSize, qint64(2048));
         QTRY_VERIFY(!window);
@@ -205,35 +207,35 @@ private slots:
         TSProject *project = scope->Projects->AddWeb();
         addHistory(project, count);
         QPointer<TfoProjectProperties> window = TfoProjectProperties::ShowProperties(project);
-        window->SearchDownText->setText(filter);
-        window->SearchDownButton->click();
-        QTEST(window->DownList->topLevelItemCount(), "rows");
+        window->ui->SearchDownText->setText(filter);
+        window->ui->SearchDownButton->click();
+        QTEST(window->ui->DownList->topLevelItemCount(), "rows");
         QTEST(scope.Windows->Messages, "messages");
-        QVERIFY(window->SearchDownButton->isEnabled());
-        if (window->DownList->topLevelItemCount() > 0) {
+        QVERIFY(window->ui->SearchDownButton->isEnabled());
+        if (window->ui->DownList->topLevelItemCount() > 0) {
             // Newest first; the first row is selected and detailed.
             const QString newest = filter.isEmpty() ? QStringLiteral("http://example.com/file%1.zip").arg(count - 1)
                                                     : QStringLiteral("http://example.com/file599.zip");
-            QCOMPARE(window->DownList->topLevelItem(0)->text(0), newest);
-            QCOMPARE(window->DownUrl->text(), newest);
-            QVERIFY(window->DownSize->text().endsWith(QStringLiteral(" (%1)").arg(2048 + count - 1)));
-            QVERIFY(!window->DownDate->text().isEmpty());
-            QVERIFY(window->DownFilename->text().startsWith(QStringLiteral("/downloads/")));
+            QCOMPARE(window->ui->DownList->topLevelItem(0)->text(0), newest);
+            QCOMPARE(window->ui->DownUrl->text(), newest);
+            QVERIFY(window->ui->DownSize->text().endsWith(QStringLiteral(" (%1)").arg(2048 + count - 1)));
+            QVERIFY(!window->ui->DownDate->text().isEmpty());
+            QVERIFY(window->ui->DownFilename->text().startsWith(QStringLiteral("/downloads/")));
         } else {
-            QCOMPARE(window->DownUrl->text(), QString());
+            QCOMPARE(window->ui->DownUrl->text(), QString());
         }
         // Enter in the search text searches again, elsewhere it is OK.
         window->show();
         QApplication::setActiveWindow(window);
-        window->MenuView->setCurrentItem(window->MenuView->topLevelItem(3));
-        window->SearchDownText->setFocus();
-        QTRY_VERIFY(window->SearchDownText->hasFocus());
+        window->ui->MenuView->setCurrentItem(window->ui->MenuView->topLevelItem(3));
+        window->ui->SearchDownText->setFocus();
+        QTRY_VERIFY(window->ui->SearchDownText->hasFocus());
         scope.Windows->Messages.clear();
-        QTest::keyClick(window->SearchDownText, Qt::Key_Return);
+        QTest::keyClick(window->ui->SearchDownText, Qt::Key_Return);
         QTEST(scope.Windows->Messages, "messages");
         QVERIFY(window->isVisible());
-        window->MenuView->setFocus();
-        QTest::keyClick(window->MenuView, Qt::Key_Return);
+        window->ui->MenuView->setFocus();
+        QTest::keyClick(window->ui->MenuView, Qt::Key_Return);
         QTRY_VERIFY(!window);
     }
 
@@ -245,19 +247,20 @@ private slots:
             queue(project, QString::fromLatin1(url));
         project->TotalFiles = 3;
         QPointer<TfoProjectProperties> window = TfoProjectProperties::ShowProperties(project);
-        window->SearchQButton->click();
-        QCOMPARE(rows(window->QueueList), (QStringList{"http://a.example/3", "http://a.example/2", "http://a.example/1"}));
-        QVERIFY(!window->DeleteQButton->isEnabled());
+        window->ui->SearchQButton->click();
+        QCOMPARE(rows(window->ui->QueueList),
+                 (QStringList{"http://a.example/3", "http://a.example/2", "http://a.example/1"}));
+        QVERIFY(!window->ui->DeleteQButton->isEnabled());
         // The second address left the queue meanwhile.
         QVERIFY(project->Queue->Remove(QStringLiteral("http://a.example/2")));
-        window->QueueList->topLevelItem(0)->setSelected(true);
-        window->QueueList->topLevelItem(1)->setSelected(true);
-        QVERIFY(window->DeleteQButton->isEnabled());
-        window->DeleteQButton->click();
-        QCOMPARE(rows(window->QueueList), QStringList{"http://a.example/1"});
+        window->ui->QueueList->topLevelItem(0)->setSelected(true);
+        window->ui->QueueList->topLevelItem(1)->setSelected(true);
+        QVERIFY(window->ui->DeleteQButton->isEnabled());
+        window->ui->DeleteQButton->click();
+        QCOMPARE(rows(window->ui->QueueList), QStringList{"http://a.example/1"});
         QCOMPARE(project->TotalFiles, 2);
         QCOMPARE(project->Queue->Count(), 1);
-        QVERIFY(!window->DeleteQButton->isEnabled());
+        QVERIFY(!window->ui->DeleteQButton->isEnabled());
     }
 
     void openingRows_data()
@@ -296,14 +299,14 @@ private slots:
         emails->AddAddress(QStringLiteral("one@example.com"), QStringLiteral("news://n/1"));
         emails->AddAddress(QStringLiteral("two@example.org"), QStringLiteral("news://n/2"));
         QPointer<TfoProjectProperties> window = TfoProjectProperties::ShowProperties(project);
-        window->MenuView->setCurrentItem(window->MenuView->topLevelItem(3));
-        QCOMPARE(window->Pages->currentWidget()->objectName(), QStringLiteral("Emails"));
-        window->SearchEButton->click();
-        QCOMPARE(rows(window->EmailList), (QStringList{"two@example.org", "one@example.com"}));
+        window->ui->MenuView->setCurrentItem(window->ui->MenuView->topLevelItem(3));
+        QCOMPARE(window->ui->Pages->currentWidget()->objectName(), QStringLiteral("Emails"));
+        window->ui->SearchEButton->click();
+        QCOMPARE(rows(window->ui->EmailList), (QStringList{"two@example.org", "one@example.com"}));
 
         const QString selection = scope.Folder.filePath(QStringLiteral("some.txt"));
         const QString all = scope.Folder.filePath(QStringLiteral("all.csv"));
-        window->SearchEText->setText(QStringLiteral("example.org"));
+        window->ui->SearchEText->setText(QStringLiteral("example.org"));
         chooser->answer(selection);
         window->Selection1Click();
         chooser->answer(all);
@@ -372,10 +375,10 @@ private slots:
         addHistory(project, 20);
         QPointer<TfoProjectProperties> window = TfoProjectProperties::ShowProperties(project);
         QVERIFY(window->grab().save(QDir(folder).filePath(QStringLiteral("props-general.png"))));
-        window->MenuView->setCurrentItem(window->MenuView->topLevelItem(1));
+        window->ui->MenuView->setCurrentItem(window->ui->MenuView->topLevelItem(1));
         QVERIFY(window->grab().save(QDir(folder).filePath(QStringLiteral("props-filters.png"))));
-        window->MenuView->setCurrentItem(window->MenuView->topLevelItem(3));
-        window->SearchDownButton->click();
+        window->ui->MenuView->setCurrentItem(window->ui->MenuView->topLevelItem(3));
+        window->ui->SearchDownButton->click();
         QVERIFY(window->grab().save(QDir(folder).filePath(QStringLiteral("props-downloaded.png"))));
         delete window.data();
     }

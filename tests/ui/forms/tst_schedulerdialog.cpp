@@ -78,6 +78,12 @@ public:
         return doc.saveToData();
     }
     void select(int row) { w<QListWidget>("TasksList")->setCurrentRow(row); }
+    // As the user does it: a click on the entry.
+    void click(int row)
+    {
+        auto *list = w<QListWidget>("TasksList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
 
     UiControllerScope Scope;
     TPluginProtocol *Protocol = nullptr;
@@ -231,6 +237,57 @@ private slots:
         rig.w<QPushButton>("CancelButton")->click();
         QTRY_VERIFY(rig.Window.isNull());
         QCOMPARE(rig.sectionBytes(), before);
+    }
+
+    // Stored tasks picked with the mouse (the current row moves before the
+    // entry is selected) and with the arrow keys (the other way round) show
+    // their own values, can be edited and deleted.
+    void clickedTasksCanBeEditedAndDeleted()
+    {
+        Rig rig;
+        rig.addTask(QStringLiteral("Morning"), TScheduler::LimitOnAction);
+        rig.addTask(QStringLiteral("Evening"), TScheduler::StopProjectAction);
+        rig.addTask(QStringLiteral("Night"), TScheduler::StartAllDownloadsAction);
+        rig.open();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.Window));
+        auto *list = rig.w<QListWidget>("TasksList");
+        auto *name = rig.w<QLineEdit>("NameBox");
+        auto *remove = rig.w<QPushButton>("DeleteButton");
+
+        rig.click(0);
+        QVERIFY(name->isEnabled());
+        QVERIFY(remove->isEnabled());
+        QCOMPARE(name->text(), QStringLiteral("Morning"));
+        QCOMPARE(rig.w<QComboBox>("ActionBox")->currentIndex(), int(TScheduler::LimitOnAction));
+
+        rig.click(1);
+        QVERIFY(name->isEnabled());
+        QCOMPARE(name->text(), QStringLiteral("Evening"));
+        QCOMPARE(rig.w<QStackedWidget>("ArgumentPages")->currentWidget(), rig.w<QWidget>("ProjectPage"));
+        QTest::keyClick(name, Qt::Key_X);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Eveningx"));
+        QCOMPARE(list->item(0)->text(), QStringLiteral("Morning"));
+
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(name->isEnabled());
+        QCOMPARE(name->text(), QStringLiteral("Night"));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(name->text(), QStringLiteral("Eveningx"));
+
+        rig.click(0);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(list->count(), 2);
+        QVERIFY(!name->isEnabled());
+        QVERIFY(!remove->isEnabled());
+        rig.click(1);
+        QCOMPARE(name->text(), QStringLiteral("Night"));
+
+        rig.w<QPushButton>("OkButton")->click();
+        const QList<XmlElement *> tasks = rig.section()->children();
+        QCOMPARE(tasks.size(), 2);
+        QCOMPARE(tasks.at(0)->attribute(QStringLiteral("Name")), QStringLiteral("Eveningx"));
+        QCOMPARE(tasks.at(1)->attribute(QStringLiteral("Name")), QStringLiteral("Night"));
     }
 
     void renamingRenamesTheEntry()
