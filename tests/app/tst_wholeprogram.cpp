@@ -265,13 +265,15 @@ private slots:
     }
 
     // A finished download opens through the desktop when "Execute on
-    // completion" is on or when its category opens its files; a script that
-    // arrives never does. A stand-in xdg-open keeps what it was given.
+    // completion" is on or when its category opens its files; a script or a
+    // program that arrives never does. A stand-in xdg-open keeps what it was
+    // given.
     void finishedDownloadsOpenThroughTheDesktop()
     {
         Site site;
         QVERIFY(site.started);
         QVERIFY(writeFile(site.root.filePath(QStringLiteral("run.sh")), "#!/bin/sh\necho hi\n"));
+        QVERIFY(writeFile(site.root.filePath(QStringLiteral("notes.txt")), "hello\n"));
         Program program;
         QVERIFY(program.installHttp());
         QVERIFY(program.installFakeOpener());
@@ -285,12 +287,13 @@ private slots:
         program.writeSessionOptions(QStringLiteral("<DownAutoExecute>-1</DownAutoExecute>"));
         QProcess *first = program.start();
         QVERIFY(first);
-        fetch("part.bin");
+        fetch("notes.txt");
         fetch("run.sh");
-        const QStringList partOnly{program.downloads() + QStringLiteral("part.bin")};
-        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), partOnly, 10000);
+        fetch("part.bin");
+        const QStringList notesOnly{program.downloads() + QStringLiteral("notes.txt")};
+        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), notesOnly, 10000);
         QVERIFY(ProgramCopy::stop(first));
-        QCOMPARE(program.fakeOpened(), partOnly);
+        QCOMPARE(program.fakeOpened(), notesOnly);
 
         // A category's "Automatically Open File", without the box.
         program.writeSessionOptions(QStringLiteral("<HistoryCats><Category Name=\"Pages\" Id=\"3\" Extensions=\".html\" Auto=\"-1\"/>"
@@ -299,7 +302,7 @@ private slots:
         QVERIFY(second);
         fetch("big.bin");
         fetch("index.html");
-        const QStringList both = partOnly + QStringList{program.downloads() + QStringLiteral("index.html")};
+        const QStringList both = notesOnly + QStringList{program.downloads() + QStringLiteral("index.html")};
         QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), both, 10000);
         QVERIFY(ProgramCopy::stop(second));
         QCOMPARE(program.fakeOpened(), both);
@@ -343,6 +346,38 @@ private slots:
         QVERIFY(running);
         QVERIFY(program.addUrl(site.url(QStringLiteral("notes.txt"))));
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(seen)), program.downloads() + QStringLiteral("notes.txt\n"), 30000);
+        QVERIFY(ProgramCopy::stop(running));
+    }
+
+    // When the desktop finds no program for a finished download, a box
+    // over the main window says so, and the program goes on.
+    void nothingToOpenWithIsShown()
+    {
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        Site site;
+        QVERIFY(site.started);
+        QVERIFY(writeFile(site.root.filePath(QStringLiteral("notes.txt")), "hello\n"));
+        Program program(server.display());
+        QVERIFY(program.installHttp());
+        QVERIFY(program.installFakeOpener(true));
+        program.writeSessionOptions(QStringLiteral("<DownAutoExecute>-1</DownAutoExecute><DropVisible>0</DropVisible>"));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        XKeyboard keyboard(server.display());
+        // The main window and the box both carry the program's name.
+        const auto named = [&keyboard] { return keyboard.titles().split(QLatin1Char('|')).count(QStringLiteral("Sivano")); };
+        QVERIFY2(keyboard.waitForWindow(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        QCOMPARE(named(), 1);
+        const QString url = site.url(QStringLiteral("notes.txt"));
+        QVERIFY(program.addUrl(url));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), QStringList{program.downloads() + QStringLiteral("notes.txt")}, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(named() == 2, qPrintable(keyboard.titles()), XKeyboard::Patience);
+        QVERIFY(keyboard.tap(0x0D));
+        QTRY_VERIFY2_WITH_TIMEOUT(named() == 1, qPrintable(keyboard.titles()), XKeyboard::Patience);
         QVERIFY(ProgramCopy::stop(running));
     }
 
