@@ -81,7 +81,7 @@ private slots:
 
     void registration()
     {
-        QCOMPARE(m_strings.count(), 197);
+        QCOMPARE(m_strings.count(), 200);
         QCOMPARE(m_strings.key(0), QStringLiteral("CopyOf"));
         QCOMPARE(*m_strings.variable(0), QStringLiteral("Copy (%d) of %s"));
         QCOMPARE(m_strings.key(194), QStringLiteral("PriorTopMost"));

@@ -179,6 +179,7 @@ private slots:
     void deleteAndClear()
     {
         Page page;
+        page.scope.Windows->Answer = true;
         for (const char *name : {"a.zip", "b.zip", "c.zip", "d.zip"})
             page.add(QString::fromLatin1(name), Today);
         page.view->ShowHistory(V::FilterAll);
@@ -201,7 +202,9 @@ private slots:
         page.view->ClearHistory();
         QCOMPARE(page.scope->History->Count(), 2);
 
-        page.scope->SetWindowServices(std::make_unique<RecordingWindowServices>());
+        auto yes = std::make_unique<RecordingWindowServices>();
+        yes->Answer = true;
+        page.scope->SetWindowServices(std::move(yes));
         page.view->ClearHistory();
         QCOMPARE(page.removals, 2);
         QCOMPARE(page.scope->History->Count(), 0);
@@ -213,6 +216,7 @@ private slots:
     void deleteOneOfTwoItemsOfAFile()
     {
         Page page;
+        page.scope.Windows->Answer = true;
         TSHistoryItem *first = page.add(QStringLiteral("same.zip"), Today);
         TSHistoryItem *second = page.add(QStringLiteral("same.zip"), Today);
         page.view->ShowHistory(V::FilterAll);

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -310,7 +311,10 @@ private slots:
         for (const char *name : {"mnuRecentDownloads", "mnuTrayRecentDownloads"}) {
             QMenu *menu = rig.window->Menu(QLatin1String(name));
             emit menu->aboutToShow();
-            QAction *newest = menu->actions().value(0);
+            // The first shown entry; "none" stays hidden while there are files.
+            const QList<QAction *> entries = menu->actions();
+            const auto shown = std::find_if(entries.begin(), entries.end(), [](QAction *a) { return a->isVisible(); });
+            QAction *newest = shown == entries.end() ? nullptr : *shown;
             QVERIFY(newest && newest->toolTip() == old);
             newest->trigger();
         }
