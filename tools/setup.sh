@@ -31,6 +31,7 @@ PACKAGES=(
   shared-mime-info
   desktop-file-utils
   clang
+  lld  # the checked tree links with it
   libclang-rt-14-dev
   fonts-liberation  # the windows' fixed face "Arial" resolves to Liberation Sans
   xdotool  # the acceptance run types and clicks as a person would

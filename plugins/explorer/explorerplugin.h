@@ -138,17 +138,16 @@ void Guarded(F &&f) noexcept
 }
 
 // A slot for connect() that runs f through Guarded(); f takes the signal's
-// arguments or none.
+// arguments or none. The branch that drops the arguments holds no lambda:
+// clang compiles a lambda inside a discarded branch all the same.
 template<typename F>
 auto guard(F f)
 {
     return [f = std::move(f)](auto &&...args) {
-        Guarded([&] {
-            if constexpr (std::is_invocable_v<const F &, decltype(args)...>)
-                f(args...);
-            else
-                f();
-        });
+        if constexpr (std::is_invocable_v<const F &, decltype(args)...>)
+            Guarded([&] { f(args...); });
+        else
+            Guarded(f);
     };
 }
 

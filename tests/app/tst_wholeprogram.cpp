@@ -14,10 +14,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <time.h>
 
@@ -118,6 +122,35 @@ public:
     }
 
     QString read(const QString &name) const { return QString::fromUtf8(readFile(filePath(name))); }
+
+    // Writes the file of the web project "Site", waiting, that starts at
+    // address and saves into the "site" folder of the downloads; tune sets
+    // the rest. Returns the file's path, empty when it could not be written.
+    QString writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune = {}) const
+    {
+        const QString save = downloads() + QStringLiteral("site");
+        const QString file = filePath(QStringLiteral("Site.spf"));
+        if (!QDir().mkpath(save))
+            return QString();
+        TPWeb project;
+        project.Name = QStringLiteral("Site");
+        project.SavePath = save;
+        project.File = file;
+        project.SaveFiles = true;
+        project.Status = psWaiting;
+        project.AddLinksHandler();
+        TWStartPoint *start = project.StartPoints->AddWeb();
+        start->Address = address;
+        start->Status = 1;
+        if (tune)
+            tune(project);
+        QString error;
+        if (!project.SaveToFile(file, &error)) {
+            qWarning("%s", qPrintable(error));
+            return QString();
+        }
+        return file;
+    }
 
     // The HTTP plug-in's saved status of the download of url; empty when
     // it is not saved.
@@ -381,6 +414,104 @@ private slots:
         QVERIFY(ProgramCopy::stop(running));
     }
 
+    // A web project that asks before following the links it finds, and
+    // waits two seconds between its downloads: a page read while the user
+    // looks at another page's links asks in its turn, one dialog at a time,
+    // in the order the pages came, and each page gets its own answer (the
+    // first page's links refused, the others' taken). The project's
+    // requests start at least the wait apart.
+    void confirmedLinksOneDialogAtATime()
+    {
+        Site site;
+        QVERIFY(site.started);
+        writeFile(site.root.filePath(QStringLiteral("index.html")),
+                  "<html><a href=page1.html>1</a><a href=page2.html>2</a><a href=page3.html>3</a></html>");
+        for (const char *n : {"1", "2", "3"}) {
+            writeFile(site.root.filePath(QStringLiteral("page%1.html").arg(QLatin1String(n))),
+                      QByteArray("<html><a href=f") + n + ".bin>file</a></html>");
+            writeFile(site.root.filePath(QStringLiteral("f%1.bin").arg(QLatin1String(n))), QByteArray(100, n[0]));
+        }
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        Program program(server.display());
+        QVERIFY(program.installHttp());
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
+        constexpr int Wait = 2;
+        const QString file = program.writeSiteProject(site.url(QStringLiteral("index.html")), [](TPWeb &project) {
+            project.Confirm = true;
+            project.Wait = Wait;
+        });
+        QVERIFY(!file.isEmpty());
+
+        QProcess *first = program.start();
+        QVERIFY(first);
+        QCOMPARE(program.runSecond({file}), 0);
+        XKeyboard keyboard(server.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(0x0D));
+
+        const QString title = QStringLiteral("Add Urls - Site");
+        int mostShown = 0;
+        const auto shown = [&] {
+            const int count = int(keyboard.titles().split(QLatin1Char('|')).filter(title).size());
+            mostShown = std::max(mostShown, count);
+            return count;
+        };
+        // The start page's links, then one dialog per page. The first page's
+        // dialog waits until a second page, read meanwhile, asked too (two
+        // downloads run at a time: the third page waits for a free place),
+        // and is refused.
+        for (int answered = 0; answered < 4; ++answered) {
+            const WindowId dialog = keyboard.waitForWindow(title);
+            QVERIFY2(dialog, qPrintable(keyboard.titles() + program.log()));
+            if (answered == 1) {
+                const auto pagesRead = [&] {
+                    return program.log().count(QRegularExpression(QStringLiteral("\\] HTTP Finished \\S*/page\\d\\.html\n")));
+                };
+                QVERIFY2(XKeyboard::waitUntil([&] { return shown() > 1 || pagesRead() >= 2; }), qPrintable(keyboard.titles()));
+                QTest::qWait(1000);
+            }
+            QCOMPARE(shown(), 1);
+            QVERIFY(keyboard.activate(dialog));
+            QVERIFY(keyboard.tap(answered == 1 ? 0x1B : 0x0D));
+            QVERIFY(keyboard.waitForHidden(dialog));
+            QVERIFY(shown() <= 1);
+        }
+        const auto status = [&] {
+            XmlDocument doc;
+            return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QString::number(psCompleted), 60000);
+        QCOMPARE(mostShown, 1);
+        QVERIFY(ProgramCopy::stop(first));
+
+        // The pages ask in the order they are read: the files of all but
+        // the first page are fetched.
+        QStringList pages;
+        QStringList files;
+        QList<double> starts;
+        for (const QJsonObject &request : site.server.serverLog()) {
+            const QString path = request.value(QStringLiteral("path")).toString();
+            if (!path.startsWith(QStringLiteral("/files/")))
+                continue;
+            starts << request.value(QStringLiteral("time")).toDouble();
+            if (path.startsWith(QStringLiteral("/files/page")))
+                pages << path.mid(11, 1);
+            else if (path.endsWith(QStringLiteral(".bin")))
+                files << path.mid(8, 1);
+        }
+        QCOMPARE(pages.size(), 3);
+        files.sort();
+        QStringList taken = pages.mid(1);
+        taken.sort();
+        QCOMPARE(files, taken);
+        QCOMPARE(starts.size(), 6);
+        for (qsizetype i = 1; i < starts.size(); ++i)
+            QVERIFY2(starts.at(i) - starts.at(i - 1) >= Wait - 0.2, qPrintable(QString::number(starts.at(i) - starts.at(i - 1))));
+    }
+
     // A web project handed over by a second start runs to its end with no
     // other action.
     void handedOverProjectRunsToItsEnd()
@@ -399,23 +530,9 @@ private slots:
         Program program(server.display());
         QVERIFY(program.installHttp());
         program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"));
+        const QString file = program.writeSiteProject(site.url(QStringLiteral("index.html")));
+        QVERIFY(!file.isEmpty());
         const QString save = program.downloads() + QStringLiteral("site");
-        QVERIFY(QDir().mkpath(save));
-        const QString file = program.filePath(QStringLiteral("Site.spf"));
-        {
-            TPWeb project;
-            project.Name = QStringLiteral("Site");
-            project.SavePath = save;
-            project.File = file;
-            project.SaveFiles = true;
-            project.Status = psWaiting;
-            project.AddLinksHandler();
-            TWStartPoint *start = project.StartPoints->AddWeb();
-            start->Address = site.url(QStringLiteral("index.html"));
-            start->Status = 1;
-            QString error;
-            QVERIFY2(project.SaveToFile(file, &error), qPrintable(error));
-        }
 
         QProcess *first = program.start();
         QVERIFY(first);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include "testpaths.h"
 
 NntpTestServer::~NntpTestServer()
 {

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include "testpaths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <atomic>
 
 #include <unistd.h>
+#include "testpaths.h"
 
 namespace {
 

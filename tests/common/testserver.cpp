@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include "testpaths.h"
 
 TestServer::~TestServer()
 {

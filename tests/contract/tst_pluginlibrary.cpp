@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <dlfcn.h>
+#include "testpaths.h"
 
 using CreateClassFunction = TPluginCore *(*)(TSivanoCore *, double);
 

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include "testpaths.h"
 
 // Downloads through the controller with the program's own HTTP and FTP
 // plug-ins against the local test servers.

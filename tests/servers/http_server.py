@@ -32,6 +32,7 @@ Files come from ROOT; every case has a route of its own:
   /farm/N                 a page linking to the 300 pages /farm/N-0 ... /farm/N-299,
                           which do the same: a site without end
   /log                    the requests seen so far, one JSON object a line
+                          (with "time", in seconds on a steady clock)
 """
 
 import email.utils
@@ -156,7 +157,7 @@ class Handler(BaseHTTPRequestHandler):
         route = parts[0]
         rest = parts[1] if len(parts) > 1 else ""
         with LOG_LOCK:
-            LOG.append({"method": self.command, "path": parsed.path,
+            LOG.append({"method": self.command, "path": parsed.path, "time": time.monotonic(),
                         "range": self.headers.get("Range", ""),
                         "host": self.headers.get("Host", ""),
                         "cookie": self.headers.get("Cookie", ""),

@@ -390,9 +390,9 @@ void TfoMain::CreateCentral()
             if (QAction *action = Action(TActionId::actDownloadStop))
                 action->trigger();
         });
-        connect(tree, &QAbstractItemView::doubleClicked, this, [this, tree] {
+        connect(tree, &QAbstractItemView::doubleClicked, this, [this, list = tree] {
             if (QAction *action = Action(TActionId::actPopupHProperties)) {
-                action->setEnabled(tree->selectionModel()->hasSelection());
+                action->setEnabled(list->selectionModel()->hasSelection());
                 action->trigger();
             }
         });

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
+#include "testpaths.h"
 
 using namespace WebRover;
 

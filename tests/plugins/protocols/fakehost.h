@@ -11,6 +11,7 @@
 #include <QList>
 
 #include <functional>
+#include "testpaths.h"
 
 // The test host, with a "Proxies" section of the test's choosing.
 class FakeHost : public FakeSivanoCore

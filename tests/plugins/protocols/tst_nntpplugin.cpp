@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamWriter>
+#include "testpaths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <memory>
+#include "testpaths.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "testpaths.h"
 
 namespace {
 

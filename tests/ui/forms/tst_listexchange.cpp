@@ -24,6 +24,7 @@
 #include <QXmlStreamReader>
 
 #include <memory>
+#include "testpaths.h"
 
 namespace {
 

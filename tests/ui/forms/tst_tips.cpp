@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTest>
+#include "testpaths.h"
 
 namespace {
 
