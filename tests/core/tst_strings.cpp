@@ -93,8 +93,8 @@ private slots:
             byKey[m_strings.key(i).toLower()] << m_strings.variable(i);
             variables << m_strings.variable(i);
         }
-        QCOMPARE(variables.size(), 197);
-        QCOMPARE(byKey.size(), 195);
+        QCOMPARE(variables.size(), 200);
+        QCOMPARE(byKey.size(), 198);
         QStringList repeated;
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
             if (it.value().size() > 1)
