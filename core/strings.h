@@ -214,6 +214,7 @@ class TranslatorStrings;
     S(PriorTopMost, "Top Most") \
     S(PatternTooWide, "A rule made only of * would match everything. Please keep at least one other character.") \
     S(OpenFolderFailed, "The folder %path% could not be opened.") \
+    S(UpdateFailed, "Sivano could not get an answer from the update service. Please check your connection and try again later.") \
     S(OpenFileMissing, "%path% is not there any more.") \
     S(OpenFileRefused, "%path% is a program or a script: Sivano does not start it.") \
     S(OpenFileFailed, "No program could open %path%.")
@@ -250,14 +251,13 @@ inline constexpr QLatin1StringView InstanceName("Sivano");
 inline constexpr QLatin1StringView BrowserMenuName("Sivano");
 inline constexpr QLatin1StringView RegistryKey("Software\\Volmund\\Sivano");
 
-// Endpoints of the maker.
-inline constexpr QLatin1StringView UpdateUrl("https://www.sivano.example/update/latest.xml");
-inline constexpr QLatin1StringView SupportUrl("https://www.sivano.example/support/");
-inline constexpr QLatin1StringView NewsUrl("https://www.sivano.example/news/");
+// Endpoints of the maker, chosen when the program is built.
+extern const QLatin1StringView UpdateUrl;
+extern const QLatin1StringView SupportUrl;
+extern const QLatin1StringView NewsUrl;
 // The program's web page and the address support mail goes to.
-inline constexpr QLatin1StringView SiteUrl("https://www.sivano.example/");
-inline constexpr QLatin1StringView SupportEmail("support@sivano.example");
-inline constexpr QLatin1StringView ProductWithAddress("Sivano (https://www.sivano.example/)");
+extern const QLatin1StringView SiteUrl;
+extern const QLatin1StringView SupportEmail;
 
 inline constexpr QLatin1StringView IllegalFileName("IllegalName.dat");
 

@@ -259,6 +259,42 @@ private slots:
         resumeAfterRestart(program, site, url);
     }
 
+    // At start the update check asks a service that never answers: the one
+    // connection allowed fetches a handed-over file meanwhile, the service
+    // is asked once, and the check ends quietly with nothing recorded.
+    void updateCheckAtStartIsOneQuietTry()
+    {
+        Site site;
+        QVERIFY(site.started);
+        Program program;
+        QVERIFY(program.installHttp());
+        const QString path = QStringLiteral("/hostile/stall/40");
+        program.writeSessionOptions(QStringLiteral("<LastUpdateCheck>0</LastUpdateCheck><Plugins><Update><Url>%1</Url></Update>"
+                                                   "<DownHttp><MaxDownloads>1</MaxDownloads><MaxRetry>100</MaxRetry>"
+                                                   "<TimeOut>10000</TimeOut></DownHttp></Plugins>")
+                                        .arg(site.server.baseUrl(QStringLiteral("http")) + path));
+        QProcess *p = program.start();
+        QVERIFY(p);
+        const QString url = site.url(QStringLiteral("big.bin"));
+        QVERIFY(program.addUrl(url));
+        const QString finished = QStringLiteral("] DOWNLOAD: Finished ") + url;
+        const QString ended = QStringLiteral("] Update check: no answer from ");
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(ended), 60000);
+        const QString log = program.log();
+        QVERIFY2(log.contains(finished) && log.indexOf(finished) < log.indexOf(ended), qPrintable(log));
+        QCOMPARE(readFile(program.downloads() + QStringLiteral("big.bin")), site.Big);
+        QTest::qWait(2500);
+        int asked = 0;
+        for (const QJsonObject &entry : site.server.serverLog())
+            asked += entry[QStringLiteral("path")].toString() == path ? 1 : 0;
+        QCOMPARE(asked, 1);
+        QVERIFY(Program::stop(p));
+        XmlDocument options;
+        QVERIFY(options.loadFromFile(program.filePath(QStringLiteral("Options.xml"))));
+        const XmlElement *last = options.root()->child(QStringLiteral("LastUpdateCheck"));
+        QCOMPARE(last ? last->intValue(-1) : 0, 0);
+    }
+
     void refusedAndFailingPluginsAreLogged()
     {
         Program program;

@@ -40,6 +40,17 @@ QLabel *panel(QStatusBar *status, const QString &name, int width, const QString 
     return label;
 }
 
+// The speed and files panels keep their width until a text needs more (a
+// fast speed, a longer language); they do not narrow again, so the panels
+// after them stay put from one refresh to the next.
+void setPanelText(QLabel *panel, const QString &text)
+{
+    panel->setText(text);
+    const int needed = TMainStatus::SizePanelWidth(panel->fontMetrics().horizontalAdvance(text));
+    if (needed > panel->minimumWidth())
+        panel->setFixedWidth(needed);
+}
+
 } // namespace
 
 TStatusSpeedGraph::TStatusSpeedGraph(QWidget *parent)
@@ -180,12 +191,12 @@ void TMainStatus::Refresh()
         return;
     const qint32 speed = Sucker->GetSpeed();
     const QString speedText = Sucker->FormatSpeed(speed);
-    m_speed->setText(Strings::formatText(Strings::StatusSpeed, {speedText}));
+    setPanelText(m_speed, Strings::formatText(Strings::StatusSpeed, {speedText}));
     UpdateDropTarget(speedText, speed);
     m_graph->update();
     UpdateTotalCounter();
     const qint32 files = Sucker->GetRemainingCount();
-    m_files->setText(Strings::formatText(Strings::StatusFiles, {QString::number(files)}));
+    setPanelText(m_files, Strings::formatText(Strings::StatusFiles, {QString::number(files)}));
     m_trayHint = TrayHintText(files, speedText);
     Sucker->SetTrayHint(m_trayHint);
 }

@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 
@@ -195,6 +197,27 @@ void TfoOptions::showEvent(QShowEvent *event)
     // To the front without staying above other windows.
     raise();
     activateWindow();
+}
+
+void TfoOptions::Loaded()
+{
+    TSForm::Loaded();
+    // A stored size smaller than the pages (the old default among them)
+    // would open on scroll bars and cut fields; the screen bounds the growth.
+    QSize fit = PagesFittingSize();
+    if (const QScreen *shown = screen())
+        fit = fit.boundedTo(shown->availableSize());
+    resize(size().expandedTo(fit));
+}
+
+QSize TfoOptions::PagesFittingSize()
+{
+    // The page area asks for the largest page while the dialog is measured,
+    // then gives way to its scroll bars again.
+    ui->PageScroll->setMinimumSize(ui->PageControl->sizeHint());
+    const QSize fit = sizeHint();
+    ui->PageScroll->setMinimumSize(QSize(0, 0));
+    return fit;
 }
 
 void TfoOptions::OptionsTreeChange(QTreeWidgetItem *current)

@@ -225,6 +225,15 @@ void TCurlDownload::SetValue(const QString &Name, const QString &Value)
         m_mirrors.append(Value);
         return;
     }
+    if (name == QLatin1String("background")) {
+        const QString on = Value.trimmed();
+        const bool background = on.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                             || on == QLatin1String("1") || on == QLatin1String("-1");
+        if (m_plugin)
+            m_plugin->setBackground(this, background);
+        else
+            m_background = background;
+    }
     m_values.insert(name, Value);
 }
 
@@ -423,6 +432,10 @@ CurlRequest TCurlDownload::makeRequest()
     request.timeoutMs = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("TimeOut"), 20000), 0, 24 * 3600 * 1000));
     request.maxRetry = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("MaxRetry"), 100), 0, 1000000));
     request.unlimitedRetry = plugin->settingBool(QStringLiteral("UnlimitedRetry"), true);
+    if (m_background) {
+        request.maxRetry = 0;
+        request.unlimitedRetry = false;
+    }
     request.threadsCount = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("ThreadsCount"), 3), 1, 16));
     request.minSplitSize = std::max<qint64>(1, plugin->settingInt(QStringLiteral("MinSplitSize"), 500000));
     request.minDate = MinDate > 0 ? DateCodec::fromDays(MinDate) : QDateTime();

@@ -61,6 +61,9 @@ public:
     // The plug-in is going away: no call reaches it any more.
     void detachPlugin() { m_plugin = nullptr; }
     bool isListing() const;
+    // A check of the program's own (value "background"): one try, outside
+    // the plug-in's connections and counts.
+    bool background() const { return m_background; }
     // Inside one of its own notifier calls: it must not be freed now.
     bool busy() const { return m_callDepth > 0; }
     // Whether FileName is this download's own file.
@@ -72,6 +75,8 @@ public:
 
 protected:
     ~TCurlDownload() override;
+
+    friend class TCurlProtocol;
 
 private:
     void begin();
@@ -106,6 +111,7 @@ private:
     // FileName is this download's own file: it started writing it, or its
     // stored state named it.
     bool m_ownsFile = false;
+    bool m_background = false;
     // The clean path the plug-in has on record as this download's file.
     QString m_ownedPath;
     quint64 m_order = 0;

@@ -100,14 +100,27 @@ void TCurlProtocol::downloadDestroyed(TCurlDownload *download)
 
 void TCurlProtocol::statusChanged(TCurlDownload *download, quint8 from, quint8 to)
 {
-    if (from < m_statusCount.size())
-        --m_statusCount[from];
-    if (to < m_statusCount.size())
-        ++m_statusCount[to];
+    // A background check holds no connection of the user's downloads and is
+    // not among the files they count.
+    if (!download->background()) {
+        if (from < m_statusCount.size())
+            --m_statusCount[from];
+        if (to < m_statusCount.size())
+            ++m_statusCount[to];
+    }
     if (from == dsWaiting)
         m_queue.remove(download);
     if (to == dsWaiting)
         m_queue.add(download, download->order());
+}
+
+void TCurlProtocol::setBackground(TCurlDownload *download, bool background)
+{
+    if (download->background() == background)
+        return;
+    statusChanged(download, download->Status, kNoStatus);
+    download->m_background = background;
+    statusChanged(download, kNoStatus, download->Status);
 }
 
 void TCurlProtocol::ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath)

@@ -55,6 +55,9 @@ public:
     // Every change of a download's Status passes here, so that counting and
     // scheduling never walk the whole list.
     void statusChanged(TCurlDownload *download, quint8 from, quint8 to);
+    // A download turns into a background check of the program's own, or
+    // back: its place in the counts follows.
+    void setBackground(TCurlDownload *download, bool background);
     // A download took (newPath) or gave up (oldPath) a file as its own;
     // paths are clean.
     void ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,7 @@ private slots:
     void identityAndSchemes();
     void downloadThroughPlugin();
     void queueKeepsConnectionLimit();
+    void backgroundCheckTriesOnceOutsideTheCounts();
     void projectWaitSpacesStarts();
     void redirectNeverAutoOpens();
     void notModifiedEndsWithoutTouchingFile();
@@ -172,6 +174,60 @@ void TestProtocolPlugins::queueKeepsConnectionLimit()
     m_host.options.remove("DownHttp/MaxDownloads");
     for (TPluginDownload *download : downloads)
         download->Free();
+}
+
+// The program's own check (the update check) runs beside the user's
+// downloads: with one connection allowed a queued download still starts, the
+// counts leave the check out, and a failing server is asked once although
+// the settings allow a hundred tries.
+void TestProtocolPlugins::backgroundCheckTriesOnceOutsideTheCounts()
+{
+    m_host.options["DownHttp/MaxDownloads"] = "1";
+    m_host.options["DownHttp/MaxRetry"] = "100";
+    m_host.options["DownHttp/UnlimitedRetry"] = "-1";
+    const qsizetype before = m_http.serverLog().size();
+
+    RecordingNotifier *checkNotifier = nullptr;
+    TPluginDownload *check = make(m_httpPlugin, m_http.baseUrl("http") + "/status/503", &checkNotifier);
+    check->Mode = 5;
+    check->KeepInMemory = 1;
+    check->SetValue("background", "true");
+    check->SetStatus(dcStart);
+    QCOMPARE(check->Status, quint8(dsRunning));
+    QCOMPARE(m_httpPlugin->GetActiveCount(), 0);
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
+
+    RecordingNotifier *userNotifier = nullptr;
+    TPluginDownload *user = make(m_httpPlugin, m_http.baseUrl("http") + "/slow/a.bin?background", &userNotifier);
+    user->SetFileName(m_out.filePath("background/a.bin"));
+    m_httpPlugin->ProcessQueue();
+    QCOMPARE(user->Status, quint8(dsRunning));
+    QCOMPARE(m_httpPlugin->GetActiveCount(), 1);
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(ended(checkNotifier), 20000);
+    QCOMPARE(checkNotifier->statuses.last(), quint8(dsFailed));
+    QVERIFY(!checkNotifier->completed);
+    // Well past the plug-in's pause before a new try.
+    QTest::qWait(2500);
+    int asked = 0;
+    for (const QJsonObject &entry : m_http.serverLog().mid(before))
+        asked += entry["path"].toString() == "/status/503" ? 1 : 0;
+    QCOMPARE(asked, 1);
+    // Gone, it leaves the user's counts as they were (the user's download
+    // may have ended meanwhile on a quick machine).
+    const int pending = m_httpPlugin->GetPendingCount();
+    const int active = m_httpPlugin->GetActiveCount();
+    check->Free();
+    QCOMPARE(m_httpPlugin->GetPendingCount(), pending);
+    QCOMPARE(m_httpPlugin->GetActiveCount(), active);
+
+    m_httpPlugin->StopAll();
+    m_host.options["DownHttp/MaxRetry"] = "0";
+    m_host.options["DownHttp/UnlimitedRetry"] = "0";
+    m_host.options.remove("DownHttp/MaxDownloads");
+    user->Free();
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
 }
 
 // A project's "wait=" is the time between the starts of its downloads, not

@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
@@ -190,6 +192,44 @@ private slots:
         QCOMPARE(rig.options().GetInt(optOptionsWidth), 600);
         TfoOptions again;
         QCOMPARE(again.size(), QSize(600, 500));
+    }
+
+    // Shown with no size stored, or with the small size of earlier versions,
+    // the dialog shows every page whole: no scroll bars over a page.
+    void opensShowingEveryPage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("none stored") << 0 << 0;
+        QTest::newRow("old default stored") << TfoOptions::MinWidth << TfoOptions::MinHeight;
+    }
+    void opensShowingEveryPage()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Rig rig;
+        rig.options().SetInt(optOptionsWidth, width);
+        rig.options().SetInt(optOptionsHeight, height);
+        TfoOptions *dialog = rig.open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *scroll = rig.child<QScrollArea>("PageScroll");
+        for (int node = 0; node < TfoOptions::NodeCount; ++node) {
+            const QString page = TfoOptions::PageNameOf(node);
+            if (page.isEmpty())
+                continue;
+            QVERIFY(dialog->SelectPage(page));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QVERIFY2(!scroll->horizontalScrollBar()->isVisible() && !scroll->verticalScrollBar()->isVisible(),
+                     qPrintable(page));
+        }
+        // A size the user made larger stays.
+        dialog->resize(dialog->width() + 40, dialog->height() + 30);
+        const QSize larger = dialog->size();
+        delete dialog;
+        TfoOptions again;
+        again.show();
+        QCOMPARE(again.size(), larger);
     }
 
     void selectPage()
