@@ -306,6 +306,9 @@ private slots:
         const QModelIndex row = select(QStringLiteral("b.txt"));
         QVERIFY(row.isValid());
         tree->scrollTo(row);
+        // A double click as the desktop delivers it: the first click, then the
+        // double click on the same row.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
         view->Action(QStringLiteral("actPopupHBrowse"))->trigger();
         for (const char *name : {"mnuRecentDownloads", "mnuTrayRecentDownloads"}) {
