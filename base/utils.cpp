@@ -413,8 +413,39 @@ QString urlWithoutPassword(const QString &url)
     return url.left(colon) + url.mid(end);
 }
 
+namespace {
+
+// The bytes text takes in UTF-8, counted without converting it.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+} // namespace
+
 QString safePathComponent(const QString &name)
 {
+    // Most names need no change: they are shared as they are.
+    const bool plain = std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return isSeparator(c) || c.unicode() < 0x20 || c.unicode() == 0x7F;
+    });
+    if (plain && !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && utf8Size(name) <= MaxNameBytes)
+        return name;
+
     QString component;
     component.reserve(name.size());
     for (QChar c : name) {
@@ -471,11 +502,16 @@ QString safeDescendantPathResolved(const QString &root, const QStringList &names
     if (root.isEmpty() || names.isEmpty())
         return QString();
     QString path = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
+    qsizetype length = path.size();
+    for (const QString &name : names)
+        length += name.size() + 1;
+    path.reserve(length);
     for (const QString &name : names) {
         const QString component = safePathComponent(name);
         if (component.isEmpty())
             return QString();
-        path += QLatin1Char('/') + component;
+        path += QLatin1Char('/');
+        path += component;
     }
     // A crawl asks for the names of every link it finds, most of them in a
     // few folders.

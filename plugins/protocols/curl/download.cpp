@@ -271,7 +271,8 @@ QString TCurlDownload::localNameIn(const QString &folder, const QString &url, bo
         host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);
         QStringList names = {host.toLower()};
         for (qsizetype i = 1; i + 1 < segments.size(); ++i) {
-            const QString part = QUrl::fromPercentEncoding(segments[i].toUtf8());
+            const QString &segment = segments[i];
+            const QString part = segment.contains(QLatin1Char('%')) ? QUrl::fromPercentEncoding(segment.toUtf8()) : segment;
             if (!part.isEmpty())
                 names.append(part);
         }

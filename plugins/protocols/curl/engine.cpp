@@ -977,7 +977,9 @@ bool CurlWorker::openFile(CurlTransferState *state)
             return true;
         }
     }
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    // A link in the file's place is not written through: the name was
+    // checked to lie in its folder, the link's target was not.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
     if (state->truncateOnOpen)
         flags |= O_TRUNC;
     state->fd = openMaking(state->stagingPath.isEmpty() ? target : QFile::encodeName(state->stagingPath), flags);
