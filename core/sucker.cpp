@@ -734,7 +734,8 @@ void TSucker::PopupKilled()
 
 void TSucker::TrayBalloonClick()
 {
-    if (!LastFile.isEmpty() && QFileInfo::exists(LastFile))
+    // A file moved or deleted since is told to the user by the windows.
+    if (!LastFile.isEmpty())
         Windows->openDocument(LastFile);
 }
 

@@ -397,10 +397,7 @@ void THistoryView::FillRecentDownloads(QMenu *menu)
         const QIcon icon = ShellInfo::GetShellIcon(file);
         if (!icon.isNull())
             entry->setIcon(icon);
-        connect(entry, &QAction::triggered, this, [file] {
-            if (QFileInfo(file).isFile())
-                HistoryHost().openDocument(file);
-        });
+        connect(entry, &QAction::triggered, this, [file] { HistoryHost().openDocument(file); });
     }
     recent.Finish();
 }
