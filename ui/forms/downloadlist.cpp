@@ -6,6 +6,7 @@
 #include "contract/plugindownload.h"
 #include "core/downloadevents.h"
 #include "core/engine/project.h"
+#include "core/statuslines.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "ui/forms/progressdelegate.h"
@@ -441,6 +442,12 @@ QString TDownloadListModel::Hint(const TDownloadNode *node)
     text = Strings::fillPlaceholder(text, u"%size%", formatSize(d->Size));
     text = Strings::fillPlaceholder(text, u"%done%", formatSize(d->Received));
     text = Strings::fillPlaceholder(text, u"%speed%", formatSpeed(d->GetSpeed()));
+    // A download that failed or was refused says why.
+    if (d->Status == dsStopped || d->Status == dsFailed) {
+        const QString reason = StatusLines::FailureReason(d);
+        if (!reason.isEmpty())
+            text += QStringLiteral("\r\n") + reason;
+    }
     return text;
 }
 

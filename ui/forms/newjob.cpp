@@ -755,6 +755,10 @@ void TfoNewJob::NextButtonClick()
             fail(Strings::NewErrorDir, folder);
             return false;
         }
+        if (!TSUtils::CanWriteFolder(folder->text())) {
+            fail(Strings::formatText(Strings::ErrorFolder, {folder->text()}), folder);
+            return false;
+        }
         return true;
     };
 
