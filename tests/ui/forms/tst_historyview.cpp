@@ -229,7 +229,8 @@ private slots:
     }
 
     // Execute and Browse open through the desktop; a folder once however
-    // many of its files are selected.
+    // many of its files are selected. A file that is gone goes on too: the
+    // windows tell the user it is not there.
     void executeAndBrowse()
     {
         Page page;
@@ -243,7 +244,8 @@ private slots:
         page.opened.clear();
         page.select({0, 2});
         page.view->Execute();
-        QCOMPARE(page.opened, QStringList{page.scope.Folder.filePath(QStringLiteral("dl/a.zip"))});
+        QCOMPARE(page.opened, (QStringList{page.scope.Folder.filePath(QStringLiteral("dl/a.zip")),
+                                           page.scope.Folder.filePath(QStringLiteral("dl/gone.zip"))}));
 
         // The menu: Execute only for a file that is there; the source
         // commands only with a referer.

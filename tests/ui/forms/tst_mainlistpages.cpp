@@ -328,6 +328,15 @@ private slots:
         select(QStringLiteral("a.zip"));
         view->Action(QStringLiteral("actPopupHExecute"))->trigger();
         QCOMPARE(windows->Messages, QStringList{Strings::fillPlaceholder(Strings::OpenFileFailed, u"%path%", a)});
+
+        // A file deleted since it was listed is not handed over, and the
+        // user hears why.
+        opener.Backend.NoProgram = false;
+        QVERIFY(QFile::remove(b));
+        select(QStringLiteral("b.txt"));
+        view->Action(QStringLiteral("actPopupHExecute"))->trigger();
+        QCOMPARE(windows->Messages.last(), Strings::fillPlaceholder(Strings::OpenFileMissing, u"%path%", b));
+        QCOMPARE(opener.opened().count(b), 1);
     }
 };
 
