@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -741,6 +742,62 @@ private slots:
         QCOMPARE(starts.size(), 6);
         for (qsizetype i = 1; i < starts.size(); ++i)
             QVERIFY2(starts.at(i) - starts.at(i - 1) >= Wait - 0.2, qPrintable(QString::number(starts.at(i) - starts.at(i - 1))));
+    }
+
+    // A crawl of some twenty-five seconds, one file at a time, while the
+    // scheduler starts all downloads three times and a question about a
+    // page saved as an archive waits for an answer: it reaches its end with
+    // every file saved whole.
+    void crawlEndsThroughScheduledStarts()
+    {
+        Site site;
+        QVERIFY(site.started);
+        constexpr int Pages = 4;
+        constexpr int FilesPerPage = 4;
+        const QByteArray body = site.Big.left(300 * 1024);
+        QString index = QStringLiteral("<html><body>");
+        for (int page = 0; page < Pages; ++page) {
+            QString links = QStringLiteral("<html><body>");
+            for (int f = 0; f < FilesPerPage; ++f) {
+                const QString name = QStringLiteral("f%1-%2.bin").arg(page).arg(f);
+                site.write(name, body);
+                links += QStringLiteral("<a href=\"/slow/%1\">%1</a>").arg(name);
+            }
+            site.write(QStringLiteral("page%1.html").arg(page), (links + QStringLiteral("</body></html>")).toUtf8());
+            index += QStringLiteral("<a href=\"page%1.html\">page</a>").arg(page);
+        }
+        // An archive that is really a page: its question stays unanswered.
+        site.write(QStringLiteral("fake.zip"), "<html><body>not an archive</body></html>");
+        index += QStringLiteral("<a href=\"fake.zip\">zip</a>");
+        site.write(QStringLiteral("index.html"), (index + QStringLiteral("</body></html>")).toUtf8());
+
+        Program program;
+        QVERIFY(program.installHttp());
+        const QString save = program.downloads() + QStringLiteral("site");
+        const QString file = program.writeSiteProject(site.url(QStringLiteral("index.html")));
+        QVERIFY(!file.isEmpty());
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><Projects><Project File=\"%1\"/></Projects>"
+                                                   "<Plugins><DownHttp><MaxDownloads>1</MaxDownloads>"
+                                                   "<ThreadsCount>1</ThreadsCount></DownHttp></Plugins>")
+                                        .arg(file));
+        for (int seconds : {5, 10, 20}) {
+            if (!program.scheduleStartAll(seconds))
+                QSKIP("too close to midnight for scheduled starts");
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QProcess *p = program.start();
+        QVERIFY(p);
+        QTRY_VERIFY2_WITH_TIMEOUT(projectStatus(file) == QString::number(psCompleted), qPrintable(program.log()), 120000);
+        // The last task came while the crawl ran.
+        QVERIFY2(clock.elapsed() > 21000, qPrintable(QString::number(clock.elapsed())));
+        for (int page = 0; page < Pages; ++page) {
+            for (int f = 0; f < FilesPerPage; ++f) {
+                const QString name = QStringLiteral("f%1-%2.bin").arg(page).arg(f);
+                QCOMPARE(readFile(foundFile(save, name)), body);
+            }
+        }
+        QVERIFY(ProgramCopy::stop(p));
     }
 
     // A web project handed over by a second start runs to its end with no
