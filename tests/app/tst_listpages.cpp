@@ -277,9 +277,17 @@ private slots:
         XKeyboard keyboard(server.display());
         QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
 
+        // The pointer leaves the list between commands: no tip stays over
+        // it. A click that comes while the last menu still lets go of the
+        // pointer is lost, as it would be for a quick hand: click again.
         const auto listCommand = [&keyboard](int key) {
-            const QList<WindowId> before = keyboard.popups();
-            return keyboard.rightClick(FirstRowX, FirstRowY) && keyboard.waitForNewPopup(before) && keyboard.tap(key);
+            if (!keyboard.hover(100, 100) || !keyboard.waitForNoPopup())
+                return false;
+            for (int tries = 0; tries < 5; ++tries) {
+                if (keyboard.rightClick(FirstRowX, FirstRowY) && keyboard.waitForNewPopup({}, 3000))
+                    return keyboard.tap(key);
+            }
+            return false;
         };
         const QString folder = QFileInfo(notes).absolutePath();
         const struct

@@ -96,8 +96,14 @@ private slots:
         QVERIFY(work.isValid());
         ProgramCopy program(server.display());
         QVERIFY(program.installFakeOpener());
+        // What the project fetched: an empty save folder goes when it ends.
         const QString site = work.filePath(QStringLiteral("site"));
         QVERIFY(QDir().mkpath(site));
+        {
+            QFile page(site + QStringLiteral("/index.html"));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            QVERIFY(page.write("<html></html>\n") > 0);
+        }
         const QString file = program.filePath(QStringLiteral("Site.spf"));
         {
             TPWeb project;
@@ -139,7 +145,7 @@ private slots:
             return targets;
         };
         const QStringList both{help, site};
-        QTRY_COMPARE_WITH_TIMEOUT(opened(), both, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(opened().join(u'|'), both.join(u'|'), 30000);
         QVERIFY(QFile::exists(help));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Closed Form TfoProjectTerminate\n")), 30000);
 
