@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 TListTree::TListTree(QWidget *parent)
     : QTreeView(parent)
@@ -170,6 +171,7 @@ bool isUserEvent(QEvent::Type type)
     case QEvent::Show:
     case QEvent::ContextMenu:
     case QEvent::DragMove:
+    case QEvent::Resize:
         return true;
     default:
         return false;
@@ -227,6 +229,7 @@ void TListTree::ChangeDelayOver()
     // Drawn once for the whole second's changes; the new picture stands in
     // until the end of the next one.
     m_changed = false;
+    applyLayout();
     if (!m_rows.take(viewport())) {
         FlushChanges();
         return;
@@ -243,8 +246,38 @@ void TListTree::FlushChanges()
         return;
     m_holding = false;
     releasePictures();
+    applyLayout();
     viewport()->update();
     header()->viewport()->update();
+}
+
+void TListTree::updateGeometries()
+{
+    if (m_holding) {
+        m_geometriesDue = true;
+        return;
+    }
+    QTreeView::updateGeometries();
+}
+
+void TListTree::doItemsLayout()
+{
+    if (m_holding) {
+        m_layoutDue = true;
+        return;
+    }
+    QTreeView::doItemsLayout();
+}
+
+void TListTree::applyLayout()
+{
+    // The rows' layout brings the scroll bars and the header with it.
+    if (std::exchange(m_layoutDue, false)) {
+        m_geometriesDue = false;
+        QTreeView::doItemsLayout();
+    }
+    if (std::exchange(m_geometriesDue, false))
+        QTreeView::updateGeometries();
 }
 
 void TListTree::releasePictures()

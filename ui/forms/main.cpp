@@ -915,7 +915,7 @@ void TfoMain::ViewMenuShow()
 
 void TfoMain::StatusMessage(const QString &text)
 {
-    m_status->ShowText(text);
+    m_status->ShowWorkText(text);
 }
 
 void TfoMain::RefreshTick()
