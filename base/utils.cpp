@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QXmlStreamWriter>
 #include <QtEndian>
@@ -757,19 +758,45 @@ bool OpenFolder(const QString &folder)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
+namespace {
+
+// folder, or the nearest folder above it that exists; empty when none does.
+QString nearestExisting(const QString &folder)
+{
+    QString path = QFileInfo(folder).absoluteFilePath();
+    while (!QFileInfo::exists(path)) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            return QString();
+        path = parent;
+    }
+    return path;
+}
+
+} // namespace
+
+bool CanWriteFolder(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return false;
+    const QFileInfo found(nearestExisting(folder));
+    if (!found.isDir())
+        return false;
+    // The rights alone do not tell (an administrator passes them, a system
+    // folder refuses files anyway): a file is made there and taken away.
+    QTemporaryFile probe(found.absoluteFilePath() + QStringLiteral("/.write-test-XXXXXX"));
+    return probe.open();
+}
+
 bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace,
                     const std::function<qint64(const QString &)> &freeBytes)
 {
     if (folder.isEmpty())
         return true;
     // A folder not made yet lives on the file system of its nearest parent.
-    QString path = QFileInfo(folder).absoluteFilePath();
-    while (!QFileInfo::exists(path)) {
-        const QString parent = QFileInfo(path).path();
-        if (parent == path)
-            return true;
-        path = parent;
-    }
+    const QString path = nearestExisting(folder);
+    if (path.isEmpty())
+        return true;
     qint64 available = -1;
     if (freeBytes) {
         available = freeBytes(path);
@@ -780,6 +807,10 @@ bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace
         available = storage.bytesAvailable();
     }
     if (available < 0 || available >= MinFreeDiskSpace)
+        return true;
+    // Where nothing can be written, the free space says nothing (a system
+    // folder shows none): the downloads go on and fail with the real reason.
+    if (!CanWriteFolder(path))
         return true;
     if (lowSpace)
         lowSpace();

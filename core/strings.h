@@ -88,6 +88,7 @@ class TranslatorStrings;
     S(ProgressMHTML, "Creating MHTML file") \
     S(PrjFinishTitle, "Project terminated") \
     S(PrjFinishText, "The project %name% has been completly processed") \
+    S(PrjFailedText, "The project %name% has ended, but %count% of its downloads failed: %reason%") \
     S(MenuNoRecent, "There is no item") \
     S(StatusSelect, "You must at least select an item in the list.") \
     S(SaveMHTML, "Export to MHTML") \
@@ -205,6 +206,7 @@ class TranslatorStrings;
     S(NewTask, "New Task") \
     S(NotResuming, "The file does not appear to be resumable. \r\n\r\nThis tool is designed to detect empty parts in a file partially downloaded with Sivano\r\nor another download manager and this doesn't appear to be the case. ") \
     S(ErrorSpace, "Low disk space on your download disk, please clean up your disk") \
+    S(ErrorFolder, "The folder %s cannot be created or written to") \
     S(ErrorProject, "Unable to load project %s: %s") \
     S(PriorUndef, "Undefined") \
     S(PriorIdle, "Idle") \

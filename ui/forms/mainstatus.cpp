@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -103,6 +104,7 @@ TMainStatus::TMainStatus(QStatusBar *status, QAction *options, QAction *reset, c
     m_textPace = new QTimer(this);
     m_textPace->setSingleShot(true);
     connect(m_textPace, &QTimer::timeout, this, [this] { ShowText(std::exchange(m_waitingText, QString())); });
+    status->installEventFilter(this);
     AskOther = [this](qint64 current) { return AskOtherWindow(current); };
     Clock = [] {
         static QElapsedTimer timer;
@@ -113,6 +115,14 @@ TMainStatus::TMainStatus(QStatusBar *status, QAction *options, QAction *reset, c
 }
 
 TMainStatus::~TMainStatus() = default;
+
+bool TMainStatus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_status && event->type() == QEvent::LanguageChange)
+        Refresh();
+    return QObject::eventFilter(watched, event);
+}
+
 
 void TMainStatus::ResetCounter()
 {
@@ -130,8 +140,11 @@ QMenu *TMainStatus::BuildPopup(const QList<QAction *> &speedLimits, QAction *res
     m_counterGroup = new QActionGroup(popup);
     const char *const units[] = {"Display &Proportional", "Display in &Bytes (b)", "Display in KiloBytes (kb)",
                                  "Display in MegaBytes (mb)", "Display in GigaBytes (gb)"};
+    // The names the language files know the items by.
+    const char *const names[] = {"CounterProportional", "CounterBytes", "CounterKB", "CounterMB", "CounterGB"};
     for (int tag = 0; tag < 5; ++tag) {
         QAction *item = counter->addAction(tr(units[tag]));
+        item->setObjectName(QLatin1String(names[tag]));
         item->setCheckable(true);
         item->setData(tag);
         m_counterGroup->addAction(item);
@@ -157,6 +170,8 @@ QMenu *TMainStatus::BuildPopup(const QList<QAction *> &speedLimits, QAction *res
             // The last item is "Other...", number 0.
             const int value = number <= 5 ? number : 0;
             QAction *item = menu->addAction(value ? QString::number(value) : tr("Other..."));
+            if (!value)
+                item->setObjectName(QStringLiteral("MaxOther"));
             item->setCheckable(true);
             item->setData(value);
             group->addAction(item);

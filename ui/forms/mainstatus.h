@@ -105,6 +105,10 @@ public:
     static constexpr int RefreshMs = 1000;
     static constexpr int TextPaceMs = 250;
 
+protected:
+    // A new language: the panels take its texts at once.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QMenu *BuildPopup(const QList<QAction *> &speedLimits, QAction *reset);
     void MaxMenuShow(TKind kind);

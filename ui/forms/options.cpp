@@ -257,6 +257,18 @@ void TfoOptions::actHelpExecute()
 
 void TfoOptions::accept()
 {
+    for (int node = 0; node < NodeCount; ++node) {
+        QString reason;
+        QWidget *field = m_pages[node] ? m_pages[node]->RefusedField(&reason) : nullptr;
+        if (!field)
+            continue;
+        // The page shows first, so the message stands beside the field.
+        ui->OptionsTree->setCurrentItem(m_nodes[node]);
+        if (Sucker)
+            Sucker->Windows->showMessage(reason);
+        field->setFocus();
+        return;
+    }
     WriteSettings();
     TSForm::accept();
 }

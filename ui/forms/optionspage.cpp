@@ -23,6 +23,11 @@ void TOptionsPage::ReadSettings(TOptions &options)
         SetSpin(spin, options.GetInt(option));
 }
 
+QWidget *TOptionsPage::RefusedField(QString *)
+{
+    return nullptr;
+}
+
 void TOptionsPage::WriteSettings(TOptions &options)
 {
     for (const auto &[box, option] : m_checks)

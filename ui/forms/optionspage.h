@@ -25,6 +25,9 @@ public:
     // with more to do calls them first.
     virtual void ReadSettings(TOptions &options);
     virtual void WriteSettings(TOptions &options);
+    // The field whose value cannot be stored, with the reason in reason;
+    // null when the page can be written.
+    virtual QWidget *RefusedField(QString *reason);
 
     // Shows value in the spin, brought inside the spin's range.
     static void SetSpin(QSpinBox *spin, qint64 value);

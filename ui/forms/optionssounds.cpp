@@ -10,6 +10,7 @@
 #include "ui_optionssounds.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
@@ -24,14 +25,24 @@ const QStringList TOptionsSoundsPage::EventKeys = {QStringLiteral("DownAdded"), 
                                                    QStringLiteral("DownFailed"), QStringLiteral("ProjComplete"),
                                                    QStringLiteral("PopupKilled")};
 
+namespace {
+
+// The events are named by the program's messages, in the order of the rows.
+QStringList eventCaptions()
+{
+    return {Strings::DownAdded, Strings::DownComplete, Strings::DownFailed, Strings::ProjComplete,
+            Strings::PopupKilled};
+}
+
+} // namespace
+
 TOptionsSoundsPage::TOptionsSoundsPage(TfoOptions *owner)
     : TOptionsPage(owner)
     , ui(std::make_unique<Ui::TOptionsSoundsPage>())
 {
     ui->setupUi(this);
     ui->SoundsList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    const QStringList captions = {Strings::DownAdded, Strings::DownComplete, Strings::DownFailed,
-                                  Strings::ProjComplete, Strings::PopupKilled};
+    const QStringList captions = eventCaptions();
     for (int i = 0; i < EventKeys.size(); ++i) {
         auto *row = new QTreeWidgetItem(ui->SoundsList, {captions[i], QString()});
         row->setData(0, KeyRole, EventKeys[i]);
@@ -130,4 +141,14 @@ void TOptionsSoundsPage::BrowseClick()
         return;
     row->setText(FileColumn, file);
     SoundsListChange();
+}
+
+void TOptionsSoundsPage::changeEvent(QEvent *event)
+{
+    TOptionsPage::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    const QStringList captions = eventCaptions();
+    for (int i = 0; i < ui->SoundsList->topLevelItemCount() && i < captions.size(); ++i)
+        ui->SoundsList->topLevelItem(i)->setText(0, captions.at(i));
 }

@@ -34,6 +34,9 @@ private slots:
     void PreviewClick();
     void BrowseClick();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QString rowFile(const QTreeWidgetItem *row) const;
 

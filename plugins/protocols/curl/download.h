@@ -15,6 +15,7 @@
 class QXmlStreamReader;
 class QXmlStreamWriter;
 class TCurlProtocol;
+class TDownloadTexts;
 
 // One download of a libcurl protocol plug-in. Its transfer runs in the
 // engine's worker; every callback reaches the notifier on the thread the
@@ -92,7 +93,17 @@ private:
     QString claimFile(const QString &path);
     void resolveProxy(CurlRequest &request);
     void connectTransfer();
-    void finish(CurlOutcome outcome, const QString &error, const QByteArray &content);
+    void finish(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure);
+    // The plug-in's texts, in English once it is gone.
+    const TDownloadTexts &texts() const;
+    // The reason a person reads for a failure of that kind.
+    QString failureText(CurlFailure failure, const QString &error) const;
+    // Keeps a line for the details panel and hands it to the notifier;
+    // false when the download was freed meanwhile.
+    bool report(const QString &line);
+    // A failure or refusal: its reason, marked, as the last status line,
+    // kept with the download's values.
+    bool reportFailure(const QString &reason);
     void reportListing(const QByteArray &listing);
     // Runs a notifier call; false when the download was freed meanwhile.
     bool notify(const std::function<void(TNotifier *)> &call);
@@ -105,6 +116,10 @@ private:
     QMap<QString, QString> m_values;   // names in lower case
     QStringList m_cookies;
     QStringList m_mirrors;
+    // The lines the details panel asks for as "status=0", "status=1", ...:
+    // what the download reported, oldest first; a failure's reason begins
+    // with "<".
+    QStringList m_statusLines;
     // Resume state: parts still missing from the local file.
     QList<CurlRange> m_missing;
     qint64 m_knownSize = -1;

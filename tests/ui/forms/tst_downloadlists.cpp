@@ -332,6 +332,25 @@ private slots:
         d->Free();
     }
 
+    // A download that failed or was refused tells why in its row's hint:
+    // its last status line marked as a failure.
+    void failedDownloadHintSaysWhy()
+    {
+        Lists l;
+        FakeDownload *d = l.add(QStringLiteral("http://host/f.bin"), dkHttp);
+        d->Values.insert(QStringLiteral("status=0"), QStringLiteral("<first try: no answer"));
+        d->Values.insert(QStringLiteral("status=1"), QStringLiteral("<The file is not on the server: 404"));
+        d->Values.insert(QStringLiteral("status=2"), QStringLiteral("=a remark"));
+        const QModelIndex row = l.views.HttpTree()->Model()->index(0, 0);
+        for (const quint8 status : {dsFailed, dsStopped}) {
+            d->ReportStatus(status);
+            QVERIFY(row.data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("\r\nThe file is not on the server: 404")));
+        }
+        d->ReportStatus(dsPaused);
+        QVERIFY(!row.data(Qt::ToolTipRole).toString().contains(QStringLiteral("404")));
+        d->Free();
+    }
+
     void stateIcons_data()
     {
         QTest::addColumn<int>("status");

@@ -423,7 +423,13 @@ private slots:
         wizard->NextButtonClick();
         QCOMPARE(rig.windows().Messages.last(), Strings::NewErrorDir);
         QCOMPARE(wizard->CurrentPage(), TfoNewJob::pgSite3);
-        QCOMPARE(rig.windows().Beeps, 3);
+        // A folder where no file can be made is refused too.
+        wizard->ui->AddPrjDirectory->setText(QStringLiteral("/proc/no-such-folder/site"));
+        wizard->NextButtonClick();
+        QCOMPARE(rig.windows().Messages.last(),
+                 Strings::formatText(Strings::ErrorFolder, {QStringLiteral("/proc/no-such-folder/site")}));
+        QCOMPARE(wizard->CurrentPage(), TfoNewJob::pgSite3);
+        QCOMPARE(rig.windows().Beeps, 4);
 
         TfoNewJob *ftp = rig.open(QStringLiteral("ftp://ftp.example.com/"));
         ftp->QuickStart(TfoNewJob::jkFtp);

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -350,6 +351,30 @@ private slots:
         QVERIFY(!folder->isEnabled());
         rig.Dialog->WriteSettings();
         QVERIFY(rig.options().GetBool(optRememberDir));
+    }
+
+    // OK refuses a typed folder that can be neither made nor written, says
+    // why on the page, and takes one that can be made.
+    void downloadFolderMustTakeFiles()
+    {
+        Rig rig;
+        QTemporaryDir home;
+        rig.options().SetStr(optDownloadDir, home.path());
+        rig.open();
+        rig.Dialog->SelectPage(QStringLiteral("hints"));
+        auto *folder = rig.child<TPathEdit>("DownloadDirectory");
+        folder->setText(QStringLiteral("/proc/no-such-folder/files"));
+        rig.child<QPushButton>("OkButton")->click();
+        QCOMPARE(rig.Dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(rig.Windows->Messages, QStringList(Strings::formatText(Strings::ErrorFolder, {folder->text()})));
+        QCOMPARE(rig.Dialog->ActivePageName(), QStringLiteral("DOWNLOADS"));
+        QCOMPARE(rig.options().GetStr(optDownloadDir), home.path());
+
+        folder->setText(home.filePath(QStringLiteral("made/later")));
+        rig.child<QPushButton>("OkButton")->click();
+        QCOMPARE(rig.Dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(rig.Windows->Messages.size(), 1);
+        QCOMPARE(rig.options().GetDir(optDownloadDir), home.filePath(QStringLiteral("made/later/")));
     }
 
     void monitorLists()
