@@ -171,7 +171,6 @@ bool isUserEvent(QEvent::Type type)
     case QEvent::Show:
     case QEvent::ContextMenu:
     case QEvent::DragMove:
-    case QEvent::Resize:
         return true;
     default:
         return false;
@@ -229,7 +228,11 @@ void TListTree::ChangeDelayOver()
     // Drawn once for the whole second's changes; the new picture stands in
     // until the end of the next one.
     m_changed = false;
+    // A scroll bar that comes or goes resizes the rows' area; a picture
+    // that no longer covers it gives way to a fresh drawing by itself.
     applyLayout();
+    if (!m_holding)
+        return;
     if (!m_rows.take(viewport())) {
         FlushChanges();
         return;
