@@ -4,6 +4,7 @@
 #include "contract/zrtranslator.h"
 #include "ui_downloadproperties.h"
 
+#include <QEvent>
 #include <QLocale>
 
 #include <algorithm>
@@ -42,21 +43,53 @@ QList<TDownloadFacts::Part> TDownloadFacts::PartsOf(qint64 size, const QList<QPa
 
 TfoDownloadProperties::TfoDownloadProperties(const TDownloadFacts &facts, const TDownloadTexts &texts, Apply apply,
                                              QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfoDownloadProperties>()), m_facts(facts), m_apply(std::move(apply))
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TfoDownloadProperties>())
+    , m_facts(facts)
+    , m_texts(texts)
+    , m_apply(std::move(apply))
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    if (!texts.LanguageFile().isEmpty()) {
-        ZrTranslator translator;
-        if (translator.LoadFromFile(texts.LanguageFile()))
-            translator.Translate(this);
-    }
-    fill(facts, texts);
+    translate();
+    fill(facts);
+}
+
+void TfoDownloadProperties::translate()
+{
+    if (m_texts.LanguageFile().isEmpty())
+        return;
+    ZrTranslator translator;
+    if (translator.LoadFromFile(m_texts.LanguageFile()))
+        translator.Translate(this);
+}
+
+void TfoDownloadProperties::showStates()
+{
+    QString status = m_texts.StatusName(m_facts.Status);
+    if (!m_facts.Reason.isEmpty())
+        status += QStringLiteral(": ") + m_facts.Reason;
+    ui->txStatus->setText(status);
+    for (int i = 0; i < ui->lvParts->topLevelItemCount() && i < m_facts.Parts.size(); ++i)
+        ui->lvParts->topLevelItem(i)->setText(2, m_facts.Parts.at(i).Received ? m_texts.PartReceived
+                                                                                : m_texts.PartMissing);
+}
+
+void TfoDownloadProperties::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // The form's own English first, so that a language file without one of
+    // the captions leaves it English rather than in the language before.
+    ui->retranslateUi(this);
+    translate();
+    showStates();
 }
 
 TfoDownloadProperties::~TfoDownloadProperties() = default;
 
-void TfoDownloadProperties::fill(const TDownloadFacts &facts, const TDownloadTexts &texts)
+void TfoDownloadProperties::fill(const TDownloadFacts &facts)
 {
     const QLocale locale;
     ui->edUrl->setText(facts.Url);
@@ -68,10 +101,6 @@ void TfoDownloadProperties::fill(const TDownloadFacts &facts, const TDownloadTex
     ui->edFile->setReadOnly(facts.FileFixed);
     ui->txSize->setText(facts.Size >= 0 ? locale.toString(facts.Size) : QStringLiteral("?"));
     ui->txReceived->setText(locale.toString(facts.Received));
-    QString status = texts.StatusName(facts.Status);
-    if (!facts.Reason.isEmpty())
-        status += QStringLiteral(": ") + facts.Reason;
-    ui->txStatus->setText(status);
     const auto date = [&locale](const QDateTime &when) {
         return when.isValid() ? locale.toString(when, QLocale::ShortFormat) : QStringLiteral("-");
     };
@@ -98,10 +127,10 @@ void TfoDownloadProperties::fill(const TDownloadFacts &facts, const TDownloadTex
         auto *row = new QTreeWidgetItem(ui->lvParts);
         row->setText(0, locale.toString(part.From));
         row->setText(1, locale.toString(part.To));
-        row->setText(2, part.Received ? texts.PartReceived : texts.PartMissing);
         row->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
+    showStates();
     ui->lvParts->resizeColumnToContents(0);
     ui->lvParts->resizeColumnToContents(1);
     if (!parted)

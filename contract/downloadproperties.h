@@ -57,7 +57,7 @@ struct TDownloadFacts
 
 // The properties window of one download: what it is, how far it got and
 // why it stopped; OK hands the changed fields to the download, Cancel
-// leaves it as it was. It is deleted when it closes.
+// leaves it as it was. It is deleted when it closes. texts must outlive it.
 class TfoDownloadProperties : public QDialog
 {
     Q_OBJECT
@@ -75,9 +75,19 @@ public:
 
     std::unique_ptr<Ui::TfoDownloadProperties> ui;
 
+protected:
+    // A change of language: the captions, the status and the parts' states
+    // in the language the texts now hold.
+    void changeEvent(QEvent *event) override;
+
 private:
-    void fill(const TDownloadFacts &facts, const TDownloadTexts &texts);
+    void fill(const TDownloadFacts &facts);
+    void translate();
+    void showStates();
 
     TDownloadFacts m_facts;
+    // The plug-in's texts, which follow the program's language; they outlive
+    // the window, which its download closes when it goes.
+    const TDownloadTexts &m_texts;
     Apply m_apply;
 };

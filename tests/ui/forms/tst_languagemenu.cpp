@@ -3,6 +3,9 @@
 #include "common/xvfbserver.h"
 #include "base/commatext.h"
 #include "base/xmldocument.h"
+#include "contract/downloadproperties.h"
+#include "contract/downloadtexts.h"
+#include "contract/notifier.h"
 #include "contract/zrtranslator.h"
 #include "core/options.h"
 #include "core/strings.h"
@@ -491,6 +494,29 @@ bool sameInFrench(const QString &text)
     return true;
 }
 
+// The texts of a protocol plug-in, which the program sets to its language
+// before the windows hear of a change.
+TDownloadTexts &downloadTexts()
+{
+    static TDownloadTexts texts;
+    return texts;
+}
+
+// A half-fetched download's properties.
+QWidget *downloadProperties()
+{
+    TDownloadFacts facts;
+    facts.Url = QStringLiteral("http://example.com/file.zip");
+    facts.FileName = QStringLiteral("file.zip");
+    facts.Size = 1000;
+    facts.Received = 400;
+    facts.Status = dsStopped;
+    facts.Parts = TDownloadFacts::PartsOf(1000, {{400, -1}});
+    facts.ThreadsCount = 2;
+    facts.Retries = 3;
+    return new TfoDownloadProperties(facts, downloadTexts(), {});
+}
+
 // The modal dialog an action of window opens, walked and closed; empty
 // when the window has no such action or nothing opened.
 ShownTexts walkDialog(QWidget *window, const QString &action, const QString &shots, const QString &label,
@@ -823,6 +849,7 @@ private slots:
             {QStringLiteral("Tips"), [] { return new TfoTips; }},
             {QStringLiteral("Options"), [] { return new TfoOptions; }},
             {QStringLiteral("Progress"), [] { return new TfoProgress; }},
+            {QStringLiteral("DownloadProperties"), [] { return downloadProperties(); }},
             {QStringLiteral("Explorer1"), [&main] { return openExplorer(main, 0); }},
             {QStringLiteral("Explorer2"), [&main] { return openExplorer(main, 1); }},
             {QStringLiteral("Explorer3"), [&main] { return openExplorer(main, 2); }},
@@ -862,6 +889,7 @@ private slots:
         const ShownTexts mainEnglish = walkWindow(&main, QString(), QString(), &clashesEnglish);
 
         // French: the open windows change; new ones open in French.
+        QVERIFY(downloadTexts().SetLanguage(QStringLiteral("French")));
         QVERIFY(main.SetLanguage(QStringLiteral("French")));
         QList<ShownTexts> live;
         QList<ShownTexts> french;
@@ -890,6 +918,7 @@ private slots:
         }
 
         // English again.
+        QVERIFY(downloadTexts().SetLanguage(QStringLiteral("English")));
         QVERIFY(main.SetLanguage(QStringLiteral("English")));
         QList<ShownTexts> back;
         for (const QPointer<QWidget> &window : std::as_const(open))
