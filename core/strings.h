@@ -216,7 +216,10 @@ class TranslatorStrings;
     S(PriorTopMost, "Top Most") \
     S(PatternTooWide, "A rule made only of * would match everything. Please keep at least one other character.") \
     S(OpenFolderFailed, "The folder %path% could not be opened.") \
-    S(UpdateFailed, "Sivano could not get an answer from the update service. Please check your connection and try again later.")
+    S(UpdateFailed, "Sivano could not get an answer from the update service. Please check your connection and try again later.") \
+    S(OpenFileMissing, "%path% is not there any more.") \
+    S(OpenFileRefused, "%path% is a program or a script: Sivano does not start it.") \
+    S(OpenFileFailed, "No program could open %path%.")
 
 namespace Strings {
 

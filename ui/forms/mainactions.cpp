@@ -826,8 +826,10 @@ void TMainActions::BrowseDownloadDir()
     if (!Sucker)
         return;
     const QString folder = Sucker->Options->GetStr(optDownloadDir);
-    if (!TSUtils::OpenFolder(folder))
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         Sucker->Windows->showMessage(Strings::fillPlaceholder(Strings::OpenFolderFailed, u"%path%", folder));
+    else
+        Sucker->Windows->openDocument(folder);
 }
 
 void TMainActions::OpenProjectFile()
