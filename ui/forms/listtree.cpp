@@ -272,6 +272,32 @@ void TListTree::doItemsLayout()
     QTreeView::doItemsLayout();
 }
 
+QRect TListTree::visualRect(const QModelIndex &index) const
+{
+    const_cast<TListTree *>(this)->layOutNow();
+    return QTreeView::visualRect(index);
+}
+
+QModelIndex TListTree::indexAt(const QPoint &point) const
+{
+    const_cast<TListTree *>(this)->layOutNow();
+    return QTreeView::indexAt(point);
+}
+
+void TListTree::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    layOutNow();
+    QTreeView::scrollTo(index, hint);
+}
+
+void TListTree::layOutNow()
+{
+    // The view's own pending layout comes to doItemsLayout first, which
+    // marks it as waiting while the list holds its picture.
+    executeDelayedItemsLayout();
+    applyLayout();
+}
+
 void TListTree::applyLayout()
 {
     // The rows' layout brings the scroll bars and the header with it.

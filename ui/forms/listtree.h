@@ -63,6 +63,12 @@ public:
     // drawn: a list of thousands would otherwise be walked whole for every
     // row added.
     void doItemsLayout() override;
+    // Asked where rows are, the list lays out first what waited: a row
+    // added this second has its place, even while the list shows the
+    // picture of the last one.
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     // Draws what the model changed since the last drawing now, rather than
     // at the end of the second.
     void FlushChanges();
@@ -98,6 +104,8 @@ private:
     // Lays out the rows, the scroll bars and the header as far as that
     // waited.
     void applyLayout();
+    // The same, with what the view itself put off to its next turn.
+    void layOutNow();
 
     // What an area showed when it was last drawn, which stands in for it
     // while changes wait.
