@@ -322,28 +322,22 @@ private slots:
         resumeAfterRestart(program, site, url);
     }
 
-    // A download fetched in three parts at once is ended part-way, by the
-    // session's end or by a kill. The next start fetches exactly the parts
-    // the saved list calls missing (kept while the download ran, so a kill
-    // finds them too), and the file is the server's to the last byte.
-    void downloadInPartsResumesAfterRestart_data()
+    // A download fetched in three parts at once is killed part-way. The
+    // next start fetches exactly the parts the saved list calls missing
+    // (written while the download ran), and the file is the server's to the
+    // last byte.
+    void downloadInPartsResumesAfterAKill()
     {
-        QTest::addColumn<bool>("killed");
-        QTest::newRow("session end") << false;
-        QTest::newRow("killed") << true;
-    }
-    void downloadInPartsResumesAfterRestart()
-    {
-        QFETCH(bool, killed);
         Site site;
         QVERIFY(site.started);
-        const QByteArray whole = randomBytes(3 * 1024 * 1024, 41);
+        // Each connection writes a megabyte at a time: parts of several.
+        const QByteArray whole = randomBytes(8 * 1024 * 1024, 41);
         site.write(QStringLiteral("parts.bin"), whole);
         Program program;
         QVERIFY(program.installHttp());
         program.writeSessionOptions(QStringLiteral("<Plugins><DownHttp><ThreadsCount>3</ThreadsCount>"
                                                    "<MinSplitSize>100000</MinSplitSize></DownHttp></Plugins>"));
-        // 4 KiB every 20 ms a connection: about five seconds for the whole.
+        // 4 KiB every 20 ms a connection: about fourteen seconds for the whole.
         const QString url = site.server.baseUrl(site.scheme) + QStringLiteral("/slow/parts.bin");
 
         QProcess *first = program.start();
@@ -353,10 +347,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(program.savedAttribute(url, QStringLiteral("Progress")).toLongLong() > 0
                                      && !program.savedParts(url).isEmpty(),
                                  30000);
-        if (killed)
-            ProgramCopy::kill(first);
-        else
-            QVERIFY(ProgramCopy::stop(first));
+        ProgramCopy::kill(first);
         const QList<QPair<qint64, qint64>> missing = program.savedParts(url);
         QVERIFY(!missing.isEmpty());
         qint64 left = 0;

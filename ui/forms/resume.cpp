@@ -1,6 +1,7 @@
 #include "ui/forms/resume.h"
 
 #include "base/xmldocument.h"
+#include "contract/notifier.h"
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
 #include "core/plugins.h"
