@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <malloc.h>
+
 namespace {
 
 const QString ProductName = QStringLiteral("Sivano");
@@ -77,10 +79,24 @@ int handOver(int argc, char *argv[])
     return 0;
 }
 
+// Every transfer takes a receive buffer of half a megabyte and gives it back
+// when it ends, hundreds of times a second in a crawl. With the allocator's
+// defaults each return shrinks the worker thread's heap (a call that flushes
+// every processor's address cache) and the next transfer faults the same
+// pages in again. Blocks up to a few megabytes stay in the heaps, and a heap
+// keeps that much free room at its end.
+void keepTransferBuffers()
+{
+    constexpr int Kept = 4 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, Kept);
+    mallopt(M_TRIM_THRESHOLD, 2 * Kept);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    keepTransferBuffers();
     // A prefix that cannot be used would leave this copy meeting the user's
     // own one under the plain names: better not to start at all.
     if (!ExchangePrefix::isValid(qEnvironmentVariable(ExchangePrefix::Variable))) {

@@ -320,6 +320,7 @@ void THistoryTree::HeaderClick(int column)
     const Qt::SortOrder order = again ? Qt::DescendingOrder : Qt::AscendingOrder;
     header()->setSortIndicator(column, order);
     m_model->sort(column, order);
+    FlushChanges();
 }
 
 QList<TSHistoryItem *> THistoryTree::SelectedItems() const

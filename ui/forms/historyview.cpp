@@ -155,6 +155,9 @@ void THistoryView::ShowHistory(int filter)
             items.push_back(item);
     }
     m_tree->Model()->SetItems(items);
+    // The user chose this view: its rows show now, not with the next
+    // second's changes.
+    m_tree->FlushChanges();
 }
 
 void THistoryView::HistoryChanged(TSHistoryItem *item)

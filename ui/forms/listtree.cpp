@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 TListTree::TListTree(QWidget *parent)
     : QTreeView(parent)
@@ -227,6 +228,11 @@ void TListTree::ChangeDelayOver()
     // Drawn once for the whole second's changes; the new picture stands in
     // until the end of the next one.
     m_changed = false;
+    // A scroll bar that comes or goes resizes the rows' area; a picture
+    // that no longer covers it gives way to a fresh drawing by itself.
+    applyLayout();
+    if (!m_holding)
+        return;
     if (!m_rows.take(viewport())) {
         FlushChanges();
         return;
@@ -243,8 +249,64 @@ void TListTree::FlushChanges()
         return;
     m_holding = false;
     releasePictures();
+    applyLayout();
     viewport()->update();
     header()->viewport()->update();
+}
+
+void TListTree::updateGeometries()
+{
+    if (m_holding) {
+        m_geometriesDue = true;
+        return;
+    }
+    QTreeView::updateGeometries();
+}
+
+void TListTree::doItemsLayout()
+{
+    if (m_holding) {
+        m_layoutDue = true;
+        return;
+    }
+    QTreeView::doItemsLayout();
+}
+
+QRect TListTree::visualRect(const QModelIndex &index) const
+{
+    const_cast<TListTree *>(this)->layOutNow();
+    return QTreeView::visualRect(index);
+}
+
+QModelIndex TListTree::indexAt(const QPoint &point) const
+{
+    const_cast<TListTree *>(this)->layOutNow();
+    return QTreeView::indexAt(point);
+}
+
+void TListTree::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    layOutNow();
+    QTreeView::scrollTo(index, hint);
+}
+
+void TListTree::layOutNow()
+{
+    // The view's own pending layout comes to doItemsLayout first, which
+    // marks it as waiting while the list holds its picture.
+    executeDelayedItemsLayout();
+    applyLayout();
+}
+
+void TListTree::applyLayout()
+{
+    // The rows' layout brings the scroll bars and the header with it.
+    if (std::exchange(m_layoutDue, false)) {
+        m_geometriesDue = false;
+        QTreeView::doItemsLayout();
+    }
+    if (std::exchange(m_geometriesDue, false))
+        QTreeView::updateGeometries();
 }
 
 void TListTree::releasePictures()

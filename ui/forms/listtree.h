@@ -59,6 +59,16 @@ public:
     QModelIndexList SelectedRows() const;
 
     void setModel(QAbstractItemModel *model) override;
+    // The rows are laid out again at the end of the second, as they are
+    // drawn: a list of thousands would otherwise be walked whole for every
+    // row added.
+    void doItemsLayout() override;
+    // Asked where rows are, the list lays out first what waited: a row
+    // added this second has its place, even while the list shows the
+    // picture of the last one.
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     // Draws what the model changed since the last drawing now, rather than
     // at the end of the second.
     void FlushChanges();
@@ -80,6 +90,10 @@ protected:
     bool viewportEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The scroll bars and the header follow the rows at the end of the
+    // second too: a scroll bar drawn for every added row costs more than
+    // the row.
+    void updateGeometries() override;
 
 private:
     void ShowColumnMenu(const QPoint &pos);
@@ -87,6 +101,11 @@ private:
     void HoldChanges();
     void ChangeDelayOver();
     void releasePictures();
+    // Lays out the rows, the scroll bars and the header as far as that
+    // waited.
+    void applyLayout();
+    // The same, with what the view itself put off to its next turn.
+    void layOutNow();
 
     // What an area showed when it was last drawn, which stands in for it
     // while changes wait.
@@ -108,6 +127,8 @@ private:
     QTimer *m_changeDelay;
     bool m_holding = false;       // rows and header are drawn from their pictures
     bool m_changed = false;       // the model changed since the rows' picture
+    bool m_layoutDue = false;     // the rows wait for the end of the second to be laid out
+    bool m_geometriesDue = false; // so do the scroll bars and the header
     Picture m_rows;
     Picture m_header;
 };

@@ -917,7 +917,7 @@ void TfoMain::ViewMenuShow()
 
 void TfoMain::StatusMessage(const QString &text)
 {
-    m_status->ShowText(text);
+    m_status->ShowWorkText(text);
 }
 
 void TfoMain::RefreshTick()

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -100,6 +101,9 @@ TMainStatus::TMainStatus(QStatusBar *status, QAction *options, QAction *reset, c
     m_popup = BuildPopup(speedLimits, reset);
     m_popup->setParent(m_button, Qt::Popup);
     m_button->setMenu(m_popup);
+    m_textPace = new QTimer(this);
+    m_textPace->setSingleShot(true);
+    connect(m_textPace, &QTimer::timeout, this, [this] { ShowText(std::exchange(m_waitingText, QString())); });
     status->installEventFilter(this);
     AskOther = [this](qint64 current) { return AskOtherWindow(current); };
     Clock = [] {
@@ -266,7 +270,26 @@ void TMainStatus::UpdateCounterChecks()
 
 void TMainStatus::ShowText(const QString &text)
 {
+    // A text replaces the work's waiting one; a hint taken away (an empty
+    // text) lets it show.
+    if (!text.isEmpty()) {
+        m_textPace->stop();
+        m_waitingText.clear();
+    }
     m_text->setText(text);
+    m_textShownAt = Clock();
+}
+
+void TMainStatus::ShowWorkText(const QString &text)
+{
+    const qint64 since = m_textShownAt ? Clock() - *m_textShownAt : TextPaceMs;
+    if (since >= TextPaceMs) {
+        ShowText(text);
+        return;
+    }
+    m_waitingText = text;
+    if (!m_textPace->isActive())
+        m_textPace->start(int(TextPaceMs - since));
 }
 
 // --- Maximum downloads ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -62,6 +63,11 @@ public:
     void UpdateCounterChecks();
     // Panel 5: the latest hint or status text.
     void ShowText(const QString &text);
+    // The same for a text of the work (a download that ended), which may
+    // come hundreds of times a second: shown at once when the panel has
+    // kept its text for TextPaceMs, otherwise the latest one shows when
+    // that time is over. A new text sizes the whole status bar again.
+    void ShowWorkText(const QString &text);
 
     // The panels' widgets, left to right.
     QLabel *SpeedPanel() const { return m_speed; }
@@ -97,6 +103,7 @@ public:
     std::function<std::optional<qint64>(qint64 current)> AskOther;
 
     static constexpr int RefreshMs = 1000;
+    static constexpr int TextPaceMs = 250;
 
 protected:
     // A new language: the panels take its texts at once.
@@ -120,4 +127,7 @@ private:
     QMenu *m_maxMenus[4] = {};
     QString m_trayHint;
     std::optional<qint64> m_lastRefresh;
+    std::optional<qint64> m_textShownAt;
+    QString m_waitingText;
+    QTimer *m_textPace;
 };

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -88,6 +89,18 @@ struct CellCounter : TProgressDelegate
         TProgressDelegate::paint(painter, option, index);
     }
     mutable int count = 0;
+};
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
 };
 
 QString cell(const TDownloadTree *tree, const QModelIndex &row, int column)
@@ -602,6 +615,23 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(cells->count, once);
         QCOMPARE(tree->Model()->rowCount(), 20);
+
+        // The scroll bar follows the rows at the end of the second too,
+        // rather than being laid out and drawn for every row.
+        QScrollBar *bar = tree->verticalScrollBar();
+        const int range = bar->maximum();
+        PaintCounter barPaints(bar);
+        clock.restart();
+        for (int i = 0; i < 20; ++i) {
+            downloads.push_back(l.add(QStringLiteral("http://host/more%1").arg(i), dkHttp));
+            QCoreApplication::processEvents();
+        }
+        if (clock.elapsed() < TListTree::ChangeDelayMs / 2) {
+            QCOMPARE(bar->maximum(), range);
+            QCOMPARE(barPaints.count, 0);
+        }
+        QTRY_VERIFY(bar->maximum() > range);
+        QTRY_VERIFY(barPaints.count > 0);
 
         // Meanwhile the list shows what it showed before, even to a grab.
         const QImage before = tree->viewport()->grab().toImage();

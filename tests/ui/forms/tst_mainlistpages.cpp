@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
@@ -65,6 +67,7 @@ struct Rig
         // As a finished download tells its views once it is filled in.
         item->Changed();
     }
+    const THistoryListModel *model() const { return pages->HistoryTree()->Model(); }
     QStringList rows() const
     {
         QStringList out;
@@ -131,6 +134,60 @@ private slots:
         rig.pages->ProjectCommands()->OpenProject(QString(), false);
         QCOMPARE(rig.window->Pages()->currentIndex(), int(TfoMain::ProjectsSheet));
         QCOMPARE(rig.scope->Options->GetStr(optSelectedPage), QStringLiteral("ProjectDownloads"));
+    }
+
+    // A list waits up to a second before drawing what the work changed;
+    // a view or an order the user chooses shows at once, and a row that
+    // waits has its place for a click.
+    void chosenViewsShowAtOnce()
+    {
+        Rig rig;
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        rig.window->Action(TActionId::actHistoryAll)->trigger();
+        THistoryTree *tree = rig.pages->HistoryTree();
+        tree->FlushChanges();
+        // True when the list shows what it holds: the picture drawn now
+        // equals the one drawn once the waiting changes are let through.
+        const auto shownNow = [tree] {
+            const QImage shown = tree->viewport()->grab().toImage();
+            tree->FlushChanges();
+            return shown == tree->viewport()->grab().toImage();
+        };
+
+        rig.window->Action(TActionId::actHistoryToday)->trigger();
+        QCOMPARE(rig.rows(), (QStringList{QStringLiteral("a.zip"), QStringLiteral("b.txt")}));
+        QVERIFY(shownNow());
+        rig.window->Action(TActionId::actHistoryAll)->trigger();
+        QCOMPARE(rig.model()->rowCount(), 3);
+        QVERIFY(shownNow());
+
+        // Sorting by date puts the old file first.
+        QHeaderView *head = tree->header();
+        const int x = head->sectionViewportPosition(THistoryListModel::colDate)
+                      + head->sectionSize(THistoryListModel::colDate) / 2;
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, QPoint(x, head->height() / 2));
+        QCOMPARE(rig.model()->index(0, THistoryListModel::colFile).data().toString(), QStringLiteral("old.mp3"));
+        QVERIFY(shownNow());
+
+        // A download that finishes now is listed; the list waits to draw
+        // it, but a click finds it where it will be drawn.
+        const QImage before = tree->viewport()->grab().toImage();
+        rig.add(QStringLiteral("new.iso"), QDate::currentDate(), 0);
+        QCOMPARE(rig.model()->rowCount(), 4);
+        QModelIndex added;
+        for (int r = 0; r < 4; ++r) {
+            const QModelIndex index = rig.model()->index(r, THistoryListModel::colFile);
+            if (index.data().toString() == QStringLiteral("new.iso"))
+                added = index;
+        }
+        const QRect place = tree->visualRect(added);
+        QVERIFY(place.isValid());
+        QCOMPARE(tree->indexAt(place.center()).row(), added.row());
+        QCOMPARE(tree->viewport()->grab().toImage(), before);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, place.center());
+        QCOMPARE(tree->SelectedRows().size(), 1);
+        QCOMPARE(tree->SelectedRows().first().row(), added.row());
     }
 
     // The History list's menu commands and the category view are the

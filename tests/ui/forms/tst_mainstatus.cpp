@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -246,6 +247,32 @@ private slots:
         rig.now += 5000;
         rig.scope->Refresh();
         QVERIFY(speed->text() != QStringLiteral("-"));
+    }
+
+    // A crawl ends hundreds of downloads a second, each with a status text:
+    // the panel (and with it the status bar's layout) changes a few times a
+    // second and ends on the latest text; a hint shows at once.
+    void workTextsArePaced()
+    {
+        StatusRig rig;
+        QLabel *text = rig.status()->TextPanel();
+        rig.scope->ToStatus(QStringLiteral("first"));
+        QCOMPARE(text->text(), QStringLiteral("first"));
+        rig.scope->ToStatus(QStringLiteral("second"));
+        rig.scope->ToStatus(QStringLiteral("third"));
+        QCOMPARE(text->text(), QStringLiteral("first"));
+        QTRY_COMPARE(text->text(), QStringLiteral("third"));
+
+        rig.scope->ToStatus(QStringLiteral("waiting"));
+        QStatusTipEvent hint(QStringLiteral("a hint"));
+        QCoreApplication::sendEvent(&rig.window, &hint);
+        QCOMPARE(text->text(), QStringLiteral("a hint"));
+        QTest::qWait(TMainStatus::TextPaceMs + 100);
+        QCOMPARE(text->text(), QStringLiteral("a hint"));
+
+        rig.now += TMainStatus::TextPaceMs;
+        rig.scope->ToStatus(QStringLiteral("later"));
+        QCOMPARE(text->text(), QStringLiteral("later"));
     }
 
     void counterUnitItemsSetTheCounterType()
