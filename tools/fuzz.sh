@@ -37,6 +37,8 @@ extra_seeds() {
   case $1 in
     fuzz_htmlparser) echo resources/templates/*.html ;;
     fuzz_xmldocument|fuzz_language) echo resources/folder/Languages/*.xml ;;
+    fuzz_tips) echo resources/folder/Languages/*_tips.xml ;;
+    fuzz_skins) echo resources/ui/dropskin.xml resources/ui/drop*.png resources/builtin/tray*.png ;;
   esac
 }
 seeds() {
