@@ -6,6 +6,7 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace FileSafety {
@@ -144,6 +145,42 @@ bool liesInsideResolved(const QString &path, const QString &resolvedFolder)
     return false;
 }
 
+QString cleanAbsolute(const QString &path)
+{
+    // The names a crawl makes are mostly in that form already.
+    const bool clean = path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1String("//"))
+                       && !path.contains(QLatin1String("/./")) && !path.contains(QLatin1String("/../"))
+                       && !path.endsWith(QLatin1String("/.")) && !path.endsWith(QLatin1String("/.."))
+                       && (path.size() == 1 || !path.endsWith(QLatin1Char('/')));
+    return clean ? path : QDir::cleanPath(QDir(path).absolutePath());
+}
+
+namespace {
+
+// The names of the links in a folder, read in one pass over it; none when
+// it does not exist (yet).
+QSet<QString> linksIn(const QString &folder)
+{
+    QSet<QString> links;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return links;
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    while (const dirent *entry = ::readdir(dir)) {
+        bool link = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            link = ::lstat((prefix + entry->d_name).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+        }
+        if (link)
+            links.insert(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return links;
+}
+
+} // namespace
+
 bool InsideCheck::liesInside(const QString &path, const QString &resolvedFolder)
 {
     if (path.isEmpty() || resolvedFolder.isEmpty())
@@ -153,20 +190,20 @@ bool InsideCheck::liesInside(const QString &path, const QString &resolvedFolder)
         m_resolvedFolder = resolvedFolder;
         m_age.start();
     }
-    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    const QString clean = cleanAbsolute(path);
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0)
         return liesInsideResolved(path, resolvedFolder);
     const QString folder = clean.left(slash);
-    if (!m_folders.contains(folder)) {
+    auto known = m_folders.constFind(folder);
+    if (known == m_folders.constEnd()) {
         if (!liesInsideResolved(folder, resolvedFolder))
             return liesInsideResolved(path, resolvedFolder);
-        m_folders.insert(folder);
+        known = m_folders.insert(folder, linksIn(folder));
     }
     // Below a folder that lies inside, only a link in the last name can
     // still lead elsewhere.
-    struct stat entry {};
-    if (::lstat(QFile::encodeName(clean).constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+    if (known->isEmpty() || !known->contains(QStringView(clean).mid(slash + 1).toString()))
         return true;
     return liesInsideResolved(path, resolvedFolder);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -26,9 +27,15 @@ QString resolvedFolder(const QString &folder);
 // them is followed.
 bool liesInsideResolved(const QString &path, const QString &resolvedFolder);
 
+// path made absolute and clean, as liesInside compares it; a path in that
+// form already is given back as it is.
+QString cleanAbsolute(const QString &path);
+
 // liesInsideResolved for many paths that share a few folders, as the links
-// of a crawled site do: a folder found inside is trusted for a second, so
-// that only a path's own name is looked at on disk again.
+// of a crawled site do: a folder found inside is resolved once, with the
+// names of the links it holds, and trusted for a second; meanwhile a path in
+// it is answered without looking at the disk, unless its name is one of
+// those links.
 class InsideCheck
 {
 public:
@@ -36,7 +43,8 @@ public:
 
 private:
     QString m_resolvedFolder;
-    QSet<QString> m_folders;
+    // A folder found inside, and the names of the links in it.
+    QHash<QString, QSet<QString>> m_folders;
     QElapsedTimer m_age;
 };
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -581,7 +582,12 @@ void THtmlParser::LoadFromData(const QByteArray &data)
 
 void THtmlParser::LoadFromStream(QIODevice &stream)
 {
-    LoadFromData(stream.read(MaxParseSize));
+    // Room is taken for what a file holds, not for the largest page: most
+    // files are small.
+    qint64 wanted = MaxParseSize;
+    if (!stream.isSequential())
+        wanted = std::clamp<qint64>(stream.size() - stream.pos(), 0, MaxParseSize);
+    LoadFromData(stream.read(wanted));
 }
 
 bool THtmlParser::LoadFromFile(const QString &fileName)

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QXmlStreamWriter>
 #include <QtEndian>
@@ -414,8 +415,39 @@ QString urlWithoutPassword(const QString &url)
     return url.left(colon) + url.mid(end);
 }
 
+namespace {
+
+// The bytes text takes in UTF-8, counted without converting it.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+} // namespace
+
 QString safePathComponent(const QString &name)
 {
+    // Most names need no change: they are shared as they are.
+    const bool plain = std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return isSeparator(c) || c.unicode() < 0x20 || c.unicode() == 0x7F;
+    });
+    if (plain && !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && utf8Size(name) <= MaxNameBytes)
+        return name;
+
     QString component;
     component.reserve(name.size());
     for (QChar c : name) {
@@ -472,11 +504,16 @@ QString safeDescendantPathResolved(const QString &root, const QStringList &names
     if (root.isEmpty() || names.isEmpty())
         return QString();
     QString path = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
+    qsizetype length = path.size();
+    for (const QString &name : names)
+        length += name.size() + 1;
+    path.reserve(length);
     for (const QString &name : names) {
         const QString component = safePathComponent(name);
         if (component.isEmpty())
             return QString();
-        path += QLatin1Char('/') + component;
+        path += QLatin1Char('/');
+        path += component;
     }
     // A crawl asks for the names of every link it finds, most of them in a
     // few folders.
@@ -721,19 +758,45 @@ bool OpenFolder(const QString &folder)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
+namespace {
+
+// folder, or the nearest folder above it that exists; empty when none does.
+QString nearestExisting(const QString &folder)
+{
+    QString path = QFileInfo(folder).absoluteFilePath();
+    while (!QFileInfo::exists(path)) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            return QString();
+        path = parent;
+    }
+    return path;
+}
+
+} // namespace
+
+bool CanWriteFolder(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return false;
+    const QFileInfo found(nearestExisting(folder));
+    if (!found.isDir())
+        return false;
+    // The rights alone do not tell (an administrator passes them, a system
+    // folder refuses files anyway): a file is made there and taken away.
+    QTemporaryFile probe(found.absoluteFilePath() + QStringLiteral("/.write-test-XXXXXX"));
+    return probe.open();
+}
+
 bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace,
                     const std::function<qint64(const QString &)> &freeBytes)
 {
     if (folder.isEmpty())
         return true;
     // A folder not made yet lives on the file system of its nearest parent.
-    QString path = QFileInfo(folder).absoluteFilePath();
-    while (!QFileInfo::exists(path)) {
-        const QString parent = QFileInfo(path).path();
-        if (parent == path)
-            return true;
-        path = parent;
-    }
+    const QString path = nearestExisting(folder);
+    if (path.isEmpty())
+        return true;
     qint64 available = -1;
     if (freeBytes) {
         available = freeBytes(path);
@@ -744,6 +807,10 @@ bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace
         available = storage.bytesAvailable();
     }
     if (available < 0 || available >= MinFreeDiskSpace)
+        return true;
+    // Where nothing can be written, the free space says nothing (a system
+    // folder shows none): the downloads go on and fail with the real reason.
+    if (!CanWriteFolder(path))
         return true;
     if (lowSpace)
         lowSpace();

@@ -128,11 +128,17 @@ bool OpenFolder(const QString &folder);
 constexpr qint64 MinFreeDiskSpace = 10485760;
 // False when the file system of folder has less than MinFreeDiskSpace free;
 // lowSpace (when given) is called then, so the caller can show its message.
-// An empty folder, an unreadable file system or any error gives true.
+// An empty folder, a folder that cannot be written (its downloads fail and
+// say why), an unreadable file system or any error gives true.
 // freeBytes, when given, answers in place of the file system for the
 // existing folder it is passed (negative: unknown).
 bool CheckDiskSpace(const QString &folder, const std::function<void()> &lowSpace = {},
                     const std::function<qint64(const QString &)> &freeBytes = {});
+
+// True when files can be saved in folder, or, for a folder not made yet,
+// in the nearest folder above it that exists (so it can be made). A file
+// is made there for a moment to find out.
+bool CanWriteFolder(const QString &folder);
 
 // Registers the file type: an XDG MIME type for "*." + extension and a
 // hidden "<id>-project.desktop" that opens such files with the program,

@@ -1,9 +1,17 @@
-// Transfer figures of the program's HTTP plug-in against nginx on
-// 127.0.0.1, beside curl, aria2c and wget fetching the same files from the
-// same server in turns: one large file over one connection (beside curl -o)
-// and over four (beside aria2c -x4), many small files over four connections
-// (beside curl -Z --parallel-max 4 and wget -i), and the engine's shared
-// speed limit. Our downloads go through the controller, as the user's do.
+// Transfer figures against nginx on 127.0.0.1, beside curl, aria2c and wget
+// fetching the same files from the same server in turns: one large file over
+// one connection (beside curl -o) and over four (beside aria2c -x4), many
+// small files over four connections (beside curl -Z --parallel-max 4 and
+// wget -i), and the engine's shared speed limit.
+//
+// Ours is the built program as a person runs it, its windows offscreen:
+// started with the large file's address on its command line, or handed the
+// small files' addresses on its instance channel as the browser side does,
+// and timed from the start of its process until its log says the last
+// download finished. The driver (the controller and the HTTP plug-in in
+// this process, no windows) is a second column. Every result is checked:
+// the large file by SHA-256, the small ones by name and size. One more round
+// of each runs under a busy loop on every core but one.
 // Usage: bench_http [large MiB] [small files] [rounds]   (default 1024 2000 3)
 
 #include "common/pluginfixtures.h"
@@ -16,14 +24,18 @@
 #include "core/plugins.h"
 #include "core/sucker.h"
 #include "engine.h"
+#include "support/backgroundload.h"
 #include "support/measuredrun.h"
 #include "support/nginxserver.h"
+#include "support/programrun.h"
+#include "support/resultcheck.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,14 +51,18 @@ constexpr int kServerWorkers = 4;
 constexpr qint64 kLimit = 512 * 1024;
 constexpr int kFetchTimeoutMs = 10 * 60 * 1000;
 
+// A file of random bytes: a part written at the wrong place shows in its
+// SHA-256.
 bool writeSized(const QString &path, qint64 size)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray block(1024 * 1024, 'a');
-    for (qint64 left = size; left > 0; left -= block.size()) {
-        if (file.write(block.constData(), qMin<qint64>(left, block.size())) < 0)
+    QRandomGenerator random{quint32(size)};
+    std::vector<quint32> block(256 * 1024);
+    for (qint64 left = size; left > 0; left -= qint64(block.size() * sizeof(quint32))) {
+        random.fillRange(block.data(), qsizetype(block.size()));
+        if (file.write(reinterpret_cast<const char *>(block.data()), qMin<qint64>(left, qint64(block.size() * sizeof(quint32)))) < 0)
             return false;
     }
     return true;
@@ -128,47 +144,138 @@ struct Figure
 
     QString name;
     std::vector<double> seconds;
+    std::vector<double> systemSeconds;   // of the whole process; none for the driver
+    std::vector<double> peaks;
+    double loaded = -1;                  // seconds under the background load
     bool failed = false;
     bool installed = true;
 
-    void add(double value)
+    // One run's seconds (-1: failed); under load, the loaded figure.
+    void add(double value, bool underLoad)
     {
         if (value < 0)
             failed = true;
+        else if (underLoad)
+            loaded = value;
         else
             seconds.push_back(value);
     }
+    void add(const MeasuredRun &run, bool underLoad)
+    {
+        add(run.ok() ? run.seconds : -1, underLoad);
+        if (run.ok() && !underLoad) {
+            systemSeconds.push_back(run.systemSeconds);
+            peaks.push_back(run.peakMiB);
+        }
+    }
     double rate(double amount) const { return seconds.empty() ? 0 : amount / median(seconds); }
+    double loadedRate(double amount) const { return loaded > 0 ? amount / loaded : 0; }
 };
 
-double peerRun(const QString &program, const QStringList &arguments)
+// A peer's run; failed when it fails or check() finds something wrong.
+MeasuredRun peerRun(const QString &program, const QStringList &arguments, const std::function<QString()> &check)
 {
-    const MeasuredRun run = runMeasured(program, arguments);
-    if (!run.ok()) {
+    MeasuredRun run = runMeasured(program, arguments);
+    if (run.ok())
+        run.errorText = check();
+    if (!run.ok() || !run.errorText.isEmpty()) {
         say(QFileInfo(program).fileName() + QStringLiteral(" failed: ") + run.errorText);
-        return -1;
+        run.exitCode = run.ok() ? 1 : run.exitCode;
     }
-    return run.seconds;
+    return run;
 }
 
 // Prints one figure per line and the ratio of ours to each peer's.
-void report(const QString &unit, double amount, const Figure &ours, const QList<const Figure *> &peers)
+void report(const QString &unit, double amount, const QList<const Figure *> &ours, const QList<const Figure *> &peers)
 {
     const auto text = [&](const Figure &f) {
         if (!f.installed)
             return QStringLiteral("not installed");
         if (f.failed || f.seconds.empty())
             return QStringLiteral("failed");
-        return QStringLiteral("%1 %2").arg(f.rate(amount), 0, 'f', 0).arg(unit);
+        QString line = QStringLiteral("%1 %2").arg(f.rate(amount), 0, 'f', 0).arg(unit);
+        if (!f.peaks.empty())
+            line += QStringLiteral(", peak memory %1 MiB, system time %2 s")
+                        .arg(median(f.peaks), 0, 'f', 1)
+                        .arg(median(f.systemSeconds), 0, 'f', 2);
+        if (f.loaded > 0)
+            line += QStringLiteral("; under load %1 %2").arg(f.loadedRate(amount), 0, 'f', 0).arg(unit);
+        return line;
     };
-    say(QStringLiteral("  %1: %2").arg(ours.name, -34).arg(text(ours)));
-    for (const Figure *peer : peers) {
-        QString line = QStringLiteral("  %1: %2").arg(peer->name, -34).arg(text(*peer));
-        if (peer->rate(amount) > 0 && ours.rate(amount) > 0)
-            line += QStringLiteral("; sivano/%1 %2").arg(peer->name.section(QLatin1Char(' '), 0, 0))
-                        .arg(ours.rate(amount) / peer->rate(amount), 0, 'f', 2);
-        say(line);
+    for (const Figure *figure : ours + peers)
+        say(QStringLiteral("  %1: %2").arg(figure->name, -34).arg(text(*figure)));
+    for (const Figure *mine : ours) {
+        for (const Figure *peer : peers) {
+            if (peer->rate(amount) <= 0 || mine->rate(amount) <= 0)
+                continue;
+            QString line = QStringLiteral("  %1 / %2: speed %3")
+                               .arg(mine->name, peer->name.section(QLatin1Char(' '), 0, 0))
+                               .arg(mine->rate(amount) / peer->rate(amount), 0, 'f', 2);
+            if (mine->loaded > 0 && peer->loaded > 0)
+                line += QStringLiteral(", under load %1").arg(peer->loaded / mine->loaded, 0, 'f', 2);
+            if (!mine->systemSeconds.empty() && !peer->systemSeconds.empty() && median(peer->systemSeconds) > 0)
+                line += QStringLiteral(", system time %1")
+                            .arg(median(mine->systemSeconds) / median(peer->systemSeconds), 0, 'f', 2);
+            say(line);
+        }
     }
+}
+
+// The built program fetching urls into its download folder: started with
+// the one address on its command line, or handed many on its instance
+// channel one by one as the browser side does. Done when its log has a
+// "Finished" line for each; check() then says what is wrong with the result.
+MeasuredRun fetchProgram(ProgramRun &program, const QString &settings, const QStringList &urls,
+                         const std::function<QString(const QString &folder)> &check)
+{
+    MeasuredRun failed;
+    // The detail lines of the log say when each download finished.
+    if (!program.prepare(QStringLiteral("<DetailLog>-1</DetailLog><Plugins><DownHttp>%1</DownHttp></Plugins>").arg(settings),
+                         &failed.errorText))
+        return failed;
+    LineCounter finished(program.logFile(), "Finished http");
+    const bool oneAddress = urls.size() == 1;
+    bool handed = oneAddress;
+    MeasuredRun run = program.run(
+        [&] {
+            if (!handed) {
+                if (!program.copy().send(0, 0, nullptr, 50))
+                    return false;
+                for (const QString &url : urls)
+                    program.copy().addUrl(url);
+                handed = true;
+            }
+            return finished.count() >= urls.size();
+        },
+        kFetchTimeoutMs / 1000, oneAddress ? urls : QStringList());
+    if (run.ok())
+        run.errorText = check(program.downloads());
+    if (!run.errorText.isEmpty()) {
+        say(QStringLiteral("sivano failed: ") + run.errorText);
+        run.exitCode = run.ok() ? 1 : run.exitCode;
+    }
+    return run;
+}
+
+// Empty when file holds what the server's copy holds.
+QString checkSame(const QString &file, const QByteArray &sha256)
+{
+    if (!QFileInfo::exists(file))
+        return file + QStringLiteral(" missing");
+    return ResultCheck::sha256(file) == sha256 ? QString() : file + QStringLiteral(" differs from the server's");
+}
+
+// Empty when folder holds the small files, of their size.
+QString checkSmall(const QString &folder, int count)
+{
+    QMap<QString, qint64> expected;
+    for (int i = 0; i < count; ++i)
+        expected.insert(QStringLiteral("%1.bin").arg(i), kSmallSize);
+    const QMap<QString, qint64> found = ResultCheck::filesBelow(folder);
+    const QString names = ResultCheck::compareNames(found, expected);
+    if (!names.isEmpty())
+        return names;
+    return found == expected ? QString() : QStringLiteral("a file of the wrong size");
 }
 
 // Two transfers through one engine with a shared limit stay near it.
@@ -235,35 +342,61 @@ int main(int argc, char **argv)
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     const QString wget = QStandardPaths::findExecutable(QStringLiteral("wget"));
     const QString aria2c = QStandardPaths::findExecutable(QStringLiteral("aria2c"));
-    say(QStringLiteral("nginx with %1 workers on 127.0.0.1; median of %2 interleaved runs").arg(kServerWorkers).arg(rounds));
+    say(QStringLiteral("nginx with %1 workers on 127.0.0.1; median of %2 interleaved runs; load average %3")
+            .arg(kServerWorkers)
+            .arg(rounds)
+            .arg(loadAverage()));
+
+    ProgramRun whole;
+    if (!whole.installed() || !whole.warmUp(&error)) {
+        say(QStringLiteral("the program: ") + (error.isEmpty() ? QStringLiteral("not built") : error));
+        return 1;
+    }
 
     // One large file.
     const QString largeUrl = base + QStringLiteral("/large.bin");
     const QString largeFile = out.filePath(QStringLiteral("large.bin"));
-    Figure oursOne{QStringLiteral("sivano, ThreadsCount 1")};
-    Figure oursFour{QStringLiteral("sivano, ThreadsCount 4")};
+    const QByteArray largeHash = ResultCheck::sha256(root.filePath(QStringLiteral("large.bin")));
+    Figure wholeOne{QStringLiteral("sivano, ThreadsCount 1")};
+    Figure wholeFour{QStringLiteral("sivano, ThreadsCount 4")};
+    Figure oursOne{QStringLiteral("driver, ThreadsCount 1")};
+    Figure oursFour{QStringLiteral("driver, ThreadsCount 4")};
     Figure curlOne{QStringLiteral("curl -o (1 connection)"), !curl.isEmpty()};
     Figure ariaFour{QStringLiteral("aria2c -x4 (4 connections)"), !aria2c.isEmpty()};
-    for (int round = 0; round < rounds; ++round) {
+    const auto largeRound = [&](bool underLoad) {
+        for (const auto &[figure, threads] : {std::pair{&wholeOne, 1}, std::pair{&wholeFour, 4}}) {
+            figure->add(fetchProgram(whole, QStringLiteral("<ThreadsCount>%1</ThreadsCount>").arg(threads), {largeUrl},
+                                     [&](const QString &folder) {
+                                         return checkSame(folder + QStringLiteral("large.bin"), largeHash);
+                                     }),
+                        underLoad);
+        }
         for (const auto &[figure, threads] : {std::pair{&oursOne, 1}, std::pair{&oursFour, 4}}) {
             program.setting(QStringLiteral("ThreadsCount"), QString::number(threads));
-            figure->add(program.fetch({{largeUrl, largeFile}}));
+            double seconds = program.fetch({{largeUrl, largeFile}});
+            if (seconds >= 0 && !checkSame(largeFile, largeHash).isEmpty()) {
+                say(figure->name + QStringLiteral(": ") + checkSame(largeFile, largeHash));
+                seconds = -1;
+            }
+            figure->add(seconds, underLoad);
             QFile::remove(largeFile);
         }
+        const auto checkLarge = [&] { return checkSame(largeFile, largeHash); };
         if (curlOne.installed) {
-            curlOne.add(peerRun(curl, {QStringLiteral("-s"), QStringLiteral("-o"), largeFile, largeUrl}));
+            curlOne.add(peerRun(curl, {QStringLiteral("-s"), QStringLiteral("-o"), largeFile, largeUrl}, checkLarge),
+                        underLoad);
             QFile::remove(largeFile);
         }
         if (ariaFour.installed) {
-            ariaFour.add(peerRun(aria2c, {QStringLiteral("-q"), QStringLiteral("-x4"), QStringLiteral("-s4"),
-                                          QStringLiteral("--file-allocation=none"), QStringLiteral("-d"), out.path(),
-                                          QStringLiteral("-o"), QStringLiteral("large.bin"), largeUrl}));
+            ariaFour.add(peerRun(aria2c,
+                                 {QStringLiteral("-q"), QStringLiteral("-x4"), QStringLiteral("-s4"),
+                                  QStringLiteral("--file-allocation=none"), QStringLiteral("-d"), out.path(),
+                                  QStringLiteral("-o"), QStringLiteral("large.bin"), largeUrl},
+                                 checkLarge),
+                         underLoad);
             QFile::remove(largeFile);
         }
-    }
-    say(QStringLiteral("one file of %1 MiB:").arg(largeMiB));
-    report(QStringLiteral("MiB/s"), double(largeMiB), oursOne, {&curlOne});
-    report(QStringLiteral("MiB/s"), double(largeMiB), oursFour, {&ariaFour});
+    };
 
     // Many small files over four connections.
     QList<QPair<QString, QString>> smallFiles;
@@ -282,30 +415,57 @@ int main(int argc, char **argv)
                                  QStringLiteral("--output-dir"), out.filePath(QStringLiteral("curl"))};
     for (const QString &url : std::as_const(urls))
         curlArguments << QStringLiteral("-O") << url;
-    Figure oursSmall{QStringLiteral("sivano, %1 connections").arg(kSmallConnections)};
+    Figure wholeSmall{QStringLiteral("sivano, %1 connections").arg(kSmallConnections)};
+    Figure oursSmall{QStringLiteral("driver, %1 connections").arg(kSmallConnections)};
     Figure curlSmall{QStringLiteral("curl -Z --parallel-max %1").arg(kSmallConnections), !curl.isEmpty()};
     Figure wgetSmall{QStringLiteral("wget -i (1 connection)"), !wget.isEmpty()};
-    for (int round = 0; round < rounds; ++round) {
+    const auto smallRound = [&](bool underLoad) {
+        wholeSmall.add(fetchProgram(whole, QStringLiteral("<MaxDownloads>%1</MaxDownloads>").arg(kSmallConnections), urls,
+                                    [&](const QString &folder) { return checkSmall(folder, smallCount); }),
+                       underLoad);
         QDir(out.filePath(QStringLiteral("ours"))).removeRecursively();
         QDir(out.path()).mkdir(QStringLiteral("ours"));
-        oursSmall.add(program.fetch(smallFiles));
-        if (countFiles(out.filePath(QStringLiteral("ours"))) != smallCount)
-            oursSmall.failed = true;
+        double seconds = program.fetch(smallFiles);
+        if (seconds >= 0 && !checkSmall(out.filePath(QStringLiteral("ours")), smallCount).isEmpty()) {
+            say(oursSmall.name + QStringLiteral(": ") + checkSmall(out.filePath(QStringLiteral("ours")), smallCount));
+            seconds = -1;
+        }
+        oursSmall.add(seconds, underLoad);
         if (curlSmall.installed) {
             QDir(out.filePath(QStringLiteral("curl"))).removeRecursively();
-            curlSmall.add(peerRun(curl, curlArguments));
+            curlSmall.add(peerRun(curl, curlArguments,
+                                  [&] { return checkSmall(out.filePath(QStringLiteral("curl")), smallCount); }),
+                          underLoad);
         }
         if (wgetSmall.installed) {
             QDir(out.filePath(QStringLiteral("wget"))).removeRecursively();
-            wgetSmall.add(peerRun(wget, {QStringLiteral("-q"), QStringLiteral("-P"), out.filePath(QStringLiteral("wget")),
-                                         QStringLiteral("-i"), list.fileName()}));
+            wgetSmall.add(peerRun(wget,
+                                  {QStringLiteral("-q"), QStringLiteral("-P"), out.filePath(QStringLiteral("wget")),
+                                   QStringLiteral("-i"), list.fileName()},
+                                  [&] { return checkSmall(out.filePath(QStringLiteral("wget")), smallCount); }),
+                          underLoad);
         }
+    };
+
+    for (int round = 0; round < rounds; ++round) {
+        largeRound(false);
+        smallRound(false);
     }
-    say(QStringLiteral("%1 files of %2 KiB:").arg(smallCount).arg(kSmallSize / 1024));
-    report(QStringLiteral("files/s"), double(smallCount), oursSmall, {&curlSmall, &wgetSmall});
+    {
+        const BackgroundLoad load;
+        say(QStringLiteral("one more round under load: %1 busy loops, load average %2").arg(load.loops()).arg(loadAverage()));
+        largeRound(true);
+        smallRound(true);
+    }
+    say(QStringLiteral("one file of %1 MiB, checked by SHA-256:").arg(largeMiB));
+    report(QStringLiteral("MiB/s"), double(largeMiB), {&wholeOne, &oursOne}, {&curlOne});
+    report(QStringLiteral("MiB/s"), double(largeMiB), {&wholeFour, &oursFour}, {&ariaFour});
+    say(QStringLiteral("%1 files of %2 KiB, checked by name and size:").arg(smallCount).arg(kSmallSize / 1024));
+    report(QStringLiteral("files/s"), double(smallCount), {&wholeSmall, &oursSmall}, {&curlSmall, &wgetSmall});
 
     speedLimit(largeUrl, out.path(), largeMiB >= 64 ? 4 : 1);
-    const bool failed = oursOne.failed || oursFour.failed || oursSmall.failed;
+    const bool failed = wholeOne.failed || wholeFour.failed || wholeSmall.failed || oursOne.failed || oursFour.failed
+                        || oursSmall.failed;
     if (failed)
         say(QStringLiteral("one of our transfers failed"));
     return failed ? 1 : 0;

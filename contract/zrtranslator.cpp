@@ -22,6 +22,8 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolBox>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -95,27 +97,33 @@ void setCaption(QObject *object, const QString &text)
         widget->setWindowTitle(text);
 }
 
+// A hint "short|long" gives the tool tip and the status-bar text apart; an
+// empty short part leaves the tool tip to the caption. A hint without "|"
+// is both.
 void setHint(QObject *object, const QString &text)
 {
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    const QString tip = bar < 0 ? text : text.left(bar);
+    const QString status = bar < 0 ? text : text.mid(bar + 1);
     if (auto *action = qobject_cast<QAction *>(object)) {
-        action->setToolTip(text);
-        action->setStatusTip(text);
+        action->setToolTip(tip);
+        action->setStatusTip(status);
         return;
     }
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return;
-    widget->setToolTip(text);
-    widget->setStatusTip(text);
+    widget->setToolTip(tip);
+    widget->setStatusTip(status);
     if (auto *menu = qobject_cast<QMenu *>(widget)) {
-        menu->menuAction()->setToolTip(text);
-        menu->menuAction()->setStatusTip(text);
+        menu->menuAction()->setToolTip(tip);
+        menu->menuAction()->setStatusTip(status);
     }
     int index = -1;
     if (QTabWidget *tabs = tabOf(widget, &index))
-        tabs->setTabToolTip(index, text);
+        tabs->setTabToolTip(index, tip);
     else if (QToolBox *box = toolBoxOf(widget, &index))
-        box->setItemToolTip(index, text);
+        box->setItemToolTip(index, tip);
 }
 
 // The entries of a list take the texts in order; the list keeps its
@@ -136,6 +144,12 @@ void setItems(QObject *object, const QStringList &items)
             else
                 list->addItem(items.at(i));
         }
+    } else if (auto *tree = qobject_cast<QTreeWidget *>(object)) {
+        // Each entry's first column, parents before their children, as the
+        // tree lists them; entries are never added.
+        int next = 0;
+        for (QTreeWidgetItemIterator it(tree); *it && next < items.size(); ++it)
+            (*it)->setText(0, items.at(next++));
     } else if (auto *view = qobject_cast<QAbstractItemView *>(object)) {
         if (auto *model = qobject_cast<QStringListModel *>(view->model()))
             model->setStringList(items);

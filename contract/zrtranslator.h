@@ -22,8 +22,9 @@ class XmlElement;
 // attributes set that component's texts:
 // - "Caption": the text of actions, buttons and labels, the title of menus
 //   and group boxes, the tab's text of a tab page, else the window title;
-// - "Hint": tool tip and status tip;
-// - "Items": the entries of combo boxes and list widgets (comma text);
+// - "Hint": tool tip and status tip, or "tip|status" for the two apart;
+// - "Items": the entries of combo boxes, list widgets and tree widgets
+//   (comma text; a tree's entries parents first, as it lists them);
 // - "Columns": the header captions of trees and tables (comma text);
 // - "Text": the plain text of edits and labels.
 // The window element's own attributes apply to the window. Components the

@@ -3,6 +3,8 @@
 #include "base/translatorstrings.h"
 #include "base/utils.h"
 
+#include "makeraddresses.h"
+
 namespace Strings {
 
 #define SIVANO_DEFINE_STRING(var, text) QString var = QStringLiteral(text);
@@ -10,6 +12,12 @@ namespace Strings {
 SIVANO_TRANSLATABLE_STRINGS(SIVANO_DEFINE_STRING, SIVANO_DEFINE_SECOND_STRING)
 #undef SIVANO_DEFINE_STRING
 #undef SIVANO_DEFINE_SECOND_STRING
+
+const QLatin1StringView UpdateUrl(SIVANO_UPDATE_URL);
+const QLatin1StringView SupportUrl(SIVANO_SUPPORT_URL);
+const QLatin1StringView NewsUrl(SIVANO_NEWS_URL);
+const QLatin1StringView SiteUrl(SIVANO_SITE_URL);
+const QLatin1StringView SupportEmail(SIVANO_SUPPORT_EMAIL);
 
 namespace {
 // Priority captions follow the language: the utility that names priorities

@@ -88,6 +88,7 @@ class TranslatorStrings;
     S(ProgressMHTML, "Creating MHTML file") \
     S(PrjFinishTitle, "Project terminated") \
     S(PrjFinishText, "The project %name% has been completly processed") \
+    S(PrjFailedText, "The project %name% has ended, but %count% of its downloads failed: %reason%") \
     S(MenuNoRecent, "There is no item") \
     S(StatusSelect, "You must at least select an item in the list.") \
     S(SaveMHTML, "Export to MHTML") \
@@ -205,6 +206,7 @@ class TranslatorStrings;
     S(NewTask, "New Task") \
     S(NotResuming, "The file does not appear to be resumable. \r\n\r\nThis tool is designed to detect empty parts in a file partially downloaded with Sivano\r\nor another download manager and this doesn't appear to be the case. ") \
     S(ErrorSpace, "Low disk space on your download disk, please clean up your disk") \
+    S(ErrorFolder, "The folder %s cannot be created or written to") \
     S(ErrorProject, "Unable to load project %s: %s") \
     S(PriorUndef, "Undefined") \
     S(PriorIdle, "Idle") \
@@ -214,6 +216,7 @@ class TranslatorStrings;
     S(PriorTopMost, "Top Most") \
     S(PatternTooWide, "A rule made only of * would match everything. Please keep at least one other character.") \
     S(OpenFolderFailed, "The folder %path% could not be opened.") \
+    S(UpdateFailed, "Sivano could not get an answer from the update service. Please check your connection and try again later.") \
     S(ErrorLanguage, "The language %s could not be read; the program stays in the language it was.\r\n\r\n%s")
 
 namespace Strings {
@@ -248,14 +251,13 @@ inline constexpr QLatin1StringView InstanceName("Sivano");
 inline constexpr QLatin1StringView BrowserMenuName("Sivano");
 inline constexpr QLatin1StringView RegistryKey("Software\\Volmund\\Sivano");
 
-// Endpoints of the maker.
-inline constexpr QLatin1StringView UpdateUrl("https://www.sivano.example/update/latest.xml");
-inline constexpr QLatin1StringView SupportUrl("https://www.sivano.example/support/");
-inline constexpr QLatin1StringView NewsUrl("https://www.sivano.example/news/");
+// Endpoints of the maker, chosen when the program is built.
+extern const QLatin1StringView UpdateUrl;
+extern const QLatin1StringView SupportUrl;
+extern const QLatin1StringView NewsUrl;
 // The program's web page and the address support mail goes to.
-inline constexpr QLatin1StringView SiteUrl("https://www.sivano.example/");
-inline constexpr QLatin1StringView SupportEmail("support@sivano.example");
-inline constexpr QLatin1StringView ProductWithAddress("Sivano (https://www.sivano.example/)");
+extern const QLatin1StringView SiteUrl;
+extern const QLatin1StringView SupportEmail;
 
 inline constexpr QLatin1StringView IllegalFileName("IllegalName.dat");
 

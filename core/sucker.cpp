@@ -202,6 +202,9 @@ void TSucker::connectHistoryHost()
     host.HistoryItemRemoved = [this](TSHistoryItem *item) { DoHistoryItemRemoved(item); };
     host.NewId = [this] { return NewId(); };
     host.AskWarning = [this](const QString &text) { return Windows->ask(text); };
+    host.Later = [](std::function<void()> step) {
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(step));
+    };
     host.OpenDocument = [this](const QString &path) {
         Windows->openDocument(path);
         return true;

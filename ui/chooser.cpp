@@ -1,8 +1,10 @@
 #include "ui/chooser.h"
 
+#include "ui/forms/sform.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -55,11 +57,15 @@ QString Chooser::folder(QWidget *parent, const QString &caption, const QString &
 
 bool Chooser::inputText(QWidget *parent, const QString &caption, const QString &prompt, QString *text)
 {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, text ? *text : QString(), &ok);
+    QPointer<QInputDialog> dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText(prompt);
+    dialog->setTextValue(text ? *text : QString());
+    TSForm::WidenForTitle(dialog);
+    const bool ok = dialog->exec() == QDialog::Accepted && dialog;
     if (ok && text)
-        *text = answer;
+        *text = dialog->textValue();
+    delete dialog.data();
     return ok;
 }
 

@@ -16,8 +16,25 @@
 #include <cstdio>
 #include <ctime>
 
+namespace {
+
+double secondsOf(const timeval &t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+} // namespace
+
 MeasuredRun runMeasured(const QString &program, const QStringList &arguments, const QString &workingFolder,
                         int timeoutSeconds)
+{
+    RunOptions options;
+    options.workingFolder = workingFolder;
+    options.timeoutSeconds = timeoutSeconds;
+    return runMeasured(program, arguments, options);
+}
+
+MeasuredRun runMeasured(const QString &program, const QStringList &arguments, const RunOptions &options)
 {
     MeasuredRun run;
     QTemporaryFile errors;
@@ -34,7 +51,15 @@ MeasuredRun runMeasured(const QString &program, const QStringList &arguments, co
     for (QByteArray &text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
-    const QByteArray folder = QFile::encodeName(workingFolder);
+    std::vector<QByteArray> variables;
+    for (const QString &variable : options.environment)
+        variables.push_back(variable.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const bool ownEnvironment = !options.environment.isEmpty();
+    const QByteArray folder = QFile::encodeName(options.workingFolder);
     const int errorFd = errors.handle();
 
     QElapsedTimer clock;
@@ -51,25 +76,34 @@ MeasuredRun runMeasured(const QString &program, const QStringList &arguments, co
         ::dup2(errorFd, STDERR_FILENO);
         if (!folder.isEmpty() && ::chdir(folder.constData()) != 0)
             ::_exit(126);
-        ::execvp(argv[0], argv.data());
+        if (ownEnvironment)
+            ::execvpe(argv[0], argv.data(), envp.data());
+        else
+            ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     run.started = true;
     int status = 0;
     rusage usage{};
     bool ended = false;
+    bool done = false;
+    const qint64 limit = qint64(options.timeoutSeconds) * 1000;
     while (!ended) {
-        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) {
+        const pid_t waited = ::wait4(pid, &status, WNOHANG, &usage);
+        if (waited == pid) {
             ended = true;
             break;
         }
-        if (done < 0 && errno != EINTR)
+        if (waited < 0 && errno != EINTR)
             break;
-        if (clock.elapsed() > qint64(timeoutSeconds) * 1000) {
+        if (options.done && options.done()) {
+            done = true;
+            break;
+        }
+        if (clock.elapsed() > limit) {
             ::kill(pid, SIGKILL);
             ::wait4(pid, &status, 0, &usage);
-            run.errorText = QStringLiteral("stopped after %1 s").arg(timeoutSeconds);
+            run.errorText = QStringLiteral("stopped after %1 s").arg(options.timeoutSeconds);
             run.seconds = double(clock.nsecsElapsed()) / 1e9;
             return run;
         }
@@ -77,8 +111,33 @@ MeasuredRun runMeasured(const QString &program, const QStringList &arguments, co
         ::nanosleep(&pause, nullptr);
     }
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (done) {
+        // The work is done: the program leaves as at a log-out, which must
+        // go cleanly too.
+        ::kill(pid, SIGTERM);
+        QElapsedTimer leaving;
+        leaving.start();
+        while (::wait4(pid, &status, WNOHANG, &usage) != pid) {
+            if (leaving.elapsed() > 60000) {
+                ::kill(pid, SIGKILL);
+                ::wait4(pid, &status, 0, &usage);
+                status = -1;
+                break;
+            }
+            const timespec pause{0, 2'000'000};
+            ::nanosleep(&pause, nullptr);
+        }
+        ended = true;
+    } else if (ended && options.done) {
+        errors.seek(0);
+        run.errorText = QStringLiteral("ended before its work was done: ") +
+                        QString::fromLocal8Bit(errors.readAll().right(400)).trimmed();
+        return run;
+    }
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    if (ended && WIFEXITED(status))
+    run.userSeconds = secondsOf(usage.ru_utime);
+    run.systemSeconds = secondsOf(usage.ru_stime);
+    if (ended && status != -1 && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     if (run.exitCode != 0) {
         errors.seek(0);
@@ -86,6 +145,8 @@ MeasuredRun runMeasured(const QString &program, const QStringList &arguments, co
         run.errorText = QString::fromLocal8Bit(text.right(400)).trimmed();
         if (run.exitCode == 127)
             run.errorText = QStringLiteral("cannot run ") + program;
+        else if (done && run.errorText.isEmpty())
+            run.errorText = QStringLiteral("did not end cleanly once its work was done");
     }
     return run;
 }

@@ -100,7 +100,11 @@ QString HarvestExport::pageTemplate(const QString &name)
 {
     initHarvestResources();
     QFile file(QStringLiteral(":/templates/") + name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // The maker's address first, so that nothing filled in later is read as
+    // a placeholder.
+    return Strings::fillHtmlPlaceholder(QString::fromLatin1(file.readAll()), u"%site%", QString(Strings::SiteUrl));
 }
 
 QString HarvestExport::downloadsPage(const QString &title, const QString &rows)

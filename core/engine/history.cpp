@@ -142,11 +142,28 @@ void TSHistoryItem::checkHtmlInsteadOfBinary()
     if (!HtmlCheckExtensions.contains(extensionOf(Filename).toLower()) || !LooksLikeHtml(Filename))
         return;
     const QString question = Strings::fillPlaceholder(Strings::HintDownHtml, u"%name%", GetFileName());
-    if (!host.AskWarning || !host.AskWarning(question))
-        return;
+    // The question waits for the user; asked from inside the finishing
+    // download's report it would hold that download, and with it its
+    // project, until answered. The item may be gone by then: only the file
+    // name goes along.
+    const QString fileName = Filename;
+    auto ask = [question, fileName] {
+        THistoryHost &host = HistoryHost();
+        if (host.AskWarning && host.AskWarning(question))
+            addLinksOfPage(fileName);
+    };
+    if (host.Later)
+        host.Later(std::move(ask));
+    else
+        ask();
+}
+
+void TSHistoryItem::addLinksOfPage(const QString &fileName)
+{
+    THistoryHost &host = HistoryHost();
     try {
         THtmlParser parser;
-        if (!parser.LoadFromFile(Filename))
+        if (!parser.LoadFromFile(fileName))
             return;
         QStringList links;
         parser.GetLinks(links, false);

@@ -79,6 +79,8 @@ private:
     friend class TSHistory;
 
     void checkHtmlInsteadOfBinary();
+    // Hands the absolute links of the saved page to the add-URLs step.
+    static void addLinksOfPage(const QString &fileName);
     bool moveInto(const QString &dir);
     // Tells the list holding the item that Url changed.
     void urlChanged();

@@ -29,6 +29,9 @@ struct THistoryHost
     std::function<QString(TSProject *)> ProjectName;
     // A warning box with Yes, No and Cancel; true for Yes. Unset: No.
     std::function<bool(const QString &text)> AskWarning;
+    // Runs step once the event loop is free again (no download is in the
+    // middle of reporting). Unset: at once.
+    std::function<void(std::function<void()> step)> Later;
     // Hands addresses (comma text) to the controller's add-URLs step.
     std::function<void(const QString &commaText)> AddUrls;
     // The desktop's "open" on a file or folder; true when it was accepted.

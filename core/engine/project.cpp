@@ -15,9 +15,12 @@
 #include "core/engine/startpoint.h"
 #include "core/options.h"
 #include "core/plugins.h"
+#include "core/statuslines.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
+#include "base/localclock.h"
+#include "base/utils.h"
 #include "base/xmldocument.h"
 
 #include <QDir>
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -586,6 +590,16 @@ void startDownloads()
         Sucker->StartDownloads();
 }
 
+// The schemes whose queued items a protocol's pass takes: an https address
+// goes the way of the http ones, to the plug-in that serves both, sharing
+// its connections and the project's values.
+QStringList schemesOf(const QString &protocol)
+{
+    if (protocol == QLatin1String("http"))
+        return {protocol, QStringLiteral("https")};
+    return {protocol};
+}
+
 // The download kind a protocol's downloads have.
 quint8 kindOf(const QString &protocol)
 {
@@ -619,9 +633,54 @@ void TSProject::Execute()
     if (Requeue == 1 || Requeue == 2)
         requeueHistory(Requeue);
     QueueStartPoints();
-    for (const QString &protocol : ExecuteProtocols())
+    const QStringList protocols = ExecuteProtocols();
+    for (const QString &protocol : protocols)
         StartQueued(protocol);
     ProjectServices().log(QStringLiteral("Project Execute end: ") + Name, true);
+    failUnrunnable(protocols);
+}
+
+void TSProject::failUnrunnable(const QStringList &protocols)
+{
+    // Items no pass of this kind takes, or whose scheme no plug-in serves,
+    // would keep the project waiting for ever: each ends as a failure.
+    if (!Sucker->Plugins)
+        return;
+    QStringList runnable;
+    for (const QString &protocol : protocols)
+        runnable += schemesOf(protocol);
+    for (const QString &scheme : Queue->Protocols()) {
+        if (runnable.contains(scheme) && Sucker->Plugins->protocolForScheme(scheme))
+            continue;
+        while (std::unique_ptr<TSQueueItem> item = Queue->Take(scheme))
+            failQueued(*item, Strings::formatText(Strings::NewNoPlugin, {TSUtils::urlWithoutLogin(item->Url)}));
+    }
+    // The last item may have been one of them.
+    if (std::exchange(m_endCheckDue, false))
+        checkEnd();
+}
+
+void TSProject::failQueued(const TSQueueItem &item, const QString &reason)
+{
+    ProjectServices().log(QStringLiteral("Project ") + Name + QStringLiteral(": ") + reason);
+    if (Sucker)
+        Sucker->ToStatus(reason);
+    ++CurrentFiles;
+    ++m_failedFiles;
+    m_failureReason = reason;
+    m_endCheckDue = true;
+    if (!KeepsHistory())
+        return;
+    TSHistoryItem *entry = History->FindByUrl(item.Url);
+    if (!entry)
+        entry = History->Add();
+    entry->SetUrl(item.Url);
+    entry->Referer = item.Referer;
+    entry->LevelIn = item.LevelIn;
+    entry->LevelOut = item.LevelOut;
+    entry->Project = Name;
+    entry->Date = LocalClock::now();
+    entry->Status = dsFailed;
 }
 
 void TSProject::requeueHistory(quint8 mode)
@@ -703,7 +762,7 @@ void TSProject::StartQueued(const QString &protocol)
     if (MaxFiles != 0)
         free = std::min<qint64>(free, qint64(MaxFiles) - CurrentFiles - Downloads.size());
     while (free > 0) {
-        std::unique_ptr<TSQueueItem> item = Queue->Take(protocol);
+        std::unique_ptr<TSQueueItem> item = Queue->Take(schemesOf(protocol));
         if (!item)
             break;
         if (!AllowQueued(item.get()))
@@ -719,9 +778,9 @@ void TSProject::StartQueued(const QString &protocol)
         values += ProtocolValues(protocol);
         TPluginDownload *download = Sucker->AddDownload(item->Url, QString(), nullptr, values, this);
         if (!download) {
-            // The plug-in refused the address: the item is consumed and
-            // the connection stays free for the next one.
-            ProjectServices().log(QStringLiteral("Project Execute: no download for ") + item->Url);
+            // The plug-in refused the address: the item ends as a failure
+            // and the connection stays free for the next one.
+            failQueued(*item, Strings::formatText(Strings::NewNoPlugin, {TSUtils::urlWithoutLogin(item->Url)}));
             continue;
         }
         Downloads.append(download);
@@ -819,8 +878,12 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
     ProjectServices().log(QStringLiteral("Project Download Terminate: ") + download->Url, true);
     if (download->Status >= dsDone && download->Status <= dsFailed)
         ++CurrentFiles;
-    if (download->Status == dsFailed)
+    if (download->Status == dsFailed) {
         ++m_failedFiles;
+        const QString reason = StatusLines::FailureReason(download);
+        if (!reason.isEmpty())
+            m_failureReason = reason;
+    }
     if (KeepsHistory()) {
         TSHistoryItem *entry = History->FindByUrl(download->Url);
         if (!entry)
@@ -830,6 +893,12 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
     // Taken out, not freed: the download's plug-in keeps it from now on.
     if (Downloads.removeAll(download) > 0)
         download->Project = nullptr;
+    checkEnd();
+    startDownloads();
+}
+
+void TSProject::checkEnd()
+{
     const bool filesReached = MaxFiles > 0 && CurrentFiles >= MaxFiles;
     const bool sizeReached = MaxSize > 0 && CurrentSize >= MaxSize;
     const bool nothingLeft = Queue->Count() == 0 && Downloads.isEmpty();
@@ -841,7 +910,6 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
     } else {
         Changed();
     }
-    startDownloads();
 }
 
 void TSProject::setDownloadsStatus(quint8 command)
@@ -882,15 +950,22 @@ void TSProject::SetStatus(quint8 status)
         break;
     case psCompleted: {
         saveReporting();
-        // Completed is not the same as fetched: say what failed.
-        if (m_failedFiles > 0)
+        // Completed is not the same as fetched: say what failed, and why.
+        QString finished = Strings::fillPlaceholder(Strings::PrjFinishText, u"%name%", Name);
+        if (m_failedFiles > 0) {
             ProjectServices().log(QStringLiteral("Project ") + Name
                                   + QStringLiteral(" completed; %1 of its %2 downloads failed")
                                         .arg(m_failedFiles)
                                         .arg(CurrentFiles));
+            finished = Strings::fillPlaceholder(Strings::PrjFailedText, u"%name%", Name);
+            finished = Strings::fillPlaceholder(finished, u"%count%", QString::number(m_failedFiles));
+            finished = Strings::fillPlaceholder(finished, u"%reason%", m_failureReason);
+        }
         if (Sucker) {
             Sucker->ProjectClosed(this);
-            Sucker->Notify(Strings::PrjFinishTitle, Strings::fillPlaceholder(Strings::PrjFinishText, u"%name%", Name));
+            if (m_failedFiles > 0)
+                Sucker->ToStatus(finished);
+            Sucker->Notify(Strings::PrjFinishTitle, finished);
         }
         ChangeGuard = true;
         if (Sucker && optionBool(optHintPrjEnded, true))

@@ -204,6 +204,14 @@ private:
     bool loadHandlers(const XmlElement *element);
     void saveDownloads(XmlElement *element) const;
     void requeueHistory(quint8 mode);
+    // Fails the queued items that none of the pass's protocols takes or
+    // whose scheme no plug-in serves, then sees whether the project ended.
+    void failUnrunnable(const QStringList &protocols);
+    // Counts a queued item that never became a download as failed, with
+    // the reason in the log, on the status line and in the project history.
+    void failQueued(const TSQueueItem &item, const QString &reason);
+    // Completes the project when its limits are reached or nothing is left.
+    void checkEnd();
     void setDownloadsStatus(quint8 command);
     void deleteUnsavedFile(TPluginDownload *download) const;
     void autoSave();
@@ -219,4 +227,8 @@ private:
     int m_analyses = 0;
     // Downloads of this run that failed, for the report at completion.
     qint32 m_failedFiles = 0;
+    // An item failed since the last end check.
+    bool m_endCheckDue = false;
+    // Why the latest of them failed.
+    QString m_failureReason;
 };

@@ -84,8 +84,9 @@ bool linkTooLong(const QString &link)
 // disk's latency.
 bool replacePage(const QString &path, const QByteArray &data, QString *error)
 {
+    // A link in the page's place is left alone, wherever it leads.
     struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    if (::lstat(QFile::encodeName(path).constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
         *error = QStringLiteral("not a file");
         return false;
     }
@@ -196,10 +197,10 @@ bool TPWeb::InsideSavePath(const QString &localName) const
     // Every link of every page is tested: the folder is resolved once.
     if (m_resolvedFor != SavePath) {
         m_resolvedSavePath = FileSafety::resolvedFolder(SavePath);
+        m_cleanSavePath = FileSafety::cleanAbsolute(SavePath);
         m_resolvedFor = SavePath;
     }
-    const QString path = QDir::cleanPath(QFileInfo(localName).absoluteFilePath());
-    if (path == QDir::cleanPath(QFileInfo(SavePath).absoluteFilePath()))
+    if (FileSafety::cleanAbsolute(localName) == m_cleanSavePath)
         return false;
     return m_inside.liesInside(localName, m_resolvedSavePath);
 }

@@ -121,6 +121,7 @@ private:
     // SavePath resolved, and the SavePath it was resolved from.
     mutable QString m_resolvedSavePath;
     mutable QString m_resolvedFor;
+    mutable QString m_cleanSavePath;
     // Every link of every page is tested against SavePath.
     mutable FileSafety::InsideCheck m_inside;
 };

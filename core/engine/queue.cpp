@@ -9,6 +9,7 @@
 #include "base/xmldocument.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -319,6 +320,24 @@ std::unique_ptr<TSQueueItem> TSQueue::Take(const QString &protocol)
     if (found == m_byProtocol.constEnd())
         return nullptr;
     return takeKey(*found->begin());
+}
+
+std::unique_ptr<TSQueueItem> TSQueue::Take(const QStringList &protocols)
+{
+    // Keys grow with the queue's order: the smallest first key is the
+    // earliest item of them all.
+    std::optional<qint64> first;
+    for (const QString &protocol : protocols) {
+        const auto found = m_byProtocol.constFind(protocol);
+        if (found != m_byProtocol.constEnd() && (!first || *found->begin() < *first))
+            first = *found->begin();
+    }
+    return first ? takeKey(*first) : nullptr;
+}
+
+QStringList TSQueue::Protocols() const
+{
+    return m_byProtocol.keys();
 }
 
 bool TSQueue::Remove(const QString &url)

@@ -3,6 +3,7 @@
 #include "contract/records.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QString>
 
 #include <deque>
@@ -113,6 +114,10 @@ public:
     bool AddFirst(std::unique_ptr<TSQueueItem> item) { return AddFirst(item.release()); }
     // The first item of that exact protocol, taken out; null when none.
     std::unique_ptr<TSQueueItem> Take(const QString &protocol);
+    // The first item of any of those protocols, taken out; null when none.
+    std::unique_ptr<TSQueueItem> Take(const QStringList &protocols);
+    // The protocols of the queued items, in no particular order.
+    QStringList Protocols() const;
     // Destroys the first item with exactly that address; false when none.
     bool Remove(const QString &url);
     void Clear();

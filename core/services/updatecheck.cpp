@@ -7,7 +7,11 @@
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/strings.h"
+#include "base/utils.h"
 #include "base/xmldocument.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <cmath>
 
@@ -46,9 +50,9 @@ void CheckForUpdate(bool Manual)
         return;
     auto *notifier = new TAutoUpdaterNotifier(Manual);
     if (!host.StartDirectDownload(UpdateAddress(host.Options), notifier)) {
-        // No download took it: the check ends here, silently.
+        // No download took it: the check ends here.
+        notifier->fail(QStringLiteral("no download could be made"));
         delete notifier;
-        log(QStringLiteral("Update check: no download could be made"));
     }
 }
 
@@ -82,48 +86,81 @@ void TAutoUpdaterNotifier::OnData(qint64 Count)
 
 void TAutoUpdaterNotifier::refuseIfTooLarge(qint64 size)
 {
-    if (m_refused || size <= UpdateAnswerCap)
+    if (m_ended || size <= UpdateAnswerCap)
         return;
-    m_refused = true;
-    log(QStringLiteral("Update check: answer too large (%1 bytes)").arg(size));
-    if (current == this)
-        current = nullptr;
+    fail(QStringLiteral("answer too large (%1 bytes)").arg(size));
     if (Job)
         Job->SetStatus(dcStop);
 }
 
+void TAutoUpdaterNotifier::end()
+{
+    m_ended = true;
+    if (current == this)
+        current = nullptr;
+}
+
+void TAutoUpdaterNotifier::fail(const QString &reason)
+{
+    if (m_ended)
+        return;
+    end();
+    reportFailure(reason);
+}
+
+void TAutoUpdaterNotifier::reportFailure(const QString &reason)
+{
+    log(QStringLiteral("Update check: ") + reason);
+    // Asked for by hand, the check says it found no answer rather than
+    // nothing at all; an automatic one stays quiet and tries again at the
+    // next start. Not from inside the plug-in's call: the box waits.
+    if (Manual && UpdateHost().ShowMessage)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {
+                if (UpdateHost().ShowMessage)
+                    UpdateHost().ShowMessage(Strings::UpdateFailed);
+            },
+            Qt::QueuedConnection);
+}
+
 void TAutoUpdaterNotifier::OnStatus(quint8 Status)
 {
-    if (Status >= dsDone && current == this)
-        current = nullptr;
+    // A transfer that ends without an answer (stopped or failed) ends the
+    // check; the plug-in makes one try only.
+    if (Status > dsDone)
+        fail(QStringLiteral("no answer from ") + (Job ? TSUtils::urlWithoutLogin(Job->Url) : QString()));
 }
 
 void TAutoUpdaterNotifier::OnComplete(const QByteArray &Data)
 {
-    if (current == this)
-        current = nullptr;
-    if (m_refused)
+    if (m_ended)
         return;
+    // The answer is in: the question below may wait for the user while a
+    // new check is already allowed.
+    end();
     // Called by a plug-in: nothing may escape, and a failure changes nothing.
+    bool read = false;
     try {
-        readAnswer(Data);
+        read = readAnswer(Data);
     } catch (...) {
         log(QStringLiteral("Update check: answer not handled"));
     }
+    if (!read)
+        reportFailure(QStringLiteral("the answer could not be read"));
 }
 
-void TAutoUpdaterNotifier::readAnswer(const QByteArray &Data)
+bool TAutoUpdaterNotifier::readAnswer(const QByteArray &Data)
 {
     TUpdateHost &host = UpdateHost();
-    // A broken answer changes nothing and shows nothing.
+    // A broken answer changes nothing.
     if (Data.size() > UpdateAnswerCap) {
         log(QStringLiteral("Update check: answer too large (%1 bytes)").arg(Data.size()));
-        return;
+        return false;
     }
     XmlDocument doc;
     if (!doc.loadFromData(Data)) {
         log(QStringLiteral("Update check: answer not read: ") + doc.errorString());
-        return;
+        return false;
     }
     const XmlElement *versionElement = doc.root()->child(QStringLiteral("Version"));
     const qint64 version = versionElement ? versionElement->intValue(-1) : 0;
@@ -131,7 +168,7 @@ void TAutoUpdaterNotifier::readAnswer(const QByteArray &Data)
         const QString url = doc.root()->childValue(QStringLiteral("Url")).trimmed();
         if (url.isEmpty()) {
             log(QStringLiteral("Update check: answer names no address"));
-            return;
+            return false;
         }
         if (host.Ask && host.Ask(Strings::UpdateConfirm)) {
             // The setup is only downloaded: the user runs it.
@@ -153,6 +190,7 @@ void TAutoUpdaterNotifier::readAnswer(const QByteArray &Data)
         if (host.SaveOptions)
             host.SaveOptions();
     }
+    return true;
 }
 
 TPluginDownload *StartInMemoryDownload(TPlugins *plugins, const QString &url, TNotifier *notifier)
@@ -161,7 +199,11 @@ TPluginDownload *StartInMemoryDownload(TPlugins *plugins, const QString &url, TN
     TPluginDownload *download = protocol ? protocol->CreateDownload(url) : nullptr;
     if (!download)
         return nullptr;
+    download->Mode = DirectDownloadMode;
     download->KeepInMemory = 1;
+    // One try, holding none of the connections of the user's downloads and
+    // not counted with them.
+    download->SetValue(QStringLiteral("background"), QStringLiteral("true"));
     download->SetNotifier(notifier);
     download->SetStatus(dcStart);
     return download;

@@ -66,14 +66,23 @@ public:
     void OnSetValue(const TShortText &, const TShortText &) override {}
     void OnLog(const TShortText &) override {}
 
+    // The check ends without an answer: logged with the reason, and told to
+    // the user who asked for it.
+    void fail(const QString &reason);
+
 private:
-    void readAnswer(const QByteArray &Data);
+    void end();
+    void reportFailure(const QString &reason);
+    // False when the answer could not be used; nothing is recorded then.
+    bool readAnswer(const QByteArray &Data);
     void refuseIfTooLarge(qint64 size);
 
     qint64 m_received = 0;
-    bool m_refused = false;
+    bool m_ended = false;
 };
 
+// The Mode of a direct download made for the program's or a plug-in's own use.
+inline constexpr qint32 DirectDownloadMode = 5;
 // The build this program is; the service announces a higher one when a
 // newer setup exists.
 inline constexpr qint64 ProgramBuild = 9;
@@ -86,8 +95,9 @@ inline constexpr const char *UpdateUrlValue = "Url";
 QString UpdateAddress(const TOptions *options);
 
 class TPlugins;
-// A download of url kept in memory, made by the protocol plug-in of its
-// scheme, handed the notifier and started. Null (the notifier still the
-// caller's) when no plug-in serves the scheme. Stands in for the host
-// interface's direct download until that lands.
+// The update check's download of url: kept in memory, made by the protocol
+// plug-in of its scheme as a direct download of the program's own, marked as
+// a background check (one try, outside the user's connections and counts),
+// handed the notifier and started. Null (the notifier still the caller's)
+// when no plug-in serves the scheme.
 TPluginDownload *StartInMemoryDownload(TPlugins *plugins, const QString &url, TNotifier *notifier);

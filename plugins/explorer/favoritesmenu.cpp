@@ -41,6 +41,18 @@ void addLevel(QMenu *menu, const XmlElement *element, const TSiteKind &kind, con
     }
 }
 
+// The name a preset entry goes by in language files: "site" and the
+// letters and digits of its English caption ("siteNorthAmerica").
+QString presetName(const QString &caption)
+{
+    QString name = QStringLiteral("site");
+    for (const QChar c : caption) {
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            name += c;
+    }
+    return name;
+}
+
 } // namespace
 
 void AddPresetSites(QMenu *menu, const TPresetSite *sites, int count, const TSiteChosen &chosen)
@@ -54,10 +66,12 @@ void AddPresetSites(QMenu *menu, const TPresetSite *sites, int count, const TSit
         levels.resize(site.Depth + 1);
         QMenu *parent = levels.last();
         const QString caption = QString::fromUtf8(site.Caption);
-        if (site.Url)
-            siteAction(parent, caption, QString::fromUtf8(site.Url), chosen);
-        else
+        if (site.Url) {
+            siteAction(parent, caption, QString::fromUtf8(site.Url), chosen)->setObjectName(presetName(caption));
+        } else {
             levels.append(parent->addMenu(caption));
+            levels.last()->setObjectName(presetName(caption));
+        }
     }
 }
 

@@ -28,7 +28,8 @@ struct TPresetSite
     const char *Url;
 };
 
-// Appends the preset sites to menu.
+// Appends the preset sites to menu. Each submenu and site is named after
+// its caption ("siteNorthAmerica"), which language files translate.
 void AddPresetSites(QMenu *menu, const TPresetSite *sites, int count, const TSiteChosen &chosen);
 
 // Appends the favourites tree of the "Favorites" element to menu: each

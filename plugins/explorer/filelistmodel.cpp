@@ -10,13 +10,14 @@ namespace SIVANO_EXPLORER_NS {
 
 TFileListModel::TFileListModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_captions(this, {})
 {
 }
 
 void TFileListModel::SetColumns(const QStringList &captions)
 {
     beginResetModel();
-    m_captions = captions;
+    m_captions.SetCaptions(captions);
     endResetModel();
 }
 
@@ -111,7 +112,7 @@ int TFileListModel::rowCount(const QModelIndex &parent) const
 
 int TFileListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : qMax(1, int(m_captions.size()));
+    return parent.isValid() ? 0 : qMax(1, m_captions.Count());
 }
 
 QVariant TFileListModel::data(const QModelIndex &index, int role) const
@@ -158,8 +159,13 @@ Qt::ItemFlags TFileListModel::flags(const QModelIndex &index) const
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_captions.value(section);
+        return m_captions.Caption(section, orientation, role);
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool TFileListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    return m_captions.SetCaption(section, orientation, value, role);
 }
 
 QStringList TFileListModel::mimeTypes() const

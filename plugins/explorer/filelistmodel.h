@@ -2,6 +2,8 @@
 
 #include "plugins/explorer/kitnamespace.h"
 
+#include "contract/headercaptions.h"
+
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
@@ -52,12 +54,13 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override;
     // Dragged rows carry their addresses, one a line, and as URLs.
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
 private:
-    QStringList m_captions;
+    THeaderCaptions m_captions;
     QList<Row> m_rows;
     QList<Row> m_pending;
     bool m_flushQueued = false;

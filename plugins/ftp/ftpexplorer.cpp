@@ -184,6 +184,7 @@ void TfoFtpExplorer::ListDirectory()
     // Login data go only to the scheme, host and port they were given for.
     KeepLoginFor(address);
     Abort();
+    m_lastReason.clear();
     if (address.isEmpty())
         return;
     if (!address.endsWith(QLatin1Char('/')))
@@ -309,14 +310,29 @@ void TfoFtpExplorer::ListValue(TPluginDownload *job, const QString &name, const 
 
 void TfoFtpExplorer::ListStatus(TPluginDownload *job, quint8 status)
 {
+    if (status == dsFailed) {
+        // The transfer has used up its tries: say so, with its last reason,
+        // rather than leave its last "trying again" on the status line.
+        const QString address = QUrl(job->Url).toString(QUrl::RemoveUserInfo);
+        const QString failed = formatText(Text("Failed"), {m_lastReason.isEmpty() ? address : m_lastReason});
+        SetStatusText(failed);
+        Log->Add(failed);
+        return;
+    }
     if (status != dsDone)
         return;
     SetStatusText(Text("Done"));
     AddTreePath(job->Url, false);
 }
 
-void TfoFtpExplorer::ListLog(const QString &line)
+void TfoFtpExplorer::ListLog(const QString &text)
 {
+    // The protocol marks the reason of a failure with a leading "<".
+    QString line = text;
+    if (line.startsWith(QLatin1Char('<'))) {
+        line.remove(0, 1);
+        m_lastReason = line;
+    }
     SetStatusText(line);
     Log->Add(line);
 }

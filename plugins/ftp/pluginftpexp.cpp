@@ -19,6 +19,7 @@ const TTextDefault Texts[] = {
     {"NoItem", "No item found"},
     {"BadName", "Name refused: %s"},
     {"LongUrl", "The address is too long"},
+    {"Failed", "Failed: %s"},
 };
 
 } // namespace

@@ -152,6 +152,8 @@ void TMsgsData::Recount()
 
 TMessageModel::TMessageModel(QObject *parent)
     : QAbstractItemModel(parent)
+    , m_captions(this, {QStringLiteral("Message"), QStringLiteral("Parts"), QStringLiteral("Date"), QStringLiteral("Size"),
+                        QStringLiteral("Author"), QStringLiteral("Lines"), QStringLiteral("Time to live")})
 {
 }
 
@@ -741,11 +743,12 @@ Qt::ItemFlags TMessageModel::flags(const QModelIndex &index) const
 
 QVariant TMessageModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    static const char *const captions[ColumnCount] = {"Message", "Parts", "Date", "Size",
-                                                     "Author", "Lines", "Time to live"};
-    return section >= 0 && section < ColumnCount ? QVariant(QString::fromLatin1(captions[section])) : QVariant();
+    return m_captions.Caption(section, orientation, role);
+}
+
+bool TMessageModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    return m_captions.SetCaption(section, orientation, value, role);
 }
 
 void TMessageModel::sort(int column, Qt::SortOrder order)

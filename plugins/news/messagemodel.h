@@ -2,6 +2,8 @@
 
 #include "spoolfile.h"
 
+#include "contract/headercaptions.h"
+
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QHash>
@@ -186,6 +188,7 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The colours of message rows.
@@ -218,6 +221,7 @@ private:
     void sortRows(int column, Qt::SortOrder order);
 
     TMsgRow m_root;
+    THeaderCaptions m_captions;
     int m_rowCount = 0;  // every row, title rows included
     bool m_resetting = false;
     int m_updates = 0;  // BeginUpdate depth

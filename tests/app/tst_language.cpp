@@ -1,7 +1,8 @@
 // The built program on a private X server, driven with real key presses:
 // French chosen in View > Language makes the menus French (their
 // accelerators are the French ones), the choice is still there after a
-// restart, and a tool plug-in's entry in Tools > Explorers runs its command.
+// restart, and a tool plug-in's entry in Tools > Explorers runs its command;
+// windows open meanwhile, an explorer's among them, change language at once.
 #include "common/pluginfixtures.h"
 #include "common/programcopy.h"
 #include "common/xkeyboard.h"
@@ -23,6 +24,15 @@ constexpr int KeyDown = 0x28;
 bool toFront(const ProgramCopy &program, XKeyboard &keyboard)
 {
     return program.send(TfoSivano::CmdRestore, 0, nullptr, 5000) && keyboard.activate(QStringLiteral("Sivano"));
+}
+
+// View > Language > the language at that place in the menu (English first),
+// with the menu's letters in English or French.
+bool chooseLanguage(const ProgramCopy &program, XKeyboard &keyboard, char view, int place)
+{
+    if (!toFront(program, keyboard) || !keyboard.openMenu({XKeyboard::AltKey}, view) || !keyboard.openMenu({}, 'L'))
+        return false;
+    return (place == 0 || keyboard.tap(KeyDown, place)) && keyboard.tap(KeyReturn) && keyboard.waitForNoPopup();
 }
 
 QString storedLanguage(const ProgramCopy &program)
@@ -52,15 +62,10 @@ private slots:
         XKeyboard keyboard(serverDisplay);
 
         // View > Language lists English, then French.
-        QVERIFY(toFront(program, keyboard));
-        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'V'));
-        QVERIFY(keyboard.openMenu({}, 'L'));
-        QVERIFY(keyboard.tap(KeyDown));
-        QVERIFY(keyboard.tap(KeyReturn));
+        QVERIFY(chooseLanguage(program, keyboard, 'V', 1));
         QTRY_COMPARE_WITH_TIMEOUT(storedLanguage(program), QStringLiteral("French"), 10000);
 
         // Outils (Alt+O; the English menus have no O) > Statistiques (T).
-        QVERIFY(keyboard.waitForNoPopup());
         QVERIFY(toFront(program, keyboard));
         QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'O'));
         QVERIFY(keyboard.tap('T'));
@@ -83,6 +88,39 @@ private slots:
         QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'O'));
         QVERIFY(keyboard.tap('T'));
         QTRY_COMPARE_WITH_TIMEOUT(int(program.log().count(QLatin1String("] Opened Form TfoStats\n"))), opened + 1, 10000);
+        QVERIFY(ProgramCopy::stop(running));
+    }
+    void openWindowsFollowTheLanguage()
+    {
+        if (serverDisplay.isEmpty())
+            QSKIP("no Xvfb to show the windows on");
+        ProgramCopy program(serverDisplay);
+        QVERIFY(program.copyFromBuild(QStringLiteral("Languages")));
+        QVERIFY(program.installPlugin(QStringLiteral("FileRover.so")));
+        QVERIFY(program.writeOptions(QStringLiteral("<Language>English</Language>")));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        XKeyboard keyboard(serverDisplay);
+
+        // The FTP explorer opens on its key, in English.
+        QVERIFY(toFront(program, keyboard));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'T'));
+        QVERIFY2(keyboard.waitForWindow(QStringLiteral("FTP Explorer")), qPrintable(keyboard.titles()));
+
+        // French: the open explorer follows at once, and Outils >
+        // Statistiques opens in French.
+        QVERIFY(chooseLanguage(program, keyboard, 'V', 1));
+        QVERIFY2(keyboard.waitForWindow(QStringLiteral("Explorateur FTP")), qPrintable(keyboard.titles()));
+        QVERIFY(toFront(program, keyboard));
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'O'));
+        QVERIFY(keyboard.tap('T'));
+        QVERIFY2(keyboard.waitForWindow(QStringLiteral("Statistiques")), qPrintable(keyboard.titles()));
+
+        // Affichage > Langue > English: both windows are English again.
+        QVERIFY(chooseLanguage(program, keyboard, 'A', 0));
+        QVERIFY2(keyboard.waitForWindow(QStringLiteral("Statistics")), qPrintable(keyboard.titles()));
+        QVERIFY2(keyboard.waitForWindow(QStringLiteral("FTP Explorer")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.waitForNoWindow(QStringLiteral("Statistiques")));
         QVERIFY(ProgramCopy::stop(running));
     }
 };

@@ -5,6 +5,7 @@
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int KeyDelete = 0x2E;
+constexpr int KeyInsert = 0x2D;
+constexpr int KeyReturn = 0x0D;
 
 QString readFile(const QString &path)
 {
@@ -84,10 +87,144 @@ private slots:
                                   qPrintable(readFile(optionsFile) + program.log()), 30000);
 
         QVERIFY(ProgramCopy::stop(running));
-        // The deleted download was stopped: it is not fetched on the next run.
+        // The deleted download is gone: it is not fetched on the next run.
         const QString kept = readFile(program.filePath(QStringLiteral("Downloads_Http.xml")));
-        QVERIFY2(kept.contains(QStringLiteral("Status=\"4\" Url=\"%1\"").arg(url)), qPrintable(kept));
+        QVERIFY2(!kept.contains(url), qPrintable(kept));
         QCOMPARE(started(), 2);
+    }
+
+    // Delete takes downloads off the list for good, finished and failed
+    // alike, leaves the finished file where it is, and frees the name of
+    // the failed one for the next download of that file.
+    void deletedDownloadsLeaveTheList()
+    {
+        XvfbServer xvfb;
+        if (!xvfb.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
+        QTemporaryDir site;
+        QVERIFY(site.isValid());
+        TestServer server;
+        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
+        const auto write = [&site](const QString &name, const QByteArray &bytes) {
+            QFile file(site.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(QStringLiteral("done.bin"), QByteArray(4000, 'd')));
+        const QString done = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/done.bin");
+        // Not there yet: the first try fails.
+        const QString later = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/later.bin");
+
+        ProgramCopy program(xvfb.display());
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        QVERIFY(program.writeOptions(QStringLiteral("<ConfDown>0</ConfDown>")));
+        const auto savedList = [&program] { return readFile(program.filePath(QStringLiteral("Downloads_Http.xml"))); };
+        QProcess *running = program.start();
+        QVERIFY(running);
+        QVERIFY(program.addUrl(done));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + done), 30000);
+        QVERIFY(program.addUrl(later));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("Failed (the server answered 404): ") + later), 30000);
+
+        XKeyboard keyboard(xvfb.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'A'));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyDelete));
+        // Save All writes the plug-in's list at once: both are gone.
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'S'));
+        QTRY_VERIFY2_WITH_TIMEOUT(!savedList().contains(done) && !savedList().contains(later), qPrintable(savedList()), 30000);
+        QCOMPARE(readFile(program.downloads() + QStringLiteral("done.bin")), QString(4000, QLatin1Char('d')));
+
+        // The file is there now; fetched again, it takes its own name.
+        QVERIFY(write(QStringLiteral("later.bin"), QByteArray(3000, 'l')));
+        QVERIFY(program.addUrl(later));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + later), 30000);
+        QCOMPARE(readFile(program.downloads() + QStringLiteral("later.bin")), QString(3000, QLatin1Char('l')));
+        QCOMPARE(QDir(program.downloads()).entryList(QDir::Files),
+                 QStringList({QStringLiteral("done.bin"), QStringLiteral("later.bin")}));
+        QVERIFY(ProgramCopy::stop(running));
+
+        // After a restart only the new download is back.
+        running = program.start();
+        QVERIFY(running);
+        QVERIFY(ProgramCopy::stop(running));
+        const QString kept = savedList();
+        QVERIFY2(!kept.contains(done), qPrintable(kept));
+        QCOMPARE(kept.count(later), 1);
+    }
+
+    // A deleted download is gone from the saved list at once, so a program
+    // killed before its next save does not bring it back.
+    void deletedDownloadStaysDeletedAfterAKill()
+    {
+        XvfbServer xvfb;
+        if (!xvfb.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
+        QTemporaryDir site;
+        QVERIFY(site.isValid());
+        QFile file(site.filePath(QStringLiteral("kept.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(2000, 'k')) == 2000);
+        file.close();
+        TestServer server;
+        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
+        const QString url = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/kept.bin");
+
+        ProgramCopy program(xvfb.display());
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        QVERIFY(program.writeOptions(QStringLiteral("<ConfDown>0</ConfDown>")));
+        const auto savedList = [&program] { return readFile(program.filePath(QStringLiteral("Downloads_Http.xml"))); };
+        QProcess *running = program.start();
+        QVERIFY(running);
+        QVERIFY(program.addUrl(url));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
+
+        XKeyboard keyboard(xvfb.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        // Saved first, so the list on disk holds it before the delete.
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'S'));
+        QTRY_VERIFY_WITH_TIMEOUT(savedList().contains(url), 30000);
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'A'));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyDelete));
+        QTRY_VERIFY2_WITH_TIMEOUT(!savedList().contains(url), qPrintable(savedList()), 30000);
+        ProgramCopy::kill(running);
+
+        running = program.start();
+        QVERIFY(running);
+        QVERIFY(ProgramCopy::stop(running));
+        QVERIFY2(!savedList().contains(url), qPrintable(savedList()));
+        QCOMPARE(readFile(program.downloads() + QStringLiteral("kept.bin")), QString(2000, QLatin1Char('k')));
+    }
+
+    // Quick Download of typed text that is no address: the program says
+    // why nothing was added instead of closing the box without a word.
+    void quickDownloadSaysWhyTextIsRefused()
+    {
+        XvfbServer xvfb;
+        if (!xvfb.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
+        ProgramCopy program(xvfb.display());
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        QVERIFY(program.writeOptions(QStringLiteral("<ConfDown>0</ConfDown>")));
+        QProcess *running = program.start();
+        QVERIFY(running);
+
+        XKeyboard keyboard(xvfb.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        const auto shownWindows = [&keyboard] { return keyboard.titles().split(QLatin1Char('|')).size(); };
+        const int before = shownWindows();
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyInsert));
+        QVERIFY2(keyboard.activate(QStringLiteral("Quick Download")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.type(QStringLiteral("some words")));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("No protocol plug-in can download some words")), 30000);
+        QVERIFY(keyboard.waitForNoWindow(QStringLiteral("Quick Download")));
+        // The message is on screen until the user closes it.
+        QTRY_COMPARE_WITH_TIMEOUT(shownWindows(), before + 1, 10000);
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_COMPARE_WITH_TIMEOUT(shownWindows(), before, 10000);
+        QVERIFY(ProgramCopy::stop(running));
     }
 };
 

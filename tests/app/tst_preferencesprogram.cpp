@@ -117,7 +117,7 @@ private slots:
                 return false;
             return keys.activate(QStringLiteral("Preferences")) != 0;
         };
-        // Alt+L ticks "Launch with Windows"; the box stays down a moment
+        // Alt+L ticks "Launch when I log in"; the box stays down a moment
         // before it takes the tick, and an Escape or Return meanwhile would
         // go to it or past it.
         const auto tickLaunch = [&] {
@@ -126,7 +126,7 @@ private slots:
             return !before.isNull() && keys.chord({KeyAlt}, 'L') && !keys.changedPicture(preferences, before).isNull();
         };
 
-        // Cancel: the tick on "Launch with Windows" is forgotten.
+        // Cancel: the tick on "Launch when I log in" is forgotten.
         const QByteArray before = readFile(program.optionsPath());
         QVERIFY2(openPreferences(1), qPrintable(keys.titles() + program.log()));
         QVERIFY(tickLaunch());

@@ -54,22 +54,29 @@ private:
     QByteArray m_old;
 };
 
-// A web site of one page linking to one file, and a larger file.
+// A web site of one page linking to one file, and a larger file; over
+// HTTPS when tls names a folder for the server's certificate.
 struct Site
 {
-    Site()
+    explicit Site(const QString &tls = QString())
+        : scheme(tls.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
     {
         writeFile(root.filePath(QStringLiteral("index.html")), "<html><body><a href=\"part.bin\">part</a></body></html>");
         Big = randomBytes(300 * 1024, 28);
         writeFile(root.filePath(QStringLiteral("big.bin")), Big);
         writeFile(root.filePath(QStringLiteral("part.bin")), Big.left(5000));
-        started = server.start(QStringLiteral("http_server.py"), {root.path()});
+        QStringList arguments = {root.path()};
+        if (!tls.isEmpty())
+            arguments << QStringLiteral("--tls") << tls;
+        started = server.start(QStringLiteral("http_server.py"), arguments);
     }
     QString url(const QString &name) const
     {
-        return server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/") + name;
+        return server.baseUrl(scheme) + QStringLiteral("/files/") + name;
     }
+    void write(const QString &name, const QByteArray &bytes) const { writeFile(root.filePath(name), bytes); }
 
+    QString scheme;
     QTemporaryDir root;
     TestServer server;
     QByteArray Big;
@@ -156,14 +163,15 @@ public:
 
     // The HTTP plug-in's saved status of the download of url; empty when
     // it is not saved.
-    QString savedStatus(const QString &url) const
+    QString savedStatus(const QString &url) const { return savedAttribute(url, QStringLiteral("Status")); }
+    QString savedAttribute(const QString &url, const QString &name) const
     {
         XmlDocument doc;
         if (!doc.loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
             return QString();
         for (const XmlElement *item : doc.root()->children()) {
             if (item->attribute(QStringLiteral("Url")) == url)
-                return item->attribute(QStringLiteral("Status"));
+                return item->attribute(name);
         }
         return QString();
     }
@@ -183,6 +191,8 @@ void resumeAfterRestart(Program &program, const Site &site, const QString &url)
     QCOMPARE(readFile(program.downloads() + QStringLiteral("big.bin")), site.Big);
     QVERIFY(ProgramCopy::stop(p));
     QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
+    // A finished download keeps its size for the next start.
+    QCOMPARE(program.savedAttribute(url, QStringLiteral("Size")), QString::number(site.Big.size()));
 
     // The received bytes are in the statistics saved at the end, today's
     // count and the total alike.
@@ -216,6 +226,20 @@ void handOverProject(Program &program, const QByteArray &display, const QString 
     QVERIFY(keyboard.tap(0x0D));
     QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Closed Form TfoProjectOpen\n")),
                               qPrintable(program.log()), XKeyboard::Patience);
+}
+
+// The project file's status, or empty when it cannot be read.
+QString projectStatus(const QString &file)
+{
+    XmlDocument doc;
+    return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();
+}
+
+// The file named name somewhere under folder; empty when there is none.
+QString foundFile(const QString &folder, const QString &name)
+{
+    QDirIterator found(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return found.hasNext() ? found.next() : QString();
 }
 
 } // namespace
@@ -369,6 +393,11 @@ private slots:
                 QVERIFY2(!older || onDisk->contains(url), (where + " lost " + url.toUtf8()).constData());
                 (onDisk->contains(url) ? sure : gone) << url;
             }
+            QStringList unknown;
+            for (const QString &url : *onDisk)
+                if (!sure.contains(url))
+                    unknown << url;
+            QVERIFY2(unknown.isEmpty(), (where + " listed " + unknown.join(u' ').toUtf8()).constData());
             QCOMPARE(onDisk->size(), sure.size());
             const std::optional<bool> indexed = projectIndexed();
             QVERIFY2(indexed, where.constData());
@@ -408,6 +437,81 @@ private slots:
         }
     }
 
+    // The HTTP speed limit switched on with no speed set limits nothing;
+    // switched off while a limited download runs, it frees that download.
+    void speedLimitSwitchesOnRunningDownloads()
+    {
+        Site site;
+        QVERIFY(site.started);
+        Program program;
+        QVERIFY(program.installHttp());
+        const auto limit = [](int kilobytes) {
+            return QStringLiteral("<Plugins><DownHttp><LimitSpeed>-1</LimitSpeed><MaxSpeed>%1</MaxSpeed></DownHttp></Plugins>")
+                .arg(kilobytes);
+        };
+        const auto finished = [&program](const QString &url) {
+            return program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url);
+        };
+        // At 1 KB/s the file would take five minutes.
+        program.writeSessionOptions(limit(0));
+        QProcess *p = program.start();
+        QVERIFY(p);
+        const QString first = site.url(QStringLiteral("big.bin"));
+        QVERIFY(program.addUrl(first));
+        QTRY_VERIFY_WITH_TIMEOUT(finished(first), 60000);
+        QVERIFY(ProgramCopy::stop(p));
+
+        program.writeSessionOptions(limit(1));
+        site.write(QStringLiteral("again.bin"), site.Big);
+        p = program.start();
+        QVERIFY(p);
+        const QString second = site.url(QStringLiteral("again.bin"));
+        QVERIFY(program.addUrl(second));
+        QTest::qWait(3000);
+        QVERIFY(!finished(second));
+        // The browser side switches the limit off, as the menu does.
+        QVERIFY(program.send(TfoSivano::CmdSetLimitHttp, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(finished(second), 60000);
+        QCOMPARE(readFile(program.downloads() + QStringLiteral("again.bin")), site.Big);
+        QVERIFY(ProgramCopy::stop(p));
+    }
+
+    // At start the update check asks a service that never answers: the one
+    // connection allowed fetches a handed-over file meanwhile, the service
+    // is asked once, and the check ends quietly with nothing recorded.
+    void updateCheckAtStartIsOneQuietTry()
+    {
+        Site site;
+        QVERIFY(site.started);
+        Program program;
+        QVERIFY(program.installHttp());
+        const QString path = QStringLiteral("/hostile/stall/40");
+        program.writeSessionOptions(QStringLiteral("<LastUpdateCheck>0</LastUpdateCheck><Plugins><Update><Url>%1</Url></Update>"
+                                                   "<DownHttp><MaxDownloads>1</MaxDownloads><MaxRetry>100</MaxRetry>"
+                                                   "<TimeOut>10000</TimeOut></DownHttp></Plugins>")
+                                        .arg(site.server.baseUrl(QStringLiteral("http")) + path));
+        QProcess *p = program.start();
+        QVERIFY(p);
+        const QString url = site.url(QStringLiteral("big.bin"));
+        QVERIFY(program.addUrl(url));
+        const QString finished = QStringLiteral("] DOWNLOAD: Finished ") + url;
+        const QString ended = QStringLiteral("] Update check: no answer from ");
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(ended), 60000);
+        const QString log = program.log();
+        QVERIFY2(log.contains(finished) && log.indexOf(finished) < log.indexOf(ended), qPrintable(log));
+        QCOMPARE(readFile(program.downloads() + QStringLiteral("big.bin")), site.Big);
+        QTest::qWait(2500);
+        int asked = 0;
+        for (const QJsonObject &entry : site.server.serverLog())
+            asked += entry[QStringLiteral("path")].toString() == path ? 1 : 0;
+        QCOMPARE(asked, 1);
+        QVERIFY(Program::stop(p));
+        XmlDocument options;
+        QVERIFY(options.loadFromFile(program.filePath(QStringLiteral("Options.xml"))));
+        const XmlElement *last = options.root()->child(QStringLiteral("LastUpdateCheck"));
+        QCOMPARE(last ? last->intValue(-1) : 0, 0);
+    }
+
     void refusedAndFailingPluginsAreLogged()
     {
         Program program;
@@ -444,6 +548,138 @@ private slots:
         QVERIFY(program.log().endsWith(QStringLiteral("] Application fermée\n")));
         // The language stays in the settings.
         QVERIFY(program.read(QStringLiteral("Options.xml")).contains(QStringLiteral("<Language>French</Language>")));
+    }
+
+    // A site served over HTTPS is grabbed whole; its page shows a picture of
+    // another HTTPS site, which is fetched too, and links to a file no
+    // installed plug-in can fetch, which fails with its reason instead of
+    // holding the project open for ever.
+    void httpsSiteIsGrabbedToItsEnd()
+    {
+        QTemporaryDir certificates;
+        Site site(certificates.path());
+        QVERIFY(site.started);
+        Site pictures(certificates.path());
+        QVERIFY(pictures.started);
+        const QByteArray picture = site.Big.left(3000);
+        pictures.write(QStringLiteral("pic.gif"), picture);
+        const QString ftpLink = QStringLiteral("ftp://127.0.0.1:9/none.zip");
+        site.write(QStringLiteral("index.html"),
+                   QStringLiteral("<html><body><a href=\"part.bin\">part</a><img src=\"%1\">"
+                                  "<a href=\"%2\">elsewhere</a></body></html>")
+                       .arg(pictures.url(QStringLiteral("pic.gif")), ftpLink)
+                       .toUtf8());
+
+        Program program;
+        QVERIFY(program.installHttp());
+        // Both servers show one certificate, which the program is told to
+        // trust as OpenSSL programs are.
+        program.setVariable(QStringLiteral("SSL_CERT_FILE"), certificates.filePath(QStringLiteral("cert.pem")));
+        const QString save = program.downloads() + QStringLiteral("site");
+        const QString file = program.writeSiteProject(site.url(QStringLiteral("index.html")));
+        QVERIFY(!file.isEmpty());
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><Projects><Project File=\"%1\"/></Projects>").arg(file));
+
+        QProcess *p = program.start();
+        QVERIFY(p);
+        QTRY_VERIFY2_WITH_TIMEOUT(projectStatus(file) == QString::number(psCompleted), qPrintable(program.log()), 60000);
+        QCOMPARE(readFile(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
+        QCOMPARE(readFile(foundFile(save, QStringLiteral("pic.gif"))), picture);
+        // The saved page links to the local copy of the picture.
+        const QString page = QString::fromUtf8(readFile(foundFile(save, QStringLiteral("index.html"))));
+        QVERIFY2(!page.contains(pictures.url(QStringLiteral("pic.gif"))), qPrintable(page));
+        // The link nobody can fetch is a failure of the project, with its reason.
+        XmlDocument saved;
+        QVERIFY(saved.loadFromFile(file));
+        const XmlElement *history = saved.root()->child(QStringLiteral("History"));
+        QVERIFY(history);
+        QString ftpStatus;
+        for (const XmlElement *item : history->children()) {
+            if (item->attribute(QStringLiteral("Url")) == ftpLink)
+                ftpStatus = item->attribute(QStringLiteral("Status"));
+        }
+        QCOMPARE(ftpStatus, QString::number(5));
+        QVERIFY2(program.log().contains(QStringLiteral("No protocol plug-in can download ") + ftpLink), qPrintable(program.log()));
+        QVERIFY(ProgramCopy::stop(p));
+    }
+
+    // A download that fails says why in the language of the settings, on the
+    // lines the details panel shows, which the detailed log keeps too.
+    void failureReasonInTheLanguageOfTheSettings()
+    {
+        Site site;
+        QVERIFY(site.started);
+        Program program;
+        QVERIFY(program.installHttp());
+        program.writeSessionOptions(QStringLiteral("<Language>French</Language><DetailLog>-1</DetailLog>"));
+        QProcess *p = program.start();
+        QVERIFY(p);
+        const QString missing = site.url(QStringLiteral("missing.bin"));
+        QVERIFY(program.addUrl(missing));
+        const QString reason = QStringLiteral("Le fichier n'est pas sur le serveur : the server answered 404");
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QLatin1Char('<') + reason), qPrintable(program.log()), 30000);
+        QVERIFY(ProgramCopy::stop(p));
+        // The reason is kept with the failed download for the next start.
+        QCOMPARE(program.savedStatus(missing), QStringLiteral("5"));
+        QVERIFY2(program.read(QStringLiteral("Downloads_Http.xml")).contains(QStringLiteral("Name=\"failure\"")),
+                 qPrintable(program.read(QStringLiteral("Downloads_Http.xml"))));
+    }
+
+    // A download folder where no file can be made (a system folder shows no
+    // free space): the download fails and says why, instead of waiting for
+    // disk space that never comes.
+    void unwritableDownloadFolderFailsWithItsReason()
+    {
+        Site site;
+        QVERIFY(site.started);
+        Program program;
+        QVERIFY(program.installHttp());
+        program.writeOwnOptions(QStringLiteral("<UseLog>-1</UseLog><DetailLog>-1</DetailLog><MonitorPrompt>0</MonitorPrompt>"
+                                               "<TipOfTheDay>0</TipOfTheDay><DownloadDir>/proc/no-such-folder/</DownloadDir>"));
+        QProcess *p = program.start();
+        QVERIFY(p);
+        const QString url = site.url(QStringLiteral("part.bin"));
+        QVERIFY(program.addUrl(url));
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("<The file cannot be written: ")),
+                                  qPrintable(program.log()), 30000);
+        QVERIFY(ProgramCopy::stop(p));
+        QCOMPARE(program.savedStatus(url), QStringLiteral("5"));
+    }
+
+    // A saved archive that is really a page: the question whether to look
+    // into it for the real link waits for the user while the project goes
+    // on to its end.
+    void pageSavedAsArchiveAsksWithoutHoldingTheProject()
+    {
+        Site site;
+        QVERIFY(site.started);
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        site.write(QStringLiteral("fake.zip"),
+                   QStringLiteral("<html><body><a href=\"%1\">real</a></body></html>").arg(site.url(QStringLiteral("big.bin"))).toUtf8());
+        site.write(QStringLiteral("index.html"),
+                   "<html><body><a href=\"fake.zip\">zip</a><a href=\"page2.html\">next</a></body></html>");
+        site.write(QStringLiteral("page2.html"), "<html><body><a href=\"part.bin\">part</a></body></html>");
+        Program program(server.display());
+        QVERIFY(program.installHttp());
+        const QString save = program.downloads() + QStringLiteral("site");
+        const QString file = program.writeSiteProject(site.url(QStringLiteral("index.html")));
+        QVERIFY(!file.isEmpty());
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"
+                                                   "<Projects><Project File=\"%1\"/></Projects>").arg(file));
+        XKeyboard keyboard(server.display());
+        // The question box bears the program's name, as the main window does.
+        const auto named = [&keyboard] { return keyboard.titles().split(QLatin1Char('|')).count(QStringLiteral("Sivano")); };
+
+        QProcess *p = program.start();
+        QVERIFY(p);
+        QTRY_VERIFY2_WITH_TIMEOUT(named() >= 2, qPrintable(keyboard.titles()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(projectStatus(file) == QString::number(psCompleted), qPrintable(program.log()), 60000);
+        QCOMPARE(readFile(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
+        QVERIFY2(named() >= 2, qPrintable(keyboard.titles()));
+        QVERIFY(ProgramCopy::stop(p));
     }
 
     // A web project that asks before following the links it finds, and
@@ -544,6 +780,62 @@ private slots:
             QVERIFY2(starts.at(i) - starts.at(i - 1) >= Wait - 0.2, qPrintable(QString::number(starts.at(i) - starts.at(i - 1))));
     }
 
+    // A crawl of some twenty-five seconds, one file at a time, while the
+    // scheduler starts all downloads three times and a question about a
+    // page saved as an archive waits for an answer: it reaches its end with
+    // every file saved whole.
+    void crawlEndsThroughScheduledStarts()
+    {
+        Site site;
+        QVERIFY(site.started);
+        constexpr int Pages = 4;
+        constexpr int FilesPerPage = 4;
+        const QByteArray body = site.Big.left(300 * 1024);
+        QString index = QStringLiteral("<html><body>");
+        for (int page = 0; page < Pages; ++page) {
+            QString links = QStringLiteral("<html><body>");
+            for (int f = 0; f < FilesPerPage; ++f) {
+                const QString name = QStringLiteral("f%1-%2.bin").arg(page).arg(f);
+                site.write(name, body);
+                links += QStringLiteral("<a href=\"/slow/%1\">%1</a>").arg(name);
+            }
+            site.write(QStringLiteral("page%1.html").arg(page), (links + QStringLiteral("</body></html>")).toUtf8());
+            index += QStringLiteral("<a href=\"page%1.html\">page</a>").arg(page);
+        }
+        // An archive that is really a page: its question stays unanswered.
+        site.write(QStringLiteral("fake.zip"), "<html><body>not an archive</body></html>");
+        index += QStringLiteral("<a href=\"fake.zip\">zip</a>");
+        site.write(QStringLiteral("index.html"), (index + QStringLiteral("</body></html>")).toUtf8());
+
+        Program program;
+        QVERIFY(program.installHttp());
+        const QString save = program.downloads() + QStringLiteral("site");
+        const QString file = program.writeSiteProject(site.url(QStringLiteral("index.html")));
+        QVERIFY(!file.isEmpty());
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><Projects><Project File=\"%1\"/></Projects>"
+                                                   "<Plugins><DownHttp><MaxDownloads>1</MaxDownloads>"
+                                                   "<ThreadsCount>1</ThreadsCount></DownHttp></Plugins>")
+                                        .arg(file));
+        for (int seconds : {5, 10, 20}) {
+            if (!program.scheduleStartAll(seconds))
+                QSKIP("too close to midnight for scheduled starts");
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QProcess *p = program.start();
+        QVERIFY(p);
+        QTRY_VERIFY2_WITH_TIMEOUT(projectStatus(file) == QString::number(psCompleted), qPrintable(program.log()), 120000);
+        // The last task came while the crawl ran.
+        QVERIFY2(clock.elapsed() > 21000, qPrintable(QString::number(clock.elapsed())));
+        for (int page = 0; page < Pages; ++page) {
+            for (int f = 0; f < FilesPerPage; ++f) {
+                const QString name = QStringLiteral("f%1-%2.bin").arg(page).arg(f);
+                QCOMPARE(readFile(foundFile(save, name)), body);
+            }
+        }
+        QVERIFY(ProgramCopy::stop(p));
+    }
+
     // A web project handed over by a second start runs to its end with no
     // other action.
     void handedOverProjectRunsToItsEnd()
@@ -571,14 +863,8 @@ private slots:
         handOverProject(program, server.display(), file);
         if (QTest::currentTestFailed())
             return;
-        const auto status = [&] {
-            XmlDocument doc;
-            return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QString::number(psCompleted), 60000);
-        QDirIterator found(save, {QStringLiteral("part.bin")}, QDir::Files, QDirIterator::Subdirectories);
-        QVERIFY(found.hasNext());
-        QCOMPARE(readFile(found.next()), site.Big.left(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(projectStatus(file), QString::number(psCompleted), 60000);
+        QCOMPARE(readFile(foundFile(save, QStringLiteral("part.bin"))), site.Big.left(5000));
         // The file written at the end keeps what the crawl found: its files
         // in the history, their addresses among the known links.
         XmlDocument saved;

@@ -161,6 +161,16 @@ private slots:
         QVERIFY(wideCut.toUtf8().size() <= 255);
         QCOMPARE(QString::fromUtf8(wideCut.toUtf8()), wideCut);
         QVERIFY(wide.startsWith(wideCut));
+
+        // 255 bytes exactly stay as they are, one more is cut, whatever
+        // the width of the characters.
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(63);
+        for (const QString &name : {emoji + QStringLiteral("abc"), QString(85, QChar(0x20AC)),
+                                    QString(127, QChar(0x00E9)) + QLatin1Char('x')})
+            QCOMPARE(TSUtils::safePathComponent(name), name);
+        for (const QString &name : {emoji + QStringLiteral("abcd"), QString(86, QChar(0x20AC)),
+                                    QString(128, QChar(0x00E9))})
+            QVERIFY(TSUtils::safePathComponent(name).toUtf8().size() < name.toUtf8().size());
     }
 
     void safeChildPath()

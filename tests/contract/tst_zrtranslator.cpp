@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -32,6 +33,8 @@ const char *const SampleLanguage = R"(<?xml version="1.0" encoding="UTF-8"?>
   <Strings><Done>Fait</Done></Strings>
   <foSample Caption="Exemple" Hint="La fenêtre">
     <actGo Caption="&amp;Aller" Hint="Aller à l'adresse"/>
+    <actStop Hint="|Arrête le transfert"/>
+    <actOpen Hint="Ouvrir|Ouvre le fichier choisi"/>
     <mnuFile Caption="&amp;Fichier"/>
     <btnOk Caption="D'accord"/>
     <lblName Caption="Nom :"/>
@@ -41,6 +44,7 @@ const char *const SampleLanguage = R"(<?xml version="1.0" encoding="UTF-8"?>
     <cbKind Items="Un,Deux,&quot;Trois et quatre&quot;"/>
     <lbList Items="Rouge,Vert,Bleu"/>
     <tvFiles Columns="Nom,Taille,Superflu"/>
+    <tvPages Items="Général,Réseau,Serveurs,Superflu"/>
     <edNote Text="Une note"/>
     <meMemo Text="Deux&#10;lignes"/>
     <lblMissing Caption="Absent"/>
@@ -58,6 +62,11 @@ struct SampleWindow
         window.setWindowTitle(QStringLiteral("Sample"));
         auto *go = new QAction(QStringLiteral("&Go"), &window);
         go->setObjectName(QStringLiteral("actGo"));
+        for (const char *name : {"actStop", "actOpen"}) {
+            auto *action = new QAction(QStringLiteral("&Stop"), &window);
+            action->setObjectName(QLatin1String(name));
+            action->setToolTip(QStringLiteral("Stop now"));
+        }
         QMenu *file = window.menuBar()->addMenu(QStringLiteral("&File"));
         file->setObjectName(QStringLiteral("mnuFile"));
         file->addAction(go);
@@ -86,6 +95,10 @@ struct SampleWindow
         list->addItems({QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue"), QStringLiteral("Grey")});
         tree = static_cast<QTreeWidget *>(add(new QTreeWidget, "tvFiles"));
         tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size")});
+        auto *pages = static_cast<QTreeWidget *>(add(new QTreeWidget, "tvPages"));
+        auto *general = new QTreeWidgetItem(pages, {QStringLiteral("General")});
+        new QTreeWidgetItem(general, {QStringLiteral("Network")});
+        new QTreeWidgetItem(pages, {QStringLiteral("Servers")});
         add(new QLineEdit, "edNote");
         add(new QPlainTextEdit, "meMemo");
         window.setCentralWidget(central);
@@ -127,6 +140,9 @@ QString shown(const SampleWindow &sample, const QString &name, const QString &wh
         if (auto *list = qobject_cast<QListWidget *>(object))
             for (int i = 0; i < list->count(); ++i)
                 items << list->item(i)->text();
+        if (auto *tree = qobject_cast<QTreeWidget *>(object))
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                items << (*it)->text(0) + QString((*it)->parent() ? QStringLiteral(" in ") + (*it)->parent()->text(0) : QString());
         return items.join(QLatin1Char('|'));
     }
     if (where == QLatin1String("columns")) {
@@ -167,6 +183,11 @@ private slots:
         QTest::newRow("action caption") << "actGo" << "text" << "&Aller";
         QTest::newRow("action hint") << "actGo" << "toolTip" << "Aller à l'adresse";
         QTest::newRow("action status hint") << "actGo" << "statusTip" << "Aller à l'adresse";
+        // "tip|status": the two apart; no tip gives the caption back to it.
+        QTest::newRow("status hint alone") << "actStop" << "statusTip" << "Arrête le transfert";
+        QTest::newRow("no tip of its own") << "actStop" << "toolTip" << "Stop";
+        QTest::newRow("tip apart") << "actOpen" << "toolTip" << "Ouvrir";
+        QTest::newRow("status apart") << "actOpen" << "statusTip" << "Ouvre le fichier choisi";
         QTest::newRow("menu title") << "mnuFile" << "title" << "&Fichier";
         QTest::newRow("button") << "btnOk" << "text" << "D'accord";
         QTest::newRow("label") << "lblName" << "text" << "Nom :";
@@ -178,6 +199,8 @@ private slots:
         QTest::newRow("combo items") << "cbKind" << "items" << "Un|Deux|Trois et quatre";
         // Fewer texts than entries: the rest keep theirs.
         QTest::newRow("list items") << "lbList" << "items" << "Rouge|Vert|Bleu|Grey";
+        // A tree's entries, parents first; extra texts add nothing.
+        QTest::newRow("tree items") << "tvPages" << "items" << "Général|Réseau in Général|Serveurs";
         // Texts past the last column are dropped.
         QTest::newRow("tree columns") << "tvFiles" << "columns" << "Nom|Taille";
         QTest::newRow("line edit") << "edNote" << "text" << "Une note";

@@ -1,5 +1,6 @@
 #include "common/testsupport.h"
 #include "core/strings.h"
+#include "contract/downloadtexts.h"
 #include "base/translatorstrings.h"
 #include "base/utils.h"
 #include "base/xmldocument.h"
@@ -82,10 +83,10 @@ private slots:
 
     void registration()
     {
-        QCOMPARE(m_strings.count(), 198);
+        QCOMPARE(m_strings.count(), 201);
         QCOMPARE(m_strings.key(0), QStringLiteral("CopyOf"));
         QCOMPARE(*m_strings.variable(0), QStringLiteral("Copy (%d) of %s"));
-        QCOMPARE(m_strings.key(194), QStringLiteral("PriorTopMost"));
+        QCOMPARE(m_strings.key(196), QStringLiteral("PriorTopMost"));
 
         QHash<QString, QList<QString *>> byKey;
         QSet<QString *> variables;
@@ -93,8 +94,8 @@ private slots:
             byKey[m_strings.key(i).toLower()] << m_strings.variable(i);
             variables << m_strings.variable(i);
         }
-        QCOMPARE(variables.size(), 198);
-        QCOMPARE(byKey.size(), 196);
+        QCOMPARE(variables.size(), 201);
+        QCOMPARE(byKey.size(), 199);
         QStringList repeated;
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
             if (it.value().size() > 1)
@@ -293,6 +294,10 @@ private slots:
         QHash<QString, int> registered;
         for (int i = 0; i < m_strings.count(); ++i)
             ++registered[m_strings.key(i)];
+        // The protocol plug-ins' texts share the section.
+        const TDownloadTexts downloadTexts;
+        for (int i = 0; i < downloadTexts.Keys().count(); ++i)
+            ++registered[downloadTexts.Keys().key(i)];
         QHash<QString, int> inFile;
         for (const XmlElement *entry : section->children()) {
             QVERIFY2(registered.contains(entry->name()), qPrintable(entry->name()));

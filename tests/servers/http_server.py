@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """Local HTTP server for the transfer tests.
 
-Usage: http_server.py ROOT
+Usage: http_server.py ROOT [--tls FOLDER]
 Listens on 127.0.0.1 on a free port and prints that port on its first line.
+With --tls it speaks HTTPS with a self-signed certificate for 127.0.0.1,
+FOLDER/cert.pem with its key FOLDER/key.pem, made first unless FOLDER holds
+them already (servers sharing a folder share one certificate): a client
+trusts the servers by trusting that file.
 Files come from ROOT; every case has a route of its own:
 
   /files/NAME             the file, with ranges, Last-Modified and If-Modified-Since
@@ -40,6 +44,8 @@ import gzip
 import json
 import os
 import socket
+import ssl
+import subprocess
 import struct
 import sys
 import threading
@@ -490,8 +496,25 @@ class Server(ThreadingHTTPServer):
     request_queue_size = 2048
 
 
+def make_certificate(folder):
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    if os.path.exists(cert) and os.path.exists(key):
+        return cert, key
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", key, "-out", cert],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return cert, key
+
+
 def main():
     server = Server(("127.0.0.1", 0), Handler)
+    if "--tls" in sys.argv:
+        cert, key = make_certificate(sys.argv[sys.argv.index("--tls") + 1])
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -1,5 +1,7 @@
 #include "ui/controls/pageview.h"
 
+#include "core/strings.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -90,7 +92,7 @@ void PageView::Cancel()
     }
 }
 
-void PageView::ShowResource(const QString &path)
+void PageView::ShowResource(const QString &path, const QList<QPair<QString, QString>> &placeholders)
 {
     Cancel();
     QFile file(path);
@@ -98,7 +100,10 @@ void PageView::ShowResource(const QString &path)
         setHtml(simplePage(tr("Page not found"), tr("The page %1 is not part of this program.").arg(path)));
         return;
     }
-    setHtml(QString::fromUtf8(file.read(MaxPageBytes)));
+    QString page = QString::fromUtf8(file.read(MaxPageBytes));
+    for (const auto &[placeholder, value] : placeholders)
+        page = Strings::fillHtmlPlaceholder(page, placeholder, value);
+    setHtml(page);
 }
 
 void PageView::Post(const QUrl &url, const QByteArray &body)

@@ -23,9 +23,10 @@ public:
     explicit PageView(QWidget *parent = nullptr);
     ~PageView() override;
 
-    // A page among the program's resources (":/..."); a missing one shows
-    // a short "page not found" text.
-    void ShowResource(const QString &path);
+    // A page among the program's resources (":/..."), each placeholder
+    // ("%site%") replaced by its value, HTML-escaped; a missing page shows a
+    // short "page not found" text.
+    void ShowResource(const QString &path, const QList<QPair<QString, QString>> &placeholders = {});
     // Posts a form-encoded body and shows the page that comes back, cut to
     // MaxPageBytes; a failed request shows a short error page.
     void Post(const QUrl &url, const QByteArray &body);

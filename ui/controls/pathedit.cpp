@@ -26,12 +26,6 @@ TPathEdit::TPathEdit(QWidget *parent)
     connect(m_button, &QToolButton::clicked, this, &TPathEdit::browse);
 }
 
-TPathEdit::TPathEdit(Mode mode, QWidget *parent)
-    : TPathEdit(parent)
-{
-    m_mode = mode;
-}
-
 QString TPathEdit::text() const
 {
     return m_edit->text();

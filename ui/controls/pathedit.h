@@ -20,7 +20,6 @@ public:
     Q_ENUM(Mode)
 
     explicit TPathEdit(QWidget *parent = nullptr);
-    explicit TPathEdit(Mode mode, QWidget *parent = nullptr);
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode) { m_mode = mode; }

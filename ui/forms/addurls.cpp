@@ -495,6 +495,7 @@ void TfoAddUrls::hideEvent(QHideEvent *event)
 TfoChooseExtensions::TfoChooseExtensions(const QStringList &extensions, QWidget *parent)
     : TSForm(parent)
 {
+    setObjectName(QStringLiteral("foChooseExtensions"));
     setWindowTitle(tr("Choose Extensions"));
     auto *layout = new QVBoxLayout(this);
     m_list = new QListWidget(this);

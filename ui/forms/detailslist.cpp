@@ -2,6 +2,7 @@
 
 #include "contract/plugindownload.h"
 #include "core/options.h"
+#include "core/statuslines.h"
 #include "core/sucker.h"
 
 #include <QGuiApplication>
@@ -68,13 +69,8 @@ void TDetailsList::ShowDownload(TPluginDownload *download, qint64 serial)
     m_serial = serial;
     QList<QTreeWidgetItem *> items;
     items << new QTreeWidgetItem(QStringList(download->GetName() + QStringLiteral(" - ") + download->Url));
-    // A plug-in that answers every name would never end the list.
-    for (int i = 0; i < MaxStatusLines; ++i) {
-        const QString value = download->GetValue(QStringLiteral("status=") + QString::number(i));
-        if (value.isEmpty())
-            break;
-        items << new QTreeWidgetItem(QStringList(value));
-    }
+    for (const QString &line : StatusLines::Of(download))
+        items << new QTreeWidgetItem(QStringList(line));
     addTopLevelItems(items);
 }
 

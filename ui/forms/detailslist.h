@@ -35,8 +35,6 @@ public:
 
     // How far the column stays inside the panel.
     static constexpr int ColumnMargin = 40;
-    // A download keeps no more status lines than this.
-    static constexpr int MaxStatusLines = 10000;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

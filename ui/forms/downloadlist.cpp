@@ -6,6 +6,7 @@
 #include "contract/plugindownload.h"
 #include "core/downloadevents.h"
 #include "core/engine/project.h"
+#include "core/statuslines.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "ui/forms/progressdelegate.h"
@@ -153,6 +154,13 @@ QString groupText(const TDownloadNode *node, int column)
 
 TDownloadListModel::TDownloadListModel(QObject *parent)
     : QAbstractItemModel(parent)
+    , m_captions(this, {QStringLiteral("File"), QStringLiteral("Size"), QStringLiteral("Progress"),
+                        QStringLiteral("Speed"), QStringLiteral("Left"), QStringLiteral("URL"),
+                        QStringLiteral("Duration"), QStringLiteral("Resumable"), QStringLiteral("Date"),
+                        QStringLiteral("Downloaded"), QStringLiteral("Size Left"), QStringLiteral("Threads"),
+                        QStringLiteral("Retry"), QStringLiteral("Login"), QStringLiteral("Progression"),
+                        QStringLiteral("Size Byte"), QStringLiteral("Speed Byte"), QStringLiteral("Size Left Byte"),
+                        QStringLiteral("Progression Byte"), QStringLiteral("Priority")})
     , m_flush(new QTimer(this))
 {
     m_flush->setSingleShot(true);
@@ -441,6 +449,12 @@ QString TDownloadListModel::Hint(const TDownloadNode *node)
     text = Strings::fillPlaceholder(text, u"%size%", formatSize(d->Size));
     text = Strings::fillPlaceholder(text, u"%done%", formatSize(d->Received));
     text = Strings::fillPlaceholder(text, u"%speed%", formatSpeed(d->GetSpeed()));
+    // A download that failed or was refused says why.
+    if (d->Status == dsStopped || d->Status == dsFailed) {
+        const QString reason = StatusLines::FailureReason(d);
+        if (!reason.isEmpty())
+            text += QStringLiteral("\r\n") + reason;
+    }
     return text;
 }
 
@@ -519,13 +533,12 @@ QVariant TDownloadListModel::headerData(int section, Qt::Orientation orientation
         return QVariant();
     if (role == Qt::TextAlignmentRole && section == colProgress)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    static const char *const captions[ColumnCount] = {
-        "File", "Size", "Progress", "Speed", "Left", "URL", "Duration", "Resumable", "Date", "Downloaded",
-        "Size Left", "Threads", "Retry", "Login", "Progression", "Size Byte", "Speed Byte", "Size Left Byte",
-        "Progression Byte", "Priority"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QString();
+    return m_captions.Caption(section, orientation, role);
+}
+
+bool TDownloadListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    return m_captions.SetCaption(section, orientation, value, role);
 }
 
 Qt::ItemFlags TDownloadListModel::flags(const QModelIndex &index) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contract/headercaptions.h"
+
 #include "ui/forms/listtree.h"
 
 #include <QAbstractItemModel>
@@ -115,6 +117,7 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 signals:
@@ -130,6 +133,7 @@ private:
     void markChanged(const TDownloadNode *parent, int first, int last);
 
     TDownloadNode m_root;
+    THeaderCaptions m_captions;
     int m_topGroups = 0;
     // Rows changed since the last flush: the first and last row per parent.
     QHash<const TDownloadNode *, QPair<int, int>> m_changed;

@@ -39,6 +39,9 @@ QString extensionOf(const QString &fileName)
 
 THistoryListModel::THistoryListModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_captions(this, {QStringLiteral("File"), QStringLiteral("Size"), QStringLiteral("Date"), QStringLiteral("URL"),
+                        QStringLiteral("Project"), QStringLiteral("Duration"), QStringLiteral("Login"),
+                        QStringLiteral("Size Byte"), QStringLiteral("Avg Speed")})
 {
 }
 
@@ -279,11 +282,12 @@ QVariant THistoryListModel::data(const QModelIndex &index, int role) const
 
 QVariant THistoryListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    static const char *const captions[ColumnCount] = {"File",     "Size",  "Date",      "URL",      "Project",
-                                                      "Duration", "Login", "Size Byte", "Avg Speed"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QString();
+    return m_captions.Caption(section, orientation, role);
+}
+
+bool THistoryListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    return m_captions.SetCaption(section, orientation, value, role);
 }
 
 Qt::ItemFlags THistoryListModel::flags(const QModelIndex &index) const

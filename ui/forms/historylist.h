@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contract/headercaptions.h"
+
 #include "ui/forms/listtree.h"
 
 #include <QAbstractTableModel>
@@ -69,6 +71,7 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -82,6 +85,7 @@ private:
     void indexRows() const;
 
     std::vector<THistoryNode> m_rows;
+    THeaderCaptions m_captions;
     // Item -> row; rebuilt on the next look-up after rows moved.
     mutable QHash<const TSHistoryItem *, int> m_rowOf;
     mutable bool m_rowsIndexed = true;

@@ -33,6 +33,8 @@ THistoryView::THistoryView(THistoryTree *tree, QObject *parent)
 {
     m_popup->setObjectName(QStringLiteral("HistoryPopup"));
     m_selectItem = m_popup->addAction(tr("Please select an item"));
+    // The download lists' entry of the same text: one translation for both.
+    m_selectItem->setObjectName(QStringLiteral("actPopupEmpty"));
     m_selectItem->setEnabled(false);
     m_nameEntry = m_popup->addAction(QString());
     m_nameEntry->setEnabled(false);

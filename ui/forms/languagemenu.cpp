@@ -15,11 +15,16 @@
 #include "ui/forms/pluginmenus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
+#include <QPointer>
+#include <QTranslator>
 
 namespace {
 
@@ -53,6 +58,18 @@ QImage decodeFlag(const QString &hex)
         }
     }
     return image;
+}
+
+// The language Qt knows under the English name a language file has
+// ("French"); C when none.
+QLocale::Language qtLanguage(const QString &name)
+{
+    for (int l = QLocale::C + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto language = QLocale::Language(l);
+        if (QLocale::languageToString(language).compare(name, Qt::CaseInsensitive) == 0)
+            return language;
+    }
+    return QLocale::C;
 }
 
 // The language menu of the main window that lives.
@@ -162,6 +179,7 @@ bool TLanguageMenu::SetLanguage(const QString &name, QString *error)
     // The setting, the program's messages and the plug-ins.
     if (!Sucker->ApplyLanguage(name))
         return false;
+    LoadQtTexts(name);
     TranslateWindows();
     m_main->PluginMenus()->TranslatePluginMenus(m_translator);
     // The browser's context-menu entries carry the new captions.
@@ -182,6 +200,7 @@ void TLanguageMenu::ApplyStartLanguage()
     const QString file = TranslatorStrings::languageFile(name);
     if (file.isEmpty() || !QFileInfo(file).isFile() || !LoadWindowsLanguage(file))
         return;
+    LoadQtTexts(name);
     TranslateWindows();
     m_main->UpdateBarCaptions();
     m_main->LayoutMenuBar();
@@ -206,4 +225,41 @@ void TLanguageMenu::TranslateWindows()
         if (QWidget *form = OpenForms().item(i))
             m_translator.Translate(form);
     }
+    NotifyWindows();
+}
+
+void TLanguageMenu::NotifyWindows()
+{
+    // Every widget, as when Qt's own texts change: the parts of a window
+    // that show program messages refill themselves.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        QList<QPointer<QWidget>> widgets{window};
+        for (QWidget *child : window->findChildren<QWidget *>())
+            widgets << child;
+        for (const QPointer<QWidget> &widget : std::as_const(widgets)) {
+            QEvent change(QEvent::LanguageChange);
+            if (widget)
+                QCoreApplication::sendEvent(widget, &change);
+        }
+    }
+}
+
+void TLanguageMenu::LoadQtTexts(const QString &name)
+{
+    if (m_qtTexts) {
+        QCoreApplication::removeTranslator(m_qtTexts.get());
+        m_qtTexts.reset();
+    }
+    const QLocale::Language language = qtLanguage(name);
+    if (language == QLocale::C || language == QLocale::English)
+        return;
+    auto texts = std::make_unique<QTranslator>();
+    if (!texts->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        if (Sucker)
+            Sucker->Log(QStringLiteral("No Qt texts in ") + name + QStringLiteral(": standard buttons stay in English"));
+        return;
+    }
+    QCoreApplication::installTranslator(texts.get());
+    m_qtTexts = std::move(texts);
 }

@@ -5,8 +5,11 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
 class QMenu;
+class QTranslator;
 class TfoMain;
 class TImageList;
 
@@ -43,6 +46,11 @@ public:
     // the windows follow it.
     void ApplyStartLanguage();
 
+    // Qt's own texts (standard buttons, file and input boxes) in the
+    // language named like a language file ("French"), from Qt's
+    // translations; none for English or a language Qt lacks.
+    void LoadQtTexts(const QString &name);
+
     // The lower-cased names of the flags, in FlagImages order.
     QStringList FlagNames() const { return m_flagNames; }
 
@@ -54,8 +62,12 @@ private:
     void LoadFlags();
     bool LoadWindowsLanguage(const QString &file, QString *error = nullptr);
     void TranslateWindows();
+    // Windows whose texts are made in code (counts, lists of the settings)
+    // remake them: each top-level window gets a language change event.
+    static void NotifyWindows();
 
     ZrTranslator m_translator;
+    std::unique_ptr<QTranslator> m_qtTexts;
     TfoMain *m_main;
     QMenu *m_menu;
     TImageList *m_flags;

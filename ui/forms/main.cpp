@@ -419,6 +419,9 @@ void TfoMain::CreateBar()
 {
     using enum TActionId;
     m_bar->SetSmoothScrolling(false);
+    // Long captions (most languages' are longer than English) go on two
+    // lines rather than end in "...".
+    m_bar->SetWordWrap(true);
     m_bar->installEventFilter(this);
     m_bar->BeginUpdate();
     const auto group = [this](TActionId caption, std::initializer_list<QPair<TActionId, int>> items) {
@@ -1062,6 +1065,9 @@ void TfoMain::changeEvent(QEvent *event)
             Sucker->AppRestore();
         }
     }
+    // The list's header repeats its action's caption.
+    if (event->type() == QEvent::LanguageChange && m_headerAction)
+        SetHeader(m_headerAction);
     QMainWindow::changeEvent(event);
 }
 

@@ -144,7 +144,8 @@ public:
     static bool BarFits(int height) { return height >= MinBarHeight; }
 
     static constexpr int MinBarHeight = 300;
-    static constexpr int MinBarWidth = 100;
+    // Wide enough for the group captions of the shipped languages.
+    static constexpr int MinBarWidth = 110;
     static constexpr int DefaultWidth = 620;
     static constexpr int DefaultHeight = 450;
     // Whole days between two update checks.

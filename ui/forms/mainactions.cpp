@@ -248,10 +248,11 @@ const std::array<TMainActions::TRow, int(TActionId::Count)> &TMainActions::Rows(
          "Monitor clicks on your browser", biMonitor, "Tools", true,
          [](TMainActions &a, bool checked) { a.ToggleOption(optMonitorDisabled, !checked); }},
         {actFilterBanner, "actFilterBanner", "&Filter Banners", K(Qt::CTRL | Qt::ALT | Qt::Key_A),
-         "Prevent banners from loading in Internet Explorer", biFilter, "Tools", true,
+         "Block the banners whose addresses the browser hands to Sivano", biFilter, "Tools", true,
          [](TMainActions &a, bool checked) { a.ToggleOption(optFiltering, checked); }},
-        {actPopupExplorer, "actPopupExplorer", "Kill Popups for &Explorer", {}, "Spy Internet Explorer for popups",
-         biPopup, "Tools", true,
+        // The browsers the pop-up killer watches for this setting here.
+        {actPopupExplorer, "actPopupExplorer", "Kill Popups for &Chromium, Chrome, Epiphany, Falkon and Konqueror", {},
+         "Watch Chromium, Chrome, Epiphany, Falkon and Konqueror for popups", biPopup, "Tools", true,
          [](TMainActions &, bool checked) {
              if (Sucker && Sucker->Popup)
                  Sucker->Popup->SetExplorer(checked);

@@ -6,7 +6,7 @@
 #include "ui/controls/pageview.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDir>
 #include <QUrlQuery>
 
 namespace {
@@ -64,14 +64,15 @@ QString TMainPages::AboutResource(const QString &language)
     return QStringLiteral(":/ABOUT_") + language.toUpper() + QStringLiteral("_HTML");
 }
 
-QString TMainPages::HelpFile(const QString &program, const QString &language)
+QString TMainPages::HelpFile(const QString &folder, const QString &language)
 {
     const QString lower = language.toLower();
+    const QString manual = QDir(folder).filePath(QStringLiteral("Help/"));
     if (lower == QLatin1String("french"))
-        return program + QStringLiteral(".fr.chm");
+        return manual + QStringLiteral("fr/index.html");
     if (lower == QLatin1String("english"))
-        return program + QStringLiteral(".en.chm");
-    return program + QStringLiteral(".chm");
+        return manual + QStringLiteral("en/index.html");
+    return manual + QStringLiteral("index.html");
 }
 
 void TMainPages::ShowNews(const QString &language)
@@ -88,13 +89,13 @@ void TMainPages::ShowSupport(const QString &language)
 
 void TMainPages::ShowAbout(const QString &language)
 {
-    m_view->ShowResource(AboutResource(language));
+    m_view->ShowResource(AboutResource(language), {{QStringLiteral("%site%"), QString(Strings::SiteUrl)},
+                                                   {QStringLiteral("%email%"), QString(Strings::SupportEmail)}});
 }
 
 void TMainPages::OpenHelp(const QString &language)
 {
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    PageView::OpenOnDesktop(QUrl::fromLocalFile(HelpFile(ProgramFolder::filePath(program), language)));
+    PageView::OpenOnDesktop(QUrl::fromLocalFile(HelpFile(ProgramFolder::path(), language)));
 }
 
 void TMainPages::VisitSite()

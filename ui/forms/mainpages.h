@@ -26,7 +26,8 @@ public:
     void ShowSupport(const QString &language);
     // The built-in about page of the language.
     void ShowAbout(const QString &language);
-    // The help file of the language, opened by the desktop.
+    // The start page of the manual in the language, opened in the
+    // user's browser.
     void OpenHelp(const QString &language);
     void VisitSite();
     void ContactUs();
@@ -36,9 +37,9 @@ public:
     static QByteArray SupportBody(const QString &language);
     // ":/ABOUT_<LANGUAGE>_HTML".
     static QString AboutResource(const QString &language);
-    // The help file beside program (its path without extension):
-    // ".fr.chm" for French, ".en.chm" for English, ".chm" otherwise.
-    static QString HelpFile(const QString &program, const QString &language);
+    // The manual's start page under the program folder: "Help/fr/" for
+    // French, "Help/en/" for English, otherwise the page that offers both.
+    static QString HelpFile(const QString &folder, const QString &language);
 
     // Where the news and support pages are posted; tests point them at a
     // server of their own.

@@ -1,9 +1,11 @@
 #include "ui/forms/mainpaste.h"
 
+#include "base/utils.h"
 #include "core/downloadevents.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/urlpaste.h"
+#include "core/windowservices.h"
 #include "contract/plugindownload.h"
 #include "platform/browserlauncher.h"
 #include "ui/forms/downloadlist.h"
@@ -48,16 +50,15 @@ TMainPaste::~TMainPaste() = default;
 
 // --- Adding -------------------------------------------------------------------
 
-void TMainPaste::AddOne(const QString &url, bool prompt)
+bool TMainPaste::AddOne(const QString &url, bool prompt)
 {
     if (!Sucker)
-        return;
-    if (prompt)
-        Sucker->AddDownloadPrompt(url, QString(), nullptr, QStringList());
-    else
-        Sucker->AddDownload(url, QString(), nullptr, QStringList(), nullptr);
+        return false;
+    TPluginDownload *added = prompt ? Sucker->AddDownloadPrompt(url, QString(), nullptr, QStringList())
+                                    : Sucker->AddDownload(url, QString(), nullptr, QStringList(), nullptr);
     Sucker->StartDownloads();
     m_main->SelectViewForUrl(url);
+    return added != nullptr;
 }
 
 void TMainPaste::PasteUrls()
@@ -89,8 +90,15 @@ void TMainPaste::QuickDownload()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString url = dialog.textValue().trimmed();
-    if (!url.isEmpty())
-        AddOne(url, false);
+    if (url.isEmpty() || !Sucker)
+        return;
+    if (!AddOne(url, false)) {
+        // Typed text that no protocol plug-in takes: say so rather than
+        // close the box as if it had been added.
+        const QString reason = Strings::formatText(Strings::NewNoPlugin, {TSUtils::urlWithoutLogin(url)});
+        log(reason);
+        Sucker->Windows->showMessage(reason);
+    }
 }
 
 // --- Drops ----------------------------------------------------------------------

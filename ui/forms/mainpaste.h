@@ -64,7 +64,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void AddOne(const QString &url, bool prompt);
+    // True when a download resulted.
+    bool AddOne(const QString &url, bool prompt);
 
     TfoMain *m_main;
 };

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -38,6 +39,17 @@ QLabel *panel(QStatusBar *status, const QString &name, int width, const QString 
     label->setFixedWidth(width);
     status->addWidget(label);
     return label;
+}
+
+// The speed and files panels keep their width until a text needs more (a
+// fast speed, a longer language); they do not narrow again, so the panels
+// after them stay put from one refresh to the next.
+void setPanelText(QLabel *panel, const QString &text)
+{
+    panel->setText(text);
+    const int needed = TMainStatus::SizePanelWidth(panel->fontMetrics().horizontalAdvance(text));
+    if (needed > panel->minimumWidth())
+        panel->setFixedWidth(needed);
 }
 
 } // namespace
@@ -88,6 +100,7 @@ TMainStatus::TMainStatus(QStatusBar *status, QAction *options, QAction *reset, c
     m_popup = BuildPopup(speedLimits, reset);
     m_popup->setParent(m_button, Qt::Popup);
     m_button->setMenu(m_popup);
+    status->installEventFilter(this);
     AskOther = [this](qint64 current) { return AskOtherWindow(current); };
     Clock = [] {
         static QElapsedTimer timer;
@@ -98,6 +111,14 @@ TMainStatus::TMainStatus(QStatusBar *status, QAction *options, QAction *reset, c
 }
 
 TMainStatus::~TMainStatus() = default;
+
+bool TMainStatus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_status && event->type() == QEvent::LanguageChange)
+        Refresh();
+    return QObject::eventFilter(watched, event);
+}
+
 
 void TMainStatus::ResetCounter()
 {
@@ -115,8 +136,11 @@ QMenu *TMainStatus::BuildPopup(const QList<QAction *> &speedLimits, QAction *res
     m_counterGroup = new QActionGroup(popup);
     const char *const units[] = {"Display &Proportional", "Display in &Bytes (b)", "Display in KiloBytes (kb)",
                                  "Display in MegaBytes (mb)", "Display in GigaBytes (gb)"};
+    // The names the language files know the items by.
+    const char *const names[] = {"CounterProportional", "CounterBytes", "CounterKB", "CounterMB", "CounterGB"};
     for (int tag = 0; tag < 5; ++tag) {
         QAction *item = counter->addAction(tr(units[tag]));
+        item->setObjectName(QLatin1String(names[tag]));
         item->setCheckable(true);
         item->setData(tag);
         m_counterGroup->addAction(item);
@@ -142,6 +166,8 @@ QMenu *TMainStatus::BuildPopup(const QList<QAction *> &speedLimits, QAction *res
             // The last item is "Other...", number 0.
             const int value = number <= 5 ? number : 0;
             QAction *item = menu->addAction(value ? QString::number(value) : tr("Other..."));
+            if (!value)
+                item->setObjectName(QStringLiteral("MaxOther"));
             item->setCheckable(true);
             item->setData(value);
             group->addAction(item);
@@ -180,12 +206,12 @@ void TMainStatus::Refresh()
         return;
     const qint32 speed = Sucker->GetSpeed();
     const QString speedText = Sucker->FormatSpeed(speed);
-    m_speed->setText(Strings::formatText(Strings::StatusSpeed, {speedText}));
+    setPanelText(m_speed, Strings::formatText(Strings::StatusSpeed, {speedText}));
     UpdateDropTarget(speedText, speed);
     m_graph->update();
     UpdateTotalCounter();
     const qint32 files = Sucker->GetRemainingCount();
-    m_files->setText(Strings::formatText(Strings::StatusFiles, {QString::number(files)}));
+    setPanelText(m_files, Strings::formatText(Strings::StatusFiles, {QString::number(files)}));
     m_trayHint = TrayHintText(files, speedText);
     Sucker->SetTrayHint(m_trayHint);
 }

@@ -98,6 +98,10 @@ public:
 
     static constexpr int RefreshMs = 1000;
 
+protected:
+    // A new language: the panels take its texts at once.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QMenu *BuildPopup(const QList<QAction *> &speedLimits, QAction *reset);
     void MaxMenuShow(TKind kind);

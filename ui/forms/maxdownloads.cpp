@@ -7,6 +7,8 @@ TfoMaxDownloads::TfoMaxDownloads(QWidget *parent)
     , ui(std::make_unique<Ui::TfoMaxDownloads>())
 {
     ui->setupUi(this);
+    // OK reached without leaving the box (Alt+O) still takes what was typed.
+    connect(this, &QDialog::accepted, ui->DownSpin, &QAbstractSpinBox::interpretText);
 }
 
 TfoMaxDownloads::~TfoMaxDownloads() = default;

@@ -647,6 +647,22 @@ const QString *pageTitle(TfoNewJob::TPage page)
 
 } // namespace
 
+void TfoNewJob::changeEvent(QEvent *event)
+{
+    TSForm::changeEvent(event);
+    // The page title, Next and the extension groups are program messages,
+    // which follow the language; the ticks stay.
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    ui->TitleLabel->setText(*pageTitle(m_page));
+    ui->NextButton->setText(Strings::NewNext);
+    const QList<Strings::ExtensionGroup> groups = Strings::extensionGroups();
+    for (const TExtensionChoice *choice : {ui->Accept, ui->Refuse, ui->FtpAccept, ui->FtpRefuse}) {
+        for (int i = 0; i < choice->List->topLevelItemCount() && i < groups.size(); ++i)
+            choice->List->topLevelItem(i)->setText(0, *groups.at(i).name);
+    }
+}
+
 void TfoNewJob::showPage(TPage page)
 {
     m_page = page;
@@ -753,6 +769,10 @@ void TfoNewJob::NextButtonClick()
         }
         if (folder->text().isEmpty()) {
             fail(Strings::NewErrorDir, folder);
+            return false;
+        }
+        if (!TSUtils::CanWriteFolder(folder->text())) {
+            fail(Strings::formatText(Strings::ErrorFolder, {folder->text()}), folder);
             return false;
         }
         return true;

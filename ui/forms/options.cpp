@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 
@@ -197,6 +199,27 @@ void TfoOptions::showEvent(QShowEvent *event)
     activateWindow();
 }
 
+void TfoOptions::Loaded()
+{
+    TSForm::Loaded();
+    // A stored size smaller than the pages (the old default among them)
+    // would open on scroll bars and cut fields; the screen bounds the growth.
+    QSize fit = PagesFittingSize();
+    if (const QScreen *shown = screen())
+        fit = fit.boundedTo(shown->availableSize());
+    resize(size().expandedTo(fit));
+}
+
+QSize TfoOptions::PagesFittingSize()
+{
+    // The page area asks for the largest page while the dialog is measured,
+    // then gives way to its scroll bars again.
+    ui->PageScroll->setMinimumSize(ui->PageControl->sizeHint());
+    const QSize fit = sizeHint();
+    ui->PageScroll->setMinimumSize(QSize(0, 0));
+    return fit;
+}
+
 void TfoOptions::OptionsTreeChange(QTreeWidgetItem *current)
 {
     const int node = current ? current->data(0, NodeRole).toInt() : -1;
@@ -234,6 +257,18 @@ void TfoOptions::actHelpExecute()
 
 void TfoOptions::accept()
 {
+    for (int node = 0; node < NodeCount; ++node) {
+        QString reason;
+        QWidget *field = m_pages[node] ? m_pages[node]->RefusedField(&reason) : nullptr;
+        if (!field)
+            continue;
+        // The page shows first, so the message stands beside the field.
+        ui->OptionsTree->setCurrentItem(m_nodes[node]);
+        if (Sucker)
+            Sucker->Windows->showMessage(reason);
+        field->setFocus();
+        return;
+    }
     WriteSettings();
     TSForm::accept();
 }

@@ -61,7 +61,7 @@ public:
     bool Updating = false;
 
     static constexpr int NodeCount = 27;
-    // The smallest size; also the size when none was stored.
+    // The smallest size the user can make it.
     static constexpr int MinWidth = 486;
     static constexpr int MinHeight = 458;
 
@@ -70,6 +70,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Once translated, the dialog grows to show its largest page whole.
+    void Loaded() override;
 
 private slots:
     void OptionsTreeChange(QTreeWidgetItem *current);
@@ -78,6 +80,8 @@ private slots:
 private:
     void FormCreate();
     TOptionsPage *CreatePage(int node);
+    // The dialog's size with the largest page shown without scroll bars.
+    QSize PagesFittingSize();
 
     std::unique_ptr<Ui::TfoOptions> ui;
     std::array<QTreeWidgetItem *, NodeCount> m_nodes{};

@@ -8,13 +8,12 @@
 #include "ui/forms/addfilter.h"
 #include "ui/forms/optionspatterns.h"
 
+#include "ui_optionsfilters.h"
+#include "ui_optionspopups.h"
+
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 std::function<bool(QWidget *, QString *)> TOptionsBlockingDialogs::AskFilter = [](QWidget *parent, QString *pattern) {
     // The modal use: the dialog only ends with the user's answer and leaves
@@ -42,69 +41,67 @@ bool TOptionsBlockingDialogs::HasLiteral(const QString &pattern)
 // --- Banner filters ------------------------------------------------------------
 
 TOptionsFiltersPage::TOptionsFiltersPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Filters"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsFiltersPage>())
 {
-    QGroupBox *g = addGroup(tr("Filters "));
-    m_filtering = addCheck(g, QStringLiteral("AdFiltering"), tr("&Enable ad filtering"));
-    m_panel = new QWidget(g);
-    m_panel->setObjectName(QStringLiteral("FilterPanel"));
-    auto *panel = new QVBoxLayout(m_panel);
-    panel->setContentsMargins(0, 0, 0, 0);
-    auto *intro = new QLabel(tr("This is a list of patterns you want Sivano to search for and to block. This way, you "
-                                "will save your bandwith and remove some banners. This feature will only work with "
-                                "Internet Explorer."),
-                             m_panel);
-    intro->setWordWrap(true);
-    panel->addWidget(intro);
-    m_filters = new TOptionsPatternList(QStringLiteral("FilterBox"), true, m_panel);
-    m_filters->AddButton()->setObjectName(QStringLiteral("AddFilterButton"));
-    m_filters->RemoveButton()->setObjectName(QStringLiteral("RemoveFilterButton"));
-    panel->addWidget(m_filters);
-    panel->addWidget(new QLabel(tr("You can use * as wildcard in your filters."), m_panel));
-    groupLayout(g)->addWidget(m_panel);
-    connect(m_filtering, &QCheckBox::toggled, m_panel, &QWidget::setEnabled);
-    connect(m_filters, &TOptionsPatternList::addRequested, this, &TOptionsFiltersPage::AddFilterButtonClick);
+    ui->setupUi(this);
+    ui->FilterPatterns->Setup(QStringLiteral("FilterBox"), true);
+    ui->FilterPatterns->AddButton()->setObjectName(QStringLiteral("AddFilterButton"));
+    ui->FilterPatterns->RemoveButton()->setObjectName(QStringLiteral("RemoveFilterButton"));
+    connect(ui->AdFiltering, &QCheckBox::toggled, ui->FilterPanel, &QWidget::setEnabled);
+    connect(ui->FilterPatterns, &TOptionsPatternList::addRequested, this, &TOptionsFiltersPage::AddFilterButtonClick);
+}
+
+TOptionsFiltersPage::~TOptionsFiltersPage() = default;
+
+TOptionsPatternList *TOptionsFiltersPage::FilterBox() const
+{
+    return ui->FilterPatterns;
 }
 
 void TOptionsFiltersPage::ReadSettings(TOptions &options)
 {
-    m_filters->SetItems(options.Filters.items());
-    m_filtering->setChecked(options.GetBool(optFiltering));
-    m_panel->setEnabled(m_filtering->isChecked());
+    ui->FilterPatterns->SetItems(options.Filters.items());
+    ui->AdFiltering->setChecked(options.GetBool(optFiltering));
+    ui->FilterPanel->setEnabled(ui->AdFiltering->isChecked());
 }
 
 void TOptionsFiltersPage::WriteSettings(TOptions &options)
 {
-    options.Filters.setItems(m_filters->Items());
-    options.SetBool(optFiltering, m_filtering->isChecked());
+    options.Filters.setItems(ui->FilterPatterns->Items());
+    options.SetBool(optFiltering, ui->AdFiltering->isChecked());
 }
 
 void TOptionsFiltersPage::AddFilterButtonClick()
 {
     QString pattern;
     if (TOptionsBlockingDialogs::AskFilter(this, &pattern) && TOptionsBlockingDialogs::HasLiteral(pattern))
-        m_filters->Add(pattern);
+        ui->FilterPatterns->Add(pattern);
 }
 
 // --- Pop-up rules --------------------------------------------------------------
 
 TOptionsPopupsPage::TOptionsPopupsPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Popups"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsPopupsPage>())
 {
-    QGroupBox *g = addGroup(tr("Popups "));
-    m_explorer = addCheck(g, QStringLiteral("KillExplorer"), tr("Kill popups for Internet Explorer"));
-    m_netscape = addCheck(g, QStringLiteral("KillNetscape"), tr("Kill popups for Netscape Navigator"));
-    m_opera = addCheck(g, QStringLiteral("KillOpera"), tr("Kill popups for Opera"));
-    m_heuristic = addCheck(g, QStringLiteral("PopupHeuristic"), tr("&Heuristic Mode"));
-    m_scroll = addCheck(g, QStringLiteral("PopupScroll"), tr("Do not kill popups if scrolllock is active"));
-    QGroupBox *u = addGroup(tr("Banned URLs (Explorer only) "));
-    m_urls = new TOptionsPatternList(QStringLiteral("BannedUrls"), true, u);
-    groupLayout(u)->addWidget(m_urls);
-    QGroupBox *t = addGroup(tr("Banned Titles "));
-    m_titles = new TOptionsPatternList(QStringLiteral("BannedTitles"), true, t);
-    groupLayout(t)->addWidget(m_titles);
-    connect(m_urls, &TOptionsPatternList::addRequested, this, &TOptionsPopupsPage::AddUrlClick);
-    connect(m_titles, &TOptionsPatternList::addRequested, this, &TOptionsPopupsPage::AddTitleClick);
+    ui->setupUi(this);
+    ui->BannedUrlsPatterns->Setup(QStringLiteral("BannedUrls"), true);
+    ui->BannedTitlesPatterns->Setup(QStringLiteral("BannedTitles"), true);
+    connect(ui->BannedUrlsPatterns, &TOptionsPatternList::addRequested, this, &TOptionsPopupsPage::AddUrlClick);
+    connect(ui->BannedTitlesPatterns, &TOptionsPatternList::addRequested, this, &TOptionsPopupsPage::AddTitleClick);
+}
+
+TOptionsPopupsPage::~TOptionsPopupsPage() = default;
+
+TOptionsPatternList *TOptionsPopupsPage::BannedUrls() const
+{
+    return ui->BannedUrlsPatterns;
+}
+
+TOptionsPatternList *TOptionsPopupsPage::BannedTitles() const
+{
+    return ui->BannedTitlesPatterns;
 }
 
 void TOptionsPopupsPage::ReadSettings(TOptions &)
@@ -112,13 +109,13 @@ void TOptionsPopupsPage::ReadSettings(TOptions &)
     if (!Sucker || !Sucker->Popup)
         return;
     const TSPopup &popup = *Sucker->Popup;
-    m_explorer->setChecked(popup.Explorer());
-    m_netscape->setChecked(popup.Netscape());
-    m_opera->setChecked(popup.Opera());
-    m_heuristic->setChecked(popup.Heuristic());
-    m_scroll->setChecked(popup.ScrollLock());
-    m_urls->SetItems(popup.Urls());
-    m_titles->SetItems(popup.Titles());
+    ui->KillExplorer->setChecked(popup.Explorer());
+    ui->KillNetscape->setChecked(popup.Netscape());
+    ui->KillOpera->setChecked(popup.Opera());
+    ui->PopupHeuristic->setChecked(popup.Heuristic());
+    ui->PopupScroll->setChecked(popup.ScrollLock());
+    ui->BannedUrlsPatterns->SetItems(popup.Urls());
+    ui->BannedTitlesPatterns->SetItems(popup.Titles());
 }
 
 void TOptionsPopupsPage::WriteSettings(TOptions &)
@@ -126,20 +123,20 @@ void TOptionsPopupsPage::WriteSettings(TOptions &)
     if (!Sucker || !Sucker->Popup)
         return;
     TSPopup &popup = *Sucker->Popup;
-    popup.SetExplorer(m_explorer->isChecked());
-    popup.SetNetscape(m_netscape->isChecked());
-    popup.SetOpera(m_opera->isChecked());
-    popup.SetUrls(m_urls->Items());
-    popup.SetTitles(m_titles->Items());
-    popup.SetHeuristic(m_heuristic->isChecked());
-    popup.SetScrollLock(m_scroll->isChecked());
+    popup.SetExplorer(ui->KillExplorer->isChecked());
+    popup.SetNetscape(ui->KillNetscape->isChecked());
+    popup.SetOpera(ui->KillOpera->isChecked());
+    popup.SetUrls(ui->BannedUrlsPatterns->Items());
+    popup.SetTitles(ui->BannedTitlesPatterns->Items());
+    popup.SetHeuristic(ui->PopupHeuristic->isChecked());
+    popup.SetScrollLock(ui->PopupScroll->isChecked());
 }
 
 void TOptionsPopupsPage::AddUrlClick()
 {
     QString url;
     if (Chooser::current().inputText(this, Strings::AddBanUrl, Strings::AddBanUrlText, &url))
-        m_urls->Add(url);
+        ui->BannedUrlsPatterns->Add(url);
 }
 
 void TOptionsPopupsPage::AddTitleClick()
@@ -151,8 +148,8 @@ void TOptionsPopupsPage::AddTitleClick()
     if (answer.Ticked.size() > 1 || answer.Text.trimmed().isEmpty()) {
         for (const QString &title : answer.Ticked)
             if (TOptionsBlockingDialogs::HasLiteral(title))
-                m_titles->Add(title);
+                ui->BannedTitlesPatterns->Add(title);
     } else if (TOptionsBlockingDialogs::HasLiteral(answer.Text)) {
-        m_titles->Add(answer.Text);
+        ui->BannedTitlesPatterns->Add(answer.Text);
     }
 }

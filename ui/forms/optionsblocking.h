@@ -4,9 +4,15 @@
 #include "ui/forms/optionspage.h"
 
 #include <functional>
+#include <memory>
 
 class TOptionsPatternList;
 class QWidget;
+
+namespace Ui {
+class TOptionsFiltersPage;
+class TOptionsPopupsPage;
+}
 
 // The dialogs the blocking pages ask for a new pattern with: the add-filter
 // dialog in its modal use, and the add-pop-up-rule dialog through the window
@@ -27,18 +33,17 @@ class TOptionsFiltersPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsFiltersPage(TfoOptions *owner);
+    ~TOptionsFiltersPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
-    TOptionsPatternList *FilterBox() const { return m_filters; }
+    TOptionsPatternList *FilterBox() const;
 
 private slots:
     void AddFilterButtonClick();
 
 private:
-    QCheckBox *m_filtering;
-    QWidget *m_panel;
-    TOptionsPatternList *m_filters;
+    std::unique_ptr<Ui::TOptionsFiltersPage> ui;
 };
 
 // "Ads Filtering" / "Popups": the pop-up killer's browsers, addresses and
@@ -48,22 +53,17 @@ class TOptionsPopupsPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsPopupsPage(TfoOptions *owner);
+    ~TOptionsPopupsPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
-    TOptionsPatternList *BannedUrls() const { return m_urls; }
-    TOptionsPatternList *BannedTitles() const { return m_titles; }
+    TOptionsPatternList *BannedUrls() const;
+    TOptionsPatternList *BannedTitles() const;
 
 private slots:
     void AddUrlClick();
     void AddTitleClick();
 
 private:
-    QCheckBox *m_explorer;
-    QCheckBox *m_netscape;
-    QCheckBox *m_opera;
-    QCheckBox *m_heuristic;
-    QCheckBox *m_scroll;
-    TOptionsPatternList *m_urls;
-    TOptionsPatternList *m_titles;
+    std::unique_ptr<Ui::TOptionsPopupsPage> ui;
 };

@@ -2,12 +2,19 @@
 
 #include "ui/forms/optionspage.h"
 
+#include <memory>
+
+namespace Ui {
+class TOptionsHttpPage;
+}
+
 // The HTTP page: what the HTTP protocol plug-in reads from "DownHttp".
 class TOptionsHttpPage : public TOptionsPage
 {
     Q_OBJECT
 public:
     explicit TOptionsHttpPage(TfoOptions *owner);
+    ~TOptionsHttpPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
@@ -15,10 +22,7 @@ public:
     static const QString DefaultUserAgent;
 
 private:
+    std::unique_ptr<Ui::TOptionsHttpPage> ui;
     RetryFields m_retry;
-    QCheckBox *m_cookies;
-    QCheckBox *m_ieCookies;
-    QComboBox *m_userAgent;
     SplitFields m_split;
-    QCheckBox *m_correctness;
 };

@@ -7,11 +7,10 @@
 #include "ui/controls/pathedit.h"
 #include "ui/forms/optionselementlist.h"
 
+#include "ui_optionsnntp.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QToolButton>
@@ -22,38 +21,20 @@ const QString MaxId = QStringLiteral("MaxId");
 } // namespace
 
 TOptionsNntpPage::TOptionsNntpPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Nntp"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsNntpPage>())
 {
-    QGroupBox *g = addGroup(tr("NNTP Options "));
-    QGridLayout *grid = addGrid(g);
-    m_spool = new TPathEdit(TPathEdit::Folder, g);
-    m_spool->setObjectName(QStringLiteral("NntpSpool"));
-    addField(grid, tr("Spool"), m_spool);
-    m_retry = addRetryFields(g,
-                             {QStringLiteral("RetryNntp"), QStringLiteral("RetryNntpValue"),
-                              QStringLiteral("UnlimitedNntp"), QStringLiteral("NntpTimeout"),
-                              QStringLiteral("NntpTimeoutVal")},
-                             3000000);
+    ui->setupUi(this);
+    m_retry = {ui->RetryNntp, ui->RetryNntpValue, ui->UnlimitedNntp, ui->NntpTimeout, ui->NntpTimeoutVal};
+    m_retry.BindBoxes();
+    m_hosts = std::make_unique<TOptionsElementList>(ui->NntpHost, QStringLiteral("Name"), false);
 
-    QGroupBox *h = addGroup(tr("NNTP Hosts "));
-    QGridLayout *fields = addGrid(h);
-    const ListField list = addListField(fields, tr("Host"), QStringLiteral("NntpHost"),
-                                        QStringLiteral("BUSpeedButton5"), QStringLiteral("BUSpeedButton6"));
-    m_hosts = std::make_unique<TOptionsElementList>(list.List, QStringLiteral("Name"), false);
-    m_name = addEdit(fields, tr("Name"), QStringLiteral("NntpName"));
-    m_address = addEdit(fields, tr("Address"), QStringLiteral("NntpAddress"));
-    m_port = makeSpin(QStringLiteral("NntpPort"), 1, 65535);
-    addField(fields, tr("Port"), m_port);
-    m_user = addEdit(fields, tr("Username"), QStringLiteral("NntpUser"));
-    m_pass = addEdit(fields, tr("Password"), QStringLiteral("NntpPass"), true);
-    finish();
-
-    connect(list.List, &QComboBox::currentIndexChanged, this, &TOptionsNntpPage::NntpHostChange);
-    connect(list.Add, &QToolButton::clicked, this, &TOptionsNntpPage::BUSpeedButton5Click);
-    connect(list.Remove, &QToolButton::clicked, this, &TOptionsNntpPage::BUSpeedButton6Click);
-    for (QLineEdit *edit : {m_name, m_address, m_user, m_pass})
+    connect(ui->NntpHost, &QComboBox::currentIndexChanged, this, &TOptionsNntpPage::NntpHostChange);
+    connect(ui->BUSpeedButton5, &QToolButton::clicked, this, &TOptionsNntpPage::BUSpeedButton5Click);
+    connect(ui->BUSpeedButton6, &QToolButton::clicked, this, &TOptionsNntpPage::BUSpeedButton6Click);
+    for (QLineEdit *edit : {ui->NntpName, ui->NntpAddress, ui->NntpUser, ui->NntpPass})
         connect(edit, &QLineEdit::textChanged, this, &TOptionsNntpPage::NntpPortChange);
-    connect(m_port, &QSpinBox::valueChanged, this, &TOptionsNntpPage::NntpPortChange);
+    connect(ui->NntpPort, &QSpinBox::valueChanged, this, &TOptionsNntpPage::NntpPortChange);
     NntpHostChange();
 }
 
@@ -62,7 +43,7 @@ TOptionsNntpPage::~TOptionsNntpPage() = default;
 void TOptionsNntpPage::ReadSettings(TOptions &options)
 {
     m_options = &options;
-    m_spool->setText(options.GetStr(optNntpSpool));
+    ui->NntpSpool->setText(options.GetStr(optNntpSpool));
     m_retry.Read(options, Section);
     m_hosts->Load(options.GetNntpHosts(), QStringLiteral("Host"));
     m_hosts->SelectFirst();
@@ -70,7 +51,7 @@ void TOptionsNntpPage::ReadSettings(TOptions &options)
 
 void TOptionsNntpPage::WriteSettings(TOptions &options)
 {
-    options.SetStr(optNntpSpool, m_spool->text());
+    options.SetStr(optNntpSpool, ui->NntpSpool->text());
     m_retry.Write(options, Section);
     // The attributes of the section, "MaxId" among them, stay.
     XmlElement *section = options.GetNntpHosts();
@@ -82,14 +63,14 @@ void TOptionsNntpPage::NntpHostChange()
 {
     setUpdating(true);
     const XmlElement *host = m_hosts->Current();
-    for (QWidget *field : std::initializer_list<QWidget *>{m_name, m_address, m_port, m_user, m_pass})
+    for (QWidget *field : std::initializer_list<QWidget *>{ui->NntpName, ui->NntpAddress, ui->NntpPort, ui->NntpUser, ui->NntpPass})
         field->setEnabled(host != nullptr);
     if (host) {
-        SetSpin(m_port, host->intAttribute(QStringLiteral("Port"), 0));
-        m_user->setText(host->attribute(QStringLiteral("User")));
-        m_pass->setText(TSUtils::Unscramble(host->attribute(QStringLiteral("Pass"))));
-        m_address->setText(host->attribute(QStringLiteral("Address")));
-        m_name->setText(host->attribute(QStringLiteral("Name")));
+        SetSpin(ui->NntpPort, host->intAttribute(QStringLiteral("Port"), 0));
+        ui->NntpUser->setText(host->attribute(QStringLiteral("User")));
+        ui->NntpPass->setText(TSUtils::Unscramble(host->attribute(QStringLiteral("Pass"))));
+        ui->NntpAddress->setText(host->attribute(QStringLiteral("Address")));
+        ui->NntpName->setText(host->attribute(QStringLiteral("Name")));
     }
     setUpdating(false);
 }
@@ -99,11 +80,11 @@ void TOptionsNntpPage::NntpPortChange()
     XmlElement *host = m_hosts->Current();
     if (updating() || !host)
         return;
-    host->setIntAttribute(QStringLiteral("Port"), m_port->value());
-    host->setAttribute(QStringLiteral("User"), m_user->text());
-    host->setAttribute(QStringLiteral("Pass"), TSUtils::Scramble(m_pass->text()));
-    host->setAttribute(QStringLiteral("Address"), m_address->text());
-    host->setAttribute(QStringLiteral("Name"), m_name->text());
+    host->setIntAttribute(QStringLiteral("Port"), ui->NntpPort->value());
+    host->setAttribute(QStringLiteral("User"), ui->NntpUser->text());
+    host->setAttribute(QStringLiteral("Pass"), TSUtils::Scramble(ui->NntpPass->text()));
+    host->setAttribute(QStringLiteral("Address"), ui->NntpAddress->text());
+    host->setAttribute(QStringLiteral("Name"), ui->NntpName->text());
     m_hosts->UpdateCurrentText();
 }
 

@@ -4,9 +4,11 @@
 
 #include <memory>
 
-class QPushButton;
 class TOptionsElementList;
-class TPathEdit;
+
+namespace Ui {
+class TOptionsNntpPage;
+}
 
 // The NNTP page: "DownNntp", the news spool and the list of news servers
 // ("NntpHosts"), edited on copies until OK.
@@ -30,13 +32,8 @@ private slots:
     void BUSpeedButton6Click();
 
 private:
+    std::unique_ptr<Ui::TOptionsNntpPage> ui;
     TOptions *m_options = nullptr;
-    TPathEdit *m_spool;
     RetryFields m_retry;
     std::unique_ptr<TOptionsElementList> m_hosts;
-    QLineEdit *m_name;
-    QLineEdit *m_address;
-    QSpinBox *m_port;
-    QLineEdit *m_user;
-    QLineEdit *m_pass;
 };

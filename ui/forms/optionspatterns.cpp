@@ -33,14 +33,18 @@ void tell(const QString &text)
 
 } // namespace
 
-TOptionsPatternList::TOptionsPatternList(const QString &listName, bool unique, QWidget *parent)
+TOptionsPatternList::TOptionsPatternList(QWidget *parent)
     : QWidget(parent)
-    , m_list(new QListWidget(this))
-    , m_add(new QPushButton(tr("&Add..."), this))
-    , m_remove(new QPushButton(tr("&Remove"), this))
-    , m_more(new QPushButton(tr("&More..."), this))
-    , m_unique(unique)
 {
+}
+
+void TOptionsPatternList::Setup(const QString &listName, bool unique)
+{
+    m_unique = unique;
+    m_list = new QListWidget(this);
+    m_add = new QPushButton(tr("&Add..."), this);
+    m_remove = new QPushButton(tr("&Remove"), this);
+    m_more = new QPushButton(tr("&More..."), this);
     m_list->setObjectName(listName);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_add->setObjectName(listName + QStringLiteral("Add"));

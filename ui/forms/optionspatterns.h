@@ -18,9 +18,12 @@ class TOptionsPatternList : public QWidget
     Q_OBJECT
 
 public:
-    // Unique lists refuse an entry that is there already, letter case
-    // ignored.
-    TOptionsPatternList(const QString &listName, bool unique, QWidget *parent = nullptr);
+    explicit TOptionsPatternList(QWidget *parent = nullptr);
+
+    // Makes the list and its buttons, named after listName ("FilterBox",
+    // "FilterBoxAdd", ...). Unique lists refuse an entry that is there
+    // already, letter case ignored.
+    void Setup(const QString &listName, bool unique);
 
     QStringList Items() const;
     void SetItems(const QStringList &items);
@@ -57,9 +60,9 @@ private:
     void Import1Click();
     void Export1Click();
 
-    QListWidget *m_list;
-    QPushButton *m_add;
-    QPushButton *m_remove;
-    QPushButton *m_more;
-    bool m_unique;
+    QListWidget *m_list = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_remove = nullptr;
+    QPushButton *m_more = nullptr;
+    bool m_unique = false;
 };

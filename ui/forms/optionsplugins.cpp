@@ -4,8 +4,8 @@
 #include "core/plugins.h"
 #include "core/sucker.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
+#include "ui_optionsplugins.h"
+
 #include <QListWidget>
 #include <QPushButton>
 
@@ -16,34 +16,25 @@ constexpr int IndexRole = Qt::UserRole;
 }
 
 TOptionsPluginsPage::TOptionsPluginsPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Plugins"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsPluginsPage>())
 {
-    QGroupBox *g = addGroup(tr("Plugins "));
-    m_list = new QListWidget(g);
-    m_list->setObjectName(QStringLiteral("PluginsList"));
-    groupLayout(g)->addWidget(m_list);
-    auto *buttons = new QHBoxLayout;
-    m_about = new QPushButton(tr("&About"), g);
-    m_about->setObjectName(QStringLiteral("PAboutButton"));
-    m_options = new QPushButton(tr("&Options"), g);
-    m_options->setObjectName(QStringLiteral("POptionsButton"));
-    buttons->addStretch();
-    buttons->addWidget(m_about);
-    buttons->addWidget(m_options);
-    groupLayout(g)->addLayout(buttons);
-    connect(m_list, &QListWidget::currentRowChanged, this, &TOptionsPluginsPage::PluginsListChange);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &TOptionsPluginsPage::POptionsButtonClick);
-    connect(m_about, &QPushButton::clicked, this, &TOptionsPluginsPage::PAboutButtonClick);
-    connect(m_options, &QPushButton::clicked, this, &TOptionsPluginsPage::POptionsButtonClick);
+    ui->setupUi(this);
+    connect(ui->PluginsList, &QListWidget::currentRowChanged, this, &TOptionsPluginsPage::PluginsListChange);
+    connect(ui->PluginsList, &QListWidget::itemDoubleClicked, this, &TOptionsPluginsPage::POptionsButtonClick);
+    connect(ui->PAboutButton, &QPushButton::clicked, this, &TOptionsPluginsPage::PAboutButtonClick);
+    connect(ui->POptionsButton, &QPushButton::clicked, this, &TOptionsPluginsPage::POptionsButtonClick);
     PluginsListChange();
 }
 
+TOptionsPluginsPage::~TOptionsPluginsPage() = default;
+
 void TOptionsPluginsPage::ReadSettings(TOptions &)
 {
-    m_list->clear();
+    ui->PluginsList->clear();
     if (Sucker && Sucker->Plugins) {
         for (int i = 0; i < Sucker->Plugins->Count(); ++i) {
-            auto *item = new QListWidgetItem(Sucker->Plugins->Items(i)->Title.toString(), m_list);
+            auto *item = new QListWidgetItem(Sucker->Plugins->Items(i)->Title.toString(), ui->PluginsList);
             item->setData(IndexRole, i);
         }
     }
@@ -52,7 +43,7 @@ void TOptionsPluginsPage::ReadSettings(TOptions &)
 
 TPluginCore *TOptionsPluginsPage::selected() const
 {
-    const QListWidgetItem *item = m_list->currentItem();
+    const QListWidgetItem *item = ui->PluginsList->currentItem();
     if (!item || !Sucker || !Sucker->Plugins)
         return nullptr;
     return Sucker->Plugins->Items(item->data(IndexRole).toInt());
@@ -61,8 +52,8 @@ TPluginCore *TOptionsPluginsPage::selected() const
 void TOptionsPluginsPage::PluginsListChange()
 {
     const TPluginCore *plugin = selected();
-    m_about->setEnabled(plugin && (plugin->Flags & HasAbout));
-    m_options->setEnabled(plugin && (plugin->Flags & HasOptions));
+    ui->PAboutButton->setEnabled(plugin && (plugin->Flags & HasAbout));
+    ui->POptionsButton->setEnabled(plugin && (plugin->Flags & HasOptions));
 }
 
 namespace {

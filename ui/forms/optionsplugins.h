@@ -2,9 +2,15 @@
 
 #include "ui/forms/optionspage.h"
 
+#include <memory>
+
 class QListWidget;
 class QPushButton;
 class TPluginCore;
+
+namespace Ui {
+class TOptionsPluginsPage;
+}
 
 // The plug-ins page: every loaded plug-in with its About and Options boxes.
 class TOptionsPluginsPage : public TOptionsPage
@@ -12,6 +18,7 @@ class TOptionsPluginsPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsPluginsPage(TfoOptions *owner);
+    ~TOptionsPluginsPage() override;
     // A plug-in's own settings reach its sections through its own boxes.
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &) override {}
@@ -28,7 +35,5 @@ private slots:
 private:
     TPluginCore *selected() const;
 
-    QListWidget *m_list;
-    QPushButton *m_about;
-    QPushButton *m_options;
+    std::unique_ptr<Ui::TOptionsPluginsPage> ui;
 };

@@ -5,11 +5,11 @@
 #include "core/strings.h"
 #include "ui/forms/optionselementlist.h"
 
+#include "ui_optionsftpproxy.h"
+#include "ui_optionshttpproxy.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QToolButton>
@@ -25,43 +25,47 @@ const QString TypeAttr = QStringLiteral("Type");
 const QString Ntlm = QStringLiteral("NTLM");
 } // namespace
 
-const QStringList TOptionsProxyPage::FtpLoginMethods = {
-    QStringLiteral("USER user@hostname"), QStringLiteral("SITE with logon"), QStringLiteral("OPEN"),
-    QStringLiteral("USER@FIREWALLUSER@HOSTNAME"), QStringLiteral("USER PASS USER PASS")};
-
 TOptionsProxyPage::TOptionsProxyPage(TfoOptions *owner, Kind kind)
-    : TOptionsPage(owner, kind == Http ? QStringLiteral("HttpProxy") : QStringLiteral("FtpProxy"))
+    : TOptionsPage(owner)
     , m_kind(kind)
 {
-    const QString prefix = kind == Http ? QStringLiteral("Http") : QStringLiteral("Ftp");
-    QGroupBox *g = addGroup(kind == Http ? tr("HTTP Proxy  ") : tr("FTP Proxy  "));
-    QGridLayout *grid = addGrid(g);
-    const ListField list = addListField(
-        grid, tr("Host"), prefix + QStringLiteral("Proxies"),
-        kind == Http ? QStringLiteral("BUSpeedButton1") : QStringLiteral("BUSpeedButton3"),
-        kind == Http ? QStringLiteral("BUSpeedButton2") : QStringLiteral("BUSpeedButton4"));
-    m_proxies = std::make_unique<TOptionsElementList>(list.List, NameAttr, true);
-    m_name = addEdit(grid, tr("Name"), prefix + QStringLiteral("Name"));
-    m_host = addEdit(grid, tr("Address"), prefix + QStringLiteral("Host"));
-    m_port = makeSpin(prefix + QStringLiteral("ProxyPort"), 1, 65535);
-    addField(grid, tr("Port"), m_port);
-    m_user = addEdit(grid, tr("Username"), prefix + QStringLiteral("ProxyUser"));
-    m_pass = addEdit(grid, tr("Password"), prefix + QStringLiteral("ProxyPass"), true);
+    QComboBox *list = nullptr;
+    QToolButton *add = nullptr;
+    QToolButton *remove = nullptr;
     if (kind == Http) {
-        m_ntlm = addCheck(g, QStringLiteral("HttpProxyNTLM"), tr("Use NTLM Authentication"));
+        m_httpUi = std::make_unique<Ui::TOptionsHttpProxyPage>();
+        m_httpUi->setupUi(this);
+        const Ui::TOptionsHttpProxyPage &ui = *m_httpUi;
+        list = ui.HttpProxies;
+        add = ui.BUSpeedButton1;
+        remove = ui.BUSpeedButton2;
+        m_name = ui.HttpName;
+        m_host = ui.HttpHost;
+        m_port = ui.HttpProxyPort;
+        m_user = ui.HttpProxyUser;
+        m_pass = ui.HttpProxyPass;
+        m_ntlm = ui.HttpProxyNTLM;
         connect(m_ntlm, &QCheckBox::toggled, this, &TOptionsProxyPage::ProxyPortChange);
     } else {
-        m_type = new QComboBox(g);
-        m_type->setObjectName(QStringLiteral("FtpProxyType"));
-        m_type->addItems(FtpLoginMethods);
-        addField(grid, tr("Type"), m_type);
+        m_ftpUi = std::make_unique<Ui::TOptionsFtpProxyPage>();
+        m_ftpUi->setupUi(this);
+        const Ui::TOptionsFtpProxyPage &ui = *m_ftpUi;
+        list = ui.FtpProxies;
+        add = ui.BUSpeedButton3;
+        remove = ui.BUSpeedButton4;
+        m_name = ui.FtpName;
+        m_host = ui.FtpHost;
+        m_port = ui.FtpProxyPort;
+        m_user = ui.FtpProxyUser;
+        m_pass = ui.FtpProxyPass;
+        m_type = ui.FtpProxyType;
         connect(m_type, &QComboBox::currentIndexChanged, this, &TOptionsProxyPage::ProxyPortChange);
     }
-    finish();
+    m_proxies = std::make_unique<TOptionsElementList>(list, NameAttr, true);
 
-    connect(list.List, &QComboBox::currentIndexChanged, this, &TOptionsProxyPage::ProxiesChange);
-    connect(list.Add, &QToolButton::clicked, this, &TOptionsProxyPage::AddClick);
-    connect(list.Remove, &QToolButton::clicked, this, &TOptionsProxyPage::DeleteClick);
+    connect(list, &QComboBox::currentIndexChanged, this, &TOptionsProxyPage::ProxiesChange);
+    connect(add, &QToolButton::clicked, this, &TOptionsProxyPage::AddClick);
+    connect(remove, &QToolButton::clicked, this, &TOptionsProxyPage::DeleteClick);
     for (QLineEdit *edit : {m_name, m_host, m_user, m_pass})
         connect(edit, &QLineEdit::textChanged, this, &TOptionsProxyPage::ProxyPortChange);
     connect(m_port, &QSpinBox::valueChanged, this, &TOptionsProxyPage::ProxyPortChange);

@@ -5,7 +5,14 @@
 #include <memory>
 
 class QComboBox;
+class QLineEdit;
+class QToolButton;
 class TOptionsElementList;
+
+namespace Ui {
+class TOptionsFtpProxyPage;
+class TOptionsHttpProxyPage;
+}
 
 // The HTTP proxies page and the FTP proxies page: one child of "Proxies"
 // each ("Http" or "Ftp"), its proxies edited on copies until OK, and the
@@ -25,9 +32,6 @@ public:
 
     TOptionsElementList &Proxies() const { return *m_proxies; }
 
-    // The login methods of FTP proxies, by their stored "Type".
-    static const QStringList FtpLoginMethods;
-
 private slots:
     // HttpProxiesCloseUp and FtpProxiesChange.
     void ProxiesChange();
@@ -42,12 +46,16 @@ private:
     QString childName() const;
 
     Kind m_kind;
+    // The form of the page's kind; the other stays null. Its controls are
+    // named after the kind ("HttpName", "FtpName"), hence two forms.
+    std::unique_ptr<Ui::TOptionsHttpProxyPage> m_httpUi;
+    std::unique_ptr<Ui::TOptionsFtpProxyPage> m_ftpUi;
     std::unique_ptr<TOptionsElementList> m_proxies;
-    QLineEdit *m_name;
-    QLineEdit *m_host;
-    QSpinBox *m_port;
-    QLineEdit *m_user;
-    QLineEdit *m_pass;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_host = nullptr;
+    QSpinBox *m_port = nullptr;
+    QLineEdit *m_user = nullptr;
+    QLineEdit *m_pass = nullptr;
     QCheckBox *m_ntlm = nullptr;
     QComboBox *m_type = nullptr;
 };

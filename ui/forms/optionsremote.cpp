@@ -9,13 +9,15 @@
 #include "ui/forms/addspam.h"
 #include "ui/forms/options.h"
 #include "ui/forms/optionselementlist.h"
+#include "ui/forms/formcontrols.h"
 #include "ui/forms/optionspatterns.h"
+
+#include "ui_optionsremote.h"
+#include "ui_optionsremotepop.h"
+#include "ui_optionsspams.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -35,18 +37,22 @@ constexpr int RemoteNode = 22;
 // --- Spam rules ----------------------------------------------------------------
 
 TOptionsSpamPage::TOptionsSpamPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Spams"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsSpamPage>())
 {
-    QGroupBox *g = addGroup(tr("Blocked Emails "));
+    ui->setupUi(this);
     // The same rule twice does no harm: no check for doubles.
-    m_spam = new TOptionsPatternList(QStringLiteral("SpamBox"), false, g);
-    m_spam->AddButton()->setObjectName(QStringLiteral("SpamAddButton"));
-    m_spam->RemoveButton()->setObjectName(QStringLiteral("SpamRemoveButton"));
-    groupLayout(g)->addWidget(m_spam);
-    addText(g, tr("If you have activated the anti spam option in the remote pop sheet, all the spammers listed on this "
-                  "list will be deleted on your account before downloading their emails. You can use * as widlcard in "
-                  "the email."));
-    connect(m_spam, &TOptionsPatternList::addRequested, this, &TOptionsSpamPage::SpamAddButtonClick);
+    ui->SpamPatterns->Setup(QStringLiteral("SpamBox"), false);
+    ui->SpamPatterns->AddButton()->setObjectName(QStringLiteral("SpamAddButton"));
+    ui->SpamPatterns->RemoveButton()->setObjectName(QStringLiteral("SpamRemoveButton"));
+    connect(ui->SpamPatterns, &TOptionsPatternList::addRequested, this, &TOptionsSpamPage::SpamAddButtonClick);
+}
+
+TOptionsSpamPage::~TOptionsSpamPage() = default;
+
+TOptionsPatternList *TOptionsSpamPage::SpamBox() const
+{
+    return ui->SpamPatterns;
 }
 
 void TOptionsSpamPage::ReadSettings(TOptions &options)
@@ -55,96 +61,66 @@ void TOptionsSpamPage::ReadSettings(TOptions &options)
     for (const QString &rule : CommaText::split(options.GetSectionStr(Section, QStringLiteral("PopSpamRules"), {})))
         if (!rule.trimmed().isEmpty())
             rules.append(rule.trimmed());
-    m_spam->SetItems(rules);
+    ui->SpamPatterns->SetItems(rules);
 }
 
 void TOptionsSpamPage::SpamAddButtonClick()
 {
     QPointer<TfoAddSpam> dialog = new TfoAddSpam(this);
     if (dialog->exec() == QDialog::Accepted && dialog)
-        m_spam->Add(dialog->Filter()->text());
+        ui->SpamPatterns->Add(dialog->Filter()->text());
     delete dialog.data();
 }
 
 // --- Remote server -------------------------------------------------------------
 
 TOptionsRemotePage::TOptionsRemotePage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Remote"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsRemotePage>())
 {
-    QGroupBox *id = addGroup(tr("Identification "));
-    QGridLayout *grid = addGrid(id);
-    m_login = addEdit(grid, tr("Login"), QStringLiteral("RemoteLogin"));
-    m_password = addEdit(grid, tr("Password"), QStringLiteral("RemotePassword"), true);
-    QGroupBox *o = addGroup(tr("Options "));
-    m_enabled = addCheck(o, QStringLiteral("RemoteEnabled"), tr("Enable Remote Server"));
-    QGridLayout *fields = addGrid(o);
-    m_port = makeSpin(QStringLiteral("RemotePort"), 1, 65535);
-    addField(fields, tr("Port"), m_port);
-    m_php = new TPathEdit(TPathEdit::File, o);
-    m_php->setObjectName(QStringLiteral("RemotePHP"));
-    addField(fields, tr("PHP"), m_php);
-    m_root = new TPathEdit(TPathEdit::Folder, o);
-    m_root->setObjectName(QStringLiteral("RemotePath"));
-    addField(fields, tr("Path"), m_root);
-    addText(o, tr("You do not have to specify the path for the PHP parser, but if you want to use php scripting in your "
-                  "theme, you must specify the path or the php script will be displayed as a classic HTML file!"));
-    finish();
+    ui->setupUi(this);
 }
+
+TOptionsRemotePage::~TOptionsRemotePage() = default;
 
 void TOptionsRemotePage::ReadSettings(TOptions &options)
 {
-    m_login->setText(options.GetSectionStr(Section, QStringLiteral("Login"), {}));
-    m_password->setText(TSUtils::Unscramble(options.GetSectionStr(Section, QStringLiteral("Password"), {})));
-    m_enabled->setChecked(options.GetSectionBool(Section, QStringLiteral("Enable"), false));
-    SetSpin(m_port, options.GetSectionInt(Section, QStringLiteral("Port"), DefaultPort));
-    m_php->setText(options.GetSectionStr(Section, QStringLiteral("PHP"), {}));
-    m_root->setText(options.GetSectionStr(Section, QStringLiteral("Root"), {}));
+    ui->RemoteLogin->setText(options.GetSectionStr(Section, QStringLiteral("Login"), {}));
+    ui->RemotePassword->setText(TSUtils::Unscramble(options.GetSectionStr(Section, QStringLiteral("Password"), {})));
+    ui->RemoteEnabled->setChecked(options.GetSectionBool(Section, QStringLiteral("Enable"), false));
+    SetSpin(ui->RemotePort, options.GetSectionInt(Section, QStringLiteral("Port"), DefaultPort));
+    ui->RemotePHP->setText(options.GetSectionStr(Section, QStringLiteral("PHP"), {}));
+    ui->RemotePath->setText(options.GetSectionStr(Section, QStringLiteral("Root"), {}));
 }
 
 void TOptionsRemotePage::WriteRemote(TOptions &options) const
 {
-    options.SetSectionStr(Section, QStringLiteral("Login"), m_login->text());
-    options.SetSectionStr(Section, QStringLiteral("Password"), TSUtils::Scramble(m_password->text()));
-    options.SetSectionBool(Section, QStringLiteral("Enable"), m_enabled->isChecked());
-    options.SetSectionInt(Section, QStringLiteral("Port"), m_port->value());
-    options.SetSectionStr(Section, QStringLiteral("PHP"), m_php->text());
-    options.SetSectionStr(Section, QStringLiteral("Root"), m_root->text());
+    options.SetSectionStr(Section, QStringLiteral("Login"), ui->RemoteLogin->text());
+    options.SetSectionStr(Section, QStringLiteral("Password"), TSUtils::Scramble(ui->RemotePassword->text()));
+    options.SetSectionBool(Section, QStringLiteral("Enable"), ui->RemoteEnabled->isChecked());
+    options.SetSectionInt(Section, QStringLiteral("Port"), ui->RemotePort->value());
+    options.SetSectionStr(Section, QStringLiteral("PHP"), ui->RemotePHP->text());
+    options.SetSectionStr(Section, QStringLiteral("Root"), ui->RemotePath->text());
 }
 
 // --- Mail accounts -------------------------------------------------------------
 
 TOptionsMailPage::TOptionsMailPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("RemotePop"))
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsMailPage>())
 {
-    QGroupBox *a = addGroup(tr("POP Accounts "));
-    QGridLayout *grid = addGrid(a);
-    const ListField list = addListField(grid, tr("Account"), QStringLiteral("PopAccounts"),
-                                        QStringLiteral("BUSpeedButton7"), QStringLiteral("BUSpeedButton8"));
-    m_accounts = std::make_unique<TOptionsElementList>(list.List, QStringLiteral("Host"), false);
-    m_server = addEdit(grid, tr("Pop"), QStringLiteral("PopServer"));
-    m_port = makeSpin(QStringLiteral("PopPort"), 1, 65535);
-    addField(grid, tr("Port"), m_port);
-    m_user = addEdit(grid, tr("Username"), QStringLiteral("PopUsername"));
-    m_password = addEdit(grid, tr("Password"), QStringLiteral("PopPassword"), true);
-    m_apop = addCheck(a, QStringLiteral("PopAPop"), tr("Use APOP authentification"));
+    ui->setupUi(this);
+    m_accounts = std::make_unique<TOptionsElementList>(ui->PopAccounts, QStringLiteral("Host"), false);
+    m_commands = {ui->PopOthers, ui->PopSivano, ui->PopDelete, ui->PopSpam};
+    FormControls::bindCheck(ui->PopAvailable, ui->PopMinuts);
 
-    QGroupBox *o = addGroup(tr("Options  "));
-    m_commands = {addCheck(o, CommandValues[0], tr("Support Getright Commands")),
-                  addCheck(o, CommandValues[1], tr("Support Sivano Commands")),
-                  addCheck(o, CommandValues[2], tr("Delete Command Emails")),
-                  addCheck(o, CommandValues[3], tr("Detect and remove spams"))};
-    m_available = addCheck(o, QStringLiteral("PopAvailable"), tr("Check accounts every"));
-    m_minutes = addCheckedSpin(o, m_available, QStringLiteral("PopMinuts"), 1, 10000, tr("minutes"));
-    m_notify = addCheck(o, QStringLiteral("PopNotify"), tr("Notify mail reader of new email"));
-    finish();
-
-    connect(list.List, &QComboBox::currentIndexChanged, this, &TOptionsMailPage::PopAccountsChange);
-    connect(list.Add, &QToolButton::clicked, this, &TOptionsMailPage::BUSpeedButton7Click);
-    connect(list.Remove, &QToolButton::clicked, this, &TOptionsMailPage::BUSpeedButton8Click);
-    for (QLineEdit *edit : {m_server, m_user, m_password})
+    connect(ui->PopAccounts, &QComboBox::currentIndexChanged, this, &TOptionsMailPage::PopAccountsChange);
+    connect(ui->BUSpeedButton7, &QToolButton::clicked, this, &TOptionsMailPage::BUSpeedButton7Click);
+    connect(ui->BUSpeedButton8, &QToolButton::clicked, this, &TOptionsMailPage::BUSpeedButton8Click);
+    for (QLineEdit *edit : {ui->PopServer, ui->PopUsername, ui->PopPassword})
         connect(edit, &QLineEdit::textChanged, this, &TOptionsMailPage::PopServerChange);
-    connect(m_port, &QSpinBox::valueChanged, this, &TOptionsMailPage::PopServerChange);
-    connect(m_apop, &QCheckBox::toggled, this, &TOptionsMailPage::PopServerChange);
+    connect(ui->PopPort, &QSpinBox::valueChanged, this, &TOptionsMailPage::PopServerChange);
+    connect(ui->PopAPop, &QCheckBox::toggled, this, &TOptionsMailPage::PopServerChange);
     PopAccountsChange();
 }
 
@@ -154,10 +130,10 @@ void TOptionsMailPage::ReadSettings(TOptions &options)
 {
     for (int i = 0; i < m_commands.size(); ++i)
         m_commands[i]->setChecked(options.GetSectionBool(Section, CommandValues[i], true));
-    m_available->setChecked(options.GetSectionBool(Section, QStringLiteral("PopEnable"), false));
-    SetSpin(m_minutes, options.GetSectionInt(Section, QStringLiteral("PopDelay"), 5));
-    m_minutes->setEnabled(m_available->isChecked());
-    m_notify->setChecked(options.GetSectionBool(Section, QStringLiteral("PopNotify"), false));
+    ui->PopAvailable->setChecked(options.GetSectionBool(Section, QStringLiteral("PopEnable"), false));
+    SetSpin(ui->PopMinuts, options.GetSectionInt(Section, QStringLiteral("PopDelay"), 5));
+    ui->PopMinuts->setEnabled(ui->PopAvailable->isChecked());
+    ui->PopNotify->setChecked(options.GetSectionBool(Section, QStringLiteral("PopNotify"), false));
     const XmlElement *remote = options.FindSection(Section);
     m_accounts->Load(remote ? remote->child(QStringLiteral("PopAccounts")) : nullptr, QStringLiteral("Account"));
     m_accounts->SelectFirst();
@@ -170,9 +146,9 @@ void TOptionsMailPage::WriteSettings(TOptions &options)
         remote->WriteRemote(options);
     for (int i = 0; i < m_commands.size(); ++i)
         options.SetSectionBool(Section, CommandValues[i], m_commands[i]->isChecked());
-    options.SetSectionBool(Section, QStringLiteral("PopEnable"), m_available->isChecked());
-    options.SetSectionInt(Section, QStringLiteral("PopDelay"), m_minutes->value());
-    options.SetSectionBool(Section, QStringLiteral("PopNotify"), m_notify->isChecked());
+    options.SetSectionBool(Section, QStringLiteral("PopEnable"), ui->PopAvailable->isChecked());
+    options.SetSectionInt(Section, QStringLiteral("PopDelay"), ui->PopMinuts->value());
+    options.SetSectionBool(Section, QStringLiteral("PopNotify"), ui->PopNotify->isChecked());
     if (auto *spam = qobject_cast<TOptionsSpamPage *>(Owner->Page(SpamNode)))
         options.SetSectionStr(Section, QStringLiteral("PopSpamRules"), CommaText::join(spam->SpamBox()->Items()));
     XmlElement *remote = options.GetSection(Section);
@@ -185,14 +161,14 @@ void TOptionsMailPage::PopAccountsChange()
 {
     setUpdating(true);
     const XmlElement *account = m_accounts->Current();
-    for (QWidget *field : std::initializer_list<QWidget *>{m_server, m_port, m_user, m_password, m_apop})
+    for (QWidget *field : std::initializer_list<QWidget *>{ui->PopServer, ui->PopPort, ui->PopUsername, ui->PopPassword, ui->PopAPop})
         field->setEnabled(account != nullptr);
     if (account) {
-        m_server->setText(account->attribute(QStringLiteral("Host")));
-        SetSpin(m_port, account->intAttribute(QStringLiteral("Port"), 0));
-        m_user->setText(account->attribute(QStringLiteral("User")));
-        m_password->setText(TSUtils::Unscramble(account->attribute(QStringLiteral("Pass"))));
-        m_apop->setChecked(account->boolAttribute(QStringLiteral("APop"), false));
+        ui->PopServer->setText(account->attribute(QStringLiteral("Host")));
+        SetSpin(ui->PopPort, account->intAttribute(QStringLiteral("Port"), 0));
+        ui->PopUsername->setText(account->attribute(QStringLiteral("User")));
+        ui->PopPassword->setText(TSUtils::Unscramble(account->attribute(QStringLiteral("Pass"))));
+        ui->PopAPop->setChecked(account->boolAttribute(QStringLiteral("APop"), false));
     }
     setUpdating(false);
 }
@@ -202,11 +178,11 @@ void TOptionsMailPage::PopServerChange()
     XmlElement *account = m_accounts->Current();
     if (updating() || !account)
         return;
-    account->setAttribute(QStringLiteral("Host"), m_server->text());
-    account->setIntAttribute(QStringLiteral("Port"), m_port->value());
-    account->setAttribute(QStringLiteral("User"), m_user->text());
-    account->setAttribute(QStringLiteral("Pass"), TSUtils::Scramble(m_password->text()));
-    account->setBoolAttribute(QStringLiteral("APop"), m_apop->isChecked());
+    account->setAttribute(QStringLiteral("Host"), ui->PopServer->text());
+    account->setIntAttribute(QStringLiteral("Port"), ui->PopPort->value());
+    account->setAttribute(QStringLiteral("User"), ui->PopUsername->text());
+    account->setAttribute(QStringLiteral("Pass"), TSUtils::Scramble(ui->PopPassword->text()));
+    account->setBoolAttribute(QStringLiteral("APop"), ui->PopAPop->isChecked());
     m_accounts->UpdateCurrentText();
 }
 

@@ -6,7 +6,12 @@
 
 class TOptionsElementList;
 class TOptionsPatternList;
-class TPathEdit;
+
+namespace Ui {
+class TOptionsMailPage;
+class TOptionsRemotePage;
+class TOptionsSpamPage;
+}
 
 // The three pages of the section "Remote": the remote server, the mail
 // accounts whose command mails drive the program, and the spam rules
@@ -18,17 +23,18 @@ class TOptionsSpamPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsSpamPage(TfoOptions *owner);
+    ~TOptionsSpamPage() override;
     void ReadSettings(TOptions &options) override;
     // The rules are written with the rest of "Remote" by the mail page.
     void WriteSettings(TOptions &) override {}
 
-    TOptionsPatternList *SpamBox() const { return m_spam; }
+    TOptionsPatternList *SpamBox() const;
 
 private slots:
     void SpamAddButtonClick();
 
 private:
-    TOptionsPatternList *m_spam;
+    std::unique_ptr<Ui::TOptionsSpamPage> ui;
 };
 
 class TOptionsRemotePage : public TOptionsPage
@@ -36,6 +42,7 @@ class TOptionsRemotePage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsRemotePage(TfoOptions *owner);
+    ~TOptionsRemotePage() override;
     void ReadSettings(TOptions &options) override;
     // Written by the mail page, first in the section.
     void WriteSettings(TOptions &) override {}
@@ -44,12 +51,7 @@ public:
     static constexpr int DefaultPort = 81;
 
 private:
-    QLineEdit *m_login;
-    QLineEdit *m_password;
-    QCheckBox *m_enabled;
-    QSpinBox *m_port;
-    TPathEdit *m_php;
-    TPathEdit *m_root;
+    std::unique_ptr<Ui::TOptionsRemotePage> ui;
 };
 
 class TOptionsMailPage : public TOptionsPage
@@ -72,15 +74,8 @@ private slots:
     void BUSpeedButton8Click();
 
 private:
+    std::unique_ptr<Ui::TOptionsMailPage> ui;
     std::unique_ptr<TOptionsElementList> m_accounts;
-    QLineEdit *m_server;
-    QSpinBox *m_port;
-    QLineEdit *m_user;
-    QLineEdit *m_password;
-    QCheckBox *m_apop;
     // "PopOthers", "PopSivano", "PopDelete", "PopSpam", in the stored order.
     QList<QCheckBox *> m_commands;
-    QCheckBox *m_available;
-    QSpinBox *m_minutes;
-    QCheckBox *m_notify;
 };

@@ -1,5 +1,6 @@
 #include "ui/forms/optionssettings.h"
 
+#include "base/utils.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/services/skins.h"
@@ -149,12 +150,25 @@ void TOptionsDownloadsPage::ReadSettings(TOptions &options)
     else
         ui->AlwaysUseRadio->setChecked(true);
     ui->DownloadDirectory->setText(options.GetDir(optDownloadDir));
+    m_readFolder = ui->DownloadDirectory->text();
     RadioClick();
     ReadCheckedSpin(ui->AutoDownloads, ui->AutoDownSpin, options.GetInt(optAutoDownloads));
     for (int i = 0; i < 4; ++i) {
         const qint64 value = options.GetSectionInt(DownSections[i], MaxDownloads, DefaultMaxDownloads);
         SetSpin(m_simul[i], value);
     }
+}
+
+QWidget *TOptionsDownloadsPage::RefusedField(QString *reason)
+{
+    // A folder typed here must take files; the one found in the settings
+    // is left to the downloads, which say why they fail.
+    const QString folder = ui->DownloadDirectory->text();
+    if (!ui->AlwaysUseRadio->isChecked() || folder == m_readFolder || folder.isEmpty()
+        || TSUtils::CanWriteFolder(folder))
+        return nullptr;
+    *reason = Strings::formatText(Strings::ErrorFolder, {folder});
+    return ui->DownloadDirectory;
 }
 
 void TOptionsDownloadsPage::WriteSettings(TOptions &options)

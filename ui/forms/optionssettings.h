@@ -56,12 +56,14 @@ public:
     ~TOptionsDownloadsPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
+    QWidget *RefusedField(QString *reason) override;
 
 private:
     void RadioClick();
 
     std::unique_ptr<Ui::TOptionsDownloadsPage> ui;
     std::array<QSpinBox *, 4> m_simul{};
+    QString m_readFolder;
 };
 
 class TOptionsSpeedPage : public TOptionsPage

@@ -7,10 +7,11 @@
 #include "platform/soundplayer.h"
 #include "ui/chooser.h"
 
+#include "ui_optionssounds.h"
+
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -24,44 +25,44 @@ const QStringList TOptionsSoundsPage::EventKeys = {QStringLiteral("DownAdded"), 
                                                    QStringLiteral("DownFailed"), QStringLiteral("ProjComplete"),
                                                    QStringLiteral("PopupKilled")};
 
-TOptionsSoundsPage::TOptionsSoundsPage(TfoOptions *owner)
-    : TOptionsPage(owner, QStringLiteral("Sounds"))
+namespace {
+
+// The events are named by the program's messages, in the order of the rows.
+QStringList eventCaptions()
 {
-    QGroupBox *g = addGroup(tr("Sounds "));
-    m_list = new QTreeWidget(g);
-    m_list->setObjectName(QStringLiteral("SoundsList"));
-    m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({tr("Event"), tr("File")});
-    m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    const QStringList captions = {Strings::DownAdded, Strings::DownComplete, Strings::DownFailed,
-                                  Strings::ProjComplete, Strings::PopupKilled};
+    return {Strings::DownAdded, Strings::DownComplete, Strings::DownFailed, Strings::ProjComplete,
+            Strings::PopupKilled};
+}
+
+} // namespace
+
+TOptionsSoundsPage::TOptionsSoundsPage(TfoOptions *owner)
+    : TOptionsPage(owner)
+    , ui(std::make_unique<Ui::TOptionsSoundsPage>())
+{
+    ui->setupUi(this);
+    ui->SoundsList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    const QStringList captions = eventCaptions();
     for (int i = 0; i < EventKeys.size(); ++i) {
-        auto *row = new QTreeWidgetItem(m_list, {captions[i], QString()});
+        auto *row = new QTreeWidgetItem(ui->SoundsList, {captions[i], QString()});
         row->setData(0, KeyRole, EventKeys[i]);
     }
-    groupLayout(g)->addWidget(m_list);
-    auto *buttons = new QHBoxLayout;
-    m_clear = new QPushButton(tr("&Clear"), g);
-    m_clear->setObjectName(QStringLiteral("SoundClear"));
-    m_preview = new QPushButton(tr("&Preview"), g);
-    m_preview->setObjectName(QStringLiteral("SoundPreview"));
-    m_browse = new QPushButton(tr("&Browse..."), g);
-    m_browse->setObjectName(QStringLiteral("SoundBrowse"));
-    buttons->addStretch();
-    buttons->addWidget(m_clear);
-    buttons->addWidget(m_preview);
-    buttons->addWidget(m_browse);
-    groupLayout(g)->addLayout(buttons);
-    QGroupBox *o = addGroup(tr("Sound Options "));
-    addOptionCheck(o, QStringLiteral("ProjectSound"), tr("&Do not play sound for project downloads"), optProjectSound);
-    addOptionCheck(o, QStringLiteral("NoSound"), tr("Do &not play any sound"), optNoSound);
+    bindOption(ui->ProjectSound, optProjectSound);
+    bindOption(ui->NoSound, optNoSound);
 
-    connect(m_list, &QTreeWidget::currentItemChanged, this, &TOptionsSoundsPage::SoundsListChange);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &TOptionsSoundsPage::PreviewClick);
-    connect(m_clear, &QPushButton::clicked, this, &TOptionsSoundsPage::ClearClick);
-    connect(m_preview, &QPushButton::clicked, this, &TOptionsSoundsPage::PreviewClick);
-    connect(m_browse, &QPushButton::clicked, this, &TOptionsSoundsPage::BrowseClick);
+    connect(ui->SoundsList, &QTreeWidget::currentItemChanged, this, &TOptionsSoundsPage::SoundsListChange);
+    connect(ui->SoundsList, &QTreeWidget::itemDoubleClicked, this, &TOptionsSoundsPage::PreviewClick);
+    connect(ui->SoundClear, &QPushButton::clicked, this, &TOptionsSoundsPage::ClearClick);
+    connect(ui->SoundPreview, &QPushButton::clicked, this, &TOptionsSoundsPage::PreviewClick);
+    connect(ui->SoundBrowse, &QPushButton::clicked, this, &TOptionsSoundsPage::BrowseClick);
     SoundsListChange();
+}
+
+TOptionsSoundsPage::~TOptionsSoundsPage() = default;
+
+QTreeWidget *TOptionsSoundsPage::SoundsList() const
+{
+    return ui->SoundsList;
 }
 
 QString TOptionsSoundsPage::rowFile(const QTreeWidgetItem *row) const
@@ -73,8 +74,8 @@ void TOptionsSoundsPage::ReadSettings(TOptions &options)
 {
     TOptionsPage::ReadSettings(options);
     const XmlElement *sounds = Sucker ? Sucker->Sounds.get() : nullptr;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = m_list->topLevelItem(i);
+    for (int i = 0; i < ui->SoundsList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = ui->SoundsList->topLevelItem(i);
         const XmlElement *sound = sounds ? sounds->child(row->data(0, KeyRole).toString()) : nullptr;
         row->setText(FileColumn, sound ? sound->value() : QString());
     }
@@ -84,8 +85,8 @@ void TOptionsSoundsPage::ReadSettings(TOptions &options)
 void TOptionsSoundsPage::WriteSettings(TOptions &options)
 {
     if (Sucker && Sucker->Sounds) {
-        for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *row = m_list->topLevelItem(i);
+        for (int i = 0; i < ui->SoundsList->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = ui->SoundsList->topLevelItem(i);
             const QString key = row->data(0, KeyRole).toString();
             if (XmlElement *sound = Sucker->Sounds->child(key))
                 sound->setValue(rowFile(row));
@@ -98,16 +99,16 @@ void TOptionsSoundsPage::WriteSettings(TOptions &options)
 
 void TOptionsSoundsPage::SoundsListChange()
 {
-    const QTreeWidgetItem *row = m_list->currentItem();
-    m_clear->setEnabled(row != nullptr);
-    m_browse->setEnabled(row != nullptr);
+    const QTreeWidgetItem *row = ui->SoundsList->currentItem();
+    ui->SoundClear->setEnabled(row != nullptr);
+    ui->SoundBrowse->setEnabled(row != nullptr);
     const QString file = rowFile(row);
-    m_preview->setEnabled(!file.isEmpty() && QFileInfo(file).isFile());
+    ui->SoundPreview->setEnabled(!file.isEmpty() && QFileInfo(file).isFile());
 }
 
 void TOptionsSoundsPage::ClearClick()
 {
-    if (QTreeWidgetItem *row = m_list->currentItem()) {
+    if (QTreeWidgetItem *row = ui->SoundsList->currentItem()) {
         row->setText(FileColumn, QString());
         SoundsListChange();
     }
@@ -115,7 +116,7 @@ void TOptionsSoundsPage::ClearClick()
 
 void TOptionsSoundsPage::PreviewClick()
 {
-    const QString file = rowFile(m_list->currentItem());
+    const QString file = rowFile(ui->SoundsList->currentItem());
     if (file.isEmpty() || !QFileInfo(file).isFile() || !Sucker || !Sucker->WavePlayer)
         return;
     Sucker->WavePlayer->stop();
@@ -124,7 +125,7 @@ void TOptionsSoundsPage::PreviewClick()
 
 void TOptionsSoundsPage::BrowseClick()
 {
-    QTreeWidgetItem *row = m_list->currentItem();
+    QTreeWidgetItem *row = ui->SoundsList->currentItem();
     if (!row)
         return;
     FileRequest request;
@@ -140,4 +141,14 @@ void TOptionsSoundsPage::BrowseClick()
         return;
     row->setText(FileColumn, file);
     SoundsListChange();
+}
+
+void TOptionsSoundsPage::changeEvent(QEvent *event)
+{
+    TOptionsPage::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    const QStringList captions = eventCaptions();
+    for (int i = 0; i < ui->SoundsList->topLevelItemCount() && i < captions.size(); ++i)
+        ui->SoundsList->topLevelItem(i)->setText(0, captions.at(i));
 }

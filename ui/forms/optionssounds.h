@@ -2,9 +2,15 @@
 
 #include "ui/forms/optionspage.h"
 
+#include <memory>
+
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace Ui {
+class TOptionsSoundsPage;
+}
 
 // The sounds page: the wave file of each of five events, kept in the
 // controller's "Sounds" element, and the two sound options.
@@ -13,10 +19,11 @@ class TOptionsSoundsPage : public TOptionsPage
     Q_OBJECT
 public:
     explicit TOptionsSoundsPage(TfoOptions *owner);
+    ~TOptionsSoundsPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
 
-    QTreeWidget *SoundsList() const { return m_list; }
+    QTreeWidget *SoundsList() const;
 
     // The events, in the order of the rows.
     static const QStringList EventKeys;
@@ -27,11 +34,11 @@ private slots:
     void PreviewClick();
     void BrowseClick();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QString rowFile(const QTreeWidgetItem *row) const;
 
-    QTreeWidget *m_list;
-    QPushButton *m_clear;
-    QPushButton *m_preview;
-    QPushButton *m_browse;
+    std::unique_ptr<Ui::TOptionsSoundsPage> ui;
 };

@@ -40,6 +40,30 @@ void TProgressDelegate::initStyleOption(QStyleOptionViewItem *option, const QMod
     }
 }
 
+QSize TProgressDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // A tree with rows of one height asks the cells of one row for their
+    // height alone, giving no width, each time it lays its rows out (many
+    // times a second in a crawl). Cells are one line of text and maybe an
+    // icon: the height is worked out once per font and icon size.
+    if (option.rect.width() >= 0)
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QVariant image = index.data(ImageIndexRole);
+    const bool icon = index.data(Qt::DecorationRole).isValid()
+                      || (image.isValid() && image.toInt() >= 0 && image.toInt() < m_images.size());
+    const QSize iconSize = icon ? option.decorationSize : QSize();
+    const size_t font = qHash(option.font);
+    for (const CellHeight &known : m_cellHeights) {
+        if (known.font == font && known.icon == iconSize)
+            return QSize(0, known.height);
+    }
+    // A few kinds of cell at most: a font change starts afresh.
+    if (m_cellHeights.size() >= 8)
+        m_cellHeights.clear();
+    m_cellHeights.push_back({font, iconSize, QStyledItemDelegate::sizeHint(option, index).height()});
+    return QSize(0, m_cellHeights.back().height);
+}
+
 void TProgressDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyledItemDelegate::paint(painter, option, index);

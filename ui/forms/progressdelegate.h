@@ -4,6 +4,8 @@
 #include <QList>
 #include <QStyledItemDelegate>
 
+#include <vector>
+
 // Roles the list models answer beyond Qt's own.
 enum TListRole {
     // The percent a progress cell shows as a bar, 0..100; none: no bar.
@@ -32,6 +34,7 @@ public:
     const QList<QIcon> &Images() const { return m_images; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // Draws the bar of percent into a progress cell of rect.
     static void DrawProgress(QPainter *painter, const QRect &cell, int percent, const QPalette &palette,
@@ -43,6 +46,14 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
+    // Heights of a cell, for the font and icon size they were worked out for.
+    struct CellHeight
+    {
+        size_t font = 0;
+        QSize icon;
+        int height = -1;
+    };
+    mutable std::vector<CellHeight> m_cellHeights;
     bool m_showGrids = false;
     int m_progressColumn = -1;
     QList<QIcon> m_images;

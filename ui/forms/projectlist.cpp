@@ -29,6 +29,11 @@ bool listed(const TSProject *project)
 
 TProjectListModel::TProjectListModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_captions(this, {QStringLiteral("Name"), QStringLiteral("Downloaded"), QStringLiteral("Progress"),
+                        QStringLiteral("Speed"), QStringLiteral("Files"), QStringLiteral("Files Downloaded"),
+                        QStringLiteral("Total Files"), QStringLiteral("Files Left"), QStringLiteral("Login"),
+                        QStringLiteral("Progression"), QStringLiteral("Downloaded Byte"), QStringLiteral("Speed Byte"),
+                        QStringLiteral("Priority")})
     , m_flush(new QTimer(this))
 {
     m_flush->setSingleShot(true);
@@ -159,12 +164,12 @@ QVariant TProjectListModel::headerData(int section, Qt::Orientation orientation,
         return QVariant();
     if (role == Qt::TextAlignmentRole && section == colProgress)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    static const char *const captions[ColumnCount] = {
-        "Name", "Downloaded", "Progress", "Speed", "Files", "Files Downloaded", "Total Files", "Files Left",
-        "Login", "Progression", "Downloaded Byte", "Speed Byte", "Priority"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QString();
+    return m_captions.Caption(section, orientation, role);
+}
+
+bool TProjectListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    return m_captions.SetCaption(section, orientation, value, role);
 }
 
 Qt::ItemFlags TProjectListModel::flags(const QModelIndex &index) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contract/headercaptions.h"
+
 #include "ui/forms/listtree.h"
 
 #include <QAbstractTableModel>
@@ -52,6 +54,7 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
@@ -61,6 +64,7 @@ private:
         const TSProject *Key;  // what the row was added for, kept when the project goes
     };
     QList<Row> m_rows;
+    THeaderCaptions m_captions;
     int m_changedFirst = -1;
     int m_changedLast = -1;
     QTimer *m_flush;

@@ -140,10 +140,37 @@ void TfoProjectProperties::ProjectRemoved(TSProject *project)
 
 // --- Building --------------------------------------------------------------------
 
-void TfoProjectProperties::addNode(const QString &caption, QWidget *page)
+namespace {
+
+// The menu tree's caption of each page, by its index in Pages.
+const QString &nodeCaption(int page)
 {
-    auto *node = new QTreeWidgetItem(ui->MenuView, {caption});
-    node->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(page));
+    static const QString *const captions[] = {&Strings::PropGeneral, &Strings::PropFilters, &Strings::PropOptions,
+                                              &Strings::PropDownloaded, &Strings::PropQueue, &Strings::PropEmails,
+                                              &Strings::PropLinks};
+    return *captions[page];
+}
+
+} // namespace
+
+void TfoProjectProperties::addNode(int page)
+{
+    auto *node = new QTreeWidgetItem(ui->MenuView, {nodeCaption(page)});
+    node->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(ui->Pages->widget(page)));
+}
+
+void TfoProjectProperties::changeEvent(QEvent *event)
+{
+    TSForm::changeEvent(event);
+    // The tree's captions are program messages, which follow the language.
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    for (int i = 0; i < ui->MenuView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *node = ui->MenuView->topLevelItem(i);
+        const int page = ui->Pages->indexOf(qobject_cast<QWidget *>(node->data(0, Qt::UserRole).value<QObject *>()));
+        if (page >= 0)
+            node->setText(0, nodeCaption(page));
+    }
 }
 
 void TfoProjectProperties::FormCreate()
@@ -248,17 +275,17 @@ void TfoProjectProperties::SetProject(TSProject *project)
     const bool news = kind == QLatin1String("Nntp");
 
     ui->MenuView->clear();
-    addNode(Strings::PropGeneral, ui->Pages->widget(0));
-    addNode(Strings::PropFilters, ui->Pages->widget(1));
-    addNode(Strings::PropOptions, ui->Pages->widget(2));
+    addNode(0);
+    addNode(1);
+    addNode(2);
     if (listed) {
-        addNode(Strings::PropDownloaded, ui->Pages->widget(3));
-        addNode(Strings::PropQueue, ui->Pages->widget(4));
+        addNode(3);
+        addNode(4);
     }
     if (project->FindHandler(QStringLiteral("TSHEmail")))
-        addNode(Strings::PropEmails, ui->Pages->widget(5));
+        addNode(5);
     if (project->FindHandler(QStringLiteral("TSHNewsLinks")))
-        addNode(Strings::PropLinks, ui->Pages->widget(6));
+        addNode(6);
     for (QWidget *control :
          std::initializer_list<QWidget *>{ui->LoginEdit, ui->PasswordEdit, ui->AcceptEdit, ui->RefuseEdit})
         control->setEnabled(!news);

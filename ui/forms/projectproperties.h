@@ -86,10 +86,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void FormCreate();
-    void addNode(const QString &caption, QWidget *page);
+    // A node of the menu tree for the page at that index of Pages.
+    void addNode(int page);
     // Keeps the value each control was filled with, to tell a change.
     void remember(std::initializer_list<QWidget *> controls);
     bool changed(std::initializer_list<QWidget *> controls) const;

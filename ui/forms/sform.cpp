@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QVariant>
 
@@ -15,6 +17,9 @@ namespace {
 // The drop target floats over the desktop on its own and is never listed.
 constexpr QLatin1StringView UnlistedClass("TfoDropTarget");
 constexpr const char *TagProperty = "Tag";
+// Room a window manager's title bar takes beside the title: the icon, three
+// buttons and the margins.
+constexpr int TitleBarExtra = 140;
 
 } // namespace
 
@@ -85,10 +90,28 @@ void TSForm::SetHelpPage(const QString &page)
     });
 }
 
+void TSForm::WidenForTitle(QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    if ((type != Qt::Window && type != Qt::Dialog) || window->windowFlags().testFlag(Qt::FramelessWindowHint)
+        || window->windowTitle().isEmpty())
+        return;
+    // Title bars mostly draw their text bold in the desktop's font.
+    QFont title = QGuiApplication::font();
+    title.setBold(true);
+    const int needed = QFontMetrics(title).horizontalAdvance(window->windowTitle()) + TitleBarExtra;
+    if (window->minimumWidth() >= needed)
+        return;
+    if (window->maximumWidth() < needed)
+        window->setMaximumWidth(needed);
+    window->setMinimumWidth(needed);
+}
+
 void TSForm::Loaded()
 {
     if (const ZrTranslator *translator = MainTranslator())
         translator->Translate(this);
+    WidenForTitle(this);
 }
 
 void TSForm::finishCreation()

@@ -40,6 +40,11 @@ public:
     // through the action "actHelp".
     void SetHelpPage(const QString &page);
 
+    // Makes a framed window at least as wide as its title needs beside the
+    // icon and buttons of a title bar, so a small dialog's title is not cut.
+    // Every TSForm has it done once translated.
+    static void WidenForTitle(QWidget *window);
+
 protected:
     // Runs once, after the window's children exist and before it is first
     // shown: the window is translated into the current language here. A

@@ -17,6 +17,12 @@ QPointer<TfoStats> foStats;
 
 namespace {
 
+// The periods a chart shows, in the order of the period boxes.
+QStringList periodCaptions()
+{
+    return {Strings::PeriodMonth, Strings::PeriodLastMonth, Strings::PeriodYear, Strings::PeriodLastYear};
+}
+
 constexpr int PageRole = Qt::UserRole;
 
 qint32 chartValue(qint64 count, qint64 divisor)
@@ -82,7 +88,7 @@ void TfoStats::FormCreate(const QString &tcpTable)
     connect(ui->SpamPeriod, &QComboBox::activated, this, &TfoStats::SpamPeriodCloseUp);
     for (int page = 0; page < ChartPages; ++page) {
         ChartSheet &sheet = m_sheets[page];
-        sheet.Period->addItems({Strings::PeriodMonth, Strings::PeriodLastMonth, Strings::PeriodYear, Strings::PeriodLastYear});
+        sheet.Period->addItems(periodCaptions());
         sheet.Period->setCurrentIndex(0);
         redraw(ChartPage(page));
         // The picture fills its page: a page that changes size redraws.
@@ -103,6 +109,21 @@ void TfoStats::FormCreate(const QString &tcpTable)
     m_actHelp->setShortcutContext(Qt::WindowShortcut);
     connect(m_actHelp, &QAction::triggered, this, &TfoStats::actHelpExecute);
     addAction(m_actHelp);
+}
+
+void TfoStats::changeEvent(QEvent *event)
+{
+    TSForm::changeEvent(event);
+    // Before its creation steps the window has nothing to redraw.
+    if (event->type() != QEvent::LanguageChange || !m_sheets[DownPage].Period)
+        return;
+    fillTotals();
+    const QStringList periods = periodCaptions();
+    for (int page = DownPage; page < ChartPages; ++page) {
+        for (int i = 0; i < m_sheets[page].Period->count() && i < periods.size(); ++i)
+            m_sheets[page].Period->setItemText(i, periods.at(i));
+        redraw(ChartPage(page));
+    }
 }
 
 void TfoStats::fillTotals()

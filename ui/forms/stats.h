@@ -61,6 +61,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A new language: the totals and the charts' titles are made again.
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void MenuTreeChange(QTreeWidgetItem *current);

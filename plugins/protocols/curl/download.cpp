@@ -48,6 +48,10 @@ QString attributeOf(const QXmlStreamAttributes &attributes, const char *key)
     return QString();
 }
 
+// The details panel's lines kept per download; older ones give way.
+constexpr qsizetype kMaxStatusLines = 100;
+// The value that keeps a failure's reason across a restart.
+const QString FailureValue = QStringLiteral("failure");
 
 } // namespace
 
@@ -225,12 +229,26 @@ void TCurlDownload::SetValue(const QString &Name, const QString &Value)
         m_mirrors.append(Value);
         return;
     }
+    if (name == QLatin1String("background")) {
+        const QString on = Value.trimmed();
+        const bool background = on.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                             || on == QLatin1String("1") || on == QLatin1String("-1");
+        if (m_plugin)
+            m_plugin->setBackground(this, background);
+        else
+            m_background = background;
+    }
     m_values.insert(name, Value);
 }
 
 QString TCurlDownload::GetValue(const QString &Name)
 {
     const QString name = Name.trimmed().toLower();
+    if (name.startsWith(QLatin1String("status="))) {
+        bool ok = false;
+        const int index = name.mid(7).toInt(&ok);
+        return ok ? m_statusLines.value(index) : QString();
+    }
     if (name == QLatin1String("cookie"))
         return m_cookies.join(QStringLiteral("; "));
     if (name == QLatin1String("mirror"))
@@ -262,7 +280,8 @@ QString TCurlDownload::localNameIn(const QString &folder, const QString &url, bo
         host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);
         QStringList names = {host.toLower()};
         for (qsizetype i = 1; i + 1 < segments.size(); ++i) {
-            const QString part = QUrl::fromPercentEncoding(segments[i].toUtf8());
+            const QString &segment = segments[i];
+            const QString part = segment.contains(QLatin1Char('%')) ? QUrl::fromPercentEncoding(segment.toUtf8()) : segment;
             if (!part.isEmpty())
                 names.append(part);
         }
@@ -292,10 +311,16 @@ void TCurlDownload::SetStatus(quint8 command)
         halt();
         changeStatus(dsPaused);
         break;
-    case dcStop:
+    case dcStop: {
         halt();
+        const std::shared_ptr<bool> alive = m_alive;
         changeStatus(dsStopped);
+        // Stopping is deleting: a download of no project leaves the list
+        // (and its file name is free again) once the caller is done with it.
+        if (*alive && !Project && m_plugin)
+            m_plugin->releaseLater(this, true);
         break;
+    }
     default:
         break;
     }
@@ -342,11 +367,12 @@ void TCurlDownload::begin()
     if (!request.keepInMemory && request.filePath.isEmpty()) {
         const QString error = QStringLiteral("No safe local file for ") + TSUtils::urlWithoutLogin(Url);
         log(error);
-        if (!notify([error](TNotifier *n) { n->OnLog(error); }))
+        if (!reportFailure(failureText(CurlFailure::File, error)))
             return;
         changeStatus(dsFailed);
         return;
     }
+    m_values.remove(FailureValue);
     if (!request.keepInMemory) {
         FileName = request.filePath;
         m_ownsFile = true;
@@ -423,10 +449,18 @@ CurlRequest TCurlDownload::makeRequest()
     request.timeoutMs = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("TimeOut"), 20000), 0, 24 * 3600 * 1000));
     request.maxRetry = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("MaxRetry"), 100), 0, 1000000));
     request.unlimitedRetry = plugin->settingBool(QStringLiteral("UnlimitedRetry"), true);
+    if (m_background) {
+        request.maxRetry = 0;
+        request.unlimitedRetry = false;
+    }
     request.threadsCount = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("ThreadsCount"), 3), 1, 16));
     request.minSplitSize = std::max<qint64>(1, plugin->settingInt(QStringLiteral("MinSplitSize"), 500000));
     request.minDate = MinDate > 0 ? DateCodec::fromDays(MinDate) : QDateTime();
-    request.port = m_values.value(QStringLiteral("port")).toInt();
+    // A port written in the address is the one to use; the "port" value
+    // (an explorer's login data, where 21 means none) serves an address
+    // without one.
+    if (QUrl(Url).port() < 0)
+        request.port = m_values.value(QStringLiteral("port")).toInt();
     request.startDelayMs = plugin->spacedStartDelay(
         Project, int(std::clamp(m_values.value(QStringLiteral("wait")).toInt(), 0, 3600)) * 1000);
     if (Kind == dkFtp) {
@@ -449,8 +483,7 @@ CurlRequest TCurlDownload::makeRequest()
         request.userAgent = plugin->settingText(QStringLiteral("UserAgent"), QStringLiteral("Sivano"));
     }
     resolveProxy(request);
-    const bool limited = plugin->settingBool(QStringLiteral("LimitSpeed"), false);
-    plugin->engine().setSpeedLimit(limited ? std::max<qint64>(1, plugin->settingInt(QStringLiteral("MaxSpeed"), 0)) * 1024 : 0);
+    plugin->applySpeedLimit();
 
     // Resume where a previous run stopped, when its file is still there.
     if (!request.keepInMemory && m_knownSize > 0 && !m_missing.isEmpty() && QFileInfo::exists(request.filePath)) {
@@ -555,15 +588,67 @@ void TCurlDownload::connectTransfer()
     });
     QObject::connect(t, &CurlTransfer::logLine, t, [this](const QString &text) {
         log(text, true);
-        notify([text](TNotifier *n) { n->OnLog(TShortText(text)); });
+        report(text);
     });
     QObject::connect(t, &CurlTransfer::finished, t,
-                     [this](CurlOutcome outcome, const QString &error, const QByteArray &content) {
-                         finish(outcome, error, content);
+                     [this](CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure) {
+                         finish(outcome, error, content, failure);
                      });
 }
 
-void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByteArray &content)
+bool TCurlDownload::report(const QString &line)
+{
+    m_statusLines.append(line);
+    if (m_statusLines.size() > kMaxStatusLines)
+        m_statusLines.removeFirst();
+    return notify([line](TNotifier *n) { n->OnLog(TShortText(line)); });
+}
+
+bool TCurlDownload::reportFailure(const QString &reason)
+{
+    m_values.insert(FailureValue, reason);
+    return report(QLatin1Char('<') + reason);
+}
+
+const TDownloadTexts &TCurlDownload::texts() const
+{
+    static const TDownloadTexts english;
+    return m_plugin ? m_plugin->texts() : english;
+}
+
+QString TCurlDownload::failureText(CurlFailure failure, const QString &error) const
+{
+    const TDownloadTexts &texts = this->texts();
+    const QString *text = &texts.FailOther;
+    switch (failure) {
+    case CurlFailure::File:
+        text = &texts.FailFile;
+        break;
+    case CurlFailure::NotFound:
+        text = &texts.FailNotFound;
+        break;
+    case CurlFailure::Refused:
+        text = &texts.FailRefused;
+        break;
+    case CurlFailure::Server:
+        text = &texts.FailServer;
+        break;
+    case CurlFailure::Connection:
+        text = &texts.FailConnection;
+        break;
+    case CurlFailure::Certificate:
+        text = &texts.FailCertificate;
+        break;
+    case CurlFailure::Changed:
+        text = &texts.FailChanged;
+        break;
+    case CurlFailure::Other:
+        break;
+    }
+    return TDownloadTexts::Fill(*text, error);
+}
+
+void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure)
 {
     TCurlProtocol *plugin = m_plugin;
     ++m_callDepth;
@@ -598,9 +683,9 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
         break;
     }
     case CurlOutcome::NotModified: {
-        const QString text = QStringLiteral("Not modified: ") + TSUtils::urlWithoutLogin(Url);
-        log(text, true);
-        if (!notify([text](TNotifier *n) { n->OnLog(TShortText(text)); }))
+        const QString address = TSUtils::urlWithoutLogin(Url);
+        log(QStringLiteral("Not modified: ") + address, true);
+        if (!reportFailure(TDownloadTexts::Fill(texts().NotNewer, address)))
             break;
         changeStatus(dsStopped);
         break;
@@ -611,9 +696,8 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
     case CurlOutcome::Failed: {
         // The reason first: lines are cut to a short text, and a long
         // address must not push the reason out.
-        const QString text = QStringLiteral("Failed (") + error + QStringLiteral("): ") + TSUtils::urlWithoutLogin(Url);
-        log(text);
-        if (!notify([text](TNotifier *n) { n->OnLog(TShortText(text)); }))
+        log(QStringLiteral("Failed (") + error + QStringLiteral("): ") + TSUtils::urlWithoutLogin(Url));
+        if (!reportFailure(failureText(failure, error)))
             break;
         changeStatus(dsFailed);
         break;
@@ -660,6 +744,9 @@ void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings)
     if (m_transfer) {
         size = m_transfer->size();
         missing = m_transfer->resumable() ? m_transfer->missing() : QList<CurlRange>();
+    } else if (size < 0) {
+        // Nothing left to resume (a finished file): its size is the one shown.
+        size = Size;
     }
     if (Status == dsDone)
         missing.clear();
@@ -820,6 +907,10 @@ bool TCurlDownload::readState(QXmlStreamReader &reader)
         m_values.insert(it.key(), it.value());
     for (const QString &cookie : cookies)
         SetValue(QStringLiteral("cookie"), cookie);
+    // Why it failed, as it was told before the restart.
+    const QString failure = m_values.value(FailureValue);
+    if (!failure.isEmpty() && (status == dsFailed || status == dsStopped))
+        m_statusLines = {QLatin1Char('<') + failure};
     m_knownSize = size;
     m_missing = parts;
     Size = std::max<qint64>(size, 0);

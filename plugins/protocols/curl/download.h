@@ -15,6 +15,7 @@
 class QXmlStreamReader;
 class QXmlStreamWriter;
 class TCurlProtocol;
+class TDownloadTexts;
 
 // One download of a libcurl protocol plug-in. Its transfer runs in the
 // engine's worker; every callback reaches the notifier on the thread the
@@ -61,6 +62,9 @@ public:
     // The plug-in is going away: no call reaches it any more.
     void detachPlugin() { m_plugin = nullptr; }
     bool isListing() const;
+    // A check of the program's own (value "background"): one try, outside
+    // the plug-in's connections and counts.
+    bool background() const { return m_background; }
     // Inside one of its own notifier calls: it must not be freed now.
     bool busy() const { return m_callDepth > 0; }
     // Whether FileName is this download's own file.
@@ -72,6 +76,8 @@ public:
 
 protected:
     ~TCurlDownload() override;
+
+    friend class TCurlProtocol;
 
 private:
     void begin();
@@ -87,7 +93,17 @@ private:
     QString claimFile(const QString &path);
     void resolveProxy(CurlRequest &request);
     void connectTransfer();
-    void finish(CurlOutcome outcome, const QString &error, const QByteArray &content);
+    void finish(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure);
+    // The plug-in's texts, in English once it is gone.
+    const TDownloadTexts &texts() const;
+    // The reason a person reads for a failure of that kind.
+    QString failureText(CurlFailure failure, const QString &error) const;
+    // Keeps a line for the details panel and hands it to the notifier;
+    // false when the download was freed meanwhile.
+    bool report(const QString &line);
+    // A failure or refusal: its reason, marked, as the last status line,
+    // kept with the download's values.
+    bool reportFailure(const QString &reason);
     void reportListing(const QByteArray &listing);
     // Runs a notifier call; false when the download was freed meanwhile.
     bool notify(const std::function<void(TNotifier *)> &call);
@@ -100,12 +116,17 @@ private:
     QMap<QString, QString> m_values;   // names in lower case
     QStringList m_cookies;
     QStringList m_mirrors;
+    // The lines the details panel asks for as "status=0", "status=1", ...:
+    // what the download reported, oldest first; a failure's reason begins
+    // with "<".
+    QStringList m_statusLines;
     // Resume state: parts still missing from the local file.
     QList<CurlRange> m_missing;
     qint64 m_knownSize = -1;
     // FileName is this download's own file: it started writing it, or its
     // stored state named it.
     bool m_ownsFile = false;
+    bool m_background = false;
     // The clean path the plug-in has on record as this download's file.
     QString m_ownedPath;
     quint64 m_order = 0;

@@ -117,6 +117,55 @@ bool retryableCode(CURLcode code)
     }
 }
 
+// The certificate file and folder that SSL_CERT_FILE and SSL_CERT_DIR name
+// are trusted in place of the system's, as OpenSSL's own programs do;
+// without them libcurl keeps the system's store.
+void trustEnvironmentCertificates(CURL *easy)
+{
+    static const QByteArray file = qgetenv("SSL_CERT_FILE");
+    static const QByteArray folder = qgetenv("SSL_CERT_DIR");
+    if (!file.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, file.constData());
+    if (!folder.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, folder.constData());
+}
+
+// The kind of failure an error answer of an HTTP server is.
+CurlFailure httpFailure(long httpCode)
+{
+    switch (httpCode) {
+    case 404:
+    case 410:
+        return CurlFailure::NotFound;
+    case 401:
+    case 403:
+    case 407:
+        return CurlFailure::Refused;
+    default:
+        return CurlFailure::Server;
+    }
+}
+
+// The kind of failure a libcurl error is.
+CurlFailure codeFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_WRITE_ERROR:
+        return CurlFailure::File;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return CurlFailure::NotFound;
+    case CURLE_LOGIN_DENIED:
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return CurlFailure::Refused;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        return CurlFailure::Certificate;
+    default:
+        return retryableCode(code) ? CurlFailure::Connection : CurlFailure::Other;
+    }
+}
+
 } // namespace
 
 // One connection of a transfer: a byte range of the file.
@@ -137,6 +186,7 @@ struct CurlSegment
     bool acceptRanges = false;
     QString ownError;       // a reason to end found by our own callbacks
     bool ownErrorRetryable = false;
+    CurlFailure ownFailure = CurlFailure::Other;
     qint64 startAt = 0;     // worker clock: not before
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -259,9 +309,10 @@ private:
     void launch(CurlTransferState *state, CurlSegment *segment);
     void detach(CurlSegment *segment);
     void finished(CurlSegment *segment, CURLcode code);
-    void fail(CurlTransferState *state, const QString &error);
-    void complete(CurlTransferState *state, CurlOutcome outcome, const QString &error = {});
-    void retryOrFail(CurlSegment *segment, const QString &error, bool retryable);
+    void fail(CurlTransferState *state, const QString &error, CurlFailure failure = CurlFailure::Other);
+    void complete(CurlTransferState *state, CurlOutcome outcome, const QString &error = {},
+                  CurlFailure failure = CurlFailure::Other);
+    void retryOrFail(CurlSegment *segment, const QString &error, bool retryable, CurlFailure failure);
     void redirect(CurlSegment *segment, const QString &target);
     bool flush(CurlSegment *segment);
     // Writes the held-back data and then extra at the segment's position.
@@ -596,6 +647,7 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
     segment->answeredStart = -1;
     segment->acceptRanges = false;
     segment->ownError.clear();
+    segment->ownFailure = CurlFailure::Other;
     segment->errorBuffer[0] = 0;
 
     const QString scheme = schemeOf(state->url);
@@ -621,6 +673,8 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
     }
     if (request.port > 0 && request.port < 65536)
         curl_easy_setopt(easy, CURLOPT_PORT, long(request.port));
+    if (scheme == QLatin1String("https"))
+        trustEnvironmentCertificates(easy);
     if (!request.userAgent.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.toUtf8().constData());
 
@@ -753,6 +807,7 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
             // unless other connections already hold parts of it.
             if (state->segments.size() > 1 || (segment->end >= 0 && state->size >= 0 && segment->end != state->size)) {
                 segment->ownError = QStringLiteral("the server does not resume this file");
+                segment->ownFailure = CurlFailure::Changed;
                 return false;
             }
             // Never give up more of the file than the answer brings back.
@@ -760,6 +815,7 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
             curl_easy_getinfo(segment->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             QMutexLocker lock(&state->mutex);
             if (length >= 0 && length < state->done) {
+                segment->ownFailure = CurlFailure::Changed;
                 segment->ownError = QStringLiteral("the server sends %1 bytes, less than the %2 already here")
                                         .arg(qint64(length))
                                         .arg(state->done);
@@ -773,8 +829,10 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
             closeFile(state);
         } else if (segment->answeredStart != segment->pos) {
             segment->ownError = QStringLiteral("the server answered with another part of the file");
+            segment->ownFailure = CurlFailure::Changed;
             return false;
         } else if (segment->answeredTotal >= 0 && state->size >= 0 && segment->answeredTotal != state->size) {
+            segment->ownFailure = CurlFailure::Changed;
             segment->ownError = QStringLiteral("the file changed on the server: %1 bytes instead of %2")
                                     .arg(segment->answeredTotal)
                                     .arg(state->size);
@@ -827,6 +885,7 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
     }
     if (!request.keepInMemory && state->fd < 0 && !openFile(state)) {
         segment->ownError = QStringLiteral("cannot write %1").arg(request.filePath);
+        segment->ownFailure = CurlFailure::File;
         return false;
     }
     return true;
@@ -905,6 +964,7 @@ bool CurlWorker::writeOut(CurlSegment *segment, const char *extra, qint64 extraL
     CurlTransferState *state = segment->owner;
     if (state->fd < 0 && !openFile(state)) {
         segment->ownError = QStringLiteral("cannot write %1").arg(state->request.filePath);
+        segment->ownFailure = CurlFailure::File;
         return false;
     }
     iovec parts[2] = {{segment->buffer.data(), size_t(segment->buffer.size())},
@@ -917,6 +977,7 @@ bool CurlWorker::writeOut(CurlSegment *segment, const char *extra, qint64 extraL
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
+            segment->ownFailure = CurlFailure::File;
             segment->ownError = QStringLiteral("cannot write %1: %2")
                                     .arg(state->request.filePath, QString::fromLocal8Bit(strerror(errno)));
             return false;
@@ -977,7 +1038,9 @@ bool CurlWorker::openFile(CurlTransferState *state)
             return true;
         }
     }
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    // A link in the file's place is not written through: the name was
+    // checked to lie in its folder, the link's target was not.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
     if (state->truncateOnOpen)
         flags |= O_TRUNC;
     state->fd = openMaking(state->stagingPath.isEmpty() ? target : QFile::encodeName(state->stagingPath), flags);
@@ -1048,7 +1111,8 @@ void CurlWorker::finished(CurlSegment *segment, CURLcode code)
     detach(segment);
 
     if (!segment->ownError.isEmpty() || !flushed) {
-        retryOrFail(segment, segment->ownError, segment->ownErrorRetryable);
+        retryOrFail(segment, segment->ownError, segment->ownErrorRetryable,
+                    flushed ? segment->ownFailure : CurlFailure::File);
         return;
     }
     const bool ended = code == CURLE_OK || (code == CURLE_WRITE_ERROR && segment->reachedEnd);
@@ -1062,11 +1126,11 @@ void CurlWorker::finished(CurlSegment *segment, CURLcode code)
     }
     if (ended && !ftp && httpCode >= 400) {
         const bool retryable = httpCode >= 500 || httpCode == 408 || httpCode == 429;
-        retryOrFail(segment, QStringLiteral("the server answered %1").arg(httpCode), retryable);
+        retryOrFail(segment, QStringLiteral("the server answered %1").arg(httpCode), retryable, httpFailure(httpCode));
         return;
     }
     if (ended && !ftp && httpCode != 200 && httpCode != 206) {
-        retryOrFail(segment, QStringLiteral("unexpected answer %1").arg(httpCode), false);
+        retryOrFail(segment, QStringLiteral("unexpected answer %1").arg(httpCode), false, CurlFailure::Server);
         return;
     }
     if (ftp && state->request.ftpListing && code == CURLE_REMOTE_ACCESS_DENIED && state->url.endsWith(QLatin1Char('/'))) {
@@ -1080,11 +1144,12 @@ void CurlWorker::finished(CurlSegment *segment, CURLcode code)
         return;
     }
     if (!ended) {
-        retryOrFail(segment, curlError, retryableCode(code));
+        retryOrFail(segment, curlError, retryableCode(code), codeFailure(code));
         return;
     }
     if (segment->end >= 0 && segment->pos < segment->end) {
-        retryOrFail(segment, QStringLiteral("the connection closed %1 bytes early").arg(segment->end - segment->pos), true);
+        retryOrFail(segment, QStringLiteral("the connection closed %1 bytes early").arg(segment->end - segment->pos), true,
+                    CurlFailure::Connection);
         return;
     }
     // This part is complete.
@@ -1123,7 +1188,7 @@ void CurlWorker::redirect(CurlSegment *segment, const QString &target)
     launch(state, segment);
 }
 
-void CurlWorker::retryOrFail(CurlSegment *segment, const QString &error, bool retryable)
+void CurlWorker::retryOrFail(CurlSegment *segment, const QString &error, bool retryable, CurlFailure failure)
 {
     CurlTransferState *state = segment->owner;
     const CurlRequest &request = state->request;
@@ -1137,7 +1202,7 @@ void CurlWorker::retryOrFail(CurlSegment *segment, const QString &error, bool re
     ++state->retries;
     const bool unlimited = request.unlimitedRetry && resumable && done > 0;
     if (!retryable || (!unlimited && state->retries > request.maxRetry)) {
-        fail(state, error);
+        fail(state, error, failure);
         return;
     }
     log(state, QStringLiteral("%1, trying again (%2)").arg(error).arg(state->retries));
@@ -1157,12 +1222,12 @@ void CurlWorker::retryOrFail(CurlSegment *segment, const QString &error, bool re
     segment->startAt = m_clock.elapsed() + kCurlRetryDelayMs;
 }
 
-void CurlWorker::fail(CurlTransferState *state, const QString &error)
+void CurlWorker::fail(CurlTransferState *state, const QString &error, CurlFailure failure)
 {
-    complete(state, CurlOutcome::Failed, error);
+    complete(state, CurlOutcome::Failed, error, failure);
 }
 
-void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const QString &error)
+void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const QString &error, CurlFailure failure)
 {
     for (auto &segment : state->segments) {
         detach(segment.get());
@@ -1182,6 +1247,7 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
             onDisk = QFileInfo(written).size();
         if (size > 0 && onDisk != size) {
             outcome = CurlOutcome::Failed;
+            failure = CurlFailure::File;
             problem = QStringLiteral("the file holds %1 bytes instead of %2").arg(onDisk).arg(size);
         } else if (size == 0) {
             // An empty file: no data came to create or truncate it.
@@ -1190,8 +1256,10 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
         }
         if (outcome == CurlOutcome::Done) {
             problem = commitStaging(state);
-            if (!problem.isEmpty())
+            if (!problem.isEmpty()) {
                 outcome = CurlOutcome::Failed;
+                failure = CurlFailure::File;
+            }
         }
     }
     abandonStaging(state);
@@ -1207,7 +1275,7 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
              && state->memory.size() == onDisk)
         content = state->memory;
     state->memory.clear();
-    send(state, [outcome, problem, content](CurlTransfer *t) {
+    send(state, [outcome, problem, content, failure](CurlTransfer *t) {
         t->m_lastSize = t->size();
         t->m_lastReceived = t->received();
         t->m_lastResumable = t->resumable();
@@ -1218,7 +1286,7 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
             t->m_state->receiver = nullptr;
         }
         t->m_state.reset();
-        emit t->finished(outcome, problem, content);
+        emit t->finished(outcome, problem, content, failure);
     });
     {
         QMutexLocker lock(&state->mutex);

@@ -80,6 +80,19 @@ enum class CurlOutcome {
     Failed,
 };
 
+// What a failed transfer ran into, for the reason a person reads; the
+// error text gives the details.
+enum class CurlFailure {
+    Other,
+    File,        // the local file could not be written
+    NotFound,    // the server has no such file
+    Refused,     // the server refused the login or the access
+    Server,      // another error answer of the server
+    Connection,  // the server could not be reached, or the connection broke
+    Certificate, // the server's certificate is not trusted
+    Changed,     // the file on the server is not the one partly received
+};
+
 class CurlEngine;
 struct CurlTransferState;
 
@@ -112,7 +125,7 @@ signals:
     void dataReceived(qint64 count);
     void valueReported(const QString &name, const QString &value);
     void logLine(const QString &text);
-    void finished(CurlOutcome outcome, const QString &error, const QByteArray &content);
+    void finished(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure);
 
 private:
     friend class CurlEngine;

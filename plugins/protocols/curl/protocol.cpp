@@ -31,6 +31,9 @@ TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits
 {
     EntryCount = qint32(traits.schemes.size());
     Title = traits.title;
+    m_speedTimer = new QTimer(&m_timers);
+    m_speedTimer->setInterval(1000);
+    QObject::connect(m_speedTimer, &QTimer::timeout, m_speedTimer, [this] { applySpeedLimit(); });
     m_startClock.start();
 }
 
@@ -90,6 +93,13 @@ void TCurlProtocol::logException(const QString &text)
         Core->AddToLog(TShortText(m_traits.exceptionTag + text), 0);
 }
 
+void TCurlProtocol::SetLanguage(const TShortText &Lang)
+{
+    QString error;
+    if (!m_texts.SetLanguage(Lang.toString(), &error))
+        logException(error);
+}
+
 void TCurlProtocol::downloadDestroyed(TCurlDownload *download)
 {
     m_downloads.removeOne(download);
@@ -100,14 +110,37 @@ void TCurlProtocol::downloadDestroyed(TCurlDownload *download)
 
 void TCurlProtocol::statusChanged(TCurlDownload *download, quint8 from, quint8 to)
 {
-    if (from < m_statusCount.size())
-        --m_statusCount[from];
-    if (to < m_statusCount.size())
-        ++m_statusCount[to];
+    // A background check holds no connection of the user's downloads and is
+    // not among the files they count.
+    if (!download->background()) {
+        if (from < m_statusCount.size())
+            --m_statusCount[from];
+        if (to < m_statusCount.size())
+            ++m_statusCount[to];
+    }
     if (from == dsWaiting)
         m_queue.remove(download);
     if (to == dsWaiting)
         m_queue.add(download, download->order());
+    if (to == dsRunning && !m_speedTimer->isActive())
+        m_speedTimer->start();
+    else if (from == dsRunning && m_statusCount[dsRunning] == 0)
+        m_speedTimer->stop();
+}
+
+void TCurlProtocol::applySpeedLimit()
+{
+    const qint64 kilobytes = settingBool(QStringLiteral("LimitSpeed"), false) ? settingInt(QStringLiteral("MaxSpeed"), 0) : 0;
+    m_engine.setSpeedLimit(std::clamp<qint64>(kilobytes, 0, INT32_MAX) * 1024);
+}
+
+void TCurlProtocol::setBackground(TCurlDownload *download, bool background)
+{
+    if (download->background() == background)
+        return;
+    statusChanged(download, download->Status, kNoStatus);
+    download->m_background = background;
+    statusChanged(download, kNoStatus, download->Status);
 }
 
 void TCurlProtocol::ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath)
@@ -118,8 +151,9 @@ void TCurlProtocol::ownedFileChanged(TCurlDownload *download, const QString &old
         m_ownedFiles.insert(newPath, download);
 }
 
-void TCurlProtocol::releaseLater(TCurlDownload *download)
+void TCurlProtocol::releaseLater(TCurlDownload *download, bool listed)
 {
+    m_listChanged = m_listChanged || listed;
     if (m_released.contains(download))
         return;
     m_released.append(download);
@@ -130,15 +164,22 @@ void TCurlProtocol::releaseLater(TCurlDownload *download)
 void TCurlProtocol::freeReleased()
 {
     const QList<TCurlDownload *> released = std::exchange(m_released, {});
+    bool freed = false;
     for (TCurlDownload *download : released) {
         // Taken up again meanwhile (restarted, or owned anew): it stays.
         if (!m_downloads.contains(download) || download->Project || download->Status < dsDone)
             continue;
-        if (download->busy())
+        if (download->busy()) {
             m_released.append(download);
-        else
+        } else {
             download->Free();
+            freed = true;
+        }
     }
+    // What was deleted stays deleted, even if the program is killed before
+    // its next save.
+    if (freed && std::exchange(m_listChanged, false))
+        SaveOptions();
     // One still inside a callback (a dialog may be open) is tried again later.
     if (!m_released.isEmpty())
         QTimer::singleShot(100, &m_timers, [this]() { freeReleased(); });

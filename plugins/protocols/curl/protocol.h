@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contract/downloadtexts.h"
 #include "contract/pluginprotocol.h"
 #include "contract/sivanocore.h"
 #include "engine.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 
@@ -41,6 +43,7 @@ public:
     ~TCurlProtocol() override;
 
     const CurlProtocolTraits &traits() const { return m_traits; }
+    const TDownloadTexts &texts() const { return m_texts; }
     CurlEngine &engine() { return m_engine; }
 
     // Reads one setting of the plug-in's section.
@@ -55,13 +58,20 @@ public:
     // Every change of a download's Status passes here, so that counting and
     // scheduling never walk the whole list.
     void statusChanged(TCurlDownload *download, quint8 from, quint8 to);
+    // A download turns into a background check of the program's own, or
+    // back: its place in the counts follows.
+    void setBackground(TCurlDownload *download, bool background);
     // A download took (newPath) or gave up (oldPath) a file as its own;
     // paths are clean.
     void ownedFileChanged(TCurlDownload *download, const QString &oldPath, const QString &newPath);
     void queueLater();
+    // Sets the engine's speed limit from the settings: "LimitSpeed" on with
+    // a "MaxSpeed" above 0 KB/s; anything else is no limit.
+    void applySpeedLimit();
     // Frees, once the event loop turns, a download that ended and that its
-    // project let go of.
-    void releaseLater(TCurlDownload *download);
+    // project let go of, or one the user deleted (listed: it is in the saved
+    // list, which is written again once it is gone).
+    void releaseLater(TCurlDownload *download, bool listed = false);
     // folder with its links resolved, looked up for every link a page names:
     // worked out again when another folder is asked or a second has passed.
     QString resolvedFolder(const QString &folder);
@@ -82,8 +92,8 @@ public:
     // ones of other plug-ins) are kept across a restart.
     void LoadOptions() override;
     void SaveOptions() override;
-    void SetLanguage(const TShortText &) override {}
-    void OptionsChanged() override {}
+    void SetLanguage(const TShortText &Lang) override;
+    void OptionsChanged() override { applySpeedLimit(); }
     void Idle() override {}
     void ShowAbout() override {}
     void ShowOptions() override {}
@@ -108,9 +118,12 @@ private:
     void freeReleased();
 
     CurlProtocolTraits m_traits;
+    TDownloadTexts m_texts;
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
     QList<TCurlDownload *> m_released;
+    // A released download was in the saved list.
+    bool m_listChanged = false;
     // The waiting downloads, in the order they start.
     CurlQueue<TCurlDownload> m_queue;
     // How many downloads there are of each status.
@@ -128,4 +141,8 @@ private:
     QElapsedTimer m_startClock;
     // Timers of the plug-in die with it.
     QObject m_timers;
+    // While transfers run, the speed limit is read again every second: the
+    // menus, the scheduler and the browser side change it without telling
+    // the plug-in.
+    QTimer *m_speedTimer = nullptr;
 };

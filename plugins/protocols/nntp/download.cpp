@@ -21,6 +21,9 @@ namespace {
 
 const TShortText Section("DownNntp");
 
+// The details panel's lines kept per download; older ones give way.
+constexpr qsizetype MaxStatusLines = 100;
+
 // Values the download reports to its notifier; the rest are only kept.
 bool isReported(const QString &name)
 {
@@ -165,6 +168,8 @@ void TNntpDownload::changeCommand(quint8 command)
     case dcStop:
         stopTransfer();
         changeStatus(dsStopped);
+        if (!Project && m_protocol)
+            m_protocol->releaseLater(this);
         break;
     default:
         break;
@@ -197,7 +202,13 @@ void TNntpDownload::SetValue(const QString &name, const QString &value)
 
 QString TNntpDownload::GetValue(const QString &name)
 {
-    return m_values.value(name.toLower());
+    const QString key = name.trimmed().toLower();
+    if (key.startsWith(QLatin1String("status="))) {
+        bool ok = false;
+        const int index = key.mid(7).toInt(&ok);
+        return ok ? m_statusLines.value(index) : QString();
+    }
+    return m_values.value(key);
 }
 
 void TNntpDownload::LoadState(const QByteArray &state)
@@ -371,6 +382,7 @@ void TNntpDownload::begin()
     m_clock.start();
     if (!buildRequest(&request, &error)) {
         onLog(QLatin1Char('=') + error);
+        reportFailure();
         changeStatus(dsFailed);
         return;
     }
@@ -396,8 +408,26 @@ void TNntpDownload::changeStatus(quint8 status)
 
 void TNntpDownload::onLog(const QString &text)
 {
+    report(text);
+}
+
+void TNntpDownload::reportFailure()
+{
+    // The last remark is the problem the download gave up on.
+    QString detail = m_statusLines.isEmpty() ? Url : m_statusLines.constLast();
+    if (detail.startsWith(QLatin1Char('=')))
+        detail.remove(0, 1);
+    static const TDownloadTexts english;
+    report(QLatin1Char('<') + TDownloadTexts::Fill((m_protocol ? m_protocol->texts() : english).FailOther, detail));
+}
+
+void TNntpDownload::report(const QString &line)
+{
+    m_statusLines.append(line);
+    if (m_statusLines.size() > MaxStatusLines)
+        m_statusLines.removeFirst();
     if (m_notifier)
-        m_notifier->OnLog(TShortText(text));
+        m_notifier->OnLog(TShortText(line));
 }
 
 void TNntpDownload::onReceived(qint64 bytes)
@@ -453,5 +483,7 @@ void TNntpDownload::onFinished(bool ok, const QString &fileName, const QByteArra
     // Saved articles report their text as well, so a project can scan it.
     if (ok && m_notifier)
         m_notifier->OnComplete(content);
+    if (!ok)
+        reportFailure();
     changeStatus(ok ? dsDone : dsFailed);
 }

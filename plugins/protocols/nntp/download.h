@@ -61,6 +61,10 @@ private:
     void changeStatus(quint8 status);
     void changeCommand(quint8 command);
     void stopTransfer();
+    // Keeps a line for the details panel and hands it to the notifier.
+    void report(const QString &line);
+    // Reports why the download failed: its last remark, as a reason.
+    void reportFailure();
     QString saveFolder();
     // A file name read from a stored state, kept to the save folder.
     QString storedFileName(const QString &stored);
@@ -76,4 +80,7 @@ private:
     qint64 m_windowStart = 0;
     qint64 m_windowBytes = 0;
     qint64 m_speed = 0;
+    // The lines the details panel asks for as "status=0", "status=1", ...,
+    // oldest first; a failure's reason begins with "<".
+    QStringList m_statusLines;
 };

@@ -8,7 +8,10 @@
 #include "base/utils.h"
 
 
+#include <QTimer>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -79,8 +82,11 @@ void TNntpProtocol::SaveOptions()
 {
 }
 
-void TNntpProtocol::SetLanguage(const TShortText &)
+void TNntpProtocol::SetLanguage(const TShortText &Lang)
 {
+    QString error;
+    if (!m_texts.SetLanguage(Lang.toString(), &error))
+        logFailure("SetLanguage", error);
 }
 
 void TNntpProtocol::OptionsChanged()
@@ -206,9 +212,27 @@ void TNntpProtocol::stopTransfer(quint64 id)
         m_worker->stopTransfer(id);
 }
 
+void TNntpProtocol::releaseLater(TNntpDownload *download)
+{
+    if (m_released.contains(download))
+        return;
+    m_released.append(download);
+    if (m_released.size() > 1)
+        return;
+    QTimer::singleShot(0, &m_context, [this] {
+        const QList<TNntpDownload *> released = std::exchange(m_released, {});
+        for (TNntpDownload *download : released) {
+            // Started again or taken by a project meanwhile: it stays.
+            if (m_downloads.contains(download) && !download->Project && download->Status == dsStopped)
+                download->Free();
+        }
+    });
+}
+
 void TNntpProtocol::forget(TNntpDownload *download)
 {
     m_downloads.removeAll(download);
+    m_released.removeAll(download);
     for (auto it = m_byTransfer.begin(); it != m_byTransfer.end();) {
         if (it.value() == download) {
             m_worker->stopTransfer(it.key());

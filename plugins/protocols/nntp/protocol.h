@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contract/downloadtexts.h"
 #include "contract/pluginprotocol.h"
 
 #include <QHash>
@@ -54,6 +55,10 @@ public:
     quint64 startTransfer(TNntpDownload *download, const NntpRequest &request);
     void stopTransfer(quint64 id);
     void forget(TNntpDownload *download);
+    // Frees, once the event loop turns, a stopped download of no project:
+    // stopping is how the user deletes one.
+    void releaseLater(TNntpDownload *download);
+    const TDownloadTexts &texts() const { return m_texts; }
     // The folder where group lists are kept, created when missing.
     QString spoolFolder() const;
     // The parts of a post (NntpPostStore::PostId) that its group's last
@@ -84,6 +89,8 @@ private:
     TNntpDownload *downloadOf(quint64 transferId) const;
 
     QList<TNntpDownload *> m_downloads;
+    QList<TNntpDownload *> m_released;
+    TDownloadTexts m_texts;
     QHash<QString, QList<int>> m_absentParts;
     QHash<quint64, TNntpDownload *> m_byTransfer;
     quint64 m_lastTransfer = 0;

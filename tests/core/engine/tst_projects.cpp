@@ -293,6 +293,30 @@ private slots:
         QCOMPARE(check.liesInside(full, folder), inside);
     }
 
+    void cleanAbsolute_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");   // "~" stands for the current folder
+        QTest::newRow("clean") << "/a/b.html" << "/a/b.html";
+        QTest::newRow("root") << "/" << "/";
+        QTest::newRow("double slash") << "/a//b" << "/a/b";
+        QTest::newRow("dot") << "/a/./b" << "/a/b";
+        QTest::newRow("dot dot") << "/a/x/../b" << "/a/b";
+        QTest::newRow("ends in dot dot") << "/a/b/.." << "/a";
+        QTest::newRow("ends in dot") << "/a/b/." << "/a/b";
+        QTest::newRow("final slash") << "/a/b/" << "/a/b";
+        QTest::newRow("dots in a name") << "/a/..b/c..d" << "/a/..b/c..d";
+        QTest::newRow("relative") << "x/../y" << "~/y";
+    }
+
+    void cleanAbsolute()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        expected.replace(QLatin1Char('~'), QDir::currentPath());
+        QCOMPARE(FileSafety::cleanAbsolute(path), expected);
+    }
+
     void reopen_data()
     {
         QTest::addColumn<bool>("fromOutside");

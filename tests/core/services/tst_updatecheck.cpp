@@ -78,22 +78,27 @@ private slots:
         QTest::addColumn<bool>("yes");
         QTest::addColumn<bool>("asks");
         QTest::addColumn<QString>("added");
-        QTest::addColumn<bool>("saysNothingNew");
+        QTest::addColumn<QString>("said");
         QTest::addColumn<bool>("recorded");
 
         const QString setup = QStringLiteral("https://host/setup-10.bin|0");
-        QTest::newRow("newer, accepted") << answer("<Version>10</Version>") << false << true << true << setup << false << true;
-        QTest::newRow("newer, declined") << answer("<Version>10</Version>") << true << false << true << "" << false << true;
-        QTest::newRow("same, manual") << answer("<Version>9</Version>") << true << true << false << "" << true << true;
-        QTest::newRow("same, automatic") << answer("<Version>9</Version>") << false << true << false << "" << false << true;
-        QTest::newRow("version not a number") << answer("<Version>ten</Version>") << true << true << false << "" << true << true;
-        QTest::newRow("no version") << answer("") << true << true << false << "" << true << true;
-        QTest::newRow("newer, no address") << answer("<Version>10</Version>", "  ") << true << true << false << "" << false << false;
-        QTest::newRow("not XML") << QByteArray("<html><body>503") << true << true << false << "" << false << false;
-        QTest::newRow("empty") << QByteArray() << true << true << false << "" << false << false;
-        QTest::newRow("oversized")
-            << answer("<Version>10</Version><!--" + QByteArray(UpdateAnswerCap, 'x') + "-->") << true << true
-            << false << "" << false << false;
+        const QString none;
+        const QString nothingNew = Strings::UpdateNoNew;
+        const QString failed = Strings::UpdateFailed;
+        const QByteArray oversized = answer("<Version>10</Version><!--" + QByteArray(UpdateAnswerCap, 'x') + "-->");
+        QTest::newRow("newer, accepted") << answer("<Version>10</Version>") << false << true << true << setup << none << true;
+        QTest::newRow("newer, declined") << answer("<Version>10</Version>") << true << false << true << "" << none << true;
+        QTest::newRow("same, manual") << answer("<Version>9</Version>") << true << true << false << "" << nothingNew << true;
+        QTest::newRow("same, automatic") << answer("<Version>9</Version>") << false << true << false << "" << none << true;
+        QTest::newRow("version not a number") << answer("<Version>ten</Version>") << true << true << false << "" << nothingNew << true;
+        QTest::newRow("no version") << answer("") << true << true << false << "" << nothingNew << true;
+        // An answer that cannot be used: the user who asked hears of it,
+        // an automatic check stays quiet; nothing is recorded either way.
+        QTest::newRow("newer, no address") << answer("<Version>10</Version>", "  ") << true << true << false << "" << failed << false;
+        QTest::newRow("not XML, manual") << QByteArray("<html><body>503") << true << true << false << "" << failed << false;
+        QTest::newRow("not XML, automatic") << QByteArray("<html><body>503") << false << true << false << "" << none << false;
+        QTest::newRow("empty") << QByteArray() << true << true << false << "" << failed << false;
+        QTest::newRow("oversized") << oversized << true << true << false << "" << failed << false;
     }
 
     void answers()
@@ -103,7 +108,7 @@ private slots:
         QFETCH(bool, yes);
         QFETCH(bool, asks);
         QFETCH(QString, added);
-        QFETCH(bool, saysNothingNew);
+        QFETCH(QString, said);
         QFETCH(bool, recorded);
 
         Rig rig;
@@ -111,13 +116,15 @@ private slots:
         CheckForUpdate(manual);
         QVERIFY(rig.held);
         rig.held->OnComplete(data);
+        QCoreApplication::processEvents();
 
         QCOMPARE(rig.asked, asks ? QStringList{Strings::UpdateConfirm} : QStringList());
         QCOMPARE(rig.added, added.isEmpty() ? QStringList() : QStringList{added});
         QCOMPARE(rig.passes, added.isEmpty() ? 0 : 1);
-        QCOMPARE(rig.shown, saysNothingNew ? QStringList{Strings::UpdateNoNew} : QStringList());
+        QCOMPARE(rig.shown, said.isEmpty() ? QStringList() : QStringList{said});
         QCOMPARE(rig.options.GetInt(optLastUpdateCheck), recorded ? NowDay : NeverChecked);
         QCOMPARE(rig.saves, recorded ? 1 : 0);
+        QCOMPARE(TAutoUpdaterNotifier::Current(), nullptr);
     }
 
     void oneCheckAtATime()
@@ -139,23 +146,33 @@ private slots:
         CheckForUpdate(true);
         QCOMPARE(rig.started.last(), QStringLiteral("https://mirror.test/latest.xml"));
 
-        // A failed download ends the check too.
+        // A failed download ends the check too; asked for by hand, it says so
+        // once, however many statuses follow.
         rig.held->OnStatus(dsFailed);
+        rig.held->OnStatus(dsStopped);
         TNotifier *failed = rig.held;
-        CheckForUpdate(true);
+        CheckForUpdate(false);
         QCOMPARE(rig.started.size(), 3);
         QVERIFY(rig.held != failed);
         delete failed;
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.shown, QStringList{Strings::UpdateFailed});
+        // An automatic check that fails stays quiet and records nothing.
+        rig.held->OnStatus(dsFailed);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.shown.size(), 1);
+        QCOMPARE(rig.options.GetInt(optLastUpdateCheck), NowDay);
 
         // No download could be made: the notifier goes and nothing waits.
         delete rig.held;
         rig.held = nullptr;
         rig.refuse = true;
-        CheckForUpdate(true);
+        CheckForUpdate(false);
         QCOMPARE(TAutoUpdaterNotifier::Current(), nullptr);
         CheckForUpdate(true);
         QCOMPARE(rig.started.size(), 5);
-        QCOMPARE(rig.shown, QStringList());
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.shown, (QStringList{Strings::UpdateFailed, Strings::UpdateFailed}));
     }
 
     // No size announced: the bytes as they arrive decide.
@@ -170,6 +187,8 @@ private slots:
         rig.held->OnComplete(answer("<Version>10</Version>"));
         QCOMPARE(rig.asked, QStringList());
         QCOMPARE(rig.options.GetInt(optLastUpdateCheck), NeverChecked);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.shown, QStringList{Strings::UpdateFailed});
     }
 
     // Through the fake protocol plug-in, whose content is never XML: a
@@ -205,8 +224,9 @@ private slots:
         QCOMPARE(int(download->Status), stopped ? int(dsStopped) : int(dsDone));
         QCOMPARE(TAutoUpdaterNotifier::Current(), nullptr);
         QCOMPARE(rig.asked, QStringList());
-        QCOMPARE(rig.shown, QStringList());
+        QTRY_COMPARE(rig.shown, QStringList{Strings::UpdateFailed});
         QCOMPARE(rig.options.GetInt(optLastUpdateCheck), NeverChecked);
+        QCOMPARE(download->Mode, DirectDownloadMode);
 
         // A scheme no plug-in serves makes no download.
         QCOMPARE(StartInMemoryDownload(&plugins, QStringLiteral("gopher://x/"), nullptr), nullptr);

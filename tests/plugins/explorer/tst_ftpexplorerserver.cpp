@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -93,7 +94,50 @@ private slots:
         }
     }
 
+    // An address that names its port, with no login given: both the listing
+    // and the checked files come from that port, not from 21.
+    void downloadsFromThePortOfTheAddress()
+    {
+        ExplorerRun run(QStringLiteral("FileRover.so"), QStringLiteral("FtpProtocol.so"));
+        QVERIFY(run.loaded());
+        QVERIFY(run.open(QStringLiteral("foFtpExplorer")));
+        listAddress(run, QStringLiteral("127.0.0.1:%1/").arg(m_ftp.port()));
+        QTRY_COMPARE_WITH_TIMEOUT(run.rows()->rowCount(), 2, 20000);
+        run.trigger(QStringLiteral("actSelectAll"));
+        run.trigger(QStringLiteral("actDownload"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.Controller->History->Count() == 2, 30000);
+        QCOMPARE(readFile(run.DownloadFolder() + QStringLiteral("a.bin")), readFile(m_root.filePath(QStringLiteral("a.bin"))));
+    }
+
+    // A port where nothing listens: after the tries set for FTP the window
+    // says that the listing failed, and why.
+    void closedPortFailsAfterItsTries()
+    {
+        quint16 closed = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closed = probe.serverPort();
+        }
+        ExplorerRun run(QStringLiteral("FileRover.so"), QStringLiteral("FtpProtocol.so"));
+        QVERIFY(run.loaded());
+        run.Controller->Options->SetSectionInt(QStringLiteral("DownFtp"), QStringLiteral("MaxRetry"), 2);
+        QVERIFY(run.open(QStringLiteral("foFtpExplorer")));
+        listAddress(run, QStringLiteral("127.0.0.1:%1/pub/").arg(closed));
+        auto *status = run.find<QLabel>(QStringLiteral("StatusText"));
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QLatin1String("Failed: ")), 20000);
+        QVERIFY2(!status->text().contains(QLatin1String("trying again")), qPrintable(status->text()));
+        QVERIFY2(!status->text().startsWith(QLatin1String("Failed: ftp://")), qPrintable(status->text()));
+        QCOMPARE(run.rows()->rowCount(), 0);
+    }
+
 private:
+    static void listAddress(ExplorerRun &run, const QString &address)
+    {
+        run.find<QComboBox>(QStringLiteral("PathBox"))->setEditText(address);
+        run.trigger(QStringLiteral("actRefresh"));
+    }
+
     void connectAs(ExplorerRun &run, const QString &login, const QString &password)
     {
         const quint16 port = m_ftp.port();

@@ -38,6 +38,8 @@ private slots:
     void resumeAfterInterruption();
     void resumeRefusedStartsOver();
     void notModifiedLeavesFile();
+    void linkInTheFilesPlace_data();
+    void linkInTheFilesPlace();
     void redirects_data();
     void redirects();
     void cookieRoundTrip();
@@ -233,6 +235,47 @@ void TestCurlEngine::resumeRefusedStartsOver()
     const Result result = run(m_engine, request);
     QCOMPARE(result.outcome, CurlOutcome::Done);
     QCOMPARE(readFile(request.filePath), m_small);
+}
+
+void TestCurlEngine::linkInTheFilesPlace_data()
+{
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("done");
+    // A fresh download replaces the link with the file; one that would
+    // write through it (a resume, or a link to nothing) fails.
+    QTest::newRow("fresh, link to a file") << false << true << true;
+    QTest::newRow("fresh, link to nothing") << false << false << false;
+    QTest::newRow("resume, link to a file") << true << true << false;
+}
+
+void TestCurlEngine::linkInTheFilesPlace()
+{
+    QFETCH(bool, resume);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, done);
+    QTemporaryDir outside;
+    const QString target = outside.filePath("target.bin");
+    const QByteArray kept(250000, 'k');
+    if (targetExists)
+        QVERIFY(writeFile(target, kept));
+    CurlRequest request = fileRequest("/files/a.bin", QStringLiteral("linked/%1.bin").arg(QTest::currentDataTag()));
+    QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+    QVERIFY(QFile::link(target, request.filePath));
+    if (resume) {
+        request.knownSize = m_small.size();
+        request.missing = {{250000, -1}};
+    }
+    const Result result = run(m_engine, request);
+    QCOMPARE(result.outcome == CurlOutcome::Done, done);
+    // Nothing outside the folder was written or made.
+    QCOMPARE(QFileInfo::exists(target), targetExists);
+    if (targetExists)
+        QCOMPARE(readFile(target), kept);
+    if (done) {
+        QVERIFY(!QFileInfo(request.filePath).isSymLink());
+        QCOMPARE(readFile(request.filePath), m_small);
+    }
 }
 
 void TestCurlEngine::notModifiedLeavesFile()

@@ -519,6 +519,8 @@ private slots:
     void stopLeavesNoReport()
     {
         TPluginDownload *d = m_plugin->CreateDownload(QStringLiteral("news://Test/alt.test/"));
+        // A project's download: stopping leaves it to the project.
+        d->Project = reinterpret_cast<TSProject *>(quintptr(0x10));
         auto *n = new RecordingNotifier;
         d->SetNotifier(n);
         d->SetStatus(dcStart);
@@ -529,8 +531,24 @@ private slots:
         QVERIFY(n->messages.isEmpty());
         // Freeing a running download is safe too.
         d->SetStatus(dcStart);
+        d->Project = nullptr;
         d->Free();
         QTest::qWait(300);
+    }
+
+    void stopDeletesADownloadOfNoProject()
+    {
+        // Stopping is how a person deletes a download: once the event loop
+        // turns it is freed, and its notifier with it.
+        TPluginDownload *d = m_plugin->CreateDownload(QStringLiteral("news://Test/alt.test/"));
+        auto *n = new RecordingNotifier;
+        RecordingNotifier *watch = n;
+        n->alive = &watch;
+        d->SetNotifier(n);
+        d->SetStatus(dcStart);
+        d->SetStatus(dcStop);
+        QVERIFY(watch);
+        QTRY_VERIFY(!watch);
     }
 
     void stateRoundTrip()

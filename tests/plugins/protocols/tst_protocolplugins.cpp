@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,11 +37,15 @@ private slots:
     void identityAndSchemes();
     void downloadThroughPlugin();
     void queueKeepsConnectionLimit();
+    void backgroundCheckTriesOnceOutsideTheCounts();
     void projectWaitSpacesStarts();
     void redirectNeverAutoOpens();
     void notModifiedEndsWithoutTouchingFile();
     void failureIsReportedAndSecretsStayOutOfLog();
     void failureReasonSurvivesLongAddress();
+    void failureReasonInLanguage_data();
+    void failureReasonInLanguage();
+    void stoppedDownloadLeavesTheList();
     void stateSurvivesRestart();
     void downloadListSurvivesRestart();
     void brokenState_data();
@@ -174,6 +180,60 @@ void TestProtocolPlugins::queueKeepsConnectionLimit()
         download->Free();
 }
 
+// The program's own check (the update check) runs beside the user's
+// downloads: with one connection allowed a queued download still starts, the
+// counts leave the check out, and a failing server is asked once although
+// the settings allow a hundred tries.
+void TestProtocolPlugins::backgroundCheckTriesOnceOutsideTheCounts()
+{
+    m_host.options["DownHttp/MaxDownloads"] = "1";
+    m_host.options["DownHttp/MaxRetry"] = "100";
+    m_host.options["DownHttp/UnlimitedRetry"] = "-1";
+    const qsizetype before = m_http.serverLog().size();
+
+    RecordingNotifier *checkNotifier = nullptr;
+    TPluginDownload *check = make(m_httpPlugin, m_http.baseUrl("http") + "/status/503", &checkNotifier);
+    check->Mode = 5;
+    check->KeepInMemory = 1;
+    check->SetValue("background", "true");
+    check->SetStatus(dcStart);
+    QCOMPARE(check->Status, quint8(dsRunning));
+    QCOMPARE(m_httpPlugin->GetActiveCount(), 0);
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
+
+    RecordingNotifier *userNotifier = nullptr;
+    TPluginDownload *user = make(m_httpPlugin, m_http.baseUrl("http") + "/slow/a.bin?background", &userNotifier);
+    user->SetFileName(m_out.filePath("background/a.bin"));
+    m_httpPlugin->ProcessQueue();
+    QCOMPARE(user->Status, quint8(dsRunning));
+    QCOMPARE(m_httpPlugin->GetActiveCount(), 1);
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(ended(checkNotifier), 20000);
+    QCOMPARE(checkNotifier->statuses.last(), quint8(dsFailed));
+    QVERIFY(!checkNotifier->completed);
+    // Well past the plug-in's pause before a new try.
+    QTest::qWait(2500);
+    int asked = 0;
+    for (const QJsonObject &entry : m_http.serverLog().mid(before))
+        asked += entry["path"].toString() == "/status/503" ? 1 : 0;
+    QCOMPARE(asked, 1);
+    // Gone, it leaves the user's counts as they were (the user's download
+    // may have ended meanwhile on a quick machine).
+    const int pending = m_httpPlugin->GetPendingCount();
+    const int active = m_httpPlugin->GetActiveCount();
+    check->Free();
+    QCOMPARE(m_httpPlugin->GetPendingCount(), pending);
+    QCOMPARE(m_httpPlugin->GetActiveCount(), active);
+
+    m_httpPlugin->StopAll();
+    m_host.options["DownHttp/MaxRetry"] = "0";
+    m_host.options["DownHttp/UnlimitedRetry"] = "0";
+    m_host.options.remove("DownHttp/MaxDownloads");
+    user->Free();
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
+}
+
 // A project's "wait=" is the time between the starts of its downloads, not
 // a delay each takes on its own: three queued together start a second
 // apart. Another project's downloads keep their own turns.
@@ -292,6 +352,92 @@ void TestProtocolPlugins::failureReasonSurvivesLongAddress()
     QVERIFY2(!m_host.log.mid(before).filter("the server answered 404").isEmpty(), qPrintable(m_host.log.join('\n')));
     QVERIFY(notifier->logs.last().contains("the server answered 404"));
     download->Free();
+}
+
+void TestProtocolPlugins::failureReasonInLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("path");      // on the test server; empty: a closed port
+    QTest::addColumn<bool>("unwritable");   // the local file lies under a file
+    QTest::addColumn<QString>("reason");    // how the last status line begins
+    QTest::newRow("not found") << "English" << "/status/404" << false << "<The file is not on the server: the server answered 404";
+    QTest::newRow("login") << "English" << "/auth/a.bin" << false << "<The server refused the login or the access: the server answered 401";
+    QTest::newRow("file") << "English" << "/files/a.bin" << true << "<The file cannot be written: ";
+    QTest::newRow("closed port") << "English" << "" << false << "<The server could not be reached: ";
+    QTest::newRow("introuvable") << "French" << "/status/404" << false << "<Le fichier n'est pas sur le serveur : the server answered 404";
+    QTest::newRow("accès") << "French" << "/auth/a.bin" << false << "<Le serveur a refusé l'identifiant ou l'accès : ";
+    QTest::newRow("fichier") << "French" << "/files/a.bin" << true << "<Le fichier ne peut pas être écrit : ";
+}
+
+void TestProtocolPlugins::failureReasonInLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, path);
+    QFETCH(bool, unwritable);
+    QFETCH(QString, reason);
+    // The plug-in reads its texts from the program's language files.
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath("Languages"));
+    for (const QString &name : {QStringLiteral("English.xml"), QStringLiteral("French.xml")})
+        QVERIFY(QFile::copy(QStringLiteral(SIVANO_SOURCE_DIR "/resources/folder/Languages/") + name,
+                            home.filePath("Languages/" + name)));
+    const QByteArray oldHome = qgetenv("SIVANO_HOME");
+    qputenv("SIVANO_HOME", home.path().toUtf8());
+    m_httpPlugin->SetLanguage(TShortText(language));
+    qputenv("SIVANO_HOME", oldHome);
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/a.bin").arg(closed.serverPort())
+                                       : m_http.baseUrl("http") + path;
+    closed.close();
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, url, &notifier);
+    const QString blocker = m_out.filePath("blocker");
+    QVERIFY(writeFile(blocker, "a file, not a folder"));
+    download->SetFileName(unwritable ? blocker + "/a.bin" : m_out.filePath("reason.bin"));
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsFailed));
+    // The details panel's lines end with the reason; the notifier heard it.
+    QStringList lines;
+    for (int i = 0; !download->GetValue("status=" + QString::number(i)).isEmpty(); ++i)
+        lines << download->GetValue("status=" + QString::number(i));
+    QVERIFY2(!lines.isEmpty() && lines.last().startsWith(reason), qPrintable(lines.join('\n')));
+    QCOMPARE(notifier->logs.last(), lines.last());
+    download->Free();
+    m_httpPlugin->SetLanguage(TShortText("English"));
+}
+
+void TestProtocolPlugins::stoppedDownloadLeavesTheList()
+{
+    // Stopping is how a person deletes a download: once the event loop
+    // turns it is freed, and its notifier with it.
+    const QString url = m_http.baseUrl("http") + "/files/a.bin";
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, url, &notifier);
+    download->SetFileName(m_out.filePath("stopped.bin"));
+    download->SetStatus(dcPause);
+    QCOMPARE(m_httpPlugin->FindDownload(url), download);
+    bool freed = false;
+    struct Watch : RecordingNotifier
+    {
+        bool *flag;
+        explicit Watch(bool *f) : flag(f) {}
+        ~Watch() override { *flag = true; }
+    };
+    download->SetNotifier(new Watch(&freed));
+    download->SetStatus(dcStop);
+    QVERIFY(!freed);
+    QTRY_VERIFY(freed);
+    QVERIFY(!m_httpPlugin->FindDownload(url));
+    // A project's download is the project's to free.
+    TPluginDownload *owned = make(m_httpPlugin, url, &notifier);
+    owned->Project = kSomeProject;
+    owned->SetStatus(dcStop);
+    QTest::qWait(50);
+    QCOMPARE(m_httpPlugin->FindDownload(url), owned);
+    owned->Free();
 }
 
 void TestProtocolPlugins::stateSurvivesRestart()

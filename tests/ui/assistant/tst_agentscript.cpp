@@ -1,23 +1,46 @@
 #include "common/controllerscope.h"
+#include "common/uiwindowsscope.h"
+#include "core/engine/project.h"
+#include "core/engine/startpoint.h"
 #include "core/options.h"
 #include "ui/application.h"
 #include "ui/assistant/agentquestion.h"
 #include "ui/assistant/agentscript.h"
 #include "ui/assistant/qtcharacter.h"
+#include "ui/forms/addagain.h"
+#include "ui/forms/adddownload.h"
+#include "ui/forms/addfilter.h"
+#include "ui/forms/addpopup.h"
+#include "ui/forms/addspam.h"
+#include "ui/forms/addurls.h"
+#include "ui/forms/categories.h"
+#include "ui/forms/droptarget.h"
+#include "ui/forms/main.h"
+#include "ui/forms/newjob.h"
+#include "ui_newjob.h"
+#include "ui/forms/options.h"
+#include "ui/forms/projectproperties.h"
+#include "ui/forms/scheduler.h"
+#include "ui/forms/stats.h"
 #include "ui/uiwindowservices.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
+#include <functional>
 #include <memory>
+
 #include "testpaths.h"
 
 namespace {
@@ -181,6 +204,201 @@ public:
 QList<QRadioButton *> choices(TfoAgentQuestion *balloon)
 {
     return balloon->findChildren<QRadioButton *>();
+}
+
+
+// The assistant's scripts and the manual as they ship.
+const QString ShippedFolder = QStringLiteral(SIVANO_SOURCE_DIR "/resources/folder");
+
+// The manual folder of a script language.
+QString manualFolder(const QString &language)
+{
+    return ShippedFolder + (language == QLatin1String("English") ? QStringLiteral("/Help/en/") : QStringLiteral("/Help/fr/"));
+}
+
+// Whether a manual reference ("page.html" or "page.html#part") names a page
+// of that folder and, with a part, an element of that id in it.
+bool manualHas(const QString &folder, const QString &reference, QString *why)
+{
+    const QString page = reference.section(QLatin1Char('#'), 0, 0);
+    const QString part = reference.section(QLatin1Char('#'), 1);
+    QFile file(folder + page);
+    if (page.isEmpty() || page.contains(QLatin1Char('/')) || !file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("no page ") + folder + page;
+        return false;
+    }
+    if (!part.isEmpty() && !QString::fromUtf8(file.readAll()).contains(QStringLiteral("id=\"%1\"").arg(part))) {
+        *why = QStringLiteral("no part %1 in %2").arg(part, file.fileName());
+        return false;
+    }
+    return true;
+}
+
+// A controller whose program folder holds the shipped scripts, with the
+// program's windows; F1 in them is recorded, not played.
+class WindowRig
+{
+public:
+    WindowRig() : Scope({}, {QStringLiteral("HttpProtocol.so"), QStringLiteral("FtpProtocol.so")})
+    {
+        QDirIterator it(ShippedFolder + QStringLiteral("/Mentorix"), {"*.xml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString copy = Scope.Folder.filePath(file.mid(ShippedFolder.size() + 1));
+            QDir().mkpath(QFileInfo(copy).path());
+            QFile::copy(file, copy);
+        }
+        // A news server for the wizard's news pages, and no update check
+        // or tip from the main window.
+        QFile options(Scope.Folder.filePath(QStringLiteral("Options.xml")));
+        if (options.open(QIODevice::WriteOnly))
+            options.write(QStringLiteral("<?xml version=\"1.0\"?><Options><LastUpdateCheck>99999999</LastUpdateCheck>"
+                                         "<TipOfTheDay>0</TipOfTheDay><DropVisible>0</DropVisible>"
+                                         "<DownloadDir>%1/</DownloadDir><NntpHosts><Host Name=\"news.example\" File=\"news.grp\"/>"
+                                         "</NntpHosts></Options>\n")
+                              .arg(Scope.Folder.path())
+                              .toUtf8());
+        options.close();
+        Scope->LoadFromFile(options.fileName());
+    }
+
+    UiControllerScope Scope;
+    std::unique_ptr<TSProject> Project;
+    // Closed before the project they may show.
+    std::vector<std::unique_ptr<QWidget>> Windows;
+};
+
+// The wizard on a page: kind chosen, Next pressed so many times with the
+// answers each page checks.
+QWidget *openWizard(WindowRig &rig, int kind, int nexts)
+{
+    auto *wizard = new TfoNewJob(nullptr, QStringLiteral("http://www.example.com/"));
+    rig.Windows.emplace_back(wizard);
+    wizard->ui->AddFtpUrl->setText(QStringLiteral("ftp://ftp.example.com/pub/"));
+    if (kind == TfoNewJob::jkNone)
+        return wizard;
+    wizard->QuickStart(TfoNewJob::TJobKind(kind));
+    for (int i = 0; i < nexts; ++i) {
+        if (wizard->CurrentPage() == TfoNewJob::pgNntp) {
+            auto *group = new QTreeWidgetItem(wizard->ui->GroupBox, {QStringLiteral("alt.example"), QStringLiteral("10")});
+            group->setCheckState(0, Qt::Checked);
+        }
+        if (wizard->CurrentPage() == TfoNewJob::pgNntp2) {
+            wizard->ui->AddNntpName->setText(QStringLiteral("example"));
+            wizard->ui->AddNntpDirectory->setText(rig.Scope.Folder.filePath(QStringLiteral("example/")));
+        }
+        wizard->NextButtonClick();
+    }
+    return wizard;
+}
+
+// Every window and page the assistant has a script for, as the user meets
+// it: name of the script, how to open the window there, and the page of the
+// wizard expected (so that a row that did not get there fails).
+struct AssistantWindow
+{
+    const char *Script;
+    std::function<QWidget *(WindowRig &)> Open;
+    int WizardPage = -1;
+};
+
+template<class Window>
+std::function<QWidget *(WindowRig &)> dialog()
+{
+    return [](WindowRig &rig) -> QWidget * {
+        rig.Windows.push_back(std::make_unique<Window>());
+        return rig.Windows.back().get();
+    };
+}
+
+std::function<QWidget *(WindowRig &)> preferences(const char *page)
+{
+    return [page](WindowRig &rig) -> QWidget * {
+        auto *options = new TfoOptions;
+        rig.Windows.emplace_back(options);
+        options->ReadSettings();
+        options->SelectPage(QLatin1String(page));
+        return options;
+    };
+}
+
+std::function<QWidget *(WindowRig &)> wizard(int kind, int nexts)
+{
+    return [kind, nexts](WindowRig &rig) { return openWizard(rig, kind, nexts); };
+}
+
+const std::vector<AssistantWindow> &assistantWindows()
+{
+    using W = TfoNewJob;
+    static const std::vector<AssistantWindow> windows = {
+        {"Main", [](WindowRig &rig) -> QWidget * {
+             auto *main = new TfoMain;
+             rig.Windows.emplace_back(main);
+             main->FormCreate();
+             return main;
+         }},
+        {"Main_AddDownload", dialog<TfoAddDownload>()},
+        {"Main_AddAgain", dialog<TfoAddAgain>()},
+        {"Main_AddUrls", dialog<TfoAddUrls>()},
+        {"Main_AddPopup", dialog<TfoAddPopup>()},
+        {"Main_AddFilter", dialog<TfoAddFilter>()},
+        {"Main_AddSpam", dialog<TfoAddSpam>()},
+        {"Main_Categories", dialog<TfoCategories>()},
+        {"Main_DropTarget", dialog<TfoDropTarget>()},
+        {"Main_Stats", dialog<TfoStats>()},
+        {"Main_Scheduler", [](WindowRig &rig) -> QWidget * {
+             rig.Windows.emplace_back(TfoScheduler::ShowScheduler());
+             return rig.Windows.back().get();
+         }},
+        {"Main_ProjectProp", [](WindowRig &rig) -> QWidget * {
+             rig.Project = TSProject::Create(QStringLiteral("Web"));
+             rig.Project->StartPoints->AddWeb()->Address = QStringLiteral("http://www.example.com/");
+             auto *window = new TfoProjectProperties;
+             rig.Windows.emplace_back(window);
+             window->SetProject(rig.Project.get());
+             return window;
+         }},
+        {"Options_Interface", preferences("INTERFACE")},
+        {"Options_History", preferences("HISTORY")},
+        {"Options_Downloads", preferences("DOWNLOADS")},
+        {"Options_Speed", preferences("SPEED")},
+        {"Options_Monitor", preferences("MONITOR")},
+        {"Options_Sounds", preferences("SOUNDS")},
+        {"Options_Project", preferences("PROJECTS")},
+        {"Options_Messages", preferences("MESSAGES")},
+        {"Options_Confirmations", preferences("CONFIRMATIONS")},
+        {"Options_Hotkeys", preferences("HOTKEYS")},
+        {"Options_Virus", preferences("ANTIVIRUS")},
+        {"Options_Plugins", preferences("PLUGINS")},
+        {"Options_Skins", preferences("SKINS")},
+        {"Options_Filters", preferences("FILTERS")},
+        {"Options_Popups", preferences("POPUPS")},
+        {"Options_Spams", preferences("SPAMS")},
+        {"Options_Http", preferences("HTTP")},
+        {"Options_Ftp", preferences("FTP")},
+        {"Options_Nntp", preferences("NNTP")},
+        {"Options_Remote", preferences("REMOTE")},
+        {"Options_RemPop", preferences("REMOTEPOP")},
+        {"Options_HttpProxy", preferences("HTTPPROXY")},
+        {"Options_FtpProxy", preferences("FTPPROXY")},
+        {"New_Choose", wizard(W::jkNone, 0), W::pgChoose},
+        {"New_Down", wizard(W::jkDownload, 0), W::pgDown},
+        {"New_Site", wizard(W::jkWeb, 0), W::pgSite},
+        {"New_Site2", wizard(W::jkWeb, 1), W::pgSite2},
+        {"New_Site3", wizard(W::jkWeb, 2), W::pgSite3},
+        {"New_Limits", wizard(W::jkWeb, 3), W::pgSite4},
+        {"New_Accepted", wizard(W::jkWeb, 4), W::pgSite5},
+        {"New_Rejected", wizard(W::jkWeb, 5), W::pgSite6},
+        {"New_Ftp1", wizard(W::jkFtp, 0), W::pgFtp1},
+        {"New_Ftp2", wizard(W::jkFtp, 1), W::pgFtp2},
+        {"New_Limits", wizard(W::jkFtp, 2), W::pgFtp3},
+        {"New_Accepted", wizard(W::jkFtp, 3), W::pgFtp4},
+        {"New_Rejected", wizard(W::jkFtp, 4), W::pgFtp5},
+        {"New_Nntp1", wizard(W::jkNews, 0), W::pgNntp},
+        {"New_Nntp2", wizard(W::jkNews, 1), W::pgNntp2},
+        {"New_Limits", wizard(W::jkNews, 2), W::pgNntp3},
+    };
+    return windows;
 }
 
 } // namespace
@@ -606,6 +824,98 @@ private slots:
                 if (TAgentScript::attributeOf(item, QStringLiteral("Value")) == QLatin1String("animate"))
                     QVERIFY2(animations.contains(TAgentScript::attributeOf(item, QStringLiteral("Animation"))),
                              qPrintable(where));
+            }
+        }
+    }
+
+    // Every window and page with an assistant entry: F1 there plays its
+    // script; the script exists in English and French, each names only
+    // controls shown in that window, plays to its end and points to a page
+    // of the manual in its language.
+    void everyWindowHasItsTour_data()
+    {
+        QTest::addColumn<int>("row");
+        const std::vector<AssistantWindow> &windows = assistantWindows();
+        for (int i = 0; i < int(windows.size()); ++i)
+            QTest::addRow("%s %d", windows[size_t(i)].Script, i) << i;
+    }
+    void everyWindowHasItsTour()
+    {
+        QFETCH(int, row);
+        const AssistantWindow &entry = assistantWindows()[size_t(row)];
+        const QString page = QLatin1String(entry.Script);
+        WindowRig rig;
+        QWidget *window = entry.Open(rig);
+        QVERIFY(window);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        if (entry.WizardPage >= 0)
+            QCOMPARE(int(static_cast<TfoNewJob *>(window)->CurrentPage()), entry.WizardPage);
+        QCOMPARE(rig.Scope.Ui->Messages, QStringList());
+
+        // F1, as the user presses it.
+        rig.Scope.Ui->Played.clear();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_F1);
+        QCOMPARE(rig.Scope.Ui->Played, QStringList{page});
+
+        for (const QString &language : {QStringLiteral("English"), QStringLiteral("French")}) {
+            const QString file = rig.Scope.Folder.filePath(QStringLiteral("Mentorix/%1/%2.xml").arg(language, page));
+            XmlDocument script;
+            QVERIFY2(script.loadFromFile(file), qPrintable(file));
+            QString why;
+            QVERIFY2(manualHas(manualFolder(language), TAgentScript::attributeOf(script.root(), QStringLiteral("Manual")), &why),
+                     qPrintable(file + QStringLiteral(": ") + why));
+            for (const XmlElement *item : script.root()->children()) {
+                const QString control = TAgentScript::attributeOf(item, QStringLiteral("Control"));
+                if (TAgentScript::attributeOf(item, QStringLiteral("Value")) != QLatin1String("move"))
+                    continue;
+                QWidget *found = TAgentScript::FindControl(window, control);
+                QVERIFY2(found && found->isVisible(), qPrintable(QStringLiteral("%1: %2 not shown").arg(file, control)));
+            }
+
+            // Played to its end; a question takes its last answer.
+            auto fake = std::make_unique<FakeCharacter>();
+            FakeCharacter *character = fake.get();
+            TAgentScript player(std::move(fake));
+            player.Script = file;
+            player.ExecuteScript(window);
+            for (int step = 0; step < 100 && !character->Calls.last().startsWith(QLatin1String("hide")); ++step) {
+                if (player.Question) {
+                    const QList<QRadioButton *> answers = choices(player.Question);
+                    QVERIFY(!answers.isEmpty());
+                    answers.last()->click();
+                    QCoreApplication::processEvents();
+                } else {
+                    character->balloonGone();
+                }
+            }
+            QVERIFY2(character->Calls.last().startsWith(QLatin1String("hide")), qPrintable(file));
+            QVERIFY2(character->Calls.filter(QStringLiteral("speak ")).size() >= 2, qPrintable(file));
+        }
+    }
+
+    // The manual: the same pages in both languages, and every link inside
+    // it leads to a page and part that exist.
+    void manualLinksHold()
+    {
+        const QStringList pages = QDir(manualFolder(QStringLiteral("English"))).entryList({"*.html"}, QDir::Files);
+        QVERIFY(pages.contains(QStringLiteral("index.html")));
+        QCOMPARE(QDir(manualFolder(QStringLiteral("French"))).entryList({"*.html"}, QDir::Files), pages);
+        static const QRegularExpression link(QStringLiteral("href=\"([^\"]+)\""));
+        for (const QString &language : {QStringLiteral("English"), QStringLiteral("French")}) {
+            for (const QString &name : pages) {
+                QFile file(manualFolder(language) + name);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QString text = QString::fromUtf8(file.readAll());
+                for (auto it = link.globalMatch(text); it.hasNext();) {
+                    const QString target = it.next().captured(1);
+                    if (target.startsWith(QLatin1String("../")) || target.contains(QLatin1Char(':')))
+                        continue;
+                    QString why;
+                    const QString reference = target.startsWith(QLatin1Char('#')) ? name + target : target;
+                    QVERIFY2(manualHas(manualFolder(language), reference, &why), qPrintable(file.fileName() + QStringLiteral(": ") + why));
+                }
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "ui/forms/mainlists.h"
 #include "ui/forms/progressdelegate.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -76,6 +77,18 @@ std::unique_ptr<TSProject> project(const QString &name)
     p->Name = name;
     return p;
 }
+
+// Counts the cells a list draws.
+struct CellCounter : TProgressDelegate
+{
+    using TProgressDelegate::TProgressDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++count;
+        TProgressDelegate::paint(painter, option, index);
+    }
+    mutable int count = 0;
+};
 
 QString cell(const TDownloadTree *tree, const QModelIndex &row, int column)
 {
@@ -303,6 +316,25 @@ private slots:
                      + l.scope->FormatSize(1024) + QLatin1Char('|') + l.scope->FormatSpeed(0));
         Strings::HintDownload = QStringLiteral("Name: %name%\r\nURL: %url%\r\nFile: %file%\r\nSize: %size%\r\nDownloaded: %done%\r\nSpeed: %speed%");
         QVERIFY(projectRow.data(Qt::ToolTipRole).toString().isEmpty());
+        d->Free();
+    }
+
+    // A download that failed or was refused tells why in its row's hint:
+    // its last status line marked as a failure.
+    void failedDownloadHintSaysWhy()
+    {
+        Lists l;
+        FakeDownload *d = l.add(QStringLiteral("http://host/f.bin"), dkHttp);
+        d->Values.insert(QStringLiteral("status=0"), QStringLiteral("<first try: no answer"));
+        d->Values.insert(QStringLiteral("status=1"), QStringLiteral("<The file is not on the server: 404"));
+        d->Values.insert(QStringLiteral("status=2"), QStringLiteral("=a remark"));
+        const QModelIndex row = l.views.HttpTree()->Model()->index(0, 0);
+        for (const quint8 status : {dsFailed, dsStopped}) {
+            d->ReportStatus(status);
+            QVERIFY(row.data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("\r\nThe file is not on the server: 404")));
+        }
+        d->ReportStatus(dsPaused);
+        QVERIFY(!row.data(Qt::ToolTipRole).toString().contains(QStringLiteral("404")));
         d->Free();
     }
 
@@ -537,6 +569,55 @@ private slots:
         QCOMPARE(tree->SelectedRows(), QModelIndexList({first}));
         a->Free();
         b->Free();
+    }
+
+    void changesAreDrawnOnceASecond()
+    {
+        Lists l;
+        TDownloadTree *tree = l.views.HttpTree();
+        auto *cells = new CellCounter(tree);
+        tree->setItemDelegate(cells);
+        tree->resize(600, 300);
+        tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tree));
+
+        // A crawl's stream of downloads: added, changing, finishing.
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<FakeDownload *> downloads;
+        for (int i = 0; i < 40; ++i) {
+            downloads.push_back(l.add(QStringLiteral("http://host/%1").arg(i), dkHttp));
+            Lists::notifier(downloads.back())->OnProgress(1, 2);
+            if (i % 2)
+                downloads[size_t(i / 2)]->Free();
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        // Nothing is drawn before the end of the second...
+        if (clock.elapsed() < TListTree::ChangeDelayMs / 2)
+            QCOMPARE(cells->count, 0);
+        // ...then the list is drawn once, with what it holds now.
+        QTRY_VERIFY(cells->count > 0);
+        const int once = cells->count;
+        QTest::qWait(100);
+        QCOMPARE(cells->count, once);
+        QCOMPARE(tree->Model()->rowCount(), 20);
+
+        // Meanwhile the list shows what it showed before, even to a grab.
+        const QImage before = tree->viewport()->grab().toImage();
+        downloads.push_back(l.add(QStringLiteral("http://host/last"), dkHttp));
+        cells->count = 0;
+        QCOMPARE(tree->viewport()->grab().toImage(), before);
+        QCOMPARE(cells->count, 0);
+
+        // What the user does is drawn at once.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->Model()->index(0, 0)).center());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(cells->count > 0);
+        QVERIFY(tree->viewport()->grab().toImage() != before);
+        for (size_t i = 20; i < downloads.size(); ++i)
+            downloads[i]->Free();
     }
 
     void columnChooser()

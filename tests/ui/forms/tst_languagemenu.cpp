@@ -1,29 +1,71 @@
 #include "common/controllerscope.h"
 #include "common/testfiles.h"
+#include "common/xvfbserver.h"
+#include "base/commatext.h"
 #include "base/xmldocument.h"
 #include "contract/zrtranslator.h"
 #include "core/options.h"
 #include "core/strings.h"
+#include "core/engine/project.h"
+#include "core/engine/projects.h"
+#include "core/engine/startpoint.h"
+#include "core/sucker.h"
 #include "ui/controls/imagelist.h"
 #include "ui/controls/outlookbar.h"
+#include "ui/forms/addagain.h"
+#include "ui/forms/adddownload.h"
+#include "ui/forms/addfilter.h"
+#include "ui/forms/addpopup.h"
+#include "ui/forms/addspam.h"
+#include "ui/forms/addurls.h"
+#include "ui/forms/categories.h"
+#include "ui/forms/ftpterminate.h"
+#include "ui/forms/hint.h"
 #include "ui/forms/languagemenu.h"
 #include "ui/forms/main.h"
+#include "ui/forms/maxdownloads.h"
+#include "ui/forms/newjob.h"
+#include "ui/forms/nntpterminate.h"
+#include "ui/forms/options.h"
+#include "ui/forms/pluginmenus.h"
+#include "ui/forms/progress.h"
+#include "ui/forms/projectopen.h"
+#include "ui/forms/projectproperties.h"
+#include "ui/forms/projectterminate.h"
+#include "ui/forms/resume.h"
+#include "ui/forms/scheduler.h"
 #include "ui/forms/sform.h"
+#include "ui/forms/stats.h"
+#include "ui/forms/tips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include <memory>
 #include "testpaths.h"
@@ -109,7 +151,9 @@ QByteArray hugeFlagHex()
 // and settings, and a main window over it.
 struct LanguageRig
 {
-    explicit LanguageRig(const QMap<QString, QByteArray> &languages, const QString &elements = QString())
+    explicit LanguageRig(const QMap<QString, QByteArray> &languages, const QString &elements = QString(),
+                         const QStringList &plugins = {})
+        : scope({}, plugins)
     {
         QDir(scope.Folder.path()).mkpath(QStringLiteral("Languages"));
         for (auto it = languages.begin(); it != languages.end(); ++it)
@@ -158,6 +202,306 @@ QMap<QString, QString> captions(const TfoMain &window)
     for (QToolBar *bar : window.findChildren<QToolBar *>())
         out.insert(bar->objectName(), bar->windowTitle());
     return out;
+}
+
+// What a language file sets: "Strings/Key" (a key given twice counted
+// twice), "window@Attribute" and "window/component@Attribute"; lists of
+// entries and columns with their count ("window/component@Items:3").
+QStringList languageKeys(const QString &file)
+{
+    XmlDocument document;
+    if (!document.loadFromFile(file))
+        return {};
+    QStringList keys;
+    for (const XmlElement *window : document.root()->children()) {
+        for (const auto &[attribute, value] : window->attributes())
+            keys.append(window->name() + QLatin1Char('@') + attribute);
+        for (const XmlElement *item : window->children()) {
+            QString key = window->name() + QLatin1Char('/') + item->name();
+            while (keys.contains(key))
+                key += QLatin1Char('+');
+            if (item->attributes().empty())
+                keys.append(key);
+            for (const auto &[attribute, value] : item->attributes()) {
+                const bool list = attribute == QLatin1String("Items") || attribute == QLatin1String("Columns");
+                keys.append(key + QLatin1Char('@') + attribute
+                            + (list ? QLatin1Char(':') + QString::number(CommaText::split(value).size()) : QString()));
+            }
+        }
+    }
+    return keys;
+}
+
+
+// What a person reads in a window, by where it shows: "path:title",
+// "path:text", "path:item3", "path:column2", "path:tip"... A path is made of
+// objectNames (class and place for unnamed widgets), so two copies of one
+// window give the same keys.
+using ShownTexts = QMap<QString, QString>;
+
+QString componentKey(const QObject *object, const QObject *window)
+{
+    QStringList parts;
+    for (const QObject *o = object; o && o != window; o = o->parent()) {
+        QString name = o->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_"))) {
+            const QObject *up = o->parent();
+            name = QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('#')
+                   + QString::number(up ? up->children().indexOf(const_cast<QObject *>(o)) : 0);
+        }
+        parts.prepend(name);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// As shown: no accelerator marks, rich text as its words.
+QString shown(const QString &text)
+{
+    QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    plain.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    plain.remove(QLatin1Char('&'));
+    plain.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return plain.simplified();
+}
+
+void addText(ShownTexts &texts, const QString &key, const QString &text)
+{
+    const QString plain = shown(text);
+    if (!plain.isEmpty())
+        texts.insert(key, plain);
+}
+
+// The favourites are the user's own sites; the languages are named after
+// their files.
+bool namedByUser(const QObject *object)
+{
+    for (const QObject *o = object; o; o = o->parent()) {
+        if (o->objectName().startsWith(QLatin1String("site")) || o->objectName() == QLatin1String("mnuLanguage"))
+            return true;
+    }
+    return false;
+}
+
+void addActionTexts(ShownTexts &texts, const QString &key, const QAction *action)
+{
+    if (action->isSeparator() || !action->isVisible())
+        return;
+    // An action without a caption of its own shows nothing.
+    if (action->text() != action->objectName())
+        addText(texts, key + QLatin1String(":text"), action->text());
+    // A tool tip of its own: without one Qt shows the caption again,
+    // without its dots.
+    QString caption = shown(action->text());
+    if (caption.endsWith(QLatin1String("...")))
+        caption.chop(3);
+    if (shown(action->toolTip()) != caption)
+        addText(texts, key + QLatin1String(":tip"), action->toolTip());
+}
+
+// The texts of the widgets of window that show now, its menus' entries and
+// its actions.
+void collectShown(QWidget *window, ShownTexts &texts)
+{
+    addText(texts, QStringLiteral(":title"), window->windowTitle());
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (widget->isWindow() || !widget->isVisibleTo(window))
+            continue;
+        const QString key = componentKey(widget, window);
+        if (!widget->toolTip().isEmpty())
+            addText(texts, key + QLatin1String(":tip"), widget->toolTip());
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            addText(texts, key + QLatin1String(":text"), label->text());
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            addText(texts, key + QLatin1String(":text"), button->text());
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            addText(texts, key + QLatin1String(":placeholder"), edit->placeholderText());
+        if (auto *group = qobject_cast<QGroupBox *>(widget))
+            addText(texts, key + QLatin1String(":title"), group->title());
+        if (auto *tabs = qobject_cast<QTabWidget *>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i))
+                    addText(texts, key + QLatin1String(":tab") + QString::number(i), tabs->tabText(i));
+        }
+        if (auto *box = qobject_cast<QToolBox *>(widget)) {
+            for (int i = 0; i < box->count(); ++i)
+                addText(texts, key + QLatin1String(":tab") + QString::number(i), box->itemText(i));
+        }
+        // What the user typed or chose keeps its words, and so do the lists
+        // of what the machine or the caller names (network cards and ports, the
+        // extensions found); the entries of fixed lists are the window's own.
+        static const QStringList namedByOthers = {QStringLiteral("AdaptersBox"), QStringLiteral("PortsList"),
+                                                 QStringLiteral("ExtList")};
+        if (namedByOthers.contains(widget->objectName()))
+            continue;
+        if (auto *combo = qobject_cast<QComboBox *>(widget); combo && !combo->isEditable()) {
+            for (int i = 0; i < combo->count(); ++i)
+                addText(texts, key + QLatin1String(":item") + QString::number(i), combo->itemText(i));
+        }
+        if (auto *list = qobject_cast<QListWidget *>(widget)) {
+            for (int i = 0; i < list->count(); ++i)
+                addText(texts, key + QLatin1String(":item") + QString::number(i), list->item(i)->text());
+        }
+        if (auto *tree = qobject_cast<QTreeWidget *>(widget)) {
+            int i = 0;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i)
+                addText(texts, key + QLatin1String(":item") + QString::number(i), (*it)->text(0));
+        }
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model()) {
+            QHeaderView *header = nullptr;
+            if (auto *treeView = qobject_cast<QTreeView *>(view))
+                header = treeView->isHeaderHidden() ? nullptr : treeView->header();
+            else if (auto *table = qobject_cast<QTableView *>(view))
+                header = table->horizontalHeader()->isVisible() ? table->horizontalHeader() : nullptr;
+            for (int i = 0; header && i < view->model()->columnCount(); ++i)
+                if (!header->isSectionHidden(i))
+                    addText(texts, key + QLatin1String(":column") + QString::number(i),
+                            view->model()->headerData(i, Qt::Horizontal).toString());
+        }
+    }
+    for (QMenu *menu : window->findChildren<QMenu *>()) {
+        if (namedByUser(menu))
+            continue;
+        const QString key = componentKey(menu, window);
+        if (menu->menuAction()->isVisible())
+            addText(texts, key + QLatin1String(":title"), menu->title());
+        for (QAction *action : menu->actions())
+            if (!namedByUser(action))
+                addActionTexts(texts, key + QLatin1Char('/') + componentKey(action, action->parent()), action);
+    }
+    for (QAction *action : window->findChildren<QAction *>())
+        if (!action->associatedObjects().isEmpty() && !namedByUser(action))
+            addActionTexts(texts, componentKey(action, window), action);
+}
+
+// Shows the page of a stacked widget, and the pages that hold that one.
+void reveal(QWidget *page, QWidget *window)
+{
+    for (QWidget *w = page; w && w != window; w = w->parentWidget())
+        if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget()))
+            stack->setCurrentWidget(w);
+}
+
+// Every page of window in turn, each page's texts (and picture, when shots
+// names a folder) added. The window is left on its first pages.
+ShownTexts walkWindow(QWidget *window, const QString &shots = QString(), const QString &label = QString())
+{
+    ShownTexts texts;
+    auto take = [&](const QString &page) {
+        QCoreApplication::processEvents();
+        collectShown(window, texts);
+        if (!shots.isEmpty())
+            window->grab().save(QDir(shots).filePath(label + (page.isEmpty() ? QString() : QLatin1Char('-') + page) + QLatin1String(".png")));
+    };
+    take(QString());
+    QList<QPointer<QWidget>> pages;
+    for (QStackedWidget *stack : window->findChildren<QStackedWidget *>()) {
+        // Only stacks of the window itself: a page of a tab widget is one
+        // of its pages, the inner stacks of combo boxes and the like are not.
+        const bool inner = stack->objectName().startsWith(QLatin1String("qt_")) && !qobject_cast<QTabWidget *>(stack->parentWidget());
+        if (stack->window() != window || inner)
+            continue;
+        for (int i = 0; i < stack->count(); ++i)
+            pages << stack->widget(i);
+    }
+    for (const QPointer<QWidget> &page : std::as_const(pages)) {
+        if (!page)
+            continue;
+        reveal(page, window);
+        QString name = page->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            name = componentKey(page, window);
+        take(name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('#'), QLatin1Char('_')));
+    }
+    for (QStackedWidget *stack : window->findChildren<QStackedWidget *>())
+        if (stack->count() > 0 && stack->window() == window)
+            stack->setCurrentIndex(0);
+    return texts;
+}
+
+// Words a French window shows as they are in English: names, units and
+// words the two languages write alike.
+bool sameInFrench(const QString &text)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        const char *const list[] = {
+            "sivano", "ftp", "http", "https", "nntp", "smtp", "pop3", "url", "urls", "ok", "proxy", "proxys",
+            "ip", "kb", "mb", "gb", "ko", "mo", "go", "kbytes", "bytes", "mhtml", "html", "htm", "css", "id",
+            "port", "type", "date", "description", "total", "message", "messages", "options", "extensions",
+            "destination", "source", "pause", "mode", "cookies", "minimum", "maximum", "normal", "info",
+            "article", "articles", "question", "local", "global", "format", "images", "actions", "action",
+            "notes", "position", "sections", "section", "e-mail", "e", "mail", "email", "max", "min", "s",
+            "k", "b", "ms", "x", "xml", "spam", "java", "javascript", "linux", "x11", "utf", "ascii",
+            "newsgroup", "newsgroups", "antivirus", "ping", "mirror", "host", "user", "agent", "user-agent",
+            "login", "bcc", "cc", "from", "subject", "re", "fw", "fwd", "to", "index", "zip", "exe", "png",
+            "csv", "dr", "mentorix", "menu", "archives", "scripts", "active", "antivirus", "php", "ntlm", "apop",
+            "pop", "getright", "netscape", "navigator", "opera", "lynx", "chromium", "chrome", "epiphany",
+            "falkon", "konqueror", "internet", "explorer", "mime", "tcp", "dns", "ssl", "tls", "ascii",
+            "interface", "confirmations", "types", "minutes", "identification",
+        };
+        for (const char *word : list)
+            set.insert(QString::fromLatin1(word));
+        return set;
+    }();
+    // The commands an FTP proxy of each kind expects, written as the
+    // proxy's own manuals write them.
+    static const QSet<QString> commands = {QStringLiteral("USER user@hostname"), QStringLiteral("OPEN"),
+                                           QStringLiteral("USER@FIREWALLUSER@HOSTNAME"),
+                                           QStringLiteral("USER PASS USER PASS")};
+    if (commands.contains(text) || text.contains(QLatin1String("://")) || text.startsWith(QLatin1Char('/'))
+        || text.startsWith(QLatin1Char('~')))
+        return true;
+    static const QRegularExpression wordPattern(QStringLiteral("[^\\W\\d_]+"));
+    for (auto match = wordPattern.globalMatch(text); match.hasNext();) {
+        if (!words.contains(match.next().captured().toLower()))
+            return false;
+    }
+    return true;
+}
+
+// The modal dialog an action of window opens, walked and closed; empty
+// when the window has no such action or nothing opened.
+ShownTexts walkDialog(QWidget *window, const QString &action, const QString &shots, const QString &label)
+{
+    ShownTexts texts;
+    auto *trigger = window->findChild<QAction *>(action);
+    if (!trigger)
+        return texts;
+    QTimer::singleShot(0, window, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            texts = walkWindow(dialog, shots, label);
+            dialog->close();
+        }
+    });
+    trigger->trigger();
+    return texts;
+}
+
+// A window of the walk: how to make a new one, already shown.
+struct WalkedWindow
+{
+    QString Label;
+    std::function<QWidget *()> Open;
+};
+
+// A window of a tool plug-in: the entry of Tools > Explorers that opens it,
+// and the new window it opens.
+QWidget *openExplorer(TfoMain &main, int entry)
+{
+    QMenu *menu = main.PluginMenus()->Menu(TPluginMenus::mkExplorers);
+    QList<QAction *> items;
+    for (QAction *item : menu->actions())
+        if (!item->isSeparator())
+            items << item;
+    if (entry >= items.size())
+        return nullptr;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    items.at(entry)->trigger();
+    QCoreApplication::processEvents();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (!before.contains(window) && window->isVisible() && !qobject_cast<QMenu *>(window))
+            return window;
+    return nullptr;
 }
 
 } // namespace
@@ -316,14 +660,6 @@ private slots:
         LanguageRig rig({{QStringLiteral("English.xml"), readFile(programLanguage(QStringLiteral("English.xml")))},
                          {QStringLiteral("French.xml"), readFile(programLanguage(QStringLiteral("French.xml")))}});
         const QMap<QString, QString> english = captions(*rig.window);
-        for (const QString &file : {QStringLiteral("English.xml"), QStringLiteral("French.xml")}) {
-            XmlDocument doc;
-            QVERIFY(doc.loadFromFile(programLanguage(file)));
-            const XmlElement *element = doc.root()->child(QStringLiteral("foMain"));
-            QVERIFY2(element, qPrintable(file));
-            for (const XmlElement *item : element->children())
-                QVERIFY2(english.contains(item->name()), qPrintable(file + QLatin1Char(' ') + item->name()));
-        }
 
         QVERIFY(rig.window->SetLanguage(QStringLiteral("French")));
         QCOMPARE(rig.fileTitle(), QStringLiteral("&Fichier"));
@@ -355,7 +691,269 @@ private slots:
         QCOMPARE(rig.fileTitle(), QStringLiteral("&Fichier"));
         QCOMPARE(rig.window->OutlookBar()->Buttons(TfoMain::grpMain)->Caption(), QStringLiteral("Principal"));
     }
+
+    // The program's own flags: one for each language it ships, shown in
+    // the menu, their frame's corner see-through.
+    void shippedLanguagesHaveTheirFlags()
+    {
+        LanguageRig rig({{QStringLiteral("English.xml"), readFile(programLanguage(QStringLiteral("English.xml")))},
+                         {QStringLiteral("French.xml"), readFile(programLanguage(QStringLiteral("French.xml")))},
+                         {QStringLiteral("Icons.xml"), readFile(programLanguage(QStringLiteral("Icons.xml")))}});
+        QCOMPARE(rig.window->LanguageMenu()->FlagNames(), QStringList({"english", "french"}));
+        const QList<QAction *> items = rig.languages()->actions();
+        QCOMPARE(items.size(), 2);
+        for (QAction *item : items)
+            QVERIFY2(!item->icon().isNull(), qPrintable(item->text()));
+        auto *flags = rig.window->findChild<TImageList *>(QStringLiteral("FlagImages"));
+        for (int i = 0; i < flags->Count(); ++i) {
+            const QImage flag = flags->Image(i);
+            QCOMPARE(flag.size(), QSize(16, 16));
+            QCOMPARE(qAlpha(flag.pixel(0, 0)), 0);
+            QCOMPARE(qAlpha(flag.pixel(8, 8)), 255);
+        }
+    }
+
+    // Every text a language file sets in English, French sets too, and the
+    // other way round: a key only French had would stay French after a
+    // change back to English.
+    void languageFilesHoldTheSameKeys_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("program") << "";
+        QTest::newRow("news explorer") << "_nntpex";
+        QTest::newRow("FTP explorer") << "_ftpex";
+        QTest::newRow("web explorer") << "_httpex";
+    }
+    void languageFilesHoldTheSameKeys()
+    {
+        QFETCH(QString, suffix);
+        const QStringList english = languageKeys(programLanguage(QStringLiteral("English") + suffix + QStringLiteral(".xml")));
+        const QStringList french = languageKeys(programLanguage(QStringLiteral("French") + suffix + QStringLiteral(".xml")));
+        QVERIFY(!english.isEmpty());
+        QStringList missing;
+        for (const QString &key : english) {
+            if (!french.contains(key))
+                missing.append(QStringLiteral("not in French: ") + key);
+        }
+        for (const QString &key : french) {
+            if (!english.contains(key))
+                missing.append(QStringLiteral("not in English: ") + key);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+    }
+    // Every window of the program and of the explorers, each page of it in
+    // turn: in French no text stays English (beyond names and words the two
+    // languages share); windows open while the language changes take it at
+    // once, and English brings their texts back. SIVANO_SHOTS names a folder
+    // for a picture of every French page.
+    void everyWindowInFrench()
+    {
+        QMap<QString, QByteArray> files;
+        for (const char *language : {"English", "French"})
+            for (const char *suffix : {"", "_ftpex", "_nntpex", "_httpex", "_tips"}) {
+                const QString name = QLatin1String(language) + QLatin1String(suffix) + QLatin1String(".xml");
+                files.insert(name, readFile(programLanguage(name)));
+            }
+        files.insert(QStringLiteral("Icons.xml"), readFile(programLanguage(QStringLiteral("Icons.xml"))));
+        LanguageRig rig(files, QStringLiteral("<Language>English</Language>"),
+                        {QStringLiteral("FileRover.so"), QStringLiteral("NewsRover.so"), QStringLiteral("WebRover.so")});
+        rig.window->show();
+        // The program's messages in English, whatever earlier tests chose.
+        QVERIFY(rig.window->SetLanguage(QStringLiteral("English")));
+        const QString shots = qEnvironmentVariable("SIVANO_SHOTS");
+        if (!shots.isEmpty())
+            QDir().mkpath(shots);
+
+        // Projects of each kind for the properties window.
+        auto project = [](TSProject *made, int kind) {
+            if (kind == 0)
+                made->StartPoints->AddWeb()->Address = QStringLiteral("http://example.com/");
+            else if (kind == 1)
+                made->StartPoints->AddFtp()->Address = QStringLiteral("ftp://example.com/pub/");
+            else
+                made->StartPoints->AddNntp()->Address = QStringLiteral("news://news.example.com/alt.test");
+            return made;
+        };
+        TSProject *web = project(Sucker->Projects->AddWeb(), 0);
+        TSProject *ftp = project(Sucker->Projects->AddFtp(), 1);
+        TSProject *news = project(Sucker->Projects->AddNntp(), 2);
+        auto properties = [](TSProject *of) {
+            return [of]() -> QWidget * {
+                auto *window = new TfoProjectProperties;
+                window->SetProject(of);
+                return window;
+            };
+        };
+        TfoMain &main = *rig.window;
+        const QList<WalkedWindow> windows = {
+            {QStringLiteral("AddAgain"), [] { return new TfoAddAgain; }},
+            {QStringLiteral("AddDownload"), [] { return new TfoAddDownload; }},
+            {QStringLiteral("AddFilter"), [] { return new TfoAddFilter; }},
+            {QStringLiteral("AddPopup"), [] { return new TfoAddPopup; }},
+            {QStringLiteral("AddSpam"), [] { return new TfoAddSpam; }},
+            {QStringLiteral("AddUrls"), [] { return new TfoAddUrls; }},
+            {QStringLiteral("ChooseExtensions"), [] { return new TfoChooseExtensions({QStringLiteral("zip"), QStringLiteral("png")}); }},
+            {QStringLiteral("Categories"), [] { return new TfoCategories; }},
+            {QStringLiteral("Hint"), [] { return new TfoHint; }},
+            {QStringLiteral("NewJob"), [] { return new TfoNewJob(nullptr, QStringLiteral("http://example.com/start.html")); }},
+            {QStringLiteral("ProjectOpen"), [] { return new TfoProjectOpen; }},
+            {QStringLiteral("MaxDownloads"), [] { return new TfoMaxDownloads; }},
+            {QStringLiteral("PropertiesWeb"), properties(web)},
+            {QStringLiteral("PropertiesFtp"), properties(ftp)},
+            {QStringLiteral("PropertiesNews"), properties(news)},
+            {QStringLiteral("FtpTerminate"), [] { return new TfoFtpTerminate; }},
+            {QStringLiteral("NntpTerminate"), [] { return new TfoNntpTerminate; }},
+            {QStringLiteral("ProjectTerminate"), [] { return new TfoProjectTerminate; }},
+            {QStringLiteral("Resume"), [] { return new TfoResume; }},
+            {QStringLiteral("Scheduler"), [] { return new TfoScheduler; }},
+            {QStringLiteral("Stats"), [] { return new TfoStats; }},
+            {QStringLiteral("Tips"), [] { return new TfoTips; }},
+            {QStringLiteral("Options"), [] { return new TfoOptions; }},
+            {QStringLiteral("Progress"), [] { return new TfoProgress; }},
+            {QStringLiteral("Explorer1"), [&main] { return openExplorer(main, 0); }},
+            {QStringLiteral("Explorer2"), [&main] { return openExplorer(main, 1); }},
+            {QStringLiteral("Explorer3"), [&main] { return openExplorer(main, 2); }},
+        };
+
+        // In English, kept open.
+        QList<QPointer<QWidget>> open;
+        QList<ShownTexts> english;
+        for (const WalkedWindow &walked : windows) {
+            QWidget *window = walked.Open();
+            QVERIFY2(window, qPrintable(walked.Label));
+            window->show();
+            open << window;
+            english << walkWindow(window);
+        }
+        // The explorers' dialogs, translated as they open.
+        const QStringList dialogs = {QStringLiteral("actConnect"), QStringLiteral("actFavoritesAdd"),
+                                     QStringLiteral("actFavoritesOrg"), QStringLiteral("actGetGroup")};
+        auto walkDialogs = [&](QWidget *explorer, const QString &label, const QString &folder) {
+            QMap<QString, ShownTexts> walked;
+            // Adding a favourite needs an address to add.
+            if (auto *address = explorer->findChild<QComboBox *>(QStringLiteral("PathBox")))
+                address->setEditText(QStringLiteral("ftp://example.com/pub/"));
+            for (const QString &action : dialogs) {
+                const ShownTexts texts = walkDialog(explorer, action, folder, label + QLatin1Char('-') + action);
+                if (!texts.isEmpty())
+                    walked.insert(label + QLatin1Char('-') + action, texts);
+            }
+            return walked;
+        };
+        QMap<QString, ShownTexts> dialogsEnglish;
+        for (int i = 0; i < windows.size(); ++i)
+            if (windows.at(i).Label.startsWith(QLatin1String("Explorer")))
+                dialogsEnglish.insert(walkDialogs(open.at(i), windows.at(i).Label, QString()));
+        const ShownTexts mainEnglish = walkWindow(&main);
+
+        // French: the open windows change; new ones open in French.
+        QVERIFY(main.SetLanguage(QStringLiteral("French")));
+        QList<ShownTexts> live;
+        QList<ShownTexts> french;
+        QMap<QString, ShownTexts> dialogsFrench;
+        for (int i = 0; i < windows.size(); ++i) {
+            QVERIFY2(open.at(i), qPrintable(windows.at(i).Label));
+            live << walkWindow(open.at(i));
+            QPointer<QWidget> fresh = windows.at(i).Open();
+            QVERIFY2(fresh, qPrintable(windows.at(i).Label));
+            fresh->show();
+            const QString label = windows.at(i).Label.startsWith(QLatin1String("Explorer")) ? fresh->objectName()
+                                                                                              : windows.at(i).Label;
+            french << walkWindow(fresh, shots, label);
+            if (windows.at(i).Label.startsWith(QLatin1String("Explorer")))
+                dialogsFrench.insert(walkDialogs(fresh, windows.at(i).Label, shots));
+            delete fresh.data();
+        }
+        const ShownTexts mainFrench = walkWindow(&main, shots, QStringLiteral("Main"));
+        if (!shots.isEmpty()) {
+            // The language menu as it opens, with its flags.
+            QMenu *languages = main.Menu(QStringLiteral("mnuLanguage"));
+            languages->popup(main.mapToGlobal(QPoint(0, 0)));
+            QCoreApplication::processEvents();
+            languages->grab().save(QDir(shots).filePath(QStringLiteral("Main-mnuLanguage.png")));
+            languages->hide();
+        }
+
+        // English again.
+        QVERIFY(main.SetLanguage(QStringLiteral("English")));
+        QList<ShownTexts> back;
+        for (const QPointer<QWidget> &window : std::as_const(open))
+            back << walkWindow(window);
+        const ShownTexts mainBack = walkWindow(&main);
+
+        // Captions say what the program does here, not on another system.
+        // The user-agent names are what is sent to servers, as they stand;
+        // the browser hook names the browser family it registers for, which
+        // has no counterpart here to name instead.
+        static const QRegularExpression otherSystem(QStringLiteral("Internet Explorer|with Windows|Explorer only"));
+        static const QRegularExpression namedOnPurpose(QStringLiteral("/UserAgent:item|/MonitorExplorer:"));
+        QStringList otherSystems;
+        auto lookForOtherSystems = [&](const QString &label, const ShownTexts &texts) {
+            for (auto it = texts.begin(); it != texts.end(); ++it)
+                if (!it.key().contains(namedOnPurpose) && it.value().contains(otherSystem))
+                    otherSystems << label + QLatin1Char(' ') + it.key() + QLatin1String(": ") + it.value();
+        };
+        for (int i = 0; i < windows.size(); ++i)
+            lookForOtherSystems(windows.at(i).Label, english.at(i));
+        lookForOtherSystems(QStringLiteral("Main"), mainEnglish);
+
+        QStringList untranslated;
+        QStringList stayed;
+        QStringList notBack;
+        auto compare = [&](const QString &label, const ShownTexts &en, const ShownTexts &fr, const ShownTexts &switched,
+                           const ShownTexts &restored) {
+            for (auto it = fr.begin(); it != fr.end(); ++it) {
+                const QString key = label + QLatin1Char(' ') + it.key() + QLatin1String(": ");
+                if (!en.contains(it.key()))
+                    continue;
+                if (en.value(it.key()) == it.value()) {
+                    if (!sameInFrench(it.value()))
+                        untranslated << key + it.value();
+                    continue;
+                }
+                if (switched.value(it.key()) != it.value())
+                    stayed << key + switched.value(it.key()) + QLatin1String(" (new window: ") + it.value() + QLatin1Char(')');
+                if (restored.value(it.key()) != en.value(it.key()))
+                    notBack << key + restored.value(it.key()) + QLatin1String(" (was: ") + en.value(it.key()) + QLatin1Char(')');
+            }
+        };
+        for (int i = 0; i < windows.size(); ++i)
+            compare(windows.at(i).Label, english.at(i), french.at(i), live.at(i), back.at(i));
+        compare(QStringLiteral("Main"), mainEnglish, mainFrench, mainFrench, mainBack);
+        // A dialog lives while it is used: what it shows in French is all.
+        QVERIFY2(dialogsEnglish.size() >= 2, qPrintable(dialogsEnglish.keys().join(QLatin1Char(' '))));
+        QCOMPARE(dialogsFrench.keys(), dialogsEnglish.keys());
+        for (auto it = dialogsFrench.begin(); it != dialogsFrench.end(); ++it)
+            compare(it.key(), dialogsEnglish.value(it.key()), it.value(), it.value(), dialogsEnglish.value(it.key()));
+        for (const QPointer<QWidget> &window : std::as_const(open))
+            delete window.data();
+
+        // A failure message is cut short: each finding on a line of its own.
+        const QList<std::pair<const char *, QStringList *>> findings = {
+            {"left in English", &untranslated}, {"not changed at once", &stayed}, {"not English again", &notBack},
+            {"names another system", &otherSystems}};
+        for (const auto &[what, lines] : findings)
+            for (const QString &line : std::as_const(*lines))
+                qWarning("%s: %s", what, qPrintable(line));
+        QVERIFY2(untranslated.isEmpty(), qPrintable(QString::number(untranslated.size()) + QLatin1String(" texts left in English")));
+        QVERIFY2(stayed.isEmpty(), qPrintable(QString::number(stayed.size()) + QLatin1String(" texts not changed at once")));
+        QVERIFY2(notBack.isEmpty(), qPrintable(QString::number(notBack.size()) + QLatin1String(" texts not English again")));
+        QVERIFY2(otherSystems.isEmpty(), qPrintable(otherSystems.join(QLatin1Char('\n'))));
+    }
 };
 
-QTEST_MAIN(TestLanguageMenu)
+// On an Xvfb of its own when there is one, so that the windows are drawn
+// by X as the user sees them; offscreen otherwise.
+int main(int argc, char **argv)
+{
+    XvfbServer server;
+    if (!server.display().isEmpty()) {
+        qputenv("DISPLAY", server.display());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication app(argc, argv);
+    TestLanguageMenu test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_languagemenu.moc"

@@ -1,9 +1,12 @@
 #include "common/controllerscope.h"
 #include "common/fakedownload.h"
+#include "common/testserver.h"
 #include "base/xmldocument.h"
 #include "core/downloadevents.h"
 #include "core/engine/projects.h"
 #include "core/options.h"
+#include "core/services/updatecheck.h"
+#include "core/strings.h"
 #include "core/sucker.h"
 #include "ui/controls/outlookbar.h"
 #include "ui/forms/detailslist.h"
@@ -15,8 +18,10 @@
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -27,7 +32,8 @@ namespace {
 // given elements, and a main window over it.
 struct MainRig
 {
-    explicit MainRig(const QString &elements = QString(), bool create = true)
+    explicit MainRig(const QString &elements = QString(), bool create = true, const QStringList &builtPlugins = {})
+        : scope({}, builtPlugins)
     {
         writeOptions(elements);
         window = std::make_unique<TfoMain>();
@@ -317,6 +323,38 @@ private slots:
         // The first launch opens on the All list, the setting's default.
         QCOMPARE(rig.page(), QStringLiteral("AllSheet"));
         QCOMPARE(rig.window->OutlookBar()->SelectedItem(), 5);
+    }
+
+    // Check for Update while the update service does not answer: the check
+    // is not among the files the status bar counts, the service is asked
+    // once, the user hears that no answer came, and the day of the last
+    // check stays as it was.
+    void checkByHandSaysWhenNoAnswerCame()
+    {
+        QTemporaryDir site;
+        TestServer server;
+        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
+        const QString path = QStringLiteral("/hostile/stall/6");
+        MainRig rig(QStringLiteral("<Plugins><Update><Url>%1</Url></Update><DownHttp><MaxRetry>100</MaxRetry>"
+                                   "<TimeOut>2000</TimeOut></DownHttp></Plugins>")
+                        .arg(server.baseUrl(QStringLiteral("http")) + path),
+                    true, {QStringLiteral("HttpProtocol.so")});
+        rig.window->Action(TActionId::actCheckUpdate)->trigger();
+        QVERIFY(TAutoUpdaterNotifier::Current());
+        QCOMPARE(rig.scope->GetRemainingCount(), 0);
+        QCOMPARE(rig.scope->GetActiveCount(), 0);
+        // A second request meanwhile starts nothing more.
+        rig.window->Action(TActionId::actCheckUpdate)->trigger();
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.scope.Windows->Messages, QStringList{Strings::UpdateFailed}, 20000);
+        QCOMPARE(TAutoUpdaterNotifier::Current(), nullptr);
+        QTest::qWait(2000);
+        int asked = 0;
+        for (const QJsonObject &entry : server.serverLog())
+            asked += entry[QStringLiteral("path")].toString() == path ? 1 : 0;
+        QCOMPARE(asked, 1);
+        QCOMPARE(rig.scope->Options->GetInt(optLastUpdateCheck), 99999999);
+        QCOMPARE(rig.scope.Windows->Messages.size(), 1);
     }
 
     // A project that closes takes its open properties window along, before

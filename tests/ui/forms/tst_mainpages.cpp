@@ -1,6 +1,7 @@
 #include "common/controllerscope.h"
 #include "base/programfolder.h"
 #include "core/options.h"
+#include "core/strings.h"
 #include "ui/controls/pageview.h"
 #include "ui/forms/main.h"
 #include "ui/forms/mainpages.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,6 +19,8 @@
 #include <QTimer>
 
 #include <memory>
+
+#include "testpaths.h"
 
 namespace {
 
@@ -162,38 +166,46 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
-        QTest::newRow("English") << "English" << "download manager";
-        QTest::newRow("French") << "French" << "gestionnaire";
-        QTest::newRow("German") << "German" << "Page not found";
+        QTest::addColumn<bool>("addresses");
+        QTest::newRow("English") << "English" << "download manager" << true;
+        QTest::newRow("French") << "French" << "gestionnaire" << true;
+        QTest::newRow("German") << "German" << "Page not found" << false;
     }
     void aboutPageByLanguage()
     {
         QFETCH(QString, language);
         QFETCH(QString, text);
+        QFETCH(bool, addresses);
         PageView view;
         TMainPages(&view).ShowAbout(language);
-        QVERIFY2(view.toPlainText().contains(text), qPrintable(view.toPlainText()));
+        const QString shown = view.toPlainText();
+        QVERIFY2(shown.contains(text), qPrintable(shown));
+        // The maker's addresses are those the program was built with.
+        QCOMPARE(shown.contains(QString(Strings::SiteUrl)), addresses);
+        QCOMPARE(shown.contains(QString(Strings::SupportEmail)), addresses);
+        QVERIFY(!shown.contains(QLatin1String("%site%")));
     }
 
     void helpFileByLanguage_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("French") << "French" << ".fr.chm";
-        QTest::newRow("english") << "english" << ".en.chm";
-        QTest::newRow("German") << "German" << ".chm";
+        QTest::addColumn<QString>("page");
+        QTest::newRow("French") << "French" << "Help/fr/index.html";
+        QTest::newRow("english") << "english" << "Help/en/index.html";
+        QTest::newRow("German") << "German" << "Help/index.html";
     }
     void helpFileByLanguage()
     {
         QFETCH(QString, language);
-        QFETCH(QString, suffix);
+        QFETCH(QString, page);
         TempProgramFolder folder;
         RecordingOpener opener;
         PageView view;
         TMainPages(&view).OpenHelp(language);
         QCOMPARE(opener.Opened.size(), 1);
-        QCOMPARE(opener.Opened.first(),
-                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("tst_mainpages") + suffix)));
+        QCOMPARE(opener.Opened.first(), QUrl::fromLocalFile(folder.filePath(page)));
+        // The page ships with the program.
+        QVERIFY2(QFileInfo::exists(QStringLiteral(SIVANO_BIN_DIR "/") + page), qPrintable(page));
     }
 
     void onlyWebAndMailLinksReachTheDesktop()

@@ -6,12 +6,18 @@
 #include "ui/forms/downtraypopup.h"
 #include "ui/forms/main.h"
 #include "ui/forms/mainstatus.h"
+#include "ui/forms/maxdownloads.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -77,6 +83,34 @@ private slots:
         QCOMPARE(TMainStatus::SizePanelWidth(0), 60);
     }
 
+    // The speed and files panels show their whole text: they widen for a
+    // text that needs it (a longer language here) and do not narrow again,
+    // so the panels after them stay put.
+    void speedAndFilesPanelsShowTheirText()
+    {
+        StatusRig rig;
+        QLabel *speed = rig.window.findChild<QLabel *>(QStringLiteral("StatusSpeedPanel"));
+        QLabel *files = rig.window.findChild<QLabel *>(QStringLiteral("StatusFilesPanel"));
+        QVERIFY(speed && files);
+        rig.status()->Refresh();
+        QCOMPARE(speed->minimumWidth(), 90);
+        QCOMPARE(files->minimumWidth(), 85);
+
+        const QString savedSpeed = Strings::StatusSpeed;
+        const QString savedFiles = Strings::StatusFiles;
+        Strings::StatusSpeed = QStringLiteral("Vitesse de réception actuelle : %s");
+        Strings::StatusFiles = QStringLiteral("Fichiers restant à télécharger : %d");
+        rig.status()->Refresh();
+        Strings::StatusSpeed = savedSpeed;
+        Strings::StatusFiles = savedFiles;
+        for (QLabel *panel : {speed, files})
+            QVERIFY2(panel->minimumWidth() > panel->fontMetrics().horizontalAdvance(panel->text()),
+                     qPrintable(panel->text()));
+        const int wide = speed->minimumWidth();
+        rig.status()->Refresh();
+        QCOMPARE(speed->minimumWidth(), wide);
+    }
+
     void trayHintSingularAndPlural()
     {
         const QString one = TMainStatus::TrayHintText(1, QStringLiteral("5 k"));
@@ -124,6 +158,50 @@ private slots:
             QCOMPARE(o.GetInt(optMiscMaxDown), stored);
         if (kind == TMainStatus::kHttp)
             QCOMPARE(o.GetSectionInt(QStringLiteral("DownHttp"), QStringLiteral("MaxDownloads"), 0), stored);
+    }
+
+    // "Other..." in its window: a number typed beyond 1..20 becomes the
+    // nearest bound, never its first digits; letters are refused.
+    void otherWindowTyping_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");  // else OK is clicked without leaving the box
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("25, Enter") << "25" << true << qint64(20);
+        QTest::newRow("25, OK") << "25" << false << qint64(20);
+        QTest::newRow("250") << "250" << true << qint64(20);
+        QTest::newRow("0") << "0" << false << qint64(1);
+        QTest::newRow("in range") << "12" << false << qint64(12);
+        QTest::newRow("letters refused") << "x9" << true << qint64(9);
+    }
+    void otherWindowTyping()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(qint64, stored);
+        StatusRig rig;
+        rig.scope->Options->SetMaxDownloadsHttp(7);
+        bool answered = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *window = qobject_cast<TfoMaxDownloads *>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            QSpinBox *spin = window->DownSpin();
+            QCOMPARE(spin->value(), 7);
+            spin->selectAll();
+            QTest::keyClicks(spin, typed);
+            if (enter)
+                QTest::keyClick(spin, Qt::Key_Return);
+            else
+                window->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            answered = !window->isVisible();
+        });
+        QMenu *menu = rig.status()->MaxMenu(TMainStatus::kHttp);
+        for (QAction *a : menu->actions())
+            if (a->isCheckable() && a->data().toInt() == 0)
+                a->trigger();
+        QVERIFY(answered);
+        QCOMPARE(TMainStatus::MaxDownloads(TMainStatus::kHttp), stored);
     }
 
     void openingASubmenuChecksTheCurrentValue()

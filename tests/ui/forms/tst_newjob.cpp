@@ -8,12 +8,14 @@
 #include "ui/forms/newjob.h"
 #include "ui_newjob.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -326,6 +328,44 @@ private slots:
         QCOMPARE(wizard->ui->TitleLabel->text(), Strings::NewChoose);
     }
 
+    // Alt+N belongs to Next on every page: a caption on a page that took the
+    // same letter would only move the focus between the two.
+    void nextKey()
+    {
+        Rig rig;
+        TfoNewJob *wizard = rig.open(QStringLiteral("http://www.example.com/"));
+        const QKeySequence altN(Qt::ALT | Qt::Key_N);
+        QCOMPARE(QKeySequence::mnemonic(wizard->ui->NextButton->text()), altN);
+        for (int page = 0; page < wizard->ui->Pages->count(); ++page) {
+            QWidget *shown = wizard->ui->Pages->widget(page);
+            QStringList taken;
+            for (QAbstractButton *button : shown->findChildren<QAbstractButton *>())
+                if (QKeySequence::mnemonic(button->text()) == altN)
+                    taken.append(button->objectName());
+            for (QLabel *label : shown->findChildren<QLabel *>())
+                if (label->buddy() && QKeySequence::mnemonic(label->text()) == altN)
+                    taken.append(label->objectName());
+            QVERIFY2(taken.isEmpty(), qPrintable(shown->objectName() + QStringLiteral(": ") + taken.join(u' ')));
+        }
+
+        // Pressed as a user would (the button shows its press before it
+        // acts): the first page goes on to the single download, the web
+        // site's second page to its third.
+        wizard->show();
+        QVERIFY(QTest::qWaitForWindowActive(wizard));
+        QTest::keyClick(wizard, Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(wizard->CurrentPage(), TfoNewJob::pgDown);
+        wizard->PreviousButtonClick();
+        wizard->ui->ChooseSite->setChecked(true);
+        QTest::keyClick(wizard, Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(wizard->CurrentPage(), TfoNewJob::pgSite);
+        QTest::keyClick(wizard, Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(wizard->CurrentPage(), TfoNewJob::pgSite2);
+        QTest::keyClick(wizard, Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(wizard->CurrentPage(), TfoNewJob::pgSite3);
+        QVERIFY(rig.windows().Messages.isEmpty());
+    }
+
     // The project file box: on the last page preset with the kind's folder
     // and name; where the limits end a project without local copy, bare.
     void projectFileBox()
@@ -383,7 +423,13 @@ private slots:
         wizard->NextButtonClick();
         QCOMPARE(rig.windows().Messages.last(), Strings::NewErrorDir);
         QCOMPARE(wizard->CurrentPage(), TfoNewJob::pgSite3);
-        QCOMPARE(rig.windows().Beeps, 3);
+        // A folder where no file can be made is refused too.
+        wizard->ui->AddPrjDirectory->setText(QStringLiteral("/proc/no-such-folder/site"));
+        wizard->NextButtonClick();
+        QCOMPARE(rig.windows().Messages.last(),
+                 Strings::formatText(Strings::ErrorFolder, {QStringLiteral("/proc/no-such-folder/site")}));
+        QCOMPARE(wizard->CurrentPage(), TfoNewJob::pgSite3);
+        QCOMPARE(rig.windows().Beeps, 4);
 
         TfoNewJob *ftp = rig.open(QStringLiteral("ftp://ftp.example.com/"));
         ftp->QuickStart(TfoNewJob::jkFtp);

@@ -108,7 +108,7 @@ QString field(const TSProject *project, const QString &name)
 struct Rig
 {
     Rig()
-        : Scope({QStringLiteral("fakehttp"), QStringLiteral("fakeftp")})
+        : Scope({QStringLiteral("fakehttp"), QStringLiteral("fakeftp"), QStringLiteral("fakenews")})
     {
         Downloads = Scope.Folder.path() + QStringLiteral("/Downloads/");
         Scope->Options->SetStr(optDownloadDir, Downloads);

@@ -17,8 +17,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -190,6 +193,44 @@ private slots:
         QCOMPARE(again.size(), QSize(600, 500));
     }
 
+    // Shown with no size stored, or with the small size of earlier versions,
+    // the dialog shows every page whole: no scroll bars over a page.
+    void opensShowingEveryPage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("none stored") << 0 << 0;
+        QTest::newRow("old default stored") << TfoOptions::MinWidth << TfoOptions::MinHeight;
+    }
+    void opensShowingEveryPage()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Rig rig;
+        rig.options().SetInt(optOptionsWidth, width);
+        rig.options().SetInt(optOptionsHeight, height);
+        TfoOptions *dialog = rig.open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *scroll = rig.child<QScrollArea>("PageScroll");
+        for (int node = 0; node < TfoOptions::NodeCount; ++node) {
+            const QString page = TfoOptions::PageNameOf(node);
+            if (page.isEmpty())
+                continue;
+            QVERIFY(dialog->SelectPage(page));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QVERIFY2(!scroll->horizontalScrollBar()->isVisible() && !scroll->verticalScrollBar()->isVisible(),
+                     qPrintable(page));
+        }
+        // A size the user made larger stays.
+        dialog->resize(dialog->width() + 40, dialog->height() + 30);
+        const QSize larger = dialog->size();
+        delete dialog;
+        TfoOptions again;
+        again.show();
+        QCOMPARE(again.size(), larger);
+    }
+
     void selectPage()
     {
         Rig rig;
@@ -310,6 +351,30 @@ private slots:
         QVERIFY(!folder->isEnabled());
         rig.Dialog->WriteSettings();
         QVERIFY(rig.options().GetBool(optRememberDir));
+    }
+
+    // OK refuses a typed folder that can be neither made nor written, says
+    // why on the page, and takes one that can be made.
+    void downloadFolderMustTakeFiles()
+    {
+        Rig rig;
+        QTemporaryDir home;
+        rig.options().SetStr(optDownloadDir, home.path());
+        rig.open();
+        rig.Dialog->SelectPage(QStringLiteral("hints"));
+        auto *folder = rig.child<TPathEdit>("DownloadDirectory");
+        folder->setText(QStringLiteral("/proc/no-such-folder/files"));
+        rig.child<QPushButton>("OkButton")->click();
+        QCOMPARE(rig.Dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(rig.Windows->Messages, QStringList(Strings::formatText(Strings::ErrorFolder, {folder->text()})));
+        QCOMPARE(rig.Dialog->ActivePageName(), QStringLiteral("DOWNLOADS"));
+        QCOMPARE(rig.options().GetStr(optDownloadDir), home.path());
+
+        folder->setText(home.filePath(QStringLiteral("made/later")));
+        rig.child<QPushButton>("OkButton")->click();
+        QCOMPARE(rig.Dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(rig.Windows->Messages.size(), 1);
+        QCOMPARE(rig.options().GetDir(optDownloadDir), home.filePath(QStringLiteral("made/later/")));
     }
 
     void monitorLists()

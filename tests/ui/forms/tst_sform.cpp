@@ -3,15 +3,22 @@
 #include "core/options.h"
 #include "core/sivano.h"
 #include "core/strings.h"
+#include "ui/chooser.h"
+#include "ui/forms/addurls.h"
+#include "ui/forms/maxdownloads.h"
 #include "ui/forms/openforms.h"
 #include "ui/forms/sform.h"
 #include "ui/forms/windowsmenu.h"
 #include "ui/uiwindowservices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -195,6 +202,38 @@ private slots:
         first->hide();
         menu.actions().at(2)->trigger();
         QVERIFY(!first->isVisible());
+    }
+
+    // Small windows open wide enough for their title and a title bar's
+    // buttons: the count of downloads, the choice of extensions and the
+    // input box that asks for a name.
+    void smallWindowsShowTheirWholeTitle()
+    {
+        ControllerScope scope;
+        QFont bold = QGuiApplication::font();
+        bold.setBold(true);
+        const auto roomy = [&bold](const QWidget *window) {
+            return window->width() >= QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 100;
+        };
+        TfoMaxDownloads count;
+        TfoChooseExtensions extensions({QStringLiteral("zip")});
+        for (QWidget *window : std::initializer_list<QWidget *>{&count, &extensions}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY2(roomy(window), qPrintable(window->windowTitle()));
+        }
+
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            seen = box && box->windowTitle() == QStringLiteral("Name") && roomy(box);
+            if (box)
+                box->close();
+        });
+        QString name;
+        QVERIFY(!Chooser::current().inputText(nullptr, QStringLiteral("Name"), QStringLiteral("Enter a Category Name"),
+                                              &name));
+        QVERIFY(seen);
     }
 
     void pluginWindowsJoinThroughTheHostInterface()
