@@ -3,7 +3,6 @@
 #include "base/filesafety.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
@@ -748,14 +747,6 @@ QString RelativePath(const QString &fromFile, const QString &toFile)
     result += target;
     result.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return result;
-}
-
-bool OpenFolder(const QString &folder)
-{
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 namespace {

@@ -120,9 +120,6 @@ void SetPriorityNames(const std::array<const QString *, 6> &names);
 
 // The relative address from one saved file to another, with "/" separators.
 QString RelativePath(const QString &fromFile, const QString &toFile);
-// Opens the folder in the desktop's file manager; false when it is no folder
-// or the desktop refused.
-bool OpenFolder(const QString &folder);
 
 // Below this many free bytes the download disk counts as full.
 constexpr qint64 MinFreeDiskSpace = 10485760;

@@ -1,5 +1,7 @@
 #include "contract/downloadtexts.h"
 
+#include "contract/notifier.h"
+
 #include <QFileInfo>
 
 TDownloadTexts::TDownloadTexts()
@@ -13,6 +15,14 @@ TDownloadTexts::TDownloadTexts()
     m_strings.add(QStringLiteral("DownFailChanged"), &FailChanged);
     m_strings.add(QStringLiteral("DownFailOther"), &FailOther);
     m_strings.add(QStringLiteral("DownNotNewer"), &NotNewer);
+    m_strings.add(QStringLiteral("DownStateWaiting"), &StateWaiting);
+    m_strings.add(QStringLiteral("DownStateRunning"), &StateRunning);
+    m_strings.add(QStringLiteral("DownStatePaused"), &StatePaused);
+    m_strings.add(QStringLiteral("DownStateDone"), &StateDone);
+    m_strings.add(QStringLiteral("DownStateStopped"), &StateStopped);
+    m_strings.add(QStringLiteral("DownStateFailed"), &StateFailed);
+    m_strings.add(QStringLiteral("DownPartReceived"), &PartReceived);
+    m_strings.add(QStringLiteral("DownPartMissing"), &PartMissing);
 }
 
 bool TDownloadTexts::SetLanguage(const QString &language, QString *error)
@@ -20,7 +30,30 @@ bool TDownloadTexts::SetLanguage(const QString &language, QString *error)
     const QString file = TranslatorStrings::languageFile(language);
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return true;
-    return m_strings.loadFromFile(file, error);
+    if (!m_strings.loadFromFile(file, error))
+        return false;
+    m_languageFile = file;
+    return true;
+}
+
+QString TDownloadTexts::StatusName(quint8 status) const
+{
+    switch (status) {
+    case dsWaiting:
+        return StateWaiting;
+    case dsRunning:
+        return StateRunning;
+    case dsPaused:
+        return StatePaused;
+    case dsDone:
+        return StateDone;
+    case dsStopped:
+        return StateStopped;
+    case dsFailed:
+        return StateFailed;
+    default:
+        return QString::number(status);
+    }
 }
 
 QString TDownloadTexts::Fill(const QString &text, const QString &detail)

@@ -22,11 +22,24 @@ public:
     QString FailChanged = QStringLiteral("The file changed on the server: %s");
     QString FailOther = QStringLiteral("The download failed: %s");
     QString NotNewer = QStringLiteral("The file on the server is not newer: %s");
+    // A download's status and the parts of its file, in its properties.
+    QString StateWaiting = QStringLiteral("Waiting");
+    QString StateRunning = QStringLiteral("Running");
+    QString StatePaused = QStringLiteral("Paused");
+    QString StateDone = QStringLiteral("Finished");
+    QString StateStopped = QStringLiteral("Stopped");
+    QString StateFailed = QStringLiteral("Failed");
+    QString PartReceived = QStringLiteral("Received");
+    QString PartMissing = QStringLiteral("Missing");
 
     // Reads the texts of a language from its file in the program folder; a
     // file or key that is missing keeps the text in use. False when the
     // file cannot be read.
     bool SetLanguage(const QString &language, QString *error = nullptr);
+    // The language file in use; empty for the built-in English.
+    const QString &LanguageFile() const { return m_languageFile; }
+    // The name of a download status.
+    QString StatusName(quint8 status) const;
 
     // text with its "%s" replaced by detail.
     static QString Fill(const QString &text, const QString &detail);
@@ -36,4 +49,5 @@ public:
 
 private:
     TranslatorStrings m_strings;
+    QString m_languageFile;
 };

@@ -102,4 +102,9 @@ public:
     // Rebuilds the absolute address of Link, relative to the page Base, in
     // the caller's own text, whatever its length.
     virtual void UrlReconstructInPlace(const QString &Base, QString &Link) = 0;                        // 47
+
+    // Hands a file, a folder, or a web or mail address to the program's
+    // desktop opener, which never starts a program or a script and tells
+    // the user when nothing could open it.
+    virtual void OpenDocument(const QString &Target) = 0;                                             // 48
 };

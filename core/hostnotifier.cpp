@@ -2,7 +2,7 @@
 
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
-#include "core/downloadtrayicon.h"
+#include "core/downloadtrayiconinterface.h"
 #include "core/engine/history.h"
 #include "core/options.h"
 #include "base/programfolder.h"
@@ -111,10 +111,10 @@ void TSHostNotifier::showTrayIcon(bool running)
         TrayIcon = m_controller->Windows->createDownloadTrayIcon(Job);
         TrayIcon->setHint(DisplayName(Job));
         TPluginDownload *download = Job;
-        TrayIcon->setOnClick([download](DownloadTrayIcon::Button button) {
+        TrayIcon->setOnClick([download](DownloadTrayIconInterface::Button button) {
             // The right button opens the menu, which the icon binds to the
             // download itself.
-            if (button == DownloadTrayIcon::LeftButton)
+            if (button == DownloadTrayIconInterface::LeftButton)
                 download->ShowProperties();
         });
         LastIcon.clear();

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class DownloadTrayIcon;
+class DownloadTrayIconInterface;
 class TSucker;
 
 // Follows one download the controller made or took over (single downloads,
@@ -21,7 +21,7 @@ public:
     ~TSHostNotifier() override;
 
     // Shown while the download runs with the setting ShowDownloadsTray on.
-    std::unique_ptr<DownloadTrayIcon> TrayIcon;
+    std::unique_ptr<DownloadTrayIconInterface> TrayIcon;
     // The image resource or skin file last shown in TrayIcon.
     QString LastIcon;
 

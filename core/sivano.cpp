@@ -426,6 +426,15 @@ void TSivano::UrlReconstructInPlace(const QString &Base, QString &Link)
     guarded("UrlReconstructInPlace", [&] { Link = TSUtils::UrlReconstruct(Base, Link); });
 }
 
+// Plug-ins open what they show through the program's one opener.
+void TSivano::OpenDocument(const QString &Target)
+{
+    guarded("OpenDocument", [&] {
+        if (Sucker)
+            Sucker->Windows->openDocument(Target);
+    });
+}
+
 // --- History, speed, statistics ----------------------------------------------
 
 void TSivano::AddToHistory(const TShortText &FileName, const TShortText &Url)

@@ -68,6 +68,7 @@ public:
     void LoadProject(const TShortText &FileName) override;
     void AddStat(quint8 Kind, qint32 Value) override;
     void UrlReconstructInPlace(const QString &Base, QString &Link) override;
+    void OpenDocument(const QString &Target) override;
 
     // The record a plug-in receives for a project or a history item; the
     // item's category is passed by name ('' for none). 64-bit counts are

@@ -217,6 +217,9 @@ class TranslatorStrings;
     S(PatternTooWide, "A rule made only of * would match everything. Please keep at least one other character.") \
     S(OpenFolderFailed, "The folder %path% could not be opened.") \
     S(UpdateFailed, "Sivano could not get an answer from the update service. Please check your connection and try again later.") \
+    S(OpenFileMissing, "%path% is not there any more.") \
+    S(OpenFileRefused, "%path% is a program or a script: Sivano does not start it.") \
+    S(OpenFileFailed, "No program could open %path%.") \
     S(ErrorLanguage, "The language %s could not be read; the program stays in the language it was.\r\n\r\n%s")
 
 namespace Strings {

@@ -3,7 +3,8 @@
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
 #include "contract/records.h"
-#include "core/adddownloaddialog.h"
+#include "core/adddownloaddialoginterface.h"
+#include "core/headlesswindows.h"
 #include "base/commatext.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
@@ -90,7 +91,7 @@ TSucker::TSucker()
     // Exceptions reach AppException through the application object, which
     // catches what escapes an event handler.
     Sounds = std::make_unique<XmlElement>(QStringLiteral("Sounds"));
-    Windows = std::make_unique<WindowServices>();
+    Windows = std::make_unique<HeadlessWindows>();
     WavePlayer = SoundPlayer::createDefault();
     ScrollLock = ScrollLockKey::createDefault();
     Desktop = std::make_unique<XcbDesktop>();
@@ -681,9 +682,18 @@ void TSucker::RegisterFileType()
     TSUtils::RegisterExtension(QStringLiteral("sivano"), QStringLiteral("Sivano"), program, QStringLiteral(".spf"));
 }
 
+void TSucker::OpenProject(const QString &fileName, bool fromOutside)
+{
+    if (!fileName.isEmpty() && Projects->Reopen(fileName, fromOutside))
+        StartDownloads();
+}
+
 void TSucker::SetWindowServices(std::unique_ptr<WindowServices> services)
 {
-    Windows = services ? std::move(services) : std::make_unique<WindowServices>();
+    if (services)
+        Windows = std::move(services);
+    else
+        Windows = std::make_unique<HeadlessWindows>();
 }
 
 void TSucker::SetTrayPopup(QObject *Menu)
@@ -745,7 +755,8 @@ void TSucker::PopupKilled()
 
 void TSucker::TrayBalloonClick()
 {
-    if (!LastFile.isEmpty() && QFileInfo::exists(LastFile))
+    // A file moved or deleted since is told to the user by the windows.
+    if (!LastFile.isEmpty())
         Windows->openDocument(LastFile);
 }
 
@@ -1077,7 +1088,7 @@ TPluginDownload *TSucker::AddDownloadPrompt(const QString &Url, const QString &R
         single.AutoExecute = this->Options->GetBool(optDownAutoExecute);
         Options = &single;
     }
-    int answer = AddDownloadDialog::Ok;
+    int answer = AddDownloadDialogInterface::Ok;
     QString dialogReferer;
     if (Options->Remember) {
         // An answer without a file keeps to the download folder, never the
@@ -1086,7 +1097,7 @@ TPluginDownload *TSucker::AddDownloadPrompt(const QString &Url, const QString &R
                                                            : QFileInfo(Options->FileName).path();
         Options->FileName = localFileFor(folder, Url);
     } else {
-        std::unique_ptr<AddDownloadDialog> dialog = Windows->createAddDownloadDialog();
+        std::unique_ptr<AddDownloadDialogInterface> dialog = Windows->createAddDownloadDialog();
         dialog->SetParams(*Options);
         dialog->setUrl(Url);
         dialog->SetFileName(!FileName.isEmpty() ? FileName : localFileFor(this->Options->GetStr(optDownloadDir), Url));
@@ -1100,9 +1111,9 @@ TPluginDownload *TSucker::AddDownloadPrompt(const QString &Url, const QString &R
         this->Options->SetBool(optDownAutoStart, Options->AutoStart);
         this->Options->SetBool(optDownAutoExecute, Options->AutoExecute);
     }
-    if (answer == AddDownloadDialog::Ok)
+    if (answer == AddDownloadDialogInterface::Ok)
         download = AddDownload(Url, dialogReferer, Options, values, nullptr);
-    else if (answer == AddDownloadDialog::Cancel)
+    else if (answer == AddDownloadDialogInterface::Cancel)
         Options->Cancel = true;
     return download;
 }
@@ -1343,20 +1354,20 @@ int TSucker::Intercept(const QString &Text)
     if (result == Taken && !declined) {
         bool add = true;
         if (Options->GetBool(optMonitorPrompt)) {
-            std::unique_ptr<AddDownloadDialog> dialog = Windows->createAddDownloadDialog();
+            std::unique_ptr<AddDownloadDialogInterface> dialog = Windows->createAddDownloadDialog();
             dialog->SetParams(record);
             dialog->setUrl(url);
             dialog->SetFileName(localFileFor(Options->GetStr(optDownloadDir), url));
             dialog->setReferer(referer);
             dialog->SetPriority(record.Priority);
             const int answer = dialog->exec();
-            if (answer == AddDownloadDialog::Ok) {
+            if (answer == AddDownloadDialogInterface::Ok) {
                 dialog->GetParams(record);
                 Options->SetBool(optDownAutoStart, record.AutoStart);
                 Options->SetBool(optDownAutoExecute, record.AutoExecute);
             } else {
                 add = false;
-                if (answer != AddDownloadDialog::Ignore)
+                if (answer != AddDownloadDialogInterface::Ignore)
                     result = NotTaken;
             }
         }

@@ -145,7 +145,13 @@ public:
     void AppIdle();
     void RegisterFileType();
 
+    // Installs the windows; null puts back the headless ones the
+    // controller starts with (core/headlesswindows.h).
     void SetWindowServices(std::unique_ptr<WindowServices> services);
+    // Opens a project file (its reopen question first) and schedules it;
+    // fromOutside when it came from the command line, another instance or
+    // a drop rather than from the program's own lists.
+    void OpenProject(const QString &fileName, bool fromOutside);
     void SetTrayPopup(QObject *Menu);
     void SetTrayHint(const QString &Hint);
     void SetOnTrayClick(std::function<void()> Handler);

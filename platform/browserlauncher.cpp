@@ -1,6 +1,7 @@
 #include "platform/browserlauncher.h"
 
-#include <QDesktopServices>
+#include "platform/desktopopener.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,12 +75,8 @@ QString SystemBrowserLauncher::browserCommand() const
     const QString fromVariable = fromBrowserVariable(qEnvironmentVariable("BROWSER"));
     if (!fromVariable.isEmpty())
         return fromVariable;
-    for (const char *name : {"x-www-browser", "xdg-open"}) {
-        const QString found = QStandardPaths::findExecutable(QLatin1String(name));
-        if (!found.isEmpty())
-            return found;
-    }
-    return QString();
+    // Without a browser of its own the desktop's opener takes the address.
+    return QStandardPaths::findExecutable(QStringLiteral("x-www-browser"));
 }
 
 bool SystemBrowserLauncher::startBrowser(const QString &program, const QUrl &address)
@@ -89,7 +86,7 @@ bool SystemBrowserLauncher::startBrowser(const QString &program, const QUrl &add
 
 bool SystemBrowserLauncher::openWithDesktop(const QUrl &address)
 {
-    return QDesktopServices::openUrl(address);
+    return DesktopOpener::openAddress(address);
 }
 
 // --- Fake -----------------------------------------------------------------------

@@ -44,8 +44,9 @@ protected:
 };
 
 // The Linux launcher: $BROWSER (its first entry, when it names an
-// executable), then x-www-browser, then xdg-open, each looked up on PATH;
-// started detached. QDesktopServices stands in when none is found.
+// executable), then x-www-browser, each looked up on PATH and started
+// detached; the desktop opener (platform/desktopopener.h) when none is
+// found.
 class SystemBrowserLauncher : public BrowserLauncher
 {
 public:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include rules between the library folders of a source tree:
 # base/ includes nothing of contract/, core/, platform/, ui/ or plugins/;
-# contract/ and plugins/ include nothing of core/. Prints each offending line
+# contract/, plugins/ and ui/controls/ include nothing of core/. Prints each offending line
 # and exits 1 when there is one. Usage: check_includes.sh [SOURCE_ROOT]
 set -uo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -24,6 +24,7 @@ check() {
 check base 'contract|core|platform|ui|plugins'
 check contract 'core'
 check plugins 'core'
+check ui/controls 'core'
 
 [ "$failed" -eq 0 ] && echo "include rules hold"
 exit "$failed"

@@ -7,5 +7,5 @@ checked_tree_configure() {
   shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DSIVANO_SANITIZE=ON "$@" >/dev/null
+    -DSIVANO_SANITIZE=ON ${SIVANO_CMAKE_ARGS:-} "$@" >/dev/null
 }

@@ -4,7 +4,8 @@
 #include "ui/assistant/agentscript.h"
 #include "contract/plugindownload.h"
 #include "core/downloadevents.h"
-#include "core/downloadtrayicon.h"
+#include "core/downloadtrayiconinterface.h"
+#include "core/strings.h"
 #include "core/sucker.h"
 #include "ui/forms/addfilter.h"
 #include "ui/forms/addpopup.h"
@@ -23,6 +24,8 @@
 #include "ui/forms/terminate.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QUrl>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -64,7 +67,7 @@ int runBox(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardBut
 
 // The tray icon of one running download, with its own menu acting on the
 // download by serial id.
-class UiDownloadTrayIcon : public DownloadTrayIcon
+class UiDownloadTrayIcon : public DownloadTrayIconInterface
 {
 public:
     explicit UiDownloadTrayIcon(qint64 serial)
@@ -337,9 +340,15 @@ void UiWindowServices::restoreApplication()
         m_mainWindow->showNormal();
 }
 
+void UiWindowServices::restore()
+{
+    restoreApplication();
+    bringApplicationToFront();
+}
+
 // --- Download tray icons ------------------------------------------------------------
 
-std::unique_ptr<DownloadTrayIcon> UiWindowServices::createDownloadTrayIcon(TPluginDownload *download)
+std::unique_ptr<DownloadTrayIconInterface> UiWindowServices::createDownloadTrayIcon(TPluginDownload *download)
 {
     const qint64 serial = Sucker && Sucker->Downloads ? Sucker->Downloads->serial(download) : 0;
     return std::make_unique<UiDownloadTrayIcon>(serial);
@@ -399,7 +408,7 @@ void UiWindowServices::showOptions(int page)
 
 // --- Add-download dialog ---------------------------------------------------------
 
-std::unique_ptr<AddDownloadDialog> UiWindowServices::createAddDownloadDialog()
+std::unique_ptr<AddDownloadDialogInterface> UiWindowServices::createAddDownloadDialog()
 {
     // No owner: the prompt comes while the user works in another program.
     return std::make_unique<TfoAddDownload>();
@@ -526,11 +535,55 @@ void UiWindowServices::openProject(const QString &fileName)
 {
     if (m_projectCommands)
         m_projectCommands->OpenProject(fileName, true);
-    else
-        WindowServices::openProject(fileName);
+    else if (Sucker)
+        Sucker->OpenProject(fileName, true);
 }
 
 void UiWindowServices::setProjectCommands(TProjectCommands *commands)
 {
     m_projectCommands = commands;
+}
+
+// --- Desktop opener -------------------------------------------------------------
+
+QString UiWindowServices::openFailureText(const QString &target, DesktopOpener::Failure failure)
+{
+    const bool folder = QFileInfo(target).isDir();
+    const QString *text = &Strings::OpenFileFailed;
+    switch (failure) {
+    case DesktopOpener::Failure::Missing:
+        text = &Strings::OpenFileMissing;
+        break;
+    case DesktopOpener::Failure::Refused:
+        text = &Strings::OpenFileRefused;
+        break;
+    case DesktopOpener::Failure::NoProgram:
+        text = folder ? &Strings::OpenFolderFailed : &Strings::OpenFileFailed;
+        break;
+    }
+    return Strings::fillPlaceholder(*text, u"%path%", target);
+}
+
+DesktopOpener::Failed UiWindowServices::tellUser(const QString &target)
+{
+    // The failure may come a moment after the call: the windows in place
+    // then are asked, not these.
+    return [target](DesktopOpener::Failure failure) {
+        if (Sucker)
+            Sucker->Windows->showMessage(openFailureText(target, failure));
+    };
+}
+
+void UiWindowServices::openDocument(const QString &target)
+{
+    const DesktopOpener::Failed failed = tellUser(target);
+    const QUrl address(target);
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")
+        || scheme == QLatin1String("mailto"))
+        DesktopOpener::openAddress(address, failed);
+    else if (QFileInfo(target).isDir())
+        DesktopOpener::openFolder(target, failed);
+    else
+        DesktopOpener::openFile(target, failed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/windowservices.h"
+#include "platform/desktopopener.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -15,13 +16,12 @@ class TfoProgress;
 class TProjectCommands;
 
 // The windows' side of WindowServices, installed by app/main.cpp before the
-// settings load. What is not overridden here keeps the stand-in answer of
-// the base class.
+// settings load. It answers every call of the interface.
 //
 // Hooking in a window the core asks for:
-// 1. The call is declared in core/windowservices.h with a stand-in in
-//    core/windowservices.cpp that answers as a user pressing OK would (the
-//    core and its tests keep working without windows).
+// 1. The call is declared in core/windowservices.h, abstract, and
+//    HeadlessWindows (core/headlesswindows.h) answers it for programs
+//    without windows, with an answer tests set.
 // 2. The override goes into this class, in a section of its own headed by
 //    the window it opens ("// Add-download dialog"), appended after the
 //    sections already here; the definitions follow the same order in
@@ -61,6 +61,8 @@ public:
     void addForm(QWidget *form) override;
     void removeForm(QWidget *form) override;
     void bringApplicationToFront() override;
+    // From the tray or the task bar, and to the front.
+    void restore() override;
 
     // Main window
     void selectViewForUrl(const QString &url) override;
@@ -87,7 +89,7 @@ public:
     std::function<bool()> TrayAvailable;
 
     // Download tray icons
-    std::unique_ptr<DownloadTrayIcon> createDownloadTrayIcon(TPluginDownload *download) override;
+    std::unique_ptr<DownloadTrayIconInterface> createDownloadTrayIcon(TPluginDownload *download) override;
 
     // Assistant
     void playAgentScript(const QString &fileName, const QString &language, QObject *form) override;
@@ -109,7 +111,7 @@ public:
     void showOptions(int page) override;
 
     // Add-download dialog
-    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override;
+    std::unique_ptr<AddDownloadDialogInterface> createAddDownloadDialog() override;
 
     // Add-again question and add-URLs dialog
     int askAddAgain(const QString &url, bool inQueue) override;
@@ -131,6 +133,17 @@ public:
     void newJob() override;
     void downloadWebsite(const QString &url) override;
     void downloadFtp(const QString &url) override;
+
+    // Desktop opener
+    // A file or a folder, or a web or mail address, through the desktop's
+    // opener (platform/desktopopener.h); the user is told when nothing
+    // could open it.
+    void openDocument(const QString &target) override;
+    // The message that says why target did not open.
+    static QString openFailureText(const QString &target, DesktopOpener::Failure failure);
+    // What tells the user, through the windows in place, that target did
+    // not open; for the desktop opener's calls.
+    static DesktopOpener::Failed tellUser(const QString &target);
 
     // How often a long load or save lets the progress window paint.
     static constexpr int ProgressPaintMs = 100;

@@ -327,16 +327,17 @@ void TSHistoryItem::ApplyCategory(const QString &categoryName, bool open)
 
 bool TSHistoryItem::Open()
 {
-    if (!QFileInfo::exists(Filename))
+    // A file that is gone is still handed on: the windows tell the user.
+    if (Filename.isEmpty())
         return false;
     return HistoryHost().openDocument(Filename);
 }
 
 bool TSHistoryItem::OpenFolder()
 {
-    const QString folder = QFileInfo(Filename).absolutePath();
-    if (Filename.isEmpty() || !QFileInfo(folder).isDir())
+    if (Filename.isEmpty())
         return false;
+    const QString folder = QFileInfo(Filename).absolutePath();
     return HistoryHost().openDocument(folder);
 }
 

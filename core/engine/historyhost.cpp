@@ -3,8 +3,6 @@
 #include "core/engine/history.h"
 #include "core/options.h"
 
-#include <QFileInfo>
-#include <QProcess>
 
 THistoryHost &HistoryHost()
 {
@@ -45,8 +43,6 @@ qint32 THistoryHost::newId()
 
 bool THistoryHost::openDocument(const QString &path) const
 {
-    if (OpenDocument)
-        return OpenDocument(path);
-    // Absolute, so that a name starting with "-" never reads as an option.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(path).absoluteFilePath()});
+    // Without the controller there are no windows to open it through.
+    return OpenDocument && OpenDocument(path);
 }

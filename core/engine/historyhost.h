@@ -34,8 +34,8 @@ struct THistoryHost
     std::function<void(std::function<void()> step)> Later;
     // Hands addresses (comma text) to the controller's add-URLs step.
     std::function<void(const QString &commaText)> AddUrls;
-    // The desktop's "open" on a file or folder; true when it was accepted.
-    // Unset: xdg-open, started with an argument list.
+    // The desktop's "open" on a file or folder (WindowServices::openDocument);
+    // true when it was handed over. Unset: nothing opens.
     std::function<bool(const QString &path)> OpenDocument;
     // The save progress window of a long history: step done of total.
     std::function<void(const QString &caption, int done, int total)> SaveProgress;

@@ -1,7 +1,7 @@
 #include "core/engine/projectservices.h"
 
 #include "contract/plugindownload.h"
-#include "core/windowservices.h"
+#include "base/commatext.h"
 
 #include <limits>
 
@@ -29,7 +29,10 @@ bool TProjectServices::confirmUrls(const QString &urls, const QString &projectNa
 {
     if (ConfirmUrls)
         return ConfirmUrls(urls, projectName, ticked);
-    return WindowServices().confirmUrls(urls, projectName, ticked);
+    // No controller, so nobody to ask: the addresses stand as found.
+    if (ticked)
+        *ticked = CommaText::split(urls.mid(1)).mid(1);
+    return true;
 }
 
 void TProjectServices::setNotifier(TPluginDownload *download, TNotifier *notifier) const

@@ -34,7 +34,7 @@ QString headerValue(const QString &text)
     return value;
 }
 
-QString extensionOf(const QString &fileName)
+QString nameExtension(const QString &fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -43,7 +43,7 @@ QString extensionOf(const QString &fileName)
 
 bool isTextFile(const QString &fileName)
 {
-    const QString ext = extensionOf(fileName);
+    const QString ext = nameExtension(fileName);
     return !ext.isEmpty()
            && (TSucker::ExtensionInList(ext, Strings::PageExtensions)
                || TSucker::ExtensionInList(ext, Strings::StyleExtensions)

@@ -32,7 +32,7 @@ QString trimControls(const QString &text)
 }
 
 // The extension of the last name of an address, with its dot.
-QString extensionOf(const QString &url)
+QString addressExtension(const QString &url)
 {
     for (qsizetype i = url.size() - 1; i >= 0; --i) {
         const QChar c = url.at(i);
@@ -181,7 +181,7 @@ void TWStartPoint::ComputeLevels(TPluginDownload *page, const QString &link, qin
 
 bool TWStartPoint::WithinLevels(qint32 levelIn, qint32 levelOut, const QString &url) const
 {
-    if (TSucker::ExtensionInList(extensionOf(url), Strings::ImageExtensions))
+    if (TSucker::ExtensionInList(addressExtension(url), Strings::ImageExtensions))
         return true;
     if (LevelIn >= 0 && levelIn > LevelIn)
         return false;

@@ -3,13 +3,13 @@
 #include "plugins/explorer/explorerplugin.h"
 #include "plugins/explorer/favoritesmenu.h"
 #include "plugins/explorer/layouts.h"
+#include "contract/sivanocore.h"
 
 #include "base/utils.h"
 #include "base/xmldocument.h"
 
 #include "ui_favorites.h"
 
-#include <QDesktopServices>
 #include <QDropEvent>
 #include <QStyle>
 #include <QUrl>
@@ -316,8 +316,9 @@ void TfoFavorites::openAddress()
     // favourites file must not make the go button open a local program.
     const QUrl address(ui->edUrl->text().trimmed(), QUrl::TolerantMode);
     const QString scheme = address.scheme().toLower();
-    if (scheme == QLatin1String("ftp") || scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        QDesktopServices::openUrl(address);
+    const bool listed = scheme == QLatin1String("ftp") || scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (listed && Sivano())
+        Sivano()->OpenDocument(address.toString(QUrl::FullyEncoded));
 }
 
 } // namespace SIVANO_EXPLORER_NS

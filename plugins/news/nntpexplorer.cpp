@@ -38,7 +38,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -57,7 +56,6 @@
 
 namespace NewsRover {
 
-QString TfoNntpExplorer::OpenCommand = QStringLiteral("xdg-open");
 
 namespace {
 
@@ -1005,7 +1003,12 @@ void TfoNntpExplorer::OpenLink(const QString &url)
 
 bool TfoNntpExplorer::launch(const QString &target)
 {
-    return QProcess::startDetached(OpenCommand, {target});
+    // The program's desktop opener, which checks what it opens.
+    TSivanoCore *core = Sivano();
+    if (!core)
+        return false;
+    core->OpenDocument(target);
+    return true;
 }
 
 // --- Downloads ----------------------------------------------------------------

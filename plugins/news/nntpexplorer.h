@@ -192,9 +192,6 @@ public:
     void SetGridLines(bool on) override;
     bool GridLines() const { return m_gridLines; }
 
-    // The program that opens files and addresses ("xdg-open").
-    static QString OpenCommand;
-
 protected:
     void ImagesChanged() override;
     void closeEvent(QCloseEvent *event) override;

@@ -10,6 +10,7 @@
 #include "base/datecodec.h"
 #include "base/xmldocument.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@ constexpr int KeyRight = 0x27;
 constexpr int KeyDelete = 0x2E;
 constexpr int KeyF = 0x46;
 constexpr int KeyH = 0x48;
+constexpr int KeyF1 = 0x70;
 constexpr int KeyF6 = 0x75;
 
 std::unique_ptr<XmlDocument> storedOptions(const ProgramCopy &program)
@@ -184,6 +186,58 @@ private slots:
         QVERIFY(doc);
         QCOMPARE(doc->root()->childValue(QStringLiteral("SelectedPage")), QStringLiteral("ProjectDownloads"));
         QCOMPARE(doc->root()->child(QStringLiteral("Projects"))->children(QStringLiteral("Project")).size(), 1);
+    }
+    // What the user opens from the main window reaches the desktop's
+    // opener: an entry of File > Recent Downloads and the manual (Ctrl+F1).
+    // A manual that is not there is told in a box, and nothing is handed
+    // over.
+    void filesOpenThroughTheDesktop()
+    {
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        ProgramCopy program(server.display());
+        QVERIFY(program.installFakeOpener());
+        QVERIFY(program.copyFromBuild(QStringLiteral("Help")));
+        QVERIFY(QDir().mkpath(program.downloads()));
+        const QString notes = program.downloads() + QStringLiteral("notes.txt");
+        QVERIFY(writeFile(notes, "hello\n"));
+        // The oldest item is left out of the menu.
+        const QString today = DateCodec::toText(QDateTime::currentDateTime());
+        QVERIFY(program.writeOptions(
+            QStringLiteral("<SaveHistory>-1</SaveHistory><SelectedPage>HttpDownloads</SelectedPage><History>"
+                           "<Item Filename=\"%1\" Date=\"%3\" Size=\"1\" Url=\"http://127.0.0.1:9/old.txt\"/>"
+                           "<Item Filename=\"%2\" Date=\"%3\" Size=\"6\" Url=\"http://127.0.0.1:9/notes.txt\"/>"
+                           "</History>")
+                .arg(program.downloads() + QStringLiteral("old.txt"), notes, today)));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        XKeyboard keyboard(server.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+
+        // File, up past Exit to Recent Downloads, and its first entry.
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, KeyF));
+        QVERIFY(keyboard.tap(KeyUp, 2));
+        QVERIFY(keyboard.openMenu({}, KeyRight));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QVERIFY(keyboard.waitForNoPopup());
+        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), QStringList{notes}, 10000);
+
+        const QStringList both{notes, program.filePath(QStringLiteral("Help/en/index.html"))};
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyF1));
+        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), both, 10000);
+
+        // The main window and the box both carry the program's name.
+        const auto named = [&keyboard] { return keyboard.titles().split(QLatin1Char('|')).count(QStringLiteral("Sivano")); };
+        QCOMPARE(named(), 1);
+        QVERIFY(QDir(program.filePath(QStringLiteral("Help"))).removeRecursively());
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyF1));
+        QTRY_VERIFY2_WITH_TIMEOUT(named() == 2, qPrintable(keyboard.titles()), XKeyboard::Patience);
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_VERIFY2_WITH_TIMEOUT(named() == 1, qPrintable(keyboard.titles()), XKeyboard::Patience);
+        QCOMPARE(program.fakeOpened(), both);
+        QVERIFY(ProgramCopy::stop(running));
     }
 };
 

@@ -10,17 +10,50 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 constexpr int KeyDelete = 0x2E;
 constexpr int KeyInsert = 0x2D;
 constexpr int KeyReturn = 0x0D;
+constexpr int KeyEscape = 0x1B;
 
 QString readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
+
+// A private X server, a local web site and a copy of the program with the
+// HTTP plug-in that deletes without asking.
+struct Desk
+{
+    XvfbServer xvfb;
+    QTemporaryDir site;
+    TestServer server;
+    std::unique_ptr<ProgramCopy> program;
+
+    // False when a part did not come up (see xvfb.installed() first).
+    bool setUp()
+    {
+        if (xvfb.display().isEmpty() || !site.isValid() || !server.start(QStringLiteral("http_server.py"), {site.path()}))
+            return false;
+        program = std::make_unique<ProgramCopy>(xvfb.display());
+        return program->installPlugin(QStringLiteral("HttpProtocol.so"))
+               && program->writeOptions(QStringLiteral("<ConfDown>0</ConfDown>"));
+    }
+    QString url(const QString &name) const
+    {
+        return server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/") + name;
+    }
+    bool write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(site.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    QString savedList() const { return readFile(program->filePath(QStringLiteral("Downloads_Http.xml"))); }
+};
 
 } // namespace
 
@@ -98,27 +131,16 @@ private slots:
     // the failed one for the next download of that file.
     void deletedDownloadsLeaveTheList()
     {
-        XvfbServer xvfb;
-        if (!xvfb.installed())
+        Desk desk;
+        if (!desk.xvfb.installed())
             QSKIP("Xvfb is not installed");
-        QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
-        QTemporaryDir site;
-        QVERIFY(site.isValid());
-        TestServer server;
-        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
-        const auto write = [&site](const QString &name, const QByteArray &bytes) {
-            QFile file(site.filePath(name));
-            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-        };
-        QVERIFY(write(QStringLiteral("done.bin"), QByteArray(4000, 'd')));
-        const QString done = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/done.bin");
+        QVERIFY(desk.setUp());
+        ProgramCopy &program = *desk.program;
+        QVERIFY(desk.write(QStringLiteral("done.bin"), QByteArray(4000, 'd')));
+        const QString done = desk.url(QStringLiteral("done.bin"));
         // Not there yet: the first try fails.
-        const QString later = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/later.bin");
-
-        ProgramCopy program(xvfb.display());
-        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
-        QVERIFY(program.writeOptions(QStringLiteral("<ConfDown>0</ConfDown>")));
-        const auto savedList = [&program] { return readFile(program.filePath(QStringLiteral("Downloads_Http.xml"))); };
+        const QString later = desk.url(QStringLiteral("later.bin"));
+        const auto savedList = [&desk] { return desk.savedList(); };
         QProcess *running = program.start();
         QVERIFY(running);
         QVERIFY(program.addUrl(done));
@@ -126,7 +148,7 @@ private slots:
         QVERIFY(program.addUrl(later));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("Failed (the server answered 404): ") + later), 30000);
 
-        XKeyboard keyboard(xvfb.display());
+        XKeyboard keyboard(desk.xvfb.display());
         QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
         QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'A'));
         QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyDelete));
@@ -136,7 +158,7 @@ private slots:
         QCOMPARE(readFile(program.downloads() + QStringLiteral("done.bin")), QString(4000, QLatin1Char('d')));
 
         // The file is there now; fetched again, it takes its own name.
-        QVERIFY(write(QStringLiteral("later.bin"), QByteArray(3000, 'l')));
+        QVERIFY(desk.write(QStringLiteral("later.bin"), QByteArray(3000, 'l')));
         QVERIFY(program.addUrl(later));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + later), 30000);
         QCOMPARE(readFile(program.downloads() + QStringLiteral("later.bin")), QString(3000, QLatin1Char('l')));
@@ -157,29 +179,20 @@ private slots:
     // killed before its next save does not bring it back.
     void deletedDownloadStaysDeletedAfterAKill()
     {
-        XvfbServer xvfb;
-        if (!xvfb.installed())
+        Desk desk;
+        if (!desk.xvfb.installed())
             QSKIP("Xvfb is not installed");
-        QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
-        QTemporaryDir site;
-        QVERIFY(site.isValid());
-        QFile file(site.filePath(QStringLiteral("kept.bin")));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(2000, 'k')) == 2000);
-        file.close();
-        TestServer server;
-        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
-        const QString url = server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/kept.bin");
-
-        ProgramCopy program(xvfb.display());
-        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
-        QVERIFY(program.writeOptions(QStringLiteral("<ConfDown>0</ConfDown>")));
-        const auto savedList = [&program] { return readFile(program.filePath(QStringLiteral("Downloads_Http.xml"))); };
+        QVERIFY(desk.setUp());
+        ProgramCopy &program = *desk.program;
+        QVERIFY(desk.write(QStringLiteral("kept.bin"), QByteArray(2000, 'k')));
+        const QString url = desk.url(QStringLiteral("kept.bin"));
+        const auto savedList = [&desk] { return desk.savedList(); };
         QProcess *running = program.start();
         QVERIFY(running);
         QVERIFY(program.addUrl(url));
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
 
-        XKeyboard keyboard(xvfb.display());
+        XKeyboard keyboard(desk.xvfb.display());
         QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
         // Saved first, so the list on disk holds it before the delete.
         QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'S'));
@@ -194,6 +207,58 @@ private slots:
         QVERIFY(ProgramCopy::stop(running));
         QVERIFY2(!savedList().contains(url), qPrintable(savedList()));
         QCOMPARE(readFile(program.downloads() + QStringLiteral("kept.bin")), QString(2000, QLatin1Char('k')));
+    }
+
+    // View > Properties opens the selected download's properties: a new file
+    // name typed and taken with Enter, which the next try uses; Escape
+    // leaves it as it was.
+    void propertiesWindowChangesTheFile()
+    {
+        Desk desk;
+        if (!desk.xvfb.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY(desk.setUp());
+        ProgramCopy &program = *desk.program;
+        // Not there yet: the first try fails.
+        const QString url = desk.url(QStringLiteral("later.bin"));
+        const auto savedList = [&desk] { return desk.savedList(); };
+        QProcess *running = program.start();
+        QVERIFY(running);
+        QVERIFY(program.addUrl(url));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("Failed (the server answered 404): ") + url), 30000);
+
+        XKeyboard keyboard(desk.xvfb.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'A'));
+        const QString title = QStringLiteral("Download Properties");
+        // Escape closes the window and keeps the name.
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'V'));
+        QVERIFY(keyboard.tap('P'));
+        QVERIFY2(keyboard.activate(title), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.type(QStringLiteral("never.bin")));
+        QVERIFY(keyboard.tap(KeyEscape));
+        QVERIFY(keyboard.waitForNoWindow(title));
+        // The file field has the focus, its text selected: typing replaces it.
+        const QString renamed = program.downloads() + QStringLiteral("renamed.bin");
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'V'));
+        QVERIFY(keyboard.tap('P'));
+        QVERIFY2(keyboard.activate(title), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.type(renamed));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QVERIFY(keyboard.waitForNoWindow(title));
+        QTRY_VERIFY2_WITH_TIMEOUT(savedList().contains(renamed), qPrintable(savedList()), 30000);
+        QVERIFY(!savedList().contains(QStringLiteral("never.bin")));
+
+        // Fetched again once the file is there: under the new name.
+        QVERIFY(desk.write(QStringLiteral("later.bin"), QByteArray(3000, 'l')));
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'A'));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'D'));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
+        QCOMPARE(readFile(renamed), QString(3000, QLatin1Char('l')));
+        QVERIFY(!QFile::exists(program.downloads() + QStringLiteral("later.bin")));
+        QVERIFY(ProgramCopy::stop(running));
     }
 
     // Quick Download of typed text that is no address: the program says

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -548,6 +549,123 @@ private slots:
         QVERIFY(program.log().endsWith(QStringLiteral("] Application fermée\n")));
         // The language stays in the settings.
         QVERIFY(program.read(QStringLiteral("Options.xml")).contains(QStringLiteral("<Language>French</Language>")));
+    }
+
+    // A finished download opens through the desktop when "Execute on
+    // completion" is on or when its category opens its files; a script or a
+    // program that arrives never does. A stand-in xdg-open keeps what it was
+    // given.
+    void finishedDownloadsOpenThroughTheDesktop()
+    {
+        Site site;
+        QVERIFY(site.started);
+        QVERIFY(writeFile(site.root.filePath(QStringLiteral("run.sh")), "#!/bin/sh\necho hi\n"));
+        QVERIFY(writeFile(site.root.filePath(QStringLiteral("notes.txt")), "hello\n"));
+        Program program;
+        QVERIFY(program.installHttp());
+        QVERIFY(program.installFakeOpener());
+        const auto fetch = [&](const char *name) {
+            const QString url = site.url(QLatin1String(name));
+            QVERIFY(program.addUrl(url));
+            QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
+        };
+
+        // The add-download dialog's "Execute on completion", as its setting.
+        program.writeSessionOptions(QStringLiteral("<DownAutoExecute>-1</DownAutoExecute>"));
+        QProcess *first = program.start();
+        QVERIFY(first);
+        fetch("notes.txt");
+        fetch("run.sh");
+        fetch("part.bin");
+        const QStringList notesOnly{program.downloads() + QStringLiteral("notes.txt")};
+        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), notesOnly, 10000);
+        QVERIFY(ProgramCopy::stop(first));
+        QCOMPARE(program.fakeOpened(), notesOnly);
+
+        // A category's "Automatically Open File", without the box.
+        program.writeSessionOptions(QStringLiteral("<HistoryCats><Category Name=\"Pages\" Id=\"3\" Extensions=\".html\" Auto=\"-1\"/>"
+                                                   "</HistoryCats>"));
+        QProcess *second = program.start();
+        QVERIFY(second);
+        fetch("big.bin");
+        fetch("index.html");
+        const QStringList both = notesOnly + QStringList{program.downloads() + QStringLiteral("index.html")};
+        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), both, 10000);
+        QVERIFY(ProgramCopy::stop(second));
+        QCOMPARE(program.fakeOpened(), both);
+    }
+
+    // The same road with the desktop's own xdg-open on a private X server:
+    // the program the user's settings name for the file's type gets it.
+    void finishedDownloadOpensInTheDesktopsProgram()
+    {
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+            QSKIP("xdg-open is not installed");
+        Site site;
+        QVERIFY(site.started);
+        QVERIFY(writeFile(site.root.filePath(QStringLiteral("notes.txt")), "hello\n"));
+        Program program(server.display());
+        QVERIFY(program.installHttp());
+        // A viewer for plain text that notes what it was asked to show,
+        // chosen as the user's program for the type.
+        QTemporaryDir desktop;
+        const QString seen = desktop.filePath(QStringLiteral("seen.txt"));
+        const QString viewer = desktop.filePath(QStringLiteral("viewer.sh"));
+        QVERIFY(writeFile(viewer, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(seen).toUtf8()));
+        QVERIFY(QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir().mkpath(desktop.filePath(QStringLiteral("applications"))));
+        QVERIFY(writeFile(desktop.filePath(QStringLiteral("applications/sivano-test-viewer.desktop")),
+                          QStringLiteral("[Desktop Entry]\nType=Application\nName=Test viewer\nExec=%1 %f\nMimeType=text/plain;\n")
+                              .arg(viewer)
+                              .toUtf8()));
+        QVERIFY(writeFile(program.config() + QStringLiteral("/mimeapps.list"),
+                          "[Default Applications]\ntext/plain=sivano-test-viewer.desktop\n"));
+        program.setVariable(QStringLiteral("XDG_DATA_HOME"), desktop.path());
+        // No desktop session: xdg-open looks the program up itself.
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            program.unsetVariable(QLatin1String(name));
+        program.writeSessionOptions(QStringLiteral("<DownAutoExecute>-1</DownAutoExecute><DropVisible>0</DropVisible>"));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        QVERIFY(program.addUrl(site.url(QStringLiteral("notes.txt"))));
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(seen)), program.downloads() + QStringLiteral("notes.txt\n"), 30000);
+        QVERIFY(ProgramCopy::stop(running));
+    }
+
+    // When the desktop finds no program for a finished download, a box
+    // over the main window says so, and the program goes on.
+    void nothingToOpenWithIsShown()
+    {
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        Site site;
+        QVERIFY(site.started);
+        QVERIFY(writeFile(site.root.filePath(QStringLiteral("notes.txt")), "hello\n"));
+        Program program(server.display());
+        QVERIFY(program.installHttp());
+        QVERIFY(program.installFakeOpener(true));
+        program.writeSessionOptions(QStringLiteral("<DownAutoExecute>-1</DownAutoExecute><DropVisible>0</DropVisible>"));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        XKeyboard keyboard(server.display());
+        // The main window and the box both carry the program's name.
+        const auto named = [&keyboard] { return keyboard.titles().split(QLatin1Char('|')).count(QStringLiteral("Sivano")); };
+        QVERIFY2(keyboard.waitForWindow(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        QCOMPARE(named(), 1);
+        const QString url = site.url(QStringLiteral("notes.txt"));
+        QVERIFY(program.addUrl(url));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), QStringList{program.downloads() + QStringLiteral("notes.txt")}, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(named() == 2, qPrintable(keyboard.titles()), XKeyboard::Patience);
+        QVERIFY(keyboard.tap(0x0D));
+        QTRY_VERIFY2_WITH_TIMEOUT(named() == 1, qPrintable(keyboard.titles()), XKeyboard::Patience);
+        QVERIFY(ProgramCopy::stop(running));
     }
 
     // A site served over HTTPS is grabbed whole; its page shows a picture of

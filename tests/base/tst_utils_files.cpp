@@ -262,17 +262,6 @@ private slots:
         QCOMPARE(calls, 0);
     }
 
-    void openFolderRefusesFiles()
-    {
-        QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("run.sh")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QVERIFY(!TSUtils::OpenFolder(file.fileName()));
-        QVERIFY(!TSUtils::OpenFolder(dir.filePath(QStringLiteral("missing"))));
-        QVERIFY(!TSUtils::OpenFolder(QString()));
-    }
-
     void registerExtension()
     {
         QTemporaryDir data;

@@ -4,42 +4,62 @@
 #include "common/testsupport.h"
 #include "core/logfile.h"
 #include "core/sucker.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
-// Windows that record the messages, reopen dialogs and assistant scripts
-// asked of them; the reopen dialog answers with Choice.
-struct RecordingWindowServices : WindowServices
+// The headless windows, with what tests look at most kept apart: messages,
+// questions, reopen warnings, beeps and assistant scripts. A question is
+// answered with Answer and the reopen dialog with Choice once a test sets
+// them; unset, HeadlessWindows refuses and notes the call as unanswered.
+struct RecordingWindowServices : HeadlessWindows
 {
     QStringList Messages;
     QStringList ReopenWarnings;
-    TReopenChoice Choice;
+    std::optional<TReopenChoice> Choice;
 
-    void showMessage(const QString &text) override { Messages.append(text); }
-    // Questions asked, answered with Answer; beeps sounded.
+    void showMessage(const QString &text) override
+    {
+        HeadlessWindows::showMessage(text);
+        Messages.append(text);
+    }
+    // Questions asked; beeps sounded.
     QStringList Questions;
-    bool Answer = true;
+    std::optional<bool> Answer;
     bool ask(const QString &question) override
     {
         Questions.append(question);
-        return Answer;
+        if (Answer) {
+            called(QStringLiteral("ask"), question);
+            return *Answer;
+        }
+        return HeadlessWindows::ask(question);
     }
     int Beeps = 0;
-    void beep() override { ++Beeps; }
-    TReopenChoice askProjectReopen(const QString &, const QString &warning) override
+    void beep() override
+    {
+        HeadlessWindows::beep();
+        ++Beeps;
+    }
+    TReopenChoice askProjectReopen(const QString &fileName, const QString &warning) override
     {
         ReopenWarnings.append(warning);
-        return Choice;
+        if (Choice) {
+            called(QStringLiteral("askProjectReopen"), fileName);
+            return *Choice;
+        }
+        return HeadlessWindows::askProjectReopen(fileName, warning);
     }
     // The assistant's scripts asked for: file and language.
     QStringList Played;
-    void playAgentScript(const QString &file, const QString &language, QObject *) override
+    void playAgentScript(const QString &file, const QString &language, QObject *form) override
     {
+        HeadlessWindows::playAgentScript(file, language, form);
         Played.append(file + QLatin1Char(' ') + language);
     }
 };

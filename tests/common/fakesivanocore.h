@@ -40,6 +40,7 @@ public:
     // made join singleDownloads (none when refuseAdd is set).
     QList<QStringList> valueLists;
     QStringList agentScripts;              // every ExecAgent script, in order
+    QStringList opened;                    // every OpenDocument target, in order
 
     TPluginDownload *AddDownload(const TShortText &Url) override { return single(Url, false); }
     TPluginDownload *AddDownloadFreezed(const TShortText &Url) override { return single(Url, true); }
@@ -90,6 +91,7 @@ public:
     void AddStat(quint8, qint32) override {}
     // As the program rebuilds addresses.
     void UrlReconstructInPlace(const QString &Base, QString &Link) override;
+    void OpenDocument(const QString &Target) override { opened.append(Target); }
 
 private:
     static QString key(const TShortText &section, const TShortText &name);

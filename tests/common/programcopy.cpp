@@ -149,6 +149,31 @@ QString ProgramCopy::writeWebProject(const QString &name) const
     return project->SaveToFile(file) ? file : QString();
 }
 
+bool ProgramCopy::installFakeOpener(bool nothingOpens)
+{
+    const QString bin = filePath(QStringLiteral("fakebin"));
+    QDir().mkpath(bin);
+    QFile script(bin + QStringLiteral("/xdg-open"));
+    // Exit code 3 is xdg-open's "no method available".
+    const QByteArray text = "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(filePath(QStringLiteral("opened.txt")))
+                            + "'\nexit " + (nothingOpens ? "3" : "0") + "\n";
+    if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size())
+        return false;
+    script.close();
+    if (!script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    setVariable(QStringLiteral("PATH"), bin + QLatin1Char(':') + m_environment.value(QStringLiteral("PATH")));
+    return true;
+}
+
+QStringList ProgramCopy::fakeOpened() const
+{
+    QFile file(filePath(QStringLiteral("opened.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QString ProgramCopy::log() const
 {
     QFile file(filePath(QStringLiteral("sivano.log")));

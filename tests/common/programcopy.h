@@ -56,6 +56,12 @@ public:
     // saves into downloads() and has one start address, done, on a port
     // nobody serves. Empty when it cannot be written.
     QString writeWebProject(const QString &name = QStringLiteral("Site")) const;
+    // A stand-in for the desktop's opener: an xdg-open first on the copy's
+    // PATH that keeps each target it is given instead of opening it, or,
+    // with nothingOpens, fails as xdg-open does when it finds no program.
+    bool installFakeOpener(bool nothingOpens = false);
+    // The targets the stand-in was given, in order.
+    QStringList fakeOpened() const;
     // The log, as far as written.
     QString log() const;
 

@@ -1,3 +1,4 @@
+#include "contract/downloadproperties.h"
 #include "contract/notifier.h"
 #include "contract/pluginprotocol.h"
 #include "contract/records.h"
@@ -6,6 +7,14 @@
 #include <QTest>
 
 #include <cstddef>
+
+namespace QTest {
+template <>
+char *toString(const TDownloadFacts::Part &part)
+{
+    return qstrdup(QStringLiteral("%1-%2 %3").arg(part.From).arg(part.To).arg(part.Received ? "on disk" : "missing").toUtf8());
+}
+} // namespace QTest
 
 class TestRecords : public QObject
 {
@@ -89,6 +98,37 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, scheme);
         QCOMPARE(urlScheme(url), scheme);
+    }
+
+    // The parts a properties window lists: what is on disk and what is
+    // missing, from a size and the missing ranges a download keeps.
+    void partsOfAFile_data()
+    {
+        using Part = TDownloadFacts::Part;
+        using Ranges = QList<QPair<qint64, qint64>>;
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Ranges>("missing");
+        QTest::addColumn<QList<Part>>("parts");
+        QTest::newRow("whole") << qint64(100) << Ranges() << QList<Part>{{0, 99, true}};
+        QTest::newRow("size unknown") << qint64(-1) << Ranges{{0, -1}} << QList<Part>();
+        QTest::newRow("nothing yet") << qint64(100) << Ranges{{0, -1}} << QList<Part>{{0, 99, false}};
+        QTest::newRow("holes between parts")
+            << qint64(100) << Ranges{{60, 10}, {20, 10}}
+            << QList<Part>{{0, 19, true}, {20, 29, false}, {30, 59, true}, {60, 69, false}, {70, 99, true}};
+        QTest::newRow("overlapping and touching holes are one")
+            << qint64(100) << Ranges{{10, 20}, {25, 10}, {35, 5}} << QList<Part>{{0, 9, true}, {10, 39, false}, {40, 99, true}};
+        QTest::newRow("a hole past the end stops at it")
+            << qint64(100) << Ranges{{90, 50}, {200, 5}} << QList<Part>{{0, 89, true}, {90, 99, false}};
+        QTest::newRow("empty hole") << qint64(100) << Ranges{{40, 0}} << QList<Part>{{0, 99, true}};
+    }
+    void partsOfAFile()
+    {
+        QFETCH(qint64, size);
+        using Ranges = QList<QPair<qint64, qint64>>;
+        QFETCH(Ranges, missing);
+        using Parts = QList<TDownloadFacts::Part>;
+        QFETCH(Parts, parts);
+        QCOMPARE(TDownloadFacts::PartsOf(size, missing), parts);
     }
 };
 

@@ -2,8 +2,6 @@
 #include "common/testsupport.h"
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
-#include "core/adddownloaddialog.h"
-#include "core/downloadtrayicon.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
 #include "core/engine/project.h"
@@ -17,7 +15,7 @@
 #include "core/services/statistics.h"
 #include "core/strings.h"
 #include "core/sucker.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 #include "base/xmldocument.h"
 #include "platform/scrolllockkey.h"
 #include "platform/soundplayer.h"
@@ -34,14 +32,14 @@ namespace {
 
 // The add-download dialog as a test scripts it: each exec() runs the next
 // answer, which may change the fields like a user would.
-struct ScriptedDialog : AddDownloadDialog
+struct ScriptedDialog : HeadlessAddDownloadDialog
 {
     std::function<int(ScriptedDialog &)> *answer;
     explicit ScriptedDialog(std::function<int(ScriptedDialog &)> *a) : answer(a) {}
     int exec() override { return *answer ? (*answer)(*this) : int(Ok); }
 };
 
-struct RecordingTrayIcon : DownloadTrayIcon
+struct RecordingTrayIcon : HeadlessDownloadTrayIcon
 {
     QStringList *calls;
     explicit RecordingTrayIcon(QStringList *c) : calls(c) { calls->append(QStringLiteral("created")); }
@@ -50,7 +48,7 @@ struct RecordingTrayIcon : DownloadTrayIcon
     void setImage(const QString &source) override { calls->append(QStringLiteral("image ") + source); }
 };
 
-struct TestWindows : WindowServices
+struct TestWindows : HeadlessWindows
 {
     std::function<int(ScriptedDialog &)> answer;
     int dialogs = 0;
@@ -60,13 +58,13 @@ struct TestWindows : WindowServices
     QStringList hints;
     int minimized = 0;
 
-    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override
+    std::unique_ptr<AddDownloadDialogInterface> createAddDownloadDialog() override
     {
         ++dialogs;
         auto dialog = std::make_unique<ScriptedDialog>(&answer);
         return dialog;
     }
-    std::unique_ptr<DownloadTrayIcon> createDownloadTrayIcon(TPluginDownload *) override
+    std::unique_ptr<DownloadTrayIconInterface> createDownloadTrayIcon(TPluginDownload *) override
     {
         return std::make_unique<RecordingTrayIcon>(&tray);
     }
@@ -283,9 +281,9 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("addsDownload");
         QTest::addColumn<bool>("cancels");
-        QTest::newRow("ok") << int(AddDownloadDialog::Ok) << true << false;
-        QTest::newRow("cancel") << int(AddDownloadDialog::Cancel) << false << true;
-        QTest::newRow("ignore") << int(AddDownloadDialog::Ignore) << false << false;
+        QTest::newRow("ok") << int(AddDownloadDialogInterface::Ok) << true << false;
+        QTest::newRow("cancel") << int(AddDownloadDialogInterface::Cancel) << false << true;
+        QTest::newRow("ignore") << int(AddDownloadDialogInterface::Ignore) << false << false;
     }
     void prompt_dialogPresetsAndAnswers()
     {
@@ -340,7 +338,7 @@ private slots:
         s.windows->answer = [&](ScriptedDialog &d) {
             d.fields.FileName = chosen + QStringLiteral("/renamed.bin");
             d.useSameParams = true;
-            return int(AddDownloadDialog::Ok);
+            return int(AddDownloadDialogInterface::Ok);
         };
         TDownloadOptions batch;
         batch.Count = 3;

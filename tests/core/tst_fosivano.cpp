@@ -7,7 +7,7 @@
 #include "core/plugins.h"
 #include "core/fosivano.h"
 #include "core/sucker.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 #include "platform/exchangeblock.h"
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-struct ExchangeWindows : WindowServices
+struct ExchangeWindows : HeadlessWindows
 {
     // The main window's actions, and the dialogs, each in order.
     QStringList mainCalls;

@@ -2,7 +2,6 @@
 #include "common/fakesivanocore.h"
 #include "common/pluginfixtures.h"
 #include "contract/plugindownload.h"
-#include "core/adddownloaddialog.h"
 #include "base/datecodec.h"
 #include "core/engine/history.h"
 #include "core/options.h"
@@ -11,7 +10,7 @@
 #include "core/services/shortcuts.h"
 #include "core/services/statistics.h"
 #include "core/sucker.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 #include "platform/fakedesktop.h"
 #include "platform/virtualkeys.h"
 
@@ -24,20 +23,20 @@ namespace {
 
 // Records the dialogs the intercept step opens and answers them as the test
 // says.
-struct InterceptWindows : WindowServices
+struct InterceptWindows : HeadlessWindows
 {
     QStringList calls;
     int againAnswer = AddCancel;
-    int promptAnswer = AddDownloadDialog::Ok;
+    int promptAnswer = AddDownloadDialogInterface::Ok;
     QString promptReferer;
 
-    struct Prompt : AddDownloadDialog
+    struct Prompt : HeadlessAddDownloadDialog
     {
         InterceptWindows *owner;
         explicit Prompt(InterceptWindows *o) : owner(o) {}
         void setReferer(const QString &value) override
         {
-            AddDownloadDialog::setReferer(value);
+            HeadlessAddDownloadDialog::setReferer(value);
             owner->promptReferer = value;
         }
         int exec() override
@@ -47,7 +46,7 @@ struct InterceptWindows : WindowServices
         }
     };
 
-    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override { return std::make_unique<Prompt>(this); }
+    std::unique_ptr<AddDownloadDialogInterface> createAddDownloadDialog() override { return std::make_unique<Prompt>(this); }
     int askAddAgain(const QString &url, bool inQueue) override
     {
         calls << (inQueue ? QStringLiteral("again queued ") : QStringLiteral("again downloaded ")) + url;

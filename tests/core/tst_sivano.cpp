@@ -4,7 +4,6 @@
 #include "contract/plugindownload.h"
 #include "contract/pluginlibrary.h"
 #include "contract/pluginprotocol.h"
-#include "core/adddownloaddialog.h"
 #include "base/datecodec.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
@@ -17,7 +16,7 @@
 #include "core/sivano.h"
 #include "core/sucker.h"
 #include "base/utils.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 #include "base/xmldocument.h"
 
 #include <QDir>
@@ -32,7 +31,7 @@
 namespace {
 
 // The add dialog as a test scripts it; it keeps what each dialog showed.
-struct ScriptedDialog : AddDownloadDialog
+struct ScriptedDialog : HeadlessAddDownloadDialog
 {
     std::function<int(ScriptedDialog &)> *answer;
     QList<TDownloadOptions> *shown;
@@ -45,14 +44,14 @@ struct ScriptedDialog : AddDownloadDialog
 };
 
 // Windows that record what the host interface asks of them.
-struct RecordingWindows : WindowServices
+struct RecordingWindows : HeadlessWindows
 {
     std::function<int(ScriptedDialog &)> answer;
     QList<TDownloadOptions> dialogs;
     QStringList calls;
     bool throwOnUpdate = false;
 
-    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override
+    std::unique_ptr<AddDownloadDialogInterface> createAddDownloadDialog() override
     {
         return std::make_unique<ScriptedDialog>(&answer, &dialogs);
     }
@@ -500,7 +499,7 @@ private slots:
     {
         Fixture s;
         s->Options->SetBool(optMonitorPrompt, true);
-        s.windows->answer = [](ScriptedDialog &) { return int(AddDownloadDialog::Cancel); };
+        s.windows->answer = [](ScriptedDialog &) { return int(AddDownloadDialogInterface::Cancel); };
         const int passes = s.protocolCalls(QStringLiteral("ProcessQueue"));
         s.host().AddDownloads({QStringLiteral("fake://host/a.bin"), QStringLiteral("fake://host/b.bin")});
         QCOMPARE(s.windows->dialogs.size(), 1);
@@ -538,7 +537,7 @@ private slots:
 
         // A cancelled dialog: nothing added, no status set.
         s->Options->SetBool(optMonitorPrompt, true);
-        s.windows->answer = [](ScriptedDialog &) { return int(AddDownloadDialog::Cancel); };
+        s.windows->answer = [](ScriptedDialog &) { return int(AddDownloadDialogInterface::Cancel); };
         QVERIFY(!host.AddDownloadFreezed("fake://host/d.bin"));
         QCOMPARE(s.added.size(), 3);
     }
@@ -593,6 +592,17 @@ private slots:
         host.UrlReconstructInPlace(QStringLiteral("http://h/dir/page.html"), link);
         QCOMPARE(link, QStringLiteral("http://h/dir/sub/") + QString(400, QLatin1Char('x')));
         QCOMPARE(host.UrlReconstruct("http://h/dir/page.html", link).toUtf8().size(), 255);
+    }
+
+    // A plug-in opens what it shows through the program's windows, which
+    // hold the one desktop opener; a path past a short text arrives whole.
+    void openDocumentGoesToTheWindows()
+    {
+        Fixture s;
+        const QString target = s.Folder.filePath(QString(300, QLatin1Char('d')) + QStringLiteral("/notes.txt"));
+        s.host().OpenDocument(target);
+        s.host().OpenDocument(QStringLiteral("https://example.org/"));
+        QCOMPARE(s.windows->texts(QStringLiteral("openDocument")), (QStringList{target, "https://example.org/"}));
     }
 
     void statistics_data()

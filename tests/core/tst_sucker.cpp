@@ -8,7 +8,7 @@
 #include "core/options.h"
 #include "core/services/skins.h"
 #include "core/sucker.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 #include "platform/soundplayer.h"
 #include "common/testsupport.h"
 
@@ -32,7 +32,7 @@ struct RecordingPlayer : SoundPlayer
     void play(const QString &file) override { played->append(file); }
 };
 
-struct RecordingWindows : WindowServices
+struct RecordingWindows : HeadlessWindows
 {
     QStringList *calls;
     bool balloons = false;
@@ -465,20 +465,25 @@ private slots:
         }
     }
 
-    void balloonClickOpensOnlyAnExistingFile()
+    // A click on the completion balloon opens the last file; one that is
+    // gone by then goes to the windows too, which tell the user.
+    void balloonClickOpensTheLastFile()
     {
         Fixture s;
         QStringList calls;
         s->SetWindowServices(std::make_unique<RecordingWindows>(&calls));
-        s->LastFile = s.folder.filePath(QStringLiteral("missing.zip"));
         s->TrayBalloonClick();
         QVERIFY(calls.isEmpty());
+        const QString missing = s.folder.filePath(QStringLiteral("missing.zip"));
+        s->LastFile = missing;
+        s->TrayBalloonClick();
+        QCOMPARE(calls, QStringList{QStringLiteral("open ") + missing});
         QFile f(s.folder.filePath(QStringLiteral("got.zip")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         s->LastFile = f.fileName();
         s->TrayBalloonClick();
-        QCOMPARE(calls, QStringList{QStringLiteral("open ") + f.fileName()});
+        QCOMPARE(calls.last(), QStringLiteral("open ") + f.fileName());
         s->TrayBalloonClose();
         QVERIFY(s->LastFile.isEmpty());
     }

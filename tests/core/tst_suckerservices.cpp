@@ -8,7 +8,7 @@
 #include "core/services/skins.h"
 #include "core/services/updatecheck.h"
 #include "core/sucker.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 #include "base/xmldocument.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@
 
 namespace {
 
-struct TrayWindows : WindowServices
+struct TrayWindows : HeadlessWindows
 {
     QList<bool> *tray;
     explicit TrayWindows(QList<bool> *t) : tray(t) {}
@@ -24,7 +24,7 @@ struct TrayWindows : WindowServices
 };
 
 // Answers the "Add Popup Rule" dialog as the test says.
-struct PopupWindows : WindowServices
+struct PopupWindows : HeadlessWindows
 {
     TAddPopupAnswer answer;
     int asked = 0;

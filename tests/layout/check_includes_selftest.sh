@@ -37,6 +37,9 @@ expect plugins/web/a.cpp   '#include "core/engine/pweb.h"' fail
 expect plugins/web/a.h     '#include "contract/pluginform.h"' pass
 expect plugins/web/a.cpp   '#include "kit/core.h"' pass
 expect core/a.cpp          '#include "ui/forms/main.h"' pass
+expect ui/controls/a.cpp   '#include "core/sucker.h"' fail
+expect ui/controls/a.cpp   '#include "base/filesafety.h"' pass
+expect ui/forms/a.cpp      '#include "core/sucker.h"' pass
 
 if [ "$failures" -eq 0 ]; then
     echo "include rule checks behave"

@@ -1,6 +1,8 @@
 #include "platform/browserlauncher.h"
+#include "platform/desktopopener.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +31,12 @@ public:
         else
             qunsetenv("BROWSER");
     }
+    // An xdg-open that notes its call as the browsers do and ends with
+    // exitCode.
+    void addOpener(int exitCode)
+    {
+        write(QStringLiteral("xdg-open"), "exit " + QByteArray::number(exitCode) + "\n");
+    }
     QString dir() const { return m_dir.path(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString calls() const
@@ -39,13 +47,13 @@ public:
     void clear() const { QFile::remove(m_dir.filePath(QStringLiteral("calls.txt"))); }
 
 private:
-    void write(const QString &name)
+    void write(const QString &name, const QByteArray &ending = QByteArray())
     {
         QFile f(m_dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\n{ printf '%s ' \"$(basename \"$0\")\" \"$#\"; for a in \"$@\"; do printf '[%s]' \"$a\"; done;"
                 " printf '\\n'; } >> '"
-                + m_dir.filePath(QStringLiteral("calls.txt")).toLocal8Bit() + "'\n");
+                + m_dir.filePath(QStringLiteral("calls.txt")).toLocal8Bit() + "'\n" + ending);
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -135,6 +143,111 @@ private slots:
         QCOMPARE(launcher.browserCommand(), stubs.path(program));
         QCOMPARE(launcher.open(QStringLiteral("http://host.example/"), true), BrowserLauncher::Result::Browser);
         QTRY_COMPARE(stubs.calls(), program + QStringLiteral(" 1 [http://host.example/]\n"));
+    }
+
+    // What goes to the desktop's opener is checked first: a file that is
+    // there and neither a program nor a script, a folder, or a web or mail
+    // address; anything else goes nowhere and says why.
+    void desktopOpenerChecksWhatItOpens_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("failure");  // -1: handed over
+        using F = DesktopOpener::Failure;
+        QTest::newRow("text file") << "file" << "@/notes.txt" << -1;
+        QTest::newRow("name with blanks and a dash") << "file" << "@/-a b;c.txt" << -1;
+        QTest::newRow("missing file") << "file" << "@/gone.txt" << int(F::Missing);
+        QTest::newRow("empty name") << "file" << "" << int(F::Missing);
+        QTest::newRow("a folder is no file") << "file" << "@" << int(F::Missing);
+        QTest::newRow("script by its first line") << "file" << "@/plain" << int(F::Refused);
+        QTest::newRow("executable") << "file" << "@/tool" << int(F::Refused);
+        QTest::newRow("script by its name") << "file" << "@/setup.sh" << int(F::Refused);
+        QTest::newRow("desktop entry") << "file" << "@/launch.desktop" << int(F::Refused);
+        QTest::newRow("folder") << "folder" << "@" << -1;
+        QTest::newRow("a file is no folder") << "folder" << "@/notes.txt" << int(F::Missing);
+        QTest::newRow("web address") << "address" << "https://host.example/a?b=1" << -1;
+        QTest::newRow("ftp address") << "address" << "ftp://host.example/pub/" << -1;
+        QTest::newRow("mail address") << "address" << "mailto:someone@host.example" << -1;
+        QTest::newRow("local file as an address") << "address" << "file:///etc/passwd" << int(F::Refused);
+        QTest::newRow("script address") << "address" << "javascript:alert(1)" << int(F::Refused);
+        QTest::newRow("no host") << "address" << "http:///etc/passwd" << int(F::Refused);
+        QTest::newRow("bare path") << "address" << "/usr/bin/xterm" << int(F::Refused);
+    }
+    void desktopOpenerChecksWhatItOpens()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, target);
+        QFETCH(int, failure);
+        QTemporaryDir dir;
+        const auto write = [&](const QString &name, const QByteArray &text, QFile::Permissions extra = {}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | extra);
+        };
+        write(QStringLiteral("notes.txt"), "hello\n");
+        write(QStringLiteral("-a b;c.txt"), "hello\n");
+        write(QStringLiteral("plain"), "#!/bin/sh\necho hi\n");
+        write(QStringLiteral("tool"), "hello\n", QFile::ExeOwner);
+        write(QStringLiteral("setup.sh"), "echo hi\n");
+        write(QStringLiteral("launch.desktop"), "[Desktop Entry]\nExec=xterm\n");
+        target.replace(QLatin1Char('@'), dir.path());
+
+        DesktopOpener::FakeBackend fake;
+        DesktopOpener::setBackend(&fake);
+        const auto restore = qScopeGuard([] { DesktopOpener::setBackend(nullptr); });
+        QList<DesktopOpener::Failure> failures;
+        const DesktopOpener::Failed failed = [&](DesktopOpener::Failure f) { failures.append(f); };
+        bool handed = false;
+        if (kind == QLatin1String("file"))
+            handed = DesktopOpener::openFile(target, failed);
+        else if (kind == QLatin1String("folder"))
+            handed = DesktopOpener::openFolder(target, failed);
+        else
+            handed = DesktopOpener::openAddress(QUrl(target), failed);
+        QCOMPARE(handed, failure < 0);
+        if (failure < 0) {
+            QVERIFY(failures.isEmpty());
+            const QUrl expected = kind == QLatin1String("address") ? QUrl(target) : QUrl::fromLocalFile(target);
+            QCOMPARE(fake.Opened, QList<QUrl>{expected});
+        } else {
+            QCOMPARE(failures, QList<DesktopOpener::Failure>{DesktopOpener::Failure(failure)});
+            QVERIFY(fake.Opened.isEmpty());
+        }
+    }
+
+    // The system's opener is xdg-open, given the target as its one
+    // argument; its quick end with an error means nothing could open it.
+    void xdgOpenTakesOneArgumentAndTellsWhenNothingOpens_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("opened") << 0 << false;
+        QTest::newRow("no program for the type") << 3 << true;
+        QTest::newRow("the program failed") << 4 << true;
+    }
+    void xdgOpenTakesOneArgumentAndTellsWhenNothingOpens()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, failed);
+        StubBrowsers stubs;
+        stubs.addOpener(exitCode);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a b;$(x).txt"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("hello\n");
+        f.close();
+        QList<DesktopOpener::Failure> failures;
+        QVERIFY(DesktopOpener::openFile(file, [&](DesktopOpener::Failure why) { failures.append(why); }));
+        QTRY_COMPARE(stubs.calls(), QStringLiteral("xdg-open 1 [%1]\n").arg(file));
+        if (failed)
+            QTRY_COMPARE(failures, QList<DesktopOpener::Failure>{DesktopOpener::Failure::NoProgram});
+        else {
+            QTest::qWait(300);
+            QVERIFY(failures.isEmpty());
+        }
     }
 
     void withoutBrowserTheDesktopOpens()

@@ -1,8 +1,7 @@
 #include "ui/controls/pageview.h"
 
-#include "core/strings.h"
+#include "platform/desktopopener.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,7 +12,12 @@ namespace {
 
 PageView::Opener &opener()
 {
-    static PageView::Opener current = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    static PageView::Opener current = [](const QUrl &url) {
+        if (url.isLocalFile())
+            DesktopOpener::openFile(url.toLocalFile());
+        else
+            DesktopOpener::openAddress(url);
+    };
     return current;
 }
 
@@ -102,7 +106,7 @@ void PageView::ShowResource(const QString &path, const QList<QPair<QString, QStr
     }
     QString page = QString::fromUtf8(file.read(MaxPageBytes));
     for (const auto &[placeholder, value] : placeholders)
-        page = Strings::fillHtmlPlaceholder(page, placeholder, value);
+        page.replace(placeholder, value.toHtmlEscaped(), Qt::CaseInsensitive);
     setHtml(page);
 }
 

@@ -34,8 +34,9 @@ public:
     bool Loading() const;
 
     // The desktop's opener of addresses and files: where clicked links and
-    // the window's help and site commands go. QDesktopServices::openUrl
-    // unless replaced (tests record them); returns the previous one.
+    // the window's help and site commands go. The desktop opener
+    // (platform/desktopopener.h) unless replaced (tests record them);
+    // returns the previous one.
     using Opener = std::function<void(const QUrl &)>;
     static Opener SetOpener(Opener opener);
     static void OpenOnDesktop(const QUrl &url);

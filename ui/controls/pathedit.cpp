@@ -1,7 +1,5 @@
 #include "ui/controls/pathedit.h"
 
-#include "core/sucker.h"
-#include "core/windowservices.h"
 #include "ui/chooser.h"
 
 #include <QFileInfo>
@@ -54,8 +52,7 @@ void TPathEdit::browse()
     if (file.isEmpty())
         return;
     if (m_executableOnly && !QFileInfo(file).isExecutable()) {
-        if (Sucker && Sucker->Windows)
-            Sucker->Windows->showMessage(tr("%1 is not a program.").arg(file));
+        emit notAProgram(file);
         return;
     }
     setText(file);

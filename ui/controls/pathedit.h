@@ -8,7 +8,9 @@ class QLineEdit;
 class QToolButton;
 
 // A one-line edit for a file or folder name with a small button beside it
-// that opens the file or folder box. The edit can also be typed in.
+// that opens the file or folder box. The edit can also be typed in. Like
+// every control it knows nothing of the program: what it cannot take it
+// reports to its owner.
 class TPathEdit : public QWidget
 {
     Q_OBJECT
@@ -30,7 +32,8 @@ public:
     // Qt name filters of the file box ("Wav Files (*.wav)").
     void setFilters(const QStringList &filters) { m_filters = filters; }
     void setDefaultSuffix(const QString &suffix) { m_suffix = suffix; }
-    // Only files that may be run are taken from the file box.
+    // Only files that may be run are taken from the file box; another one
+    // is left out and notAProgram tells the owner.
     void setExecutableOnly(bool on) { m_executableOnly = on; }
 
     QLineEdit *edit() const { return m_edit; }
@@ -38,6 +41,8 @@ public:
 
 signals:
     void textChanged(const QString &text);
+    // With setExecutableOnly: the file picked in the box cannot be run.
+    void notAProgram(const QString &file);
 
 private:
     void browse();

@@ -2,7 +2,7 @@
 
 #include "contract/notifier.h"
 #include "contract/shorttext.h"
-#include "core/adddownloaddialog.h"
+#include "core/adddownloaddialoginterface.h"
 #include "ui/forms/sform.h"
 
 #include <QList>
@@ -55,7 +55,7 @@ public:
 // folders and category, referer, login, priority and the start choices;
 // its second page searches for mirrors of the file and times each mirror
 // host with an ICMP echo. One window per prompt, owned by the caller.
-class TfoAddDownload : public TSForm, public AddDownloadDialog
+class TfoAddDownload : public TSForm, public AddDownloadDialogInterface
 {
     Q_OBJECT
 
@@ -63,7 +63,7 @@ public:
     explicit TfoAddDownload(QWidget *parent = nullptr);
     ~TfoAddDownload() override;
 
-    // AddDownloadDialog
+    // AddDownloadDialogInterface
     void SetParams(const TDownloadOptions &options) override;
     void setUrl(const QString &url) override;
     void SetFileName(const QString &path) override;

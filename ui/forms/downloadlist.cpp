@@ -19,14 +19,14 @@
 #include <limits>
 #include <utility>
 
-namespace {
-
 TPluginDownload *findDownload(qint64 serial)
 {
     if (!Sucker || !Sucker->Downloads || serial == 0)
         return nullptr;
     return Sucker->Downloads->find(serial);
 }
+
+namespace {
 
 QString formatSize(qint64 size)
 {

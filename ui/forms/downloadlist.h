@@ -18,6 +18,9 @@
 class TPluginDownload;
 class TSProject;
 
+// The controller's download with this serial, or null when it is gone.
+TPluginDownload *findDownload(qint64 serial);
+
 // One row of a download list: a download (by its serial id), a project, or
 // a news group with the counters the group's downloads add to.
 struct TDownloadNode

@@ -4,17 +4,9 @@
 #include "contract/plugindownload.h"
 #include "core/downloadevents.h"
 #include "core/sucker.h"
+#include "ui/forms/downloadlist.h"
 
 #include <exception>
-
-namespace {
-
-TPluginDownload *findDownload(qint64 serial)
-{
-    return Sucker && Sucker->Downloads ? Sucker->Downloads->find(serial) : nullptr;
-}
-
-} // namespace
 
 TDownTrayPopup::TDownTrayPopup(qint64 serial, QWidget *parent)
     : QMenu(parent)

@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -298,10 +297,9 @@ void THistoryView::openInBrowser(const QString &url)
         OpenInBrowser(url);
         return;
     }
-    const QUrl address(url);
-    const QString scheme = address.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))
-        QDesktopServices::openUrl(address);
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (Sucker && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")))
+        Sucker->Windows->openDocument(url);
 }
 
 void THistoryView::OpenUrl()
@@ -401,10 +399,7 @@ void THistoryView::FillRecentDownloads(QMenu *menu)
         const QIcon icon = ShellInfo::GetShellIcon(file);
         if (!icon.isNull())
             entry->setIcon(icon);
-        connect(entry, &QAction::triggered, this, [file] {
-            if (QFileInfo(file).isFile())
-                HistoryHost().openDocument(file);
-        });
+        connect(entry, &QAction::triggered, this, [file] { HistoryHost().openDocument(file); });
     }
     recent.Finish();
 }

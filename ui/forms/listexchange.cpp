@@ -16,7 +16,6 @@
 #include "ui/forms/downloadviews.h"
 #include "ui/forms/main.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -216,7 +215,10 @@ QByteArray plainList(const QList<TListEntry> &entries)
 
 TListExchange::TListExchange(TfoMain *main) : QObject(main), m_main(main)
 {
-    OpenFile = [](const QString &fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
+    OpenFile = [](const QString &fileName) {
+        if (Sucker)
+            Sucker->Windows->openDocument(fileName);
+    };
 }
 
 TListExchange::~TListExchange() = default;

@@ -90,7 +90,6 @@ const QList<TfoMain::TView> &TfoMain::Views()
 
 namespace {
 
-const char *const ImageProperty = "ImageIndex";
 
 const char *const PageNames[] = {"HttpSheet", "HistorySheet", "ProjectsSheet", "NewsSheet",
                                  "FtpSheet", "NewsgroupSheet", "AllSheet", "MiscSheet"};

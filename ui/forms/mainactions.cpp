@@ -58,7 +58,6 @@ struct TMainActions::TRow
 namespace {
 
 const char *const CategoryProperty = "Category";
-const char *const ImageProperty = "ImageIndex";
 const char *const AttachedProperty = "ListActionsAttached";
 
 constexpr quint8 NoPriority = 0;
@@ -94,11 +93,6 @@ void collectDownloads(const TDownloadNode *node, QList<qint64> &serials, QSet<qi
     }
     for (const auto &child : node->Children)
         collectDownloads(child.get(), serials, seen);
-}
-
-TPluginDownload *findDownload(qint64 serial)
-{
-    return Sucker && Sucker->Downloads ? Sucker->Downloads->find(serial) : nullptr;
 }
 
 // A download row's priority byte; a group's is that of its first child
@@ -826,8 +820,10 @@ void TMainActions::BrowseDownloadDir()
     if (!Sucker)
         return;
     const QString folder = Sucker->Options->GetStr(optDownloadDir);
-    if (!TSUtils::OpenFolder(folder))
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         Sucker->Windows->showMessage(Strings::fillPlaceholder(Strings::OpenFolderFailed, u"%path%", folder));
+    else
+        Sucker->Windows->openDocument(folder);
 }
 
 void TMainActions::OpenProjectFile()

@@ -14,6 +14,9 @@ enum TButtonImage : int {
     ButtonImageCount
 };
 
+// The property an action or menu item carries its picture index in.
+inline constexpr char ImageProperty[] = "ImageIndex";
+
 // Indexes of StateImages, the icons of a download's state in the lists.
 enum TStateImage : int {
     siRunning, siFailed, siPaused, siWaiting, siDone, siRunningNotResumable,

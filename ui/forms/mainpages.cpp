@@ -3,6 +3,8 @@
 #include "base/programfolder.h"
 #include "base/utils.h"
 #include "core/strings.h"
+#include "core/sucker.h"
+#include "core/windowservices.h"
 #include "ui/controls/pageview.h"
 
 #include <QCoreApplication>
@@ -95,7 +97,10 @@ void TMainPages::ShowAbout(const QString &language)
 
 void TMainPages::OpenHelp(const QString &language)
 {
-    PageView::OpenOnDesktop(QUrl::fromLocalFile(HelpFile(ProgramFolder::path(), language)));
+    // Through the windows, so that a missing manual or a desktop with no
+    // browser is told to the user.
+    if (Sucker)
+        Sucker->Windows->openDocument(HelpFile(ProgramFolder::path(), language));
 }
 
 void TMainPages::VisitSite()

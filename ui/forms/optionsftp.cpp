@@ -9,7 +9,7 @@
 #include <QSpinBox>
 
 namespace {
-const QString Section = QStringLiteral("DownFtp");
+const QString FtpSection = QStringLiteral("DownFtp");
 }
 
 TOptionsFtpPage::TOptionsFtpPage(TfoOptions *owner)
@@ -26,18 +26,18 @@ TOptionsFtpPage::~TOptionsFtpPage() = default;
 
 void TOptionsFtpPage::ReadSettings(TOptions &options)
 {
-    ui->FtpAscii->setText(options.GetSectionStr(Section, QStringLiteral("Ascii"), QStringLiteral(".txt,.htm,.html")));
-    ui->FtpPassive->setChecked(options.GetSectionBool(Section, QStringLiteral("Passive"), true));
+    ui->FtpAscii->setText(options.GetSectionStr(FtpSection, QStringLiteral("Ascii"), QStringLiteral(".txt,.htm,.html")));
+    ui->FtpPassive->setChecked(options.GetSectionBool(FtpSection, QStringLiteral("Passive"), true));
     ui->AnonEmail->setText(options.GetStr(optAnonEmail));
-    m_retry.Read(options, Section);
-    m_split.Read(options, Section);
+    m_retry.Read(options, FtpSection);
+    m_split.Read(options, FtpSection);
 }
 
 void TOptionsFtpPage::WriteSettings(TOptions &options)
 {
-    options.SetSectionStr(Section, QStringLiteral("Ascii"), ui->FtpAscii->text());
-    options.SetSectionBool(Section, QStringLiteral("Passive"), ui->FtpPassive->isChecked());
+    options.SetSectionStr(FtpSection, QStringLiteral("Ascii"), ui->FtpAscii->text());
+    options.SetSectionBool(FtpSection, QStringLiteral("Passive"), ui->FtpPassive->isChecked());
     options.SetStr(optAnonEmail, ui->AnonEmail->text());
-    m_retry.Write(options, Section);
-    m_split.Write(options, Section);
+    m_retry.Write(options, FtpSection);
+    m_split.Write(options, FtpSection);
 }

@@ -9,7 +9,7 @@
 #include <QSpinBox>
 
 namespace {
-const QString Section = QStringLiteral("DownHttp");
+const QString HttpSection = QStringLiteral("DownHttp");
 }
 
 const QString TOptionsHttpPage::DefaultUserAgent = QStringLiteral("Sivano (https://sivano.example.org)");
@@ -28,20 +28,20 @@ TOptionsHttpPage::~TOptionsHttpPage() = default;
 
 void TOptionsHttpPage::ReadSettings(TOptions &options)
 {
-    m_retry.Read(options, Section);
-    ui->EnableCookies->setChecked(options.GetSectionBool(Section, QStringLiteral("EnableCookie"), true));
-    ui->IECookies->setChecked(options.GetSectionBool(Section, QStringLiteral("IECookies"), true));
-    ui->UserAgent->setEditText(options.GetSectionStr(Section, QStringLiteral("UserAgent"), DefaultUserAgent));
-    m_split.Read(options, Section);
-    ui->HttpCorrectness->setChecked(options.GetSectionBool(Section, QStringLiteral("Correctness"), true));
+    m_retry.Read(options, HttpSection);
+    ui->EnableCookies->setChecked(options.GetSectionBool(HttpSection, QStringLiteral("EnableCookie"), true));
+    ui->IECookies->setChecked(options.GetSectionBool(HttpSection, QStringLiteral("IECookies"), true));
+    ui->UserAgent->setEditText(options.GetSectionStr(HttpSection, QStringLiteral("UserAgent"), DefaultUserAgent));
+    m_split.Read(options, HttpSection);
+    ui->HttpCorrectness->setChecked(options.GetSectionBool(HttpSection, QStringLiteral("Correctness"), true));
 }
 
 void TOptionsHttpPage::WriteSettings(TOptions &options)
 {
-    m_retry.Write(options, Section);
-    options.SetSectionBool(Section, QStringLiteral("EnableCookie"), ui->EnableCookies->isChecked());
-    options.SetSectionBool(Section, QStringLiteral("IECookies"), ui->IECookies->isChecked());
-    options.SetSectionStr(Section, QStringLiteral("UserAgent"), ui->UserAgent->currentText());
-    m_split.Write(options, Section);
-    options.SetSectionBool(Section, QStringLiteral("Correctness"), ui->HttpCorrectness->isChecked());
+    m_retry.Write(options, HttpSection);
+    options.SetSectionBool(HttpSection, QStringLiteral("EnableCookie"), ui->EnableCookies->isChecked());
+    options.SetSectionBool(HttpSection, QStringLiteral("IECookies"), ui->IECookies->isChecked());
+    options.SetSectionStr(HttpSection, QStringLiteral("UserAgent"), ui->UserAgent->currentText());
+    m_split.Write(options, HttpSection);
+    options.SetSectionBool(HttpSection, QStringLiteral("Correctness"), ui->HttpCorrectness->isChecked());
 }

@@ -16,7 +16,7 @@
 #include <QToolButton>
 
 namespace {
-const QString Section = QStringLiteral("DownNntp");
+const QString NntpSection = QStringLiteral("DownNntp");
 const QString MaxId = QStringLiteral("MaxId");
 } // namespace
 
@@ -44,7 +44,7 @@ void TOptionsNntpPage::ReadSettings(TOptions &options)
 {
     m_options = &options;
     ui->NntpSpool->setText(options.GetStr(optNntpSpool));
-    m_retry.Read(options, Section);
+    m_retry.Read(options, NntpSection);
     m_hosts->Load(options.GetNntpHosts(), QStringLiteral("Host"));
     m_hosts->SelectFirst();
 }
@@ -52,7 +52,7 @@ void TOptionsNntpPage::ReadSettings(TOptions &options)
 void TOptionsNntpPage::WriteSettings(TOptions &options)
 {
     options.SetStr(optNntpSpool, ui->NntpSpool->text());
-    m_retry.Write(options, Section);
+    m_retry.Write(options, NntpSection);
     // The attributes of the section, "MaxId" among them, stay.
     XmlElement *section = options.GetNntpHosts();
     section->clearChildren();

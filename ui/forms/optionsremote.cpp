@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Remote");
+const QString RemoteSection = QStringLiteral("Remote");
 const QStringList CommandValues = {QStringLiteral("PopOthers"), QStringLiteral("PopSivano"),
                                    QStringLiteral("PopDelete"), QStringLiteral("PopSpam")};
 constexpr int SpamNode = 16;
@@ -58,7 +58,7 @@ TOptionsPatternList *TOptionsSpamPage::SpamBox() const
 void TOptionsSpamPage::ReadSettings(TOptions &options)
 {
     QStringList rules;
-    for (const QString &rule : CommaText::split(options.GetSectionStr(Section, QStringLiteral("PopSpamRules"), {})))
+    for (const QString &rule : CommaText::split(options.GetSectionStr(RemoteSection, QStringLiteral("PopSpamRules"), {})))
         if (!rule.trimmed().isEmpty())
             rules.append(rule.trimmed());
     ui->SpamPatterns->SetItems(rules);
@@ -85,22 +85,22 @@ TOptionsRemotePage::~TOptionsRemotePage() = default;
 
 void TOptionsRemotePage::ReadSettings(TOptions &options)
 {
-    ui->RemoteLogin->setText(options.GetSectionStr(Section, QStringLiteral("Login"), {}));
-    ui->RemotePassword->setText(TSUtils::Unscramble(options.GetSectionStr(Section, QStringLiteral("Password"), {})));
-    ui->RemoteEnabled->setChecked(options.GetSectionBool(Section, QStringLiteral("Enable"), false));
-    SetSpin(ui->RemotePort, options.GetSectionInt(Section, QStringLiteral("Port"), DefaultPort));
-    ui->RemotePHP->setText(options.GetSectionStr(Section, QStringLiteral("PHP"), {}));
-    ui->RemotePath->setText(options.GetSectionStr(Section, QStringLiteral("Root"), {}));
+    ui->RemoteLogin->setText(options.GetSectionStr(RemoteSection, QStringLiteral("Login"), {}));
+    ui->RemotePassword->setText(TSUtils::Unscramble(options.GetSectionStr(RemoteSection, QStringLiteral("Password"), {})));
+    ui->RemoteEnabled->setChecked(options.GetSectionBool(RemoteSection, QStringLiteral("Enable"), false));
+    SetSpin(ui->RemotePort, options.GetSectionInt(RemoteSection, QStringLiteral("Port"), DefaultPort));
+    ui->RemotePHP->setText(options.GetSectionStr(RemoteSection, QStringLiteral("PHP"), {}));
+    ui->RemotePath->setText(options.GetSectionStr(RemoteSection, QStringLiteral("Root"), {}));
 }
 
 void TOptionsRemotePage::WriteRemote(TOptions &options) const
 {
-    options.SetSectionStr(Section, QStringLiteral("Login"), ui->RemoteLogin->text());
-    options.SetSectionStr(Section, QStringLiteral("Password"), TSUtils::Scramble(ui->RemotePassword->text()));
-    options.SetSectionBool(Section, QStringLiteral("Enable"), ui->RemoteEnabled->isChecked());
-    options.SetSectionInt(Section, QStringLiteral("Port"), ui->RemotePort->value());
-    options.SetSectionStr(Section, QStringLiteral("PHP"), ui->RemotePHP->text());
-    options.SetSectionStr(Section, QStringLiteral("Root"), ui->RemotePath->text());
+    options.SetSectionStr(RemoteSection, QStringLiteral("Login"), ui->RemoteLogin->text());
+    options.SetSectionStr(RemoteSection, QStringLiteral("Password"), TSUtils::Scramble(ui->RemotePassword->text()));
+    options.SetSectionBool(RemoteSection, QStringLiteral("Enable"), ui->RemoteEnabled->isChecked());
+    options.SetSectionInt(RemoteSection, QStringLiteral("Port"), ui->RemotePort->value());
+    options.SetSectionStr(RemoteSection, QStringLiteral("PHP"), ui->RemotePHP->text());
+    options.SetSectionStr(RemoteSection, QStringLiteral("Root"), ui->RemotePath->text());
 }
 
 // --- Mail accounts -------------------------------------------------------------
@@ -129,12 +129,12 @@ TOptionsMailPage::~TOptionsMailPage() = default;
 void TOptionsMailPage::ReadSettings(TOptions &options)
 {
     for (int i = 0; i < m_commands.size(); ++i)
-        m_commands[i]->setChecked(options.GetSectionBool(Section, CommandValues[i], true));
-    ui->PopAvailable->setChecked(options.GetSectionBool(Section, QStringLiteral("PopEnable"), false));
-    SetSpin(ui->PopMinuts, options.GetSectionInt(Section, QStringLiteral("PopDelay"), 5));
+        m_commands[i]->setChecked(options.GetSectionBool(RemoteSection, CommandValues[i], true));
+    ui->PopAvailable->setChecked(options.GetSectionBool(RemoteSection, QStringLiteral("PopEnable"), false));
+    SetSpin(ui->PopMinuts, options.GetSectionInt(RemoteSection, QStringLiteral("PopDelay"), 5));
     ui->PopMinuts->setEnabled(ui->PopAvailable->isChecked());
-    ui->PopNotify->setChecked(options.GetSectionBool(Section, QStringLiteral("PopNotify"), false));
-    const XmlElement *remote = options.FindSection(Section);
+    ui->PopNotify->setChecked(options.GetSectionBool(RemoteSection, QStringLiteral("PopNotify"), false));
+    const XmlElement *remote = options.FindSection(RemoteSection);
     m_accounts->Load(remote ? remote->child(QStringLiteral("PopAccounts")) : nullptr, QStringLiteral("Account"));
     m_accounts->SelectFirst();
     PopAccountsChange();
@@ -145,13 +145,13 @@ void TOptionsMailPage::WriteSettings(TOptions &options)
     if (auto *remote = qobject_cast<TOptionsRemotePage *>(Owner->Page(RemoteNode)))
         remote->WriteRemote(options);
     for (int i = 0; i < m_commands.size(); ++i)
-        options.SetSectionBool(Section, CommandValues[i], m_commands[i]->isChecked());
-    options.SetSectionBool(Section, QStringLiteral("PopEnable"), ui->PopAvailable->isChecked());
-    options.SetSectionInt(Section, QStringLiteral("PopDelay"), ui->PopMinuts->value());
-    options.SetSectionBool(Section, QStringLiteral("PopNotify"), ui->PopNotify->isChecked());
+        options.SetSectionBool(RemoteSection, CommandValues[i], m_commands[i]->isChecked());
+    options.SetSectionBool(RemoteSection, QStringLiteral("PopEnable"), ui->PopAvailable->isChecked());
+    options.SetSectionInt(RemoteSection, QStringLiteral("PopDelay"), ui->PopMinuts->value());
+    options.SetSectionBool(RemoteSection, QStringLiteral("PopNotify"), ui->PopNotify->isChecked());
     if (auto *spam = qobject_cast<TOptionsSpamPage *>(Owner->Page(SpamNode)))
-        options.SetSectionStr(Section, QStringLiteral("PopSpamRules"), CommaText::join(spam->SpamBox()->Items()));
-    XmlElement *remote = options.GetSection(Section);
+        options.SetSectionStr(RemoteSection, QStringLiteral("PopSpamRules"), CommaText::join(spam->SpamBox()->Items()));
+    XmlElement *remote = options.GetSection(RemoteSection);
     if (XmlElement *old = remote->child(QStringLiteral("PopAccounts")))
         remote->removeChild(old);
     m_accounts->SaveTo(remote->addChild(QStringLiteral("PopAccounts")));

@@ -23,7 +23,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -113,8 +112,8 @@ void TOptionsHistoryPage::ExtendedLogClick(bool checked)
 void TOptionsHistoryPage::LogButtonClick()
 {
     const QString file = LogFile::fileName();
-    if (!file.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!file.isEmpty() && Sucker)
+        Sucker->Windows->openDocument(file);
 }
 
 // --- Downloads -------------------------------------------------------------
@@ -347,6 +346,10 @@ TOptionsAntivirusPage::TOptionsAntivirusPage(TfoOptions *owner)
     // arguments before it fills in the file, and never runs them through a
     // shell.
     ui->AntivirusFileEdit->setExecutableOnly(true);
+    connect(ui->AntivirusFileEdit, &TPathEdit::notAProgram, this, [](const QString &file) {
+        if (Sucker)
+            Sucker->Windows->showMessage(tr("%1 is not a program.").arg(file));
+    });
 }
 
 TOptionsAntivirusPage::~TOptionsAntivirusPage() = default;

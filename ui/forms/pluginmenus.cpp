@@ -6,6 +6,7 @@
 #include "core/plugins.h"
 #include "core/sucker.h"
 #include "ui/controls/imagelist.h"
+#include "ui/forms/mainimages.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,7 +16,6 @@
 
 namespace {
 
-const char *const ImageProperty = "ImageIndex";
 
 // The tool plug-in at index, or null.
 TPluginTools *toolAt(int index)

@@ -54,10 +54,8 @@ void TProjectCommands::ProjectRemoved(TSProject *project)
 
 void TProjectCommands::OpenProject(const QString &fileName, bool fromOutside)
 {
-    if (Sucker && !fileName.isEmpty()) {
-        Sucker->Projects->Reopen(fileName, fromOutside);
-        Sucker->StartDownloads();
-    }
+    if (Sucker)
+        Sucker->OpenProject(fileName, fromOutside);
     if (ShowProjects)
         ShowProjects();
 }

@@ -13,6 +13,8 @@
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
+#include "platform/desktopopener.h"
+#include "ui/uiwindowservices.h"
 #include "ui/chooser.h"
 #include "ui/forms/joblimits.h"
 
@@ -22,7 +24,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHash>
@@ -607,7 +608,7 @@ bool TfoProjectProperties::OpenRowText(const QString &text)
     // could run something, so it is refused.
     if (!url.isValid() || !allowed || (scheme != QLatin1String("mailto") && url.host().isEmpty()))
         return false;
-    return QDesktopServices::openUrl(url);
+    return DesktopOpener::openAddress(url, UiWindowServices::tellUser(trimmed));
 }
 
 void TfoProjectProperties::actEnterExecute()

@@ -11,6 +11,7 @@
 #include "ui/forms/projectterminate.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -103,8 +104,11 @@ bool TfoTerminate::Export(const ExportBox &box, const std::function<bool(const Q
 
 bool TfoTerminate::OpenFolder(TSProject *project)
 {
-    if (TSUtils::OpenFolder(project->SavePath))
+    // The desktop's opener says itself when it finds nothing to open it with.
+    if (Sucker && !project->SavePath.isEmpty() && QFileInfo(project->SavePath).isDir()) {
+        Sucker->Windows->openDocument(project->SavePath);
         return true;
+    }
     showError(Strings::fillPlaceholder(Strings::OpenFolderFailed, u"%path%", project->SavePath));
     return false;
 }

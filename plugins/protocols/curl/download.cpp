@@ -66,6 +66,7 @@ TCurlDownload::TCurlDownload(TCurlProtocol *plugin, const QString &url)
 TCurlDownload::~TCurlDownload()
 {
     *m_alive = false;
+    delete m_properties;
     if (m_transfer) {
         m_transfer->disconnect();
         m_transfer->stop();
@@ -191,6 +192,110 @@ void TCurlDownload::SetFileName(const QString &name)
     }
     FileName = name;
     updateOwnedFile();
+}
+
+qint64 TCurlDownload::ownOrSetting(const QString &value, const QString &setting, qint64 fallback) const
+{
+    bool ok = false;
+    const qint64 own = m_values.value(value).toLongLong(&ok);
+    if (ok)
+        return own;
+    return m_plugin ? m_plugin->settingInt(setting, fallback) : fallback;
+}
+
+void TCurlDownload::ShowProperties()
+{
+    if (m_properties && m_properties->isVisible()) {
+        m_properties->raise();
+        m_properties->activateWindow();
+        return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    m_properties = new TfoDownloadProperties(facts(), texts(), [this, alive](const TDownloadFacts &edited) {
+        if (*alive)
+            applyFacts(edited);
+    });
+    m_properties->show();
+}
+
+TDownloadFacts TCurlDownload::facts()
+{
+    TDownloadFacts facts;
+    // The login has fields of its own; the address shows without it.
+    facts.Url = TSUtils::urlWithoutLogin(Url);
+    facts.Referer = m_values.value(QStringLiteral("referer"));
+    facts.FileName = FileName.isEmpty() && !KeepInMemory ? GetLocalName(Url) : FileName.toString();
+    facts.FileFixed = Status == dsRunning || KeepInMemory;
+    qint64 size = m_transfer ? m_transfer->size() : m_knownSize;
+    if (size < 0 && Size > 0)
+        size = Size;
+    facts.Size = size;
+    facts.Received = Received;
+    facts.Status = Status;
+    if (Status == dsFailed || Status == dsStopped)
+        facts.Reason = m_values.value(FailureValue);
+    QList<CurlRange> missing;
+    if (m_transfer && m_transfer->resumable())
+        missing = m_transfer->missing();
+    else if (!m_transfer)
+        missing = m_missing;
+    QList<QPair<qint64, qint64>> holes;
+    if (Status != dsDone) {
+        for (const CurlRange &range : std::as_const(missing))
+            holes.append({range.start, range.length});
+        // Fetched in one piece: what is not received yet is one hole.
+        if (holes.isEmpty() && size > 0 && Received < size)
+            holes.append({Received, -1});
+    }
+    facts.Parts = TDownloadFacts::PartsOf(size, holes);
+    facts.User = User.toString();
+    facts.Password = Password.toString();
+    facts.Priority = Priority;
+    facts.ThreadsCount = int(std::clamp<qint64>(ownOrSetting(QStringLiteral("threadscount"), QStringLiteral("ThreadsCount"), 3), 1, 16));
+    facts.Retries = int(std::clamp<qint64>(ownOrSetting(QStringLiteral("maxretry"), QStringLiteral("MaxRetry"), 100), 0, 1000000));
+    if (RemoteDate > 0)
+        facts.ServerDate = DateCodec::fromDays(RemoteDate);
+    const QFileInfo file(facts.FileName);
+    if (!facts.FileName.isEmpty() && file.isFile())
+        facts.FileDate = file.lastModified();
+    return facts;
+}
+
+void TCurlDownload::applyFacts(const TDownloadFacts &edited)
+{
+    const TDownloadFacts before = facts();
+    if (edited.Referer.isEmpty())
+        m_values.remove(QStringLiteral("referer"));
+    else
+        m_values.insert(QStringLiteral("referer"), edited.Referer);
+    if (!before.FileFixed && Status != dsRunning && !edited.FileName.isEmpty()
+        && QFileInfo(edited.FileName).absoluteFilePath() != QFileInfo(before.FileName).absoluteFilePath()) {
+        // What is already on disk goes along, so the download goes on from
+        // there; a name taken by another file leaves it where it is.
+        const QString target = QFileInfo(edited.FileName).absoluteFilePath();
+        if (m_ownsFile && QFileInfo(before.FileName).isFile() && !QFileInfo::exists(target)
+            && QFile::rename(before.FileName, target)) {
+            FileName = target;
+            updateOwnedFile();
+        } else {
+            SetFileName(target);
+        }
+    }
+    SetUser(edited.User);
+    SetPassword(edited.Password);
+    Priority = edited.Priority;
+    // Only a value that differs from the settings is the download's own:
+    // the others follow the settings when they change.
+    const auto keep = [this](const QString &value, const QString &setting, qint64 fallback, int chosen) {
+        m_values.remove(value);
+        if (ownOrSetting(value, setting, fallback) != chosen)
+            m_values.insert(value, QString::number(chosen));
+    };
+    keep(QStringLiteral("threadscount"), QStringLiteral("ThreadsCount"), 3, edited.ThreadsCount);
+    keep(QStringLiteral("maxretry"), QStringLiteral("MaxRetry"), 100, edited.Retries);
+    // Changed settings of a download the user keeps are not lost on a crash.
+    if (!Project && m_plugin)
+        m_plugin->SaveOptions();
 }
 
 void TCurlDownload::SetUrl(const QString &url)
@@ -447,13 +552,13 @@ CurlRequest TCurlDownload::makeRequest()
     request.referer = m_values.value(QStringLiteral("referer"));
     request.cookies = m_cookies;
     request.timeoutMs = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("TimeOut"), 20000), 0, 24 * 3600 * 1000));
-    request.maxRetry = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("MaxRetry"), 100), 0, 1000000));
+    request.maxRetry = int(std::clamp<qint64>(ownOrSetting(QStringLiteral("maxretry"), QStringLiteral("MaxRetry"), 100), 0, 1000000));
     request.unlimitedRetry = plugin->settingBool(QStringLiteral("UnlimitedRetry"), true);
     if (m_background) {
         request.maxRetry = 0;
         request.unlimitedRetry = false;
     }
-    request.threadsCount = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("ThreadsCount"), 3), 1, 16));
+    request.threadsCount = int(std::clamp<qint64>(ownOrSetting(QStringLiteral("threadscount"), QStringLiteral("ThreadsCount"), 3), 1, 16));
     request.minSplitSize = std::max<qint64>(1, plugin->settingInt(QStringLiteral("MinSplitSize"), 500000));
     request.minDate = MinDate > 0 ? DateCodec::fromDays(MinDate) : QDateTime();
     // A port written in the address is the one to use; the "port" value

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "contract/downloadproperties.h"
 #include "contract/plugindownload.h"
 #include "engine.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +41,7 @@ public:
     void SetFileName(const QString &FileName) override;
     void SetStatus(quint8 Status) override;
     void SetUrl(const QString &Url) override;
-    void ShowProperties() override {}
+    void ShowProperties() override;
     void SetNotifier(TNotifier *Notifier) override;
     void SetValue(const QString &Name, const QString &Value) override;
     QString GetValue(const QString &Name) override;
@@ -108,6 +110,12 @@ private:
     // Runs a notifier call; false when the download was freed meanwhile.
     bool notify(const std::function<void(TNotifier *)> &call);
     void log(const QString &text, bool detail = false);
+    // What the properties window shows of the download now.
+    TDownloadFacts facts();
+    // The changes made in the properties window.
+    void applyFacts(const TDownloadFacts &edited);
+    // A per-download value in place of the plug-in's setting.
+    qint64 ownOrSetting(const QString &value, const QString &setting, qint64 fallback) const;
 
     TCurlProtocol *m_plugin;
     TNotifier *m_notifier = nullptr;
@@ -134,4 +142,5 @@ private:
     qint64 m_elapsedBefore = 0;
     int m_callDepth = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QPointer<TfoDownloadProperties> m_properties;
 };

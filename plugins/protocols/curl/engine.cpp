@@ -888,6 +888,14 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
         segment->ownFailure = CurlFailure::File;
         return false;
     }
+    // A file that can be resumed has its whole length from the start: what
+    // has not come yet reads as zeros where it belongs, so the file of a
+    // download stopped halfway shows how long it is and where it has holes.
+    if (!request.keepInMemory && state->resumable && state->size > 0 && state->fd >= 0) {
+        struct stat opened {};
+        if (::fstat(state->fd, &opened) == 0 && opened.st_size < state->size)
+            ::ftruncate(state->fd, off_t(state->size));
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "contract/notifier.h"
 #include "contract/sivanocore.h"
 #include "base/utils.h"
+#include "base/datecodec.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -62,6 +63,7 @@ TNntpDownload::TNntpDownload(TNntpProtocol *protocol, const QString &url)
 
 TNntpDownload::~TNntpDownload()
 {
+    delete m_properties;
     if (m_protocol)
         m_protocol->forget(this);
     delete m_notifier;
@@ -183,6 +185,50 @@ void TNntpDownload::SetUrl(const QString &url)
 
 void TNntpDownload::ShowProperties()
 {
+    if (m_properties && m_properties->isVisible()) {
+        m_properties->raise();
+        m_properties->activateWindow();
+        return;
+    }
+    static const TDownloadTexts english;
+    // The window goes with the download: the call never outlives it.
+    m_properties = new TfoDownloadProperties(facts(), m_protocol ? m_protocol->texts() : english,
+                                             [this](const TDownloadFacts &edited) { applyFacts(edited); });
+    m_properties->show();
+}
+
+TDownloadFacts TNntpDownload::facts()
+{
+    TDownloadFacts facts;
+    facts.Url = Url;
+    facts.WithReferer = false;
+    facts.FileName = m_chosenFile.isEmpty() ? GetLocalName(Url) : m_chosenFile;
+    facts.FileFixed = Status == dsRunning || KeepInMemory;
+    facts.Size = Size > 0 ? Size : -1;
+    facts.Received = Received;
+    facts.Status = Status;
+    if ((Status == dsFailed || Status == dsStopped) && !m_statusLines.isEmpty()
+        && m_statusLines.constLast().startsWith(QLatin1Char('<')))
+        facts.Reason = m_statusLines.constLast().mid(1);
+    facts.User = User.toString();
+    facts.Password = Password.toString();
+    facts.Priority = Priority;
+    if (RemoteDate > 0)
+        facts.ServerDate = DateCodec::fromDays(RemoteDate);
+    const QFileInfo file(facts.FileName);
+    if (file.isFile())
+        facts.FileDate = file.lastModified();
+    return facts;
+}
+
+void TNntpDownload::applyFacts(const TDownloadFacts &edited)
+{
+    const TDownloadFacts before = facts();
+    if (!before.FileFixed && Status != dsRunning && !edited.FileName.isEmpty() && edited.FileName != before.FileName)
+        SetFileName(edited.FileName);
+    SetUser(edited.User);
+    SetPassword(edited.Password);
+    Priority = edited.Priority;
 }
 
 void TNntpDownload::SetNotifier(TNotifier *notifier)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "contract/downloadproperties.h"
 #include "contract/notifier.h"
 #include "contract/plugindownload.h"
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 class TNntpProtocol;
@@ -66,6 +68,9 @@ private:
     // Reports why the download failed: its last remark, as a reason.
     void reportFailure();
     QString saveFolder();
+    // What the properties window shows, and the changes made there.
+    TDownloadFacts facts();
+    void applyFacts(const TDownloadFacts &edited);
     // A file name read from a stored state, kept to the save folder.
     QString storedFileName(const QString &stored);
 
@@ -83,4 +88,5 @@ private:
     // The lines the details panel asks for as "status=0", "status=1", ...,
     // oldest first; a failure's reason begins with "<".
     QStringList m_statusLines;
+    QPointer<TfoDownloadProperties> m_properties;
 };

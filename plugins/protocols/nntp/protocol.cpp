@@ -15,7 +15,8 @@
 
 namespace {
 
-const TShortText Section("DownNntp");
+// The options section the news downloads read.
+const TShortText OptionsSection("DownNntp");
 
 } // namespace
 
@@ -75,7 +76,7 @@ TShortText TNntpProtocol::GetHint(qint32)
 
 void TNntpProtocol::LoadOptions()
 {
-    m_maxDownloads = int(std::clamp<qint64>(Core->GetOptionPlugInt(Section, TShortText("MaxDownloads"), 3), 1, 100));
+    m_maxDownloads = int(std::clamp<qint64>(Core->GetOptionPlugInt(OptionsSection, TShortText("MaxDownloads"), 3), 1, 100));
 }
 
 void TNntpProtocol::SaveOptions()

@@ -18,7 +18,7 @@
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/sucker.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 #include "base/xmldocument.h"
 #include "platform/soundplayer.h"
 
@@ -32,7 +32,7 @@
 
 namespace {
 
-struct ProjectWindows : WindowServices
+struct ProjectWindows : HeadlessWindows
 {
     QStringList *events;
     explicit ProjectWindows(QStringList *e) : events(e) {}

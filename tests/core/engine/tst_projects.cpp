@@ -393,6 +393,7 @@ private slots:
         QVERIFY(doc.loadFromFile(file));
         doc.root()->setChildValue(QStringLiteral("Status"), QString::number(stored));
         QVERIFY(doc.saveToFile(file));
+        s.Windows->Choice = TReopenChoice();
         TSProject *project = s->Projects->Reopen(file, false);
         QVERIFY(project);
         QCOMPARE(int(project->Status), int(psCompleted));

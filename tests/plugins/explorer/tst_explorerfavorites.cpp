@@ -3,6 +3,7 @@
 // name a favourite is proposed, the add and organise dialogs and the
 // Favorites menu built from the settings.
 
+#include "common/fakesivanocore.h"
 #include "plugins/explorer/addfavorite.h"
 #include "plugins/explorer/favorites.h"
 #include "plugins/explorer/favoritesmenu.h"
@@ -283,8 +284,10 @@ private slots:
     // changed; the boxes of a category are disabled.
     void organizeEdits()
     {
+        FakeSivanoCore core;
         XmlDocument settings(QStringLiteral("FtpExplorer"));
         TfoFavorites dialog(TSiteKind::Ftp());
+        dialog.SetSivano(&core);
         dialog.LoadFrom(addFavorites(settings.root()));
         QTreeWidget *tree = dialog.Tree();
         auto *name = child<QLineEdit>(&dialog, "edName");
@@ -299,6 +302,9 @@ private slots:
         QCOMPARE(url->text(), QStringLiteral("ftp://ftp.debian.org/debian/"));
         QCOMPARE(port->value(), 2121);
         QVERIFY(go->isEnabled());
+        // Go hands the site to the program's opener through the host.
+        go->click();
+        QCOMPARE(core.opened, QStringList{QStringLiteral("ftp://ftp.debian.org/debian/")});
         QTest::keyClicks(login, QStringLiteral("x"));
         port->setValue(990);
         QTest::keyClicks(name, QStringLiteral("!"));

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -355,20 +354,11 @@ private slots:
         QVERIFY(window->Model->FilterMask.isEmpty());
     }
 
-    // What is opened goes to the system's opener (a stub here): scripts and
-    // odd addresses never, a file only after a Yes, always from inside the
-    // window's own temporary folder.
+    // What is opened goes to the program's opener through the host:
+    // scripts and odd addresses never, a file only after a Yes, always from
+    // inside the window's own temporary folder.
     void openingIsGuarded()
     {
-        QTemporaryDir stub;
-        const QString record = stub.filePath(QStringLiteral("opened.txt"));
-        QVERIFY(writeFile(stub.filePath(QStringLiteral("xdg-open")),
-                          QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8()));
-        QFile::setPermissions(stub.filePath(QStringLiteral("xdg-open")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", stub.path().toUtf8() + ':' + path);
-        auto restore = qScopeGuard([&] { qputenv("PATH", path); });
-
         Explorer explorer;
         TfoNntpExplorer *window = explorer.window;
         window->ShowBody("//FILE=run.sh\n#!/bin/sh\necho hi\n//END\n//FILE=../../x\nplain\n//END\n//FILE=notes.txt\nhello\n//END\n");
@@ -386,10 +376,10 @@ private slots:
         window->OpenLink(QStringLiteral("file:///etc/passwd"));
         QCOMPARE(explorer.boxes->Beeps, 3);
         window->OpenLink(QStringLiteral("https://example.org/"));
-        QTRY_COMPARE(readFile(record).count('\n'), 2);
-        const QStringList opened = QString::fromUtf8(readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY(opened.contains(QStringLiteral("https://example.org/")));
-        const QString file = opened.at(opened.indexOf(QStringLiteral("https://example.org/")) == 0 ? 1 : 0);
+        const QStringList opened = explorer.core.opened;
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last(), QStringLiteral("https://example.org/"));
+        const QString file = opened.first();
         QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("x"));
         QCOMPARE(readFile(file), QByteArray("plain"));
         const QString temporary = QFileInfo(file).absolutePath();

@@ -9,7 +9,12 @@
 #include "contract/sivanocore.h"
 #include "base/utils.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
@@ -464,6 +469,36 @@ private slots:
         d->Free();
     }
 
+    // A news download's properties: why it failed, no referer or parts;
+    // OK takes a new file name.
+    void propertiesShowAndApply()
+    {
+        QTemporaryDir folder;
+        RecordingNotifier *n = nullptr;
+        TPluginDownload *d = run(QStringLiteral("news://Test/alt.test/99"), {}, &n, folder.path());
+        QCOMPARE(n->last(), quint8(dsFailed));
+        d->ShowProperties();
+        QWidget *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("foDownloadProperties") && w->isVisible())
+                window = w;
+        QVERIFY(window);
+        const QString status = window->findChild<QLabel *>(QStringLiteral("txStatus"))->text();
+        QVERIFY2(status.startsWith(QStringLiteral("Failed: The download failed: ")) && status.contains(QLatin1String("423")),
+                 qPrintable(status));
+        QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("edReferer"))->isHidden());
+        QVERIFY(window->findChild<QWidget *>(QStringLiteral("lvParts"))->isHidden());
+        const QString renamed = QDir(folder.path()).filePath(QStringLiteral("renamed.txt"));
+        window->findChild<QLineEdit *>(QStringLiteral("edFile"))->setText(renamed);
+        window->findChild<QDialogButtonBox *>(QStringLiteral("Buttons"))->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(d->FileName.toString(), renamed);
+        // The window goes with its download.
+        QPointer<QWidget> open = window;
+        d->ShowProperties();
+        d->Free();
+        QTRY_VERIFY(!open || !open->isVisible());
+    }
+
     void login()
     {
         NntpTestServer secured;
@@ -628,5 +663,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNntpPlugin)
+QTEST_MAIN(TestNntpPlugin)
 #include "tst_nntpplugin.moc"

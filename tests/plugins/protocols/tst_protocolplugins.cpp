@@ -3,12 +3,21 @@
 #include "common/testsupport.h"
 #include "fakehost.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +55,7 @@ private slots:
     void failureReasonInLanguage_data();
     void failureReasonInLanguage();
     void stoppedDownloadLeavesTheList();
+    void propertiesShowAndApply();
     void stateSurvivesRestart();
     void downloadListSurvivesRestart();
     void brokenState_data();
@@ -369,6 +379,24 @@ void TestProtocolPlugins::failureReasonInLanguage_data()
     QTest::newRow("fichier") << "French" << "/files/a.bin" << true << "<Le fichier ne peut pas être écrit : ";
 }
 
+namespace {
+
+// The properties window a download opened; null when none is open.
+QWidget *propertiesWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("foDownloadProperties") && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+void press(QWidget *window, QDialogButtonBox::StandardButton which)
+{
+    window->findChild<QDialogButtonBox *>(QStringLiteral("Buttons"))->button(which)->click();
+}
+
+} // namespace
+
 void TestProtocolPlugins::failureReasonInLanguage()
 {
     QFETCH(QString, language);
@@ -382,9 +410,15 @@ void TestProtocolPlugins::failureReasonInLanguage()
         QVERIFY(QFile::copy(QStringLiteral(SIVANO_SOURCE_DIR "/resources/folder/Languages/") + name,
                             home.filePath("Languages/" + name)));
     const QByteArray oldHome = qgetenv("SIVANO_HOME");
-    qputenv("SIVANO_HOME", home.path().toUtf8());
-    m_httpPlugin->SetLanguage(TShortText(language));
-    qputenv("SIVANO_HOME", oldHome);
+    const auto setLanguage = [&](const char *name) {
+        qputenv("SIVANO_HOME", home.path().toUtf8());
+        m_httpPlugin->SetLanguage(TShortText(QString::fromLatin1(name)));
+        qputenv("SIVANO_HOME", oldHome);
+    };
+    // Back to English at the end, whatever happens: the other tests read
+    // the English texts.
+    const auto english = qScopeGuard([&] { setLanguage("English"); });
+    setLanguage(language.toLatin1().constData());
 
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -405,8 +439,16 @@ void TestProtocolPlugins::failureReasonInLanguage()
         lines << download->GetValue("status=" + QString::number(i));
     QVERIFY2(!lines.isEmpty() && lines.last().startsWith(reason), qPrintable(lines.join('\n')));
     QCOMPARE(notifier->logs.last(), lines.last());
+    // Its properties window speaks the same language.
+    download->ShowProperties();
+    QWidget *window = propertiesWindow();
+    QVERIFY(window);
+    const bool french = language == QLatin1String("French");
+    QCOMPARE(window->windowTitle(), french ? QStringLiteral("Propriétés du téléchargement") : QStringLiteral("Download Properties"));
+    QVERIFY(window->findChild<QLabel *>("txStatus")->text().startsWith(french ? QStringLiteral("Échoué") : QStringLiteral("Failed")));
+    QCOMPARE(window->findChild<QComboBox *>("cbPriority")->itemText(2),
+             french ? QStringLiteral("Inférieure à la normale") : QStringLiteral("Below Normal"));
     download->Free();
-    m_httpPlugin->SetLanguage(TShortText("English"));
 }
 
 void TestProtocolPlugins::stoppedDownloadLeavesTheList()
@@ -438,6 +480,89 @@ void TestProtocolPlugins::stoppedDownloadLeavesTheList()
     QTest::qWait(50);
     QCOMPARE(m_httpPlugin->FindDownload(url), owned);
     owned->Free();
+}
+
+// The properties window shows where a paused download stands (its parts,
+// its login kept out of the address) and OK hands the changes to it: the
+// partial file moves with its new name and the download goes on from
+// there; Cancel changes nothing. A failed download shows its reason.
+void TestProtocolPlugins::propertiesShowAndApply()
+{
+    const QString first = m_out.filePath("props/a.bin");
+    QVERIFY(QDir().mkpath(m_out.filePath("props")));
+    QVERIFY(writeFile(first, m_data.left(1000000)));
+    const QString url = m_http.baseUrl("http") + "/files/a.bin";
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, url, &notifier);
+    download->LoadState("<Download Size=\"1500000\" Status=\"2\" Filename=\"" + first.toUtf8()
+                        + "\"><Parts><Part Start=\"1000000\" Length=\"500000\" Deleted=\"0\"/></Parts></Download>");
+    download->SetValue("referer", "http://example.com/page.html");
+    download->SetUser("joe");
+    download->SetPassword("secret");
+    download->ShowProperties();
+    QWidget *window = propertiesWindow();
+    QVERIFY(window);
+    const auto edit = [&window](const char *name) { return window->findChild<QLineEdit *>(QLatin1String(name)); };
+    QCOMPARE(edit("edUrl")->text(), url);
+    QCOMPARE(edit("edReferer")->text(), QStringLiteral("http://example.com/page.html"));
+    QCOMPARE(edit("edFile")->text(), first);
+    QVERIFY(!edit("edFile")->isReadOnly());
+    QCOMPARE(edit("edUser")->text(), QStringLiteral("joe"));
+    QCOMPARE(edit("edPassword")->echoMode(), QLineEdit::Password);
+    QCOMPARE(window->findChild<QLabel *>("txSize")->text(), QLocale().toString(1500000));
+    QCOMPARE(window->findChild<QLabel *>("txStatus")->text(), QStringLiteral("Paused"));
+    auto *parts = window->findChild<QTreeWidget *>("lvParts");
+    QCOMPARE(parts->topLevelItemCount(), 2);
+    QCOMPARE(parts->topLevelItem(0)->text(1), QLocale().toString(999999));
+    QCOMPARE(parts->topLevelItem(0)->text(2), QStringLiteral("Received"));
+    QCOMPARE(parts->topLevelItem(1)->text(0), QLocale().toString(1000000));
+    QCOMPARE(parts->topLevelItem(1)->text(2), QStringLiteral("Missing"));
+    // A second request brings the same window back.
+    download->ShowProperties();
+    QCOMPARE(propertiesWindow(), window);
+
+    // Cancel: nothing changes.
+    edit("edFile")->setText(m_out.filePath("props/never.bin"));
+    press(window, QDialogButtonBox::Cancel);
+    QTRY_VERIFY(!propertiesWindow());
+    QCOMPARE(download->FileName.toString(), first);
+
+    // OK: the new name, one connection, the top priority.
+    const QString second = m_out.filePath("props/b.bin");
+    download->ShowProperties();
+    window = propertiesWindow();
+    QVERIFY(window);
+    edit("edFile")->setText(second);
+    window->findChild<QSpinBox *>("seThreads")->setValue(1);
+    window->findChild<QComboBox *>("cbPriority")->setCurrentIndex(5);
+    press(window, QDialogButtonBox::Ok);
+    QTRY_VERIFY(!propertiesWindow());
+    QCOMPARE(download->FileName.toString(), second);
+    QVERIFY(!QFile::exists(first));
+    QCOMPARE(download->Priority, quint8(5));
+    QCOMPARE(download->GetValue("threadscount"), QStringLiteral("1"));
+    // Only the missing part is fetched, into the moved file.
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsDone));
+    QCOMPARE(readFile(second), m_data);
+    QCOMPARE(notifier->received, qint64(500000));
+    // A running or finished download's window closes with it.
+    download->ShowProperties();
+    QVERIFY(propertiesWindow());
+    download->Free();
+    QTRY_VERIFY(!propertiesWindow());
+
+    TPluginDownload *failed = make(m_httpPlugin, m_http.baseUrl("http") + "/files/missing.bin", &notifier);
+    failed->SetFileName(m_out.filePath("props/missing.bin"));
+    failed->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    failed->ShowProperties();
+    window = propertiesWindow();
+    QVERIFY(window);
+    const QString status = window->findChild<QLabel *>("txStatus")->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Failed: The file is not on the server")), qPrintable(status));
+    failed->Free();
 }
 
 void TestProtocolPlugins::stateSurvivesRestart()

@@ -532,7 +532,7 @@ private slots:
     {
         ControllerScope scope;
         UiWindowServices windows;
-        std::unique_ptr<AddDownloadDialog> dialog = windows.createAddDownloadDialog();
+        std::unique_ptr<AddDownloadDialogInterface> dialog = windows.createAddDownloadDialog();
         auto *form = dynamic_cast<TfoAddDownload *>(dialog.get());
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Add Download"));

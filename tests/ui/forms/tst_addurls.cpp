@@ -3,7 +3,6 @@
 #include "common/modalanswer.h"
 #include "common/scriptedchooser.h"
 #include "contract/pluginprotocol.h"
-#include "core/adddownloaddialog.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/strings.h"
@@ -38,7 +37,7 @@ struct Prompt
 
 // The add dialog as the controller drives it: records what it was asked
 // and answers Cancel when told to.
-class RecordingDialog : public AddDownloadDialog
+class RecordingDialog : public HeadlessAddDownloadDialog
 {
 public:
     RecordingDialog(QList<Prompt> *prompts, int cancelAt, std::function<void()> during)
@@ -54,7 +53,7 @@ public:
     }
     void SetParams(const TDownloadOptions &options) override
     {
-        AddDownloadDialog::SetParams(options);
+        HeadlessAddDownloadDialog::SetParams(options);
         m_count = options.Count;
     }
 
@@ -80,7 +79,7 @@ struct Windows : RecordingWindowServices
         Asked.append(question);
         return Answers.isEmpty() ? true : Answers.takeFirst();
     }
-    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override
+    std::unique_ptr<AddDownloadDialogInterface> createAddDownloadDialog() override
     {
         return std::make_unique<RecordingDialog>(&Prompts, CancelAt, During);
     }

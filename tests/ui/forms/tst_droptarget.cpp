@@ -1,12 +1,11 @@
 #include "common/pluginfixtures.h"
 #include "common/testsupport.h"
 #include "contract/plugindownload.h"
-#include "core/adddownloaddialog.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/services/skins.h"
 #include "core/sucker.h"
-#include "core/windowservices.h"
+#include "core/headlesswindows.h"
 #include "ui/forms/droptarget.h"
 #include "ui/forms/openforms.h"
 
@@ -29,7 +28,7 @@
 namespace {
 
 // The add-download dialog answers OK and counts how often it was asked.
-struct CountedDialog : AddDownloadDialog
+struct CountedDialog : HeadlessAddDownloadDialog
 {
     int *count;
     explicit CountedDialog(int *c) : count(c) {}
@@ -40,11 +39,11 @@ struct CountedDialog : AddDownloadDialog
     }
 };
 
-struct DropWindows : WindowServices
+struct DropWindows : HeadlessWindows
 {
     int dialogs = 0;
     QStringList projects;
-    std::unique_ptr<AddDownloadDialog> createAddDownloadDialog() override
+    std::unique_ptr<AddDownloadDialogInterface> createAddDownloadDialog() override
     {
         return std::make_unique<CountedDialog>(&dialogs);
     }

@@ -179,6 +179,7 @@ private slots:
     void deleteAndClear()
     {
         Page page;
+        page.scope.Windows->Answer = true;
         for (const char *name : {"a.zip", "b.zip", "c.zip", "d.zip"})
             page.add(QString::fromLatin1(name), Today);
         page.view->ShowHistory(V::FilterAll);
@@ -201,7 +202,9 @@ private slots:
         page.view->ClearHistory();
         QCOMPARE(page.scope->History->Count(), 2);
 
-        page.scope->SetWindowServices(std::make_unique<RecordingWindowServices>());
+        auto yes = std::make_unique<RecordingWindowServices>();
+        yes->Answer = true;
+        page.scope->SetWindowServices(std::move(yes));
         page.view->ClearHistory();
         QCOMPARE(page.removals, 2);
         QCOMPARE(page.scope->History->Count(), 0);
@@ -213,6 +216,7 @@ private slots:
     void deleteOneOfTwoItemsOfAFile()
     {
         Page page;
+        page.scope.Windows->Answer = true;
         TSHistoryItem *first = page.add(QStringLiteral("same.zip"), Today);
         TSHistoryItem *second = page.add(QStringLiteral("same.zip"), Today);
         page.view->ShowHistory(V::FilterAll);
@@ -225,7 +229,8 @@ private slots:
     }
 
     // Execute and Browse open through the desktop; a folder once however
-    // many of its files are selected.
+    // many of its files are selected. A file that is gone goes on too: the
+    // windows tell the user it is not there.
     void executeAndBrowse()
     {
         Page page;
@@ -239,7 +244,8 @@ private slots:
         page.opened.clear();
         page.select({0, 2});
         page.view->Execute();
-        QCOMPARE(page.opened, QStringList{page.scope.Folder.filePath(QStringLiteral("dl/a.zip"))});
+        QCOMPARE(page.opened, (QStringList{page.scope.Folder.filePath(QStringLiteral("dl/a.zip")),
+                                           page.scope.Folder.filePath(QStringLiteral("dl/gone.zip"))}));
 
         // The menu: Execute only for a file that is there; the source
         // commands only with a referer.

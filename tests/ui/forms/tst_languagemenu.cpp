@@ -3,6 +3,9 @@
 #include "common/xvfbserver.h"
 #include "base/commatext.h"
 #include "base/xmldocument.h"
+#include "contract/downloadproperties.h"
+#include "contract/downloadtexts.h"
+#include "contract/notifier.h"
 #include "contract/zrtranslator.h"
 #include "core/options.h"
 #include "core/strings.h"
@@ -38,6 +41,7 @@
 #include "ui/forms/stats.h"
 #include "ui/forms/tips.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -381,14 +385,45 @@ void reveal(QWidget *page, QWidget *window)
             stack->setCurrentWidget(w);
 }
 
+// Controls shown at once that answer to one access key: (window/page, the
+// clashing controls' names), added to as windows are walked.
+using KeyClashes = QMap<QString, QList<QStringList>>;
+
+void addClashingKeys(QWidget *window, const QString &page, KeyClashes &clashes)
+{
+    QMap<int, QStringList> owners;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->window() != window || !w->isVisibleTo(window))
+            continue;
+        QString text;
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = button->text();
+        else if (auto *label = qobject_cast<QLabel *>(w); label && label->buddy())
+            text = label->text();
+        else if (auto *group = qobject_cast<QGroupBox *>(w); group && group->isCheckable())
+            text = group->title();
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            owners[key[0].toCombined()] << w->objectName();
+    }
+    for (QStringList &names : owners)
+        if (names.size() > 1) {
+            names.sort();
+            clashes[window->objectName() + QLatin1Char('/') + page] << names;
+        }
+}
+
 // Every page of window in turn, each page's texts (and picture, when shots
 // names a folder) added. The window is left on its first pages.
-ShownTexts walkWindow(QWidget *window, const QString &shots = QString(), const QString &label = QString())
+ShownTexts walkWindow(QWidget *window, const QString &shots = QString(), const QString &label = QString(),
+                      KeyClashes *clashes = nullptr)
 {
     ShownTexts texts;
     auto take = [&](const QString &page) {
         QCoreApplication::processEvents();
         collectShown(window, texts);
+        if (clashes)
+            addClashingKeys(window, page, *clashes);
         if (!shots.isEmpty())
             window->grab().save(QDir(shots).filePath(label + (page.isEmpty() ? QString() : QLatin1Char('-') + page) + QLatin1String(".png")));
     };
@@ -459,9 +494,33 @@ bool sameInFrench(const QString &text)
     return true;
 }
 
+// The texts of a protocol plug-in, which the program sets to its language
+// before the windows hear of a change.
+TDownloadTexts &downloadTexts()
+{
+    static TDownloadTexts texts;
+    return texts;
+}
+
+// A half-fetched download's properties.
+QWidget *downloadProperties()
+{
+    TDownloadFacts facts;
+    facts.Url = QStringLiteral("http://example.com/file.zip");
+    facts.FileName = QStringLiteral("file.zip");
+    facts.Size = 1000;
+    facts.Received = 400;
+    facts.Status = dsStopped;
+    facts.Parts = TDownloadFacts::PartsOf(1000, {{400, -1}});
+    facts.ThreadsCount = 2;
+    facts.Retries = 3;
+    return new TfoDownloadProperties(facts, downloadTexts(), {});
+}
+
 // The modal dialog an action of window opens, walked and closed; empty
 // when the window has no such action or nothing opened.
-ShownTexts walkDialog(QWidget *window, const QString &action, const QString &shots, const QString &label)
+ShownTexts walkDialog(QWidget *window, const QString &action, const QString &shots, const QString &label,
+                      KeyClashes *clashes)
 {
     ShownTexts texts;
     auto *trigger = window->findChild<QAction *>(action);
@@ -469,7 +528,7 @@ ShownTexts walkDialog(QWidget *window, const QString &action, const QString &sho
         return texts;
     QTimer::singleShot(0, window, [&] {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
-            texts = walkWindow(dialog, shots, label);
+            texts = walkWindow(dialog, shots, label, clashes);
             dialog->close();
         }
     });
@@ -810,12 +869,15 @@ private slots:
             {QStringLiteral("Tips"), [] { return new TfoTips; }},
             {QStringLiteral("Options"), [] { return new TfoOptions; }},
             {QStringLiteral("Progress"), [] { return new TfoProgress; }},
+            {QStringLiteral("DownloadProperties"), [] { return downloadProperties(); }},
             {QStringLiteral("Explorer1"), [&main] { return openExplorer(main, 0); }},
             {QStringLiteral("Explorer2"), [&main] { return openExplorer(main, 1); }},
             {QStringLiteral("Explorer3"), [&main] { return openExplorer(main, 2); }},
         };
 
         // In English, kept open.
+        KeyClashes clashesEnglish;
+        KeyClashes clashesFrench;
         QList<QPointer<QWidget>> open;
         QList<ShownTexts> english;
         for (const WalkedWindow &walked : windows) {
@@ -823,18 +885,18 @@ private slots:
             QVERIFY2(window, qPrintable(walked.Label));
             window->show();
             open << window;
-            english << walkWindow(window);
+            english << walkWindow(window, QString(), QString(), &clashesEnglish);
         }
         // The explorers' dialogs, translated as they open.
         const QStringList dialogs = {QStringLiteral("actConnect"), QStringLiteral("actFavoritesAdd"),
                                      QStringLiteral("actFavoritesOrg"), QStringLiteral("actGetGroup")};
-        auto walkDialogs = [&](QWidget *explorer, const QString &label, const QString &folder) {
+        auto walkDialogs = [&](QWidget *explorer, const QString &label, const QString &folder, KeyClashes *clashes) {
             QMap<QString, ShownTexts> walked;
             // Adding a favourite needs an address to add.
             if (auto *address = explorer->findChild<QComboBox *>(QStringLiteral("PathBox")))
                 address->setEditText(QStringLiteral("ftp://example.com/pub/"));
             for (const QString &action : dialogs) {
-                const ShownTexts texts = walkDialog(explorer, action, folder, label + QLatin1Char('-') + action);
+                const ShownTexts texts = walkDialog(explorer, action, folder, label + QLatin1Char('-') + action, clashes);
                 if (!texts.isEmpty())
                     walked.insert(label + QLatin1Char('-') + action, texts);
             }
@@ -843,10 +905,11 @@ private slots:
         QMap<QString, ShownTexts> dialogsEnglish;
         for (int i = 0; i < windows.size(); ++i)
             if (windows.at(i).Label.startsWith(QLatin1String("Explorer")))
-                dialogsEnglish.insert(walkDialogs(open.at(i), windows.at(i).Label, QString()));
-        const ShownTexts mainEnglish = walkWindow(&main);
+                dialogsEnglish.insert(walkDialogs(open.at(i), windows.at(i).Label, QString(), &clashesEnglish));
+        const ShownTexts mainEnglish = walkWindow(&main, QString(), QString(), &clashesEnglish);
 
         // French: the open windows change; new ones open in French.
+        QVERIFY(downloadTexts().SetLanguage(QStringLiteral("French")));
         QVERIFY(main.SetLanguage(QStringLiteral("French")));
         QList<ShownTexts> live;
         QList<ShownTexts> french;
@@ -859,12 +922,12 @@ private slots:
             fresh->show();
             const QString label = windows.at(i).Label.startsWith(QLatin1String("Explorer")) ? fresh->objectName()
                                                                                               : windows.at(i).Label;
-            french << walkWindow(fresh, shots, label);
+            french << walkWindow(fresh, shots, label, &clashesFrench);
             if (windows.at(i).Label.startsWith(QLatin1String("Explorer")))
-                dialogsFrench.insert(walkDialogs(fresh, windows.at(i).Label, shots));
+                dialogsFrench.insert(walkDialogs(fresh, windows.at(i).Label, shots, &clashesFrench));
             delete fresh.data();
         }
-        const ShownTexts mainFrench = walkWindow(&main, shots, QStringLiteral("Main"));
+        const ShownTexts mainFrench = walkWindow(&main, shots, QStringLiteral("Main"), &clashesFrench);
         if (!shots.isEmpty()) {
             // The language menu as it opens, with its flags.
             QMenu *languages = main.Menu(QStringLiteral("mnuLanguage"));
@@ -875,6 +938,7 @@ private slots:
         }
 
         // English again.
+        QVERIFY(downloadTexts().SetLanguage(QStringLiteral("English")));
         QVERIFY(main.SetLanguage(QStringLiteral("English")));
         QList<ShownTexts> back;
         for (const QPointer<QWidget> &window : std::as_const(open))
@@ -900,6 +964,19 @@ private slots:
         QStringList untranslated;
         QStringList stayed;
         QStringList notBack;
+        // An access key French gives to two controls of one page, where the
+        // English captions keep them apart.
+        QStringList newClashes;
+        for (auto it = clashesFrench.begin(); it != clashesFrench.end(); ++it)
+            for (const QStringList &names : std::as_const(it.value())) {
+                const QList<QStringList> english = clashesEnglish.value(it.key());
+                const bool inEnglish = std::any_of(english.begin(), english.end(), [&](const QStringList &clash) {
+                    return std::all_of(names.begin(), names.end(), [&](const QString &name) { return clash.contains(name); });
+                });
+                if (!inEnglish)
+                    newClashes << it.key() + QLatin1String(": ") + names.join(QLatin1String(", "));
+            }
+        newClashes.removeDuplicates();
         auto compare = [&](const QString &label, const ShownTexts &en, const ShownTexts &fr, const ShownTexts &switched,
                            const ShownTexts &restored) {
             for (auto it = fr.begin(); it != fr.end(); ++it) {
@@ -931,13 +1008,14 @@ private slots:
         // A failure message is cut short: each finding on a line of its own.
         const QList<std::pair<const char *, QStringList *>> findings = {
             {"left in English", &untranslated}, {"not changed at once", &stayed}, {"not English again", &notBack},
-            {"names another system", &otherSystems}};
+            {"names another system", &otherSystems}, {"one access key for", &newClashes}};
         for (const auto &[what, lines] : findings)
             for (const QString &line : std::as_const(*lines))
                 qWarning("%s: %s", what, qPrintable(line));
         QVERIFY2(untranslated.isEmpty(), qPrintable(QString::number(untranslated.size()) + QLatin1String(" texts left in English")));
         QVERIFY2(stayed.isEmpty(), qPrintable(QString::number(stayed.size()) + QLatin1String(" texts not changed at once")));
         QVERIFY2(notBack.isEmpty(), qPrintable(QString::number(notBack.size()) + QLatin1String(" texts not English again")));
+        QVERIFY2(newClashes.isEmpty(), qPrintable(QString::number(newClashes.size()) + QLatin1String(" access keys shared in French")));
         QVERIFY2(otherSystems.isEmpty(), qPrintable(otherSystems.join(QLatin1Char('\n'))));
     }
 };

@@ -1,9 +1,12 @@
-#include "common/controllerscope.h"
+#include "common/openerscope.h"
+#include "common/testfiles.h"
+#include "common/uiwindowsscope.h"
 #include "base/xmldocument.h"
 #include "contract/zrtranslator.h"
 #include "core/engine/history.h"
 #include "core/engine/historycats.h"
 #include "core/options.h"
+#include "core/strings.h"
 #include "ui/controls/imagelist.h"
 #include "ui/controls/outlookbar.h"
 #include "ui/forms/historylist.h"
@@ -22,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -260,6 +264,79 @@ private slots:
         QCOMPARE(projects->actions().size(), 2);
         QCOMPARE(projects->actions().at(1)->toolTip(), project);
         QVERIFY(!projects->actions().at(1)->isEnabled());
+    }
+
+    // Every way the History page opens a file goes through the program's
+    // desktop opener: Execute, a double click on the row, Browse, and
+    // Recent Downloads in the File and tray menus. When nothing could open
+    // the file, the user is told.
+    void historyOpensThroughTheDesktopOpener()
+    {
+        Rig rig;
+        auto owned = std::make_unique<RecordingUiWindowServices>();
+        RecordingUiWindowServices *windows = owned.get();
+        rig.scope->SetWindowServices(std::move(owned));
+        rig.scope.Windows = nullptr;
+        OpenerScope opener;
+        for (const char *name : {"a.zip", "b.txt", "old.mp3"})
+            QVERIFY(writeFile(rig.scope.Folder.filePath(QLatin1String(name)), "x"));
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        rig.window->Action(TActionId::actHistoryAll)->trigger();
+        THistoryTree *tree = rig.pages->HistoryTree();
+        THistoryView *view = rig.pages->HistoryView();
+        const auto select = [&](const QString &name) {
+            const THistoryListModel *model = tree->Model();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QModelIndex index = model->index(r, THistoryListModel::colFile);
+                if (index.data().toString() == name) {
+                    tree->setCurrentIndex(index);
+                    tree->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                    return index;
+                }
+            }
+            return QModelIndex();
+        };
+        const QString a = rig.scope.Folder.filePath(QStringLiteral("a.zip"));
+        const QString b = rig.scope.Folder.filePath(QStringLiteral("b.txt"));
+        const QString old = rig.scope.Folder.filePath(QStringLiteral("old.mp3"));
+
+        QVERIFY(select(QStringLiteral("a.zip")).isValid());
+        view->Action(QStringLiteral("actPopupHExecute"))->trigger();
+        const QModelIndex row = select(QStringLiteral("b.txt"));
+        QVERIFY(row.isValid());
+        tree->scrollTo(row);
+        // A double click as the desktop delivers it: the first click, then the
+        // double click on the same row.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
+        view->Action(QStringLiteral("actPopupHBrowse"))->trigger();
+        for (const char *name : {"mnuRecentDownloads", "mnuTrayRecentDownloads"}) {
+            QMenu *menu = rig.window->Menu(QLatin1String(name));
+            emit menu->aboutToShow();
+            // The first shown entry; "none" stays hidden while there are files.
+            const QList<QAction *> entries = menu->actions();
+            const auto shown = std::find_if(entries.begin(), entries.end(), [](QAction *a) { return a->isVisible(); });
+            QAction *newest = shown == entries.end() ? nullptr : *shown;
+            QVERIFY(newest && newest->toolTip() == old);
+            newest->trigger();
+        }
+        QCOMPARE(opener.opened(), (QStringList{a, b, rig.scope.Folder.path(), old, old}));
+        QVERIFY2(windows->Messages.isEmpty(), qPrintable(windows->Messages.join(u'\n')));
+
+        opener.Backend.NoProgram = true;
+        select(QStringLiteral("a.zip"));
+        view->Action(QStringLiteral("actPopupHExecute"))->trigger();
+        QCOMPARE(windows->Messages, QStringList{Strings::fillPlaceholder(Strings::OpenFileFailed, u"%path%", a)});
+
+        // A file deleted since it was listed is not handed over, and the
+        // user hears why.
+        opener.Backend.NoProgram = false;
+        QVERIFY(QFile::remove(b));
+        select(QStringLiteral("b.txt"));
+        view->Action(QStringLiteral("actPopupHExecute"))->trigger();
+        QCOMPARE(windows->Messages.last(), Strings::fillPlaceholder(Strings::OpenFileMissing, u"%path%", b));
+        QCOMPARE(opener.opened().count(b), 1);
     }
 };
 

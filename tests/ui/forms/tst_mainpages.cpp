@@ -1,4 +1,5 @@
-#include "common/controllerscope.h"
+#include "common/openerscope.h"
+#include "common/uiwindowsscope.h"
 #include "base/programfolder.h"
 #include "core/options.h"
 #include "core/strings.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -198,12 +200,31 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(QString, page);
-        TempProgramFolder folder;
-        RecordingOpener opener;
+        UiControllerScope scope;
+        OpenerScope opener;
         PageView view;
-        TMainPages(&view).OpenHelp(language);
-        QCOMPARE(opener.Opened.size(), 1);
-        QCOMPARE(opener.Opened.first(), QUrl::fromLocalFile(folder.filePath(page)));
+        TMainPages pages(&view);
+        const QString manual = scope.Folder.filePath(page);
+
+        // No manual in the program folder: nothing is handed over and the
+        // user hears why.
+        pages.OpenHelp(language);
+        QVERIFY(opener.opened().isEmpty());
+        QCOMPARE(scope.Ui->Messages, QStringList{Strings::fillPlaceholder(Strings::OpenFileMissing, u"%path%", manual)});
+
+        QVERIFY(QDir().mkpath(QFileInfo(manual).absolutePath()));
+        QFile file(manual);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        pages.OpenHelp(language);
+        QCOMPARE(opener.opened(), QStringList{manual});
+        QCOMPARE(scope.Ui->Messages.size(), 1);
+
+        // A desktop with nothing to show it with says so too.
+        opener.Backend.NoProgram = true;
+        pages.OpenHelp(language);
+        QCOMPARE(scope.Ui->Messages.last(), Strings::fillPlaceholder(Strings::OpenFileFailed, u"%path%", manual));
+
         // The page ships with the program.
         QVERIFY2(QFileInfo::exists(QStringLiteral(SIVANO_BIN_DIR "/") + page), qPrintable(page));
     }

@@ -56,6 +56,8 @@ struct PasteRig
                        "<TipOfTheDay>0</TipOfTheDay></Options>\n");
         file.close();
         auto services = std::make_unique<PasteWindowServices>();
+        // The add-download prompt is taken as it comes, with OK.
+        services->AddDownload = [](HeadlessAddDownloadDialog &) { return int(AddDownloadDialogInterface::Ok); };
         windows = services.get();
         scope->SetWindowServices(std::move(services));
         window = std::make_unique<TfoMain>();

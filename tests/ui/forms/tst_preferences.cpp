@@ -1,5 +1,6 @@
 #include "common/controllerscope.h"
 #include "common/modalanswer.h"
+#include "common/scriptedchooser.h"
 #include "base/programfolder.h"
 #include "common/testfiles.h"
 #include "core/engine/history.h"
@@ -23,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -351,6 +353,29 @@ private slots:
         QVERIFY(!folder->isEnabled());
         rig.Dialog->WriteSettings();
         QVERIFY(rig.options().GetBool(optRememberDir));
+    }
+
+    // The antivirus box takes a program only: another file picked in the
+    // file box is left out and the user is told.
+    void antivirusTakesOnlyAProgram()
+    {
+        Rig rig;
+        ChooserScope chooser;
+        rig.open();
+        auto *antivirus = rig.child<TPathEdit>("AntivirusFileEdit");
+        const QString text = rig.Scope.Folder.filePath(QStringLiteral("notes.txt"));
+        const QString scanner = rig.Scope.Folder.filePath(QStringLiteral("scanner"));
+        QVERIFY(writeFile(text, "x"));
+        QVERIFY(writeFile(scanner, "x"));
+        QVERIFY(QFile::setPermissions(scanner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        chooser->answer(text);
+        antivirus->button()->click();
+        QVERIFY(antivirus->text().isEmpty());
+        QCOMPARE(rig.Windows->Messages, QStringList{text + QStringLiteral(" is not a program.")});
+        chooser->answer(scanner);
+        antivirus->button()->click();
+        QCOMPARE(antivirus->text(), scanner);
+        QCOMPARE(rig.Windows->Messages.size(), 1);
     }
 
     // OK refuses a typed folder that can be neither made nor written, says

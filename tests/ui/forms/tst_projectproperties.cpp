@@ -1,4 +1,5 @@
 #include "base/datecodec.h"
+#include "common/openerscope.h"
 #include "common/controllerscope.h"
 #include "common/scriptedchooser.h"
 #include "core/engine/hemail.h"
@@ -17,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -31,18 +31,6 @@
 #include <QUrl>
 
 namespace {
-
-// Receives what the window hands to the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> Opened;
-
-public slots:
-    void open(const QUrl &url) { Opened.append(url); }
-};
 
 QStringList nodes(const TfoProjectProperties *window)
 {
@@ -293,17 +281,13 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, opened);
-        UrlCatcher catcher;
-        for (const char *scheme : {"http", "https", "ftp", "mailto", "file", "javascript", "smb"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+        OpenerScope opener;
         const bool accepted = TfoProjectProperties::OpenRowText(text);
-        for (const char *scheme : {"http", "https", "ftp", "mailto", "file", "javascript", "smb"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         QCOMPARE(accepted, !opened.isEmpty());
         if (opened.isEmpty())
-            QVERIFY(catcher.Opened.isEmpty());
+            QVERIFY(opener.Backend.Opened.isEmpty());
         else
-            QCOMPARE(catcher.Opened, QList<QUrl>{QUrl(opened)});
+            QCOMPARE(opener.Backend.Opened, QList<QUrl>{QUrl(opened)});
     }
 
     void exports()

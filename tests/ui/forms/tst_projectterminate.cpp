@@ -1,3 +1,4 @@
+#include "common/openerscope.h"
 #include "common/scriptedchooser.h"
 #include "common/uiwindowsscope.h"
 #include "core/engine/pftp.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -19,20 +19,6 @@
 #include <QTimer>
 
 #include <memory>
-
-// Stands in for the desktop's file manager.
-class FolderOpener : public QObject
-{
-    Q_OBJECT
-
-public:
-    FolderOpener() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl"); }
-    ~FolderOpener() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList Opened;
-
-public slots:
-    void openUrl(const QUrl &url) { Opened.append(url.toLocalFile()); }
-};
 
 namespace {
 
@@ -191,7 +177,7 @@ private slots:
     {
         UiControllerScope scope;
         ChooserScope chooser;
-        FolderOpener opener;
+        OpenerScope opener;
         const QString save = scope.Folder.filePath(QStringLiteral("site"));
         QVERIFY(QDir().mkpath(save));
         std::unique_ptr<TSProject> project = makeProject(QStringLiteral("Web"), true, QStringLiteral("LE"), save);
@@ -212,7 +198,8 @@ private slots:
         QCOMPARE(chooser->Boxes.at(1).Request.DefaultSuffix, QStringLiteral("hhp"));
         for (const char *name : {"output.mhtml", "output.hhp", "links.csv", "emails.txt"})
             QVERIFY2(QFile::exists(out + QLatin1String(name)), name);
-        QCOMPARE(opener.Opened, QStringList{QDir(save).absolutePath()});
+        // The help project is offered to the desktop as it is written.
+        QCOMPARE(opener.opened(), (QStringList{out + QStringLiteral("output.hhp"), QDir(save).absolutePath()}));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
     }
@@ -222,7 +209,7 @@ private slots:
     {
         UiControllerScope scope;
         ChooserScope chooser;
-        FolderOpener opener;
+        OpenerScope opener;
         std::unique_ptr<TSProject> project = makeProject(QStringLiteral("Nntp"), true, QStringLiteral("NE"),
                                                          scope.Folder.path());
         TfoNntpTerminate dialog;
@@ -234,7 +221,7 @@ private slots:
         QCOMPARE(scope.Ui->Messages.size(), 1);
         QVERIFY(!scope.Ui->Messages.first().isEmpty());
         QCOMPARE(chooser->Boxes.size(), 1);
-        QVERIFY(opener.Opened.isEmpty());
+        QVERIFY(opener.opened().isEmpty());
         QVERIFY(dialog.isVisible());
     }
 
@@ -258,7 +245,7 @@ private slots:
         QFETCH(bool, opened);
         UiControllerScope scope;
         ChooserScope chooser;
-        FolderOpener opener;
+        OpenerScope opener;
         const QString path = scope.Folder.filePath(target);
         if (target == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(path));
@@ -274,11 +261,11 @@ private slots:
         pressOk(dialog.get());
         QVERIFY(chooser->Boxes.isEmpty());
         if (opened) {
-            QCOMPARE(opener.Opened, QStringList{QDir(path).absolutePath()});
+            QCOMPARE(opener.opened(), QStringList{QDir(path).absolutePath()});
             QVERIFY(scope.Ui->Messages.isEmpty());
             QVERIFY(!dialog->isVisible());
         } else {
-            QVERIFY(opener.Opened.isEmpty());
+            QVERIFY(opener.opened().isEmpty());
             QCOMPARE(scope.Ui->Messages,
                      QStringList{Strings::fillPlaceholder(Strings::OpenFolderFailed, u"%path%", path)});
             QVERIFY(dialog->isVisible());
@@ -289,7 +276,7 @@ private slots:
     {
         UiControllerScope scope;
         ChooserScope chooser;
-        FolderOpener opener;
+        OpenerScope opener;
         std::unique_ptr<TSProject> project = makeProject(QStringLiteral("Ftp"), true, QStringLiteral("F"),
                                                          scope.Folder.path());
         TfoFtpTerminate dialog;
@@ -299,7 +286,7 @@ private slots:
         dialog.findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(chooser->Boxes.isEmpty());
-        QVERIFY(opener.Opened.isEmpty());
+        QVERIFY(opener.opened().isEmpty());
     }
 
     // The FTP listing goes to the form its extension names.

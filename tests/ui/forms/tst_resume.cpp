@@ -1,5 +1,7 @@
 #include "common/controllerscope.h"
 #include "common/scriptedchooser.h"
+#include "common/testserver.h"
+#include "contract/notifier.h"
 #include "contract/plugindownload.h"
 #include "core/options.h"
 #include "core/strings.h"
@@ -8,6 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -111,8 +114,8 @@ private:
 class Rig
 {
 public:
-    Rig()
-        : Scope({QStringLiteral("fakeprotocol")})
+    explicit Rig(const QStringList &builtPlugins = {})
+        : Scope({QStringLiteral("fakeprotocol")}, builtPlugins)
     {
         Window = std::make_unique<TfoResume>();
     }
@@ -258,6 +261,51 @@ private slots:
         // No download for an address nobody serves: nothing is handed on.
         rig.Window->findChild<QLineEdit *>(QStringLiteral("UrlEdit"))->setText(QStringLiteral("none://h.test/x"));
         QVERIFY(!rig.Window->CreateDownload());
+    }
+
+    // A file the program's own HTTP download left when it was stopped
+    // halfway, fetched in three parts at once: the tool finds its holes
+    // and the download it makes fills them, byte for byte.
+    void ownPartialFileIsResumedWhole()
+    {
+        Rig rig({QStringLiteral("HttpProtocol.so")});
+        QTemporaryDir site;
+        QVERIFY(site.isValid());
+        const QByteArray whole = data(1500000);
+        {
+            QFile file(site.filePath(QStringLiteral("big.bin")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(whole) == whole.size());
+        }
+        TestServer server;
+        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
+        rig.Scope->Options->SetSectionStr(QStringLiteral("DownHttp"), QStringLiteral("ThreadsCount"), QStringLiteral("3"));
+        rig.Scope->Options->SetSectionStr(QStringLiteral("DownHttp"), QStringLiteral("MinSplitSize"), QStringLiteral("100000"));
+        const QString partial = rig.Folder.filePath(QStringLiteral("part.bin"));
+
+        // Slowly, so that it can be stopped with about half of each part.
+        TPluginDownload *first = rig.Scope->AddDownload(server.baseUrl(QStringLiteral("http")) + QStringLiteral("/slow/big.bin"),
+                                                        QString(), nullptr, {}, nullptr);
+        QVERIFY(first);
+        first->SetFileName(partial);
+        first->SetStatus(dcStart);
+        QTRY_VERIFY_WITH_TIMEOUT(first->Received > 600000, 60000);
+        first->SetStatus(dcPause);
+        QVERIFY(first->Received < whole.size());
+        first->Free();
+        QCOMPARE(QFileInfo(partial).size(), qint64(whole.size()));
+
+        rig.scan(partial);
+        QVERIFY(rig.okEnabled());
+        rig.Window->findChild<QLineEdit *>(QStringLiteral("UrlEdit"))
+            ->setText(server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/big.bin"));
+        TPluginDownload *again = rig.Window->CreateDownload();
+        QVERIFY(again);
+        rig.Scope->StartDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(again->Status == dsDone || again->Status == dsFailed, 60000);
+        QCOMPARE(again->Status, quint8(dsDone));
+        QFile file(partial);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == whole);
     }
 
     void beyondFourGigabytes()
