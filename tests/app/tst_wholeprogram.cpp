@@ -394,9 +394,11 @@ private slots:
                 QVERIFY2(!older || onDisk->contains(url), (where + " lost " + url.toUtf8()).constData());
                 (onDisk->contains(url) ? sure : gone) << url;
             }
+            // Nothing else, and nothing twice: a project's file that ended
+            // must not turn into a download of the user's.
             QStringList unknown;
             for (const QString &url : *onDisk)
-                if (!sure.contains(url))
+                if (!sure.contains(url) || onDisk->count(url) > 1)
                     unknown << url;
             QVERIFY2(unknown.isEmpty(), (where + " listed " + unknown.join(u' ').toUtf8()).constData());
             QCOMPARE(onDisk->size(), sure.size());

@@ -437,8 +437,13 @@ void TCurlDownload::changeStatus(quint8 status)
         return;
     storeStatus(status);
     const bool owned = Project != nullptr;
+    // The project may let the download go while it hears of the end, and
+    // start others from the same call, which writes the list: from the
+    // moment it is let go it is on its way out and never listed.
+    m_endingInProject = owned && status >= dsDone;
     if (!notify([status](TNotifier *n) { n->OnStatus(status); }))
         return;
+    m_endingInProject = false;
     // A project takes a download that ended out of its list and leaves it to
     // us; nobody follows it any more, so it goes instead of piling up.
     if (owned && !Project && status >= dsDone && m_plugin)

@@ -141,6 +141,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_elapsedBefore = 0;
     int m_callDepth = 0;
+    // Telling its project that it ended (the project may let it go).
+    bool m_endingInProject = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QPointer<TfoDownloadProperties> m_properties;
 };

@@ -185,6 +185,12 @@ void TCurlProtocol::freeReleased()
         QTimer::singleShot(100, &m_timers, [this]() { freeReleased(); });
 }
 
+bool TCurlProtocol::leaving(const TCurlDownload *download) const
+{
+    return !download->Project && download->Status >= dsDone
+           && (download->m_endingInProject || m_released.contains(download));
+}
+
 QString TCurlProtocol::resolvedFolder(const QString &folder)
 {
     if (folder != m_resolvedFor || !m_resolvedAt.isValid() || m_resolvedAt.hasExpired(1000)) {
@@ -228,7 +234,7 @@ void TCurlProtocol::SaveOptions()
     writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("Downloads"));
     for (TCurlDownload *download : m_downloads)
-        if (!download->Project && download->Mode != 5 && !download->KeepInMemory)
+        if (!download->Project && download->Mode != 5 && !download->KeepInMemory && !leaving(download))
             download->writeState(writer, true);
     writer.writeEndElement();
     writer.writeEndDocument();

@@ -72,6 +72,10 @@ public:
     // project let go of, or one the user deleted (listed: it is in the saved
     // list, which is written again once it is gone).
     void releaseLater(TCurlDownload *download, bool listed = false);
+    // Let go of by its project or deleted, and freed once the event loop
+    // turns: a list written meanwhile leaves it out, so that a crash before
+    // the next write never brings it back as one of the user's.
+    bool leaving(const TCurlDownload *download) const;
     // folder with its links resolved, looked up for every link a page names:
     // worked out again when another folder is asked or a second has passed.
     QString resolvedFolder(const QString &folder);

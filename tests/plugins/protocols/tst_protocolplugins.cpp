@@ -55,6 +55,7 @@ private slots:
     void failureReasonInLanguage_data();
     void failureReasonInLanguage();
     void stoppedDownloadLeavesTheList();
+    void leavingDownloadsAreNotListed();
     void propertiesShowAndApply();
     void stateSurvivesRestart();
     void downloadListSurvivesRestart();
@@ -480,6 +481,51 @@ void TestProtocolPlugins::stoppedDownloadLeavesTheList()
     QTest::qWait(50);
     QCOMPARE(m_httpPlugin->FindDownload(url), owned);
     owned->Free();
+}
+
+void TestProtocolPlugins::leavingDownloadsAreNotListed()
+{
+    // A list written between the moment a download is let go and the turn
+    // of the event loop that frees it must not hold it: a crash before the
+    // next write would bring it back at the next start as the user's.
+    TempProgramFolder home;
+    const QString list = home.filePath("Downloads_Http.xml");
+    const QString base = m_http.baseUrl("http") + "/files/name%20with%20spaces.txt";
+
+    // A project lets a download that ended go, and the connection that
+    // frees starts a waiting download of the user's from the same call,
+    // which writes the list at once.
+    const QString ended = base + "?let-go";
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *ofProject = make(m_httpPlugin, ended, &notifier);
+    ofProject->Project = kSomeProject;
+    ofProject->SetFileName(m_out.filePath("letgo/name.txt"));
+    QByteArray whileEnding;
+    notifier->onStatus = [&](quint8 status) {
+        if (status != dsDone)
+            return;
+        ofProject->Project = nullptr;
+        m_httpPlugin->SaveOptions();
+        whileEnding = readFile(list);
+    };
+    ofProject->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(!whileEnding.isEmpty(), 30000);
+    QVERIFY2(!whileEnding.contains(ended.toUtf8()), whileEnding.constData());
+    QTRY_VERIFY(!m_httpPlugin->FindDownload(ended));
+
+    // The user deletes a listed download: gone from a list written before
+    // it is freed, and from the one written after.
+    const QString deletedUrl = base + "?deleted";
+    TPluginDownload *deleted = make(m_httpPlugin, deletedUrl, &notifier);
+    deleted->SetFileName(m_out.filePath("deleted/name.txt"));
+    deleted->SetStatus(dcPause);
+    m_httpPlugin->SaveOptions();
+    QVERIFY(readFile(list).contains(deletedUrl.toUtf8()));
+    deleted->SetStatus(dcStop);
+    m_httpPlugin->SaveOptions();
+    QVERIFY(!readFile(list).contains(deletedUrl.toUtf8()));
+    QTRY_VERIFY(!m_httpPlugin->FindDownload(deletedUrl));
+    QVERIFY(!readFile(list).contains(deletedUrl.toUtf8()));
 }
 
 // The properties window shows where a paused download stands (its parts,
