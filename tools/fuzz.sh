@@ -76,6 +76,10 @@ fuzz_one() {
   echo "$name: ${runs:-0} runs in $elapsed s"
 }
 
+# Leaks made inside system libraries are not the targets' (the list and its
+# reasons are in tools/lsan.supp, which tools/sanitize.sh uses too).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
+
 # Targets run side by side, one a processor (SIVANO_JOBS), each for the
 # whole time given.
 parallel=${SIVANO_JOBS:-$(nproc)}

@@ -68,6 +68,9 @@ QByteArray loadAndSave(const QString &list, int *downloads)
         TPluginDownload *d = protocol.GetDownload(i);
         if (d->Status > dsFailed)
             fuzzFail("a download came back with a status out of range", readAll(list));
+        // A file may say more came than its size (a server that sent more
+        // than it announced), but the reader takes the count from the size
+        // less the missing parts it kept, which lie inside the size.
         if (d->Size < 0 || d->Received < 0 || d->Received > d->Size)
             fuzzFail("a download came back with its bytes outside its size", readAll(list));
     }

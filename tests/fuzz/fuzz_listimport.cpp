@@ -63,7 +63,8 @@ void checkFileNames(const QString &text, const QString &folder)
 
 void checkPatterns(const QString &file, const QString &exported, const QByteArray &input)
 {
-    TOptionsPatternList first(QStringLiteral("Fuzz"), true);
+    TOptionsPatternList first;
+    first.Setup(QStringLiteral("Fuzz"), true);
     if (!first.Import(file))
         fuzzFail("a pattern list that exists did not import", input);
     const QStringList items = first.Items();
@@ -82,7 +83,8 @@ void checkPatterns(const QString &file, const QString &exported, const QByteArra
     QFile written(exported);
     if (written.open(QIODevice::ReadOnly))
         keepWritten(written.readAll());
-    TOptionsPatternList second(QStringLiteral("Fuzz"), true);
+    TOptionsPatternList second;
+    second.Setup(QStringLiteral("Fuzz"), true);
     if (!second.Import(exported) || second.Items() != items)
         fuzzFail("an exported pattern list imports differently", input, second.Items().join(u'\n').toUtf8());
 }

@@ -14,5 +14,8 @@ inline void offscreenApplication()
         return true;
     }();
     (void)offscreen;
-    static QApplication app(argc, argv);
+    // Never destroyed: torn down at exit, it would leave Qt's font caches
+    // unreachable and the leak check would count them against the target.
+    static QApplication *app = new QApplication(argc, argv);
+    (void)app;
 }
