@@ -37,6 +37,8 @@ extra_seeds() {
   case $1 in
     fuzz_htmlparser) echo resources/templates/*.html ;;
     fuzz_xmldocument|fuzz_language) echo resources/folder/Languages/*.xml ;;
+    fuzz_tips) echo resources/folder/Languages/*_tips.xml ;;
+    fuzz_skins) echo resources/ui/dropskin.xml resources/ui/drop*.png resources/builtin/tray*.png ;;
   esac
 }
 seeds() {
@@ -73,6 +75,10 @@ fuzz_one() {
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out" | tail -1)
   echo "$name: ${runs:-0} runs in $elapsed s"
 }
+
+# Leaks made inside system libraries are not the targets' (the list and its
+# reasons are in tools/lsan.supp, which tools/sanitize.sh uses too).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
 
 # Targets run side by side, one a processor (SIVANO_JOBS), each for the
 # whole time given.

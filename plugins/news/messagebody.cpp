@@ -14,10 +14,12 @@ const QByteArray EndMarker("//END");
 
 QString TMessageBody::SafeName(const QString &name)
 {
-    QString base = name.trimmed();
+    QString base = name;
     base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Trimmed once the folders are gone: "x/ name" is "name".
     base = base.section(QLatin1Char('/'), -1);
     base.remove(QChar(0));
+    base = base.trimmed();
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
         return QString();
     return base;

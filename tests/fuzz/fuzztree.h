@@ -8,6 +8,9 @@
 #include "base/xmldocument.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -180,4 +183,20 @@ inline QString sameLineEnds(QString text)
 {
     fprintf(stderr, "invariant broken: %s\n--- first\n%s\n--- second\n%s\n", what, a.constData(), b.constData());
     abort();
+}
+
+// With SIVANO_FUZZ_KEEP naming a folder, what the program wrote while
+// checking an input is kept there, named after its content: the seeds of a
+// target are made that way from the program's own files (run the target on
+// a few small inputs with the variable set).
+inline void keepWritten(const QByteArray &written)
+{
+    static const QString folder = qEnvironmentVariable("SIVANO_FUZZ_KEEP");
+    if (folder.isEmpty() || written.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QByteArray name = QCryptographicHash::hash(written, QCryptographicHash::Sha1).toHex().left(16);
+    QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(written);
 }

@@ -93,6 +93,8 @@ private slots:
                                               << QStringList{"", "z"} << QStringList{"d"} << QList<QByteArray>{"xy"};
         QTest::newRow("name with folders") << QByteArray("//FILE=../x\r\n1\r\n//END\r\n")
                                            << QStringList{""} << QStringList{"x"} << QList<QByteArray>{"1"};
+        QTest::newRow("blank after the folders") << QByteArray("//FILE=a\\\t9 \n1\n//END\n")
+                                                 << QStringList{""} << QStringList{"9"} << QList<QByteArray>{"1"};
         QTest::newRow("name refused") << QByteArray("//FILE=..\n1\n//END\nafter\n")
                                       << QStringList{"", "after"} << QStringList{} << QList<QByteArray>{};
         QTest::newRow("empty section") << QByteArray("//FILE=e\r\n//END\r\n") << QStringList{""}
