@@ -58,6 +58,10 @@ constexpr qint64 kLimit = 512 * 1024;
 constexpr int kFetchTimeoutMs = 10 * 60 * 1000;
 // The "Add Urls" window asks before it adds a list this long.
 constexpr int kAddAskedFrom = 100;
+// The log line each download that ended well writes once, with the log at
+// its default. (With the detail lines, the plug-in's own "Finished" line
+// would count every download twice.)
+constexpr char kFinishedLine[] = "] DOWNLOAD: Finished http";
 // A window the keys wait for that has not shown by then never will.
 constexpr int kWindowPatienceMs = 60 * 1000;
 
@@ -239,11 +243,10 @@ MeasuredRun fetchProgram(ProgramRun &program, const QString &settings, const QSt
                          const std::function<QString(const QString &folder)> &check)
 {
     MeasuredRun failed;
-    // The detail lines of the log say when each download finished.
-    if (!program.prepare(QStringLiteral("<DetailLog>-1</DetailLog><Plugins><DownHttp>%1</DownHttp></Plugins>").arg(settings),
+    if (!program.prepare(QStringLiteral("<Plugins><DownHttp>%1</DownHttp></Plugins>").arg(settings),
                          &failed.errorText))
         return failed;
-    LineCounter finished(program.logFile(), "Finished http");
+    LineCounter finished(program.logFile(), kFinishedLine);
     const bool oneAddress = urls.size() == 1;
     bool handed = oneAddress;
     MeasuredRun run = program.run(
@@ -277,12 +280,11 @@ MeasuredRun pasteProgram(ProgramRun &program, const QByteArray &display, const Q
                          const QStringList &urls, const std::function<QString(const QString &folder)> &check)
 {
     MeasuredRun failed;
-    if (!program.prepare(QStringLiteral("<DetailLog>-1</DetailLog><DisableMentorix>-1</DisableMentorix>"
-                                        "<Plugins><DownHttp>%1</DownHttp></Plugins>")
+    if (!program.prepare(QStringLiteral("<DisableMentorix>-1</DisableMentorix><Plugins><DownHttp>%1</DownHttp></Plugins>")
                              .arg(settings),
                          &failed.errorText))
         return failed;
-    LineCounter finished(program.logFile(), "Finished http");
+    LineCounter finished(program.logFile(), kFinishedLine);
     XKeyboard keyboard(display);
     enum class Step { Paste, Add, Confirm, Fetch };
     Step step = Step::Paste;
