@@ -1,11 +1,14 @@
-// The built program on a private X server, worked with the keyboard: a
-// finished download shows in its category's history view, the Delete key
-// takes it out of the history for good, and a project file chosen from
-// File > Recent Projects opens into the Projects view.
+// The built program on a private X server, worked with the keyboard and
+// the mouse: a finished download shows in its category's history view, the
+// Delete key takes it out of the history for good, a project file chosen
+// from File > Recent Projects opens into the Projects view, and the files
+// of the history open through the desktop's opener from the lists, the
+// menus, the tray and its balloon.
 #include "common/programcopy.h"
 #include "common/testfiles.h"
 #include "common/testserver.h"
 #include "common/xkeyboard.h"
+#include "common/xtray.h"
 #include "common/xvfbserver.h"
 #include "base/datecodec.h"
 #include "base/xmldocument.h"
@@ -16,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,10 +30,17 @@ constexpr int KeyHome = 0x24;
 constexpr int KeyUp = 0x26;
 constexpr int KeyRight = 0x27;
 constexpr int KeyDelete = 0x2E;
+constexpr int KeyB = 0x42;
+constexpr int KeyE = 0x45;
 constexpr int KeyF = 0x46;
 constexpr int KeyH = 0x48;
 constexpr int KeyF1 = 0x70;
 constexpr int KeyF6 = 0x75;
+
+// The list's first row in the main window as it first opens: 620 x 450,
+// centred on the 1280 x 1024 screen, under the menu, tool bar and header.
+constexpr int FirstRowX = 600;
+constexpr int FirstRowY = 396;
 
 std::unique_ptr<XmlDocument> storedOptions(const ProgramCopy &program)
 {
@@ -237,6 +249,131 @@ private slots:
         QVERIFY(keyboard.tap(KeyReturn));
         QTRY_VERIFY2_WITH_TIMEOUT(named() == 1, qPrintable(keyboard.titles()), XKeyboard::Patience);
         QCOMPARE(program.fakeOpened(), both);
+        QVERIFY(ProgramCopy::stop(running));
+    }
+
+    // A row of the History list opens with a double click and with the
+    // list menu's Execute; Browse opens the folder that holds the file.
+    void historyRowOpensThroughTheDesktop()
+    {
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        ProgramCopy program(server.display());
+        QVERIFY(program.installFakeOpener());
+        const QString notes = program.downloads() + QStringLiteral("notes.txt");
+        QVERIFY(writeFile(notes, "hello\n"));
+        const QString today = DateCodec::toText(QDateTime::currentDateTime());
+        // The window in its first place, on today's history without the
+        // details panel: one row.
+        QVERIFY(program.writeOptions(
+            QStringLiteral("<SaveHistory>-1</SaveHistory><SelectedPage>HistoryToday</SelectedPage><ShowDetails>0</ShowDetails>"
+                           "<History><Item Filename=\"%1\" Date=\"%2\" Size=\"6\" Url=\"http://127.0.0.1:9/notes.txt\"/>"
+                           "</History>")
+                .arg(notes, today)));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        XKeyboard keyboard(server.display());
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+
+        // The pointer leaves the list between commands: no tip stays over
+        // it. A click that comes while the last menu still lets go of the
+        // pointer is lost, as it would be for a quick hand: click again.
+        const auto listCommand = [&keyboard](int key) {
+            if (!keyboard.hover(100, 100) || !keyboard.waitForNoPopup())
+                return false;
+            for (int tries = 0; tries < 5; ++tries) {
+                if (keyboard.rightClick(FirstRowX, FirstRowY) && keyboard.waitForNewPopup({}, 3000))
+                    return keyboard.tap(key);
+            }
+            return false;
+        };
+        const QString folder = QFileInfo(notes).absolutePath();
+        const struct
+        {
+            const char *route;
+            std::function<bool()> act;
+            QString opened;
+        } routes[] = {
+            {"double click", [&] { return keyboard.doubleClick(FirstRowX, FirstRowY); }, notes},
+            {"Execute", [&] { return listCommand(KeyE); }, notes},
+            {"Browse", [&] { return listCommand(KeyB); }, folder},
+        };
+        QStringList opened;
+        for (const auto &route : routes) {
+            QVERIFY2(route.act(), route.route);
+            opened << route.opened;
+            QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), opened, 10000);
+        }
+        QVERIFY(ProgramCopy::stop(running));
+    }
+
+    // With the window hidden in the tray, the tray menu's Recent Downloads
+    // opens an earlier download, and a click on the balloon that says a
+    // download finished opens that one.
+    void trayOpensRecentAndFinishedDownloads()
+    {
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        XTray tray(server.display());
+        QVERIFY2(tray.running(), "no tray could be set up on Xvfb");
+        QTemporaryDir files;
+        QVERIFY(writeFile(files.filePath(QStringLiteral("notes.txt")), "hello\n"));
+        TestServer web;
+        QVERIFY(web.start(QStringLiteral("http_server.py"), {files.path()}));
+        ProgramCopy program(server.display());
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        QVERIFY(program.installFakeOpener());
+        // The tray is the X one: no desktop session or message bus offers
+        // another.
+        program.setVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + program.filePath(QStringLiteral("nobus")));
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"})
+            program.unsetVariable(QLatin1String(name));
+        const QString earlier = program.downloads() + QStringLiteral("earlier.txt");
+        QVERIFY(writeFile(earlier, "before\n"));
+        // The oldest item is left out of the menu.
+        const QString today = DateCodec::toText(QDateTime::currentDateTime());
+        QVERIFY(program.writeOptions(
+            QStringLiteral("<SaveHistory>-1</SaveHistory><StartMinimized>-1</StartMinimized><MinimizeTray>-1</MinimizeTray>"
+                           "<HintsDisabled>0</HintsDisabled><HintsMinimized>-1</HintsMinimized><HintDownEnd>-1</HintDownEnd>"
+                           "<HintNewDownload>0</HintNewDownload><History>"
+                           "<Item Filename=\"%1\" Date=\"%3\" Size=\"1\" Url=\"http://127.0.0.1:9/old.txt\"/>"
+                           "<Item Filename=\"%2\" Date=\"%3\" Size=\"7\" Url=\"http://127.0.0.1:9/earlier.txt\"/>"
+                           "</History>")
+                .arg(program.downloads() + QStringLiteral("old.txt"), earlier, today)));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        XKeyboard keyboard(server.display());
+        std::optional<QPoint> icon;
+        QTRY_VERIFY_WITH_TIMEOUT((icon = tray.iconCentre()).has_value(), XKeyboard::Patience);
+
+        // The icon's menu, up past Exit to Recent Downloads, and its first
+        // entry; the pointer leaves the icon so that no tip shows over it.
+        const QList<WindowId> noMenu = keyboard.popups();
+        QVERIFY(keyboard.rightClick(icon->x(), icon->y()));
+        QVERIFY(keyboard.waitForNewPopup(noMenu));
+        QVERIFY(keyboard.hover(100, 100));
+        QVERIFY(keyboard.tap(KeyUp, 2));
+        QVERIFY(keyboard.openMenu({}, KeyRight));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), QStringList{earlier}, 10000);
+        QVERIFY(keyboard.waitForNoPopup());
+
+        const QString url = web.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/notes.txt");
+        QVERIFY(program.addUrl(url));
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Balloon ")), qPrintable(program.log()), 10000);
+        QVERIFY(keyboard.waitForNewPopup({}));
+        const QList<WindowId> shown = keyboard.popups();
+        QCOMPARE(shown.size(), 1);
+        const std::optional<WindowInfo> balloon = keyboard.info(shown.first());
+        QVERIFY(balloon);
+        QVERIFY(keyboard.click(balloon->frame.center().x(), balloon->frame.center().y()));
+        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), (QStringList{earlier, program.downloads() + QStringLiteral("notes.txt")}),
+                                  10000);
         QVERIFY(ProgramCopy::stop(running));
     }
 };

@@ -1,17 +1,22 @@
 // The built program on a private X server: a project that ends shows its
-// end-of-project dialog, and keys pressed as a user would answer it.
+// end-of-project dialog, and keys pressed as a user would answer it; what
+// the dialog opens goes to the desktop's opener.
 #include "common/programcopy.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "core/engine/pftp.h"
+#include "core/engine/pweb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
+constexpr int KeyTab = 0x09;
 constexpr int KeyReturn = 0x0D;
+constexpr int KeySpace = 0x20;
 
 } // namespace
 
@@ -74,6 +79,88 @@ private slots:
         QFile html(exported);
         QVERIFY(html.open(QIODevice::ReadOnly));
         QVERIFY(html.readAll().contains("ChangeColor"));
+
+        QVERIFY(ProgramCopy::stop(running));
+    }
+
+    // A web project's dialog hands the help project it exports and the
+    // project's folder to the desktop's opener; when the desktop finds
+    // nothing to open the folder with, a box says so.
+    void webProjectEndOpensThroughTheDesktop()
+    {
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        ProgramCopy program(server.display());
+        QVERIFY(program.installFakeOpener());
+        // What the project fetched: an empty save folder goes when it ends.
+        const QString site = work.filePath(QStringLiteral("site"));
+        QVERIFY(QDir().mkpath(site));
+        {
+            QFile page(site + QStringLiteral("/index.html"));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            QVERIFY(page.write("<html></html>\n") > 0);
+        }
+        const QString file = program.filePath(QStringLiteral("Site.spf"));
+        {
+            TPWeb project;
+            project.Name = QStringLiteral("Site");
+            project.SavePath = site;
+            project.File = file;
+            project.SaveFiles = true;
+            project.Status = psWaiting;
+            QString error;
+            QVERIFY2(project.SaveToFile(file, &error), qPrintable(error));
+        }
+        QVERIFY(program.writeOptions(QStringLiteral("<WebNoDialog>0</WebNoDialog>")));
+        program.setWorkingDirectory(work.path());
+        QProcess *running = program.start();
+        QVERIFY(running);
+        const auto log = [&program] { return program.log(); };
+        XKeyboard keyboard(server.display());
+        // Handed over as a second start would; OK to the reopen question
+        // ends it at once.
+        const auto endProject = [&] {
+            return program.runSecond({file}) == 0 && keyboard.activate(QStringLiteral("Project Reopen"))
+                   && keyboard.tap(KeyReturn) && keyboard.activate(QStringLiteral("Project Terminated"));
+        };
+
+        // The help project ticked as well (past the MHTML and links boxes;
+        // this project collects no e-mails), then OK and the proposed name.
+        QVERIFY2(endProject(), qPrintable(log() + keyboard.titles()));
+        QVERIFY(keyboard.tap(KeyTab, 3));
+        QVERIFY(keyboard.tap(KeySpace));
+        QVERIFY(keyboard.tap(KeyReturn));
+        const WindowId box = keyboard.activate(QStringLiteral("Export to HTML Help"));
+        QVERIFY2(box, qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.acceptFileBox(box));
+        const QString help = work.filePath(QStringLiteral("output.hhp"));
+        // The two openers run side by side: in either order.
+        const auto opened = [&program] {
+            QStringList targets = program.fakeOpened();
+            targets.sort();
+            return targets;
+        };
+        const QStringList both{help, site};
+        QTRY_COMPARE_WITH_TIMEOUT(opened().join(u'|'), both.join(u'|'), 30000);
+        QVERIFY(QFile::exists(help));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Closed Form TfoProjectTerminate\n")), 30000);
+
+        // Nothing on the desktop opens folders now: OK with the folder
+        // alone brings a box over the main window (both carry the
+        // program's name).
+        QVERIFY(program.installFakeOpener(true));
+        const auto named = [&keyboard] { return keyboard.titles().split(QLatin1Char('|')).count(QStringLiteral("Sivano")); };
+        QCOMPARE(named(), 1);
+        QVERIFY2(endProject(), qPrintable(log() + keyboard.titles()));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), both + QStringList{site}, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(named() == 2, qPrintable(keyboard.titles()), XKeyboard::Patience);
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_VERIFY2_WITH_TIMEOUT(named() == 1, qPrintable(keyboard.titles()), XKeyboard::Patience);
 
         QVERIFY(ProgramCopy::stop(running));
     }

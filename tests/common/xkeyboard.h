@@ -235,19 +235,12 @@ public:
     // held.
     bool click(int x, int y, const QList<quint32> &modifiers = {})
     {
-        QList<xcb_keycode_t> held;
-        if (!modifierCodes(modifiers, &held))
-            return false;
-        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, rootWindow(), qint16(x), qint16(y), 0);
-        for (xcb_keycode_t code : held)
-            send(XCB_KEY_PRESS, code);
-        xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto it = held.crbegin(); it != held.crend(); ++it)
-            send(XCB_KEY_RELEASE, *it);
-        sync();
-        return true;
+        return press(x, y, LeftButton, 1, modifiers);
     }
+    // A right click at a point of the screen, as for a context menu.
+    bool rightClick(int x, int y) { return press(x, y, RightButton, 1); }
+    // Two left clicks at once at a point of the screen: a double click.
+    bool doubleClick(int x, int y) { return press(x, y, LeftButton, 2); }
 
     // The pointer moved to a point of the screen, no button pressed.
     bool hover(int x, int y)
@@ -374,6 +367,29 @@ public:
     static constexpr quint32 AltKey = 0xffe9;    // Alt_L
 
 private:
+    static constexpr uint8_t LeftButton = 1;
+    static constexpr uint8_t RightButton = 3;
+
+    // The pointer to a point of the screen, and a button pressed and
+    // released there times times, with modifier keys (X keysyms) held.
+    bool press(int x, int y, uint8_t button, int times, const QList<quint32> &modifiers = {})
+    {
+        QList<xcb_keycode_t> held;
+        if (!modifierCodes(modifiers, &held))
+            return false;
+        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, rootWindow(), qint16(x), qint16(y), 0);
+        for (xcb_keycode_t code : held)
+            send(XCB_KEY_PRESS, code);
+        for (int i = 0; i < times; ++i) {
+            xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        for (auto it = held.crbegin(); it != held.crend(); ++it)
+            send(XCB_KEY_RELEASE, *it);
+        sync();
+        return true;
+    }
+
     struct Key
     {
         xcb_keycode_t code = 0;
