@@ -12,6 +12,7 @@
 #include "platform/exchangeblock.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -174,7 +175,44 @@ public:
         }
         return QString();
     }
+    // The missing parts the HTTP plug-in's saved list holds for url:
+    // start and length, in file order.
+    QList<QPair<qint64, qint64>> savedParts(const QString &url) const
+    {
+        QList<QPair<qint64, qint64>> parts;
+        XmlDocument doc;
+        if (!doc.loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
+            return parts;
+        for (const XmlElement *item : doc.root()->children()) {
+            const XmlElement *list = item->attribute(QStringLiteral("Url")) == url ? item->child(QStringLiteral("Parts")) : nullptr;
+            for (const XmlElement *part : list ? list->children(QStringLiteral("Part")) : QList<XmlElement *>())
+                parts.append({part->intAttribute(QStringLiteral("Start")), part->intAttribute(QStringLiteral("Length"))});
+        }
+        std::sort(parts.begin(), parts.end());
+        return parts;
+    }
 };
+
+// The parts of path the server was asked for since the first skip entries of
+// its log, as start and length in file order; a request without a range
+// counts as the whole file (start 0, length -1).
+QList<QPair<qint64, qint64>> askedRanges(const TestServer &server, const QString &path, qsizetype skip)
+{
+    QList<QPair<qint64, qint64>> asked;
+    const QList<QJsonObject> log = server.serverLog();
+    for (qsizetype i = skip; i < log.size(); ++i) {
+        if (log[i].value(QStringLiteral("path")).toString() != path)
+            continue;
+        const QString range = log[i].value(QStringLiteral("range")).toString();
+        const QRegularExpressionMatch bytes = QRegularExpression(QStringLiteral("^bytes=(\\d+)-(\\d+)$")).match(range);
+        if (bytes.hasMatch())
+            asked.append({bytes.captured(1).toLongLong(), bytes.captured(2).toLongLong() - bytes.captured(1).toLongLong() + 1});
+        else
+            asked.append({0, -1});
+    }
+    std::sort(asked.begin(), asked.end());
+    return asked;
+}
 
 // Starts the program again with a task that resumes the paused downloads a
 // few seconds later; the download of big.bin arrives whole and is kept as
@@ -282,6 +320,53 @@ private slots:
         ProgramCopy::kill(first);
 
         resumeAfterRestart(program, site, url);
+    }
+
+    // A download fetched in three parts at once is killed part-way. The
+    // next start fetches exactly the parts the saved list calls missing
+    // (written while the download ran), and the file is the server's to the
+    // last byte.
+    void downloadInPartsResumesAfterAKill()
+    {
+        Site site;
+        QVERIFY(site.started);
+        // Each connection writes a megabyte at a time: parts of several.
+        const QByteArray whole = randomBytes(8 * 1024 * 1024, 41);
+        site.write(QStringLiteral("parts.bin"), whole);
+        Program program;
+        QVERIFY(program.installHttp());
+        program.writeSessionOptions(QStringLiteral("<Plugins><DownHttp><ThreadsCount>3</ThreadsCount>"
+                                                   "<MinSplitSize>100000</MinSplitSize></DownHttp></Plugins>"));
+        // 4 KiB every 20 ms a connection: about fourteen seconds for the whole.
+        const QString url = site.server.baseUrl(site.scheme) + QStringLiteral("/slow/parts.bin");
+
+        QProcess *first = program.start();
+        QVERIFY(first);
+        QVERIFY(program.addUrl(url));
+        // Ended once the list keeps a map with something received in it.
+        QTRY_VERIFY_WITH_TIMEOUT(program.savedAttribute(url, QStringLiteral("Progress")).toLongLong() > 0
+                                     && !program.savedParts(url).isEmpty(),
+                                 30000);
+        ProgramCopy::kill(first);
+        const QList<QPair<qint64, qint64>> missing = program.savedParts(url);
+        QVERIFY(!missing.isEmpty());
+        qint64 left = 0;
+        for (const auto &part : missing)
+            left += part.second;
+        QVERIFY2(left < whole.size(), qPrintable(QString::number(left)));
+        const qsizetype before = site.server.serverLog().size();
+
+        if (!program.scheduleStartAll())
+            QSKIP("too close to midnight for a scheduled start");
+        QProcess *second = program.start();
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url), 60000);
+        const QByteArray local = readFile(program.downloads() + QStringLiteral("parts.bin"));
+        QCOMPARE(QCryptographicHash::hash(local, QCryptographicHash::Sha256).toHex(),
+                 QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(askedRanges(site.server, QStringLiteral("/slow/parts.bin"), before), missing);
+        QVERIFY(ProgramCopy::stop(second));
+        QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
     }
 
     // The HTTP speed limit switched on with no speed set limits nothing;

@@ -1,7 +1,10 @@
 #include "ui/forms/resume.h"
 
 #include "base/xmldocument.h"
+#include "contract/notifier.h"
 #include "contract/plugindownload.h"
+#include "contract/pluginprotocol.h"
+#include "core/plugins.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
@@ -11,9 +14,11 @@
 #include "ui_resume.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +43,59 @@ qint64 firstNonZero(const char *data, qint64 i, qint64 n)
     while (i < n && !data[i])
         ++i;
     return i;
+}
+
+QString cleanFilePath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The holes of a download's saved state: its "Size" and the parts of
+// "Parts" not deleted. False when the state keeps no such map or it does
+// not hold together.
+bool holesOfState(const QByteArray &state, qint64 *size, QList<QPair<qint64, qint64>> *holes)
+{
+    QXmlStreamReader reader(state);
+    if (!reader.readNextStartElement() || reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) != 0)
+        return false;
+    bool ok = false;
+    for (const QXmlStreamAttribute &attribute : reader.attributes())
+        if (attribute.name().compare(QLatin1String("Size"), Qt::CaseInsensitive) == 0)
+            *size = attribute.value().toLongLong(&ok);
+    if (!ok || *size <= 0)
+        return false;
+    holes->clear();
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.name().compare(QLatin1String("Part"), Qt::CaseInsensitive) != 0)
+            continue;
+        QString start, length, deleted;
+        for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+            if (attribute.name().compare(QLatin1String("Start"), Qt::CaseInsensitive) == 0)
+                start = attribute.value().toString();
+            else if (attribute.name().compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0)
+                length = attribute.value().toString();
+            else if (attribute.name().compare(QLatin1String("Deleted"), Qt::CaseInsensitive) == 0)
+                deleted = attribute.value().toString();
+        }
+        if (deleted == QLatin1String("1") || deleted == QLatin1String("-1"))
+            continue;
+        bool okStart = false;
+        bool okLength = false;
+        const qint64 at = start.toLongLong(&okStart);
+        const qint64 count = length.toLongLong(&okLength);
+        if (!okStart || !okLength || at < 0 || count <= 0 || at > *size - count
+            || holes->size() >= TfoResume::MaxRecordedHoles)
+            return false;
+        holes->append({at, count});
+    }
+    if (reader.hasError() || holes->isEmpty())
+        return false;
+    std::sort(holes->begin(), holes->end());
+    for (qsizetype i = 1; i < holes->size(); ++i)
+        if ((*holes)[i].first < (*holes)[i - 1].first + (*holes)[i - 1].second)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -179,8 +237,80 @@ void TfoResume::FileButtonClick()
     ScanFile(chosen);
 }
 
+TPluginDownload *TfoResume::RecordedOwner(const QString &fileName, QList<QPair<qint64, qint64>> *holes)
+{
+    if (!Sucker || !Sucker->Plugins || fileName.isEmpty())
+        return nullptr;
+    const QString wanted = cleanFilePath(fileName);
+    const qint64 onDisk = QFileInfo(wanted).size();
+    for (int i = 0; i < Sucker->Plugins->Count(); ++i) {
+        TPluginProtocol *protocol = Sucker->Plugins->protocolAt(i);
+        if (!protocol)
+            continue;
+        try {
+            for (qint32 index = 0; index < MaxListedDownloads; ++index) {
+                TPluginDownload *download = protocol->GetDownload(index);
+                if (!download)
+                    break;
+                // A running download's map moves; a finished one has none.
+                if (download->Status == dsRunning || download->Status == dsDone || download->FileName.isEmpty()
+                    || cleanFilePath(download->FileName.toString()) != wanted)
+                    continue;
+                qint64 size = -1;
+                if (holesOfState(download->SaveState(), &size, holes) && size == onDisk)
+                    return download;
+            }
+        } catch (...) {
+            // A plug-in whose list fails keeps no map we can use.
+        }
+    }
+    holes->clear();
+    return nullptr;
+}
+
+void TfoResume::ShowRecorded(qint64 size, const QList<QPair<qint64, qint64>> &holes)
+{
+    stopScan();
+    m_fileSize = size;
+    m_map->SetScale(ScaleFor(size));
+    m_map->SetLength(std::max<qint64>(size, 1));
+    XmlElement *parts = m_state->child(QStringLiteral("Parts"));
+    if (parts)
+        parts->clearChildren();
+    else
+        parts = m_state->addChild(QStringLiteral("Parts"));
+    // Painted in file order, as a scan paints: what arrived, then a hole.
+    qint64 at = 0;
+    for (const auto &[start, length] : holes) {
+        if (start > at)
+            m_map->SetProgress(at, start - at, 1);
+        m_map->SetProgress(start, length, 0);
+        XmlElement *element = parts->addChild(QStringLiteral("Part"));
+        element->setAttribute(QStringLiteral("Start"), QString::number(start));
+        element->setAttribute(QStringLiteral("Length"), QString::number(length));
+        element->setAttribute(QStringLiteral("Deleted"), QStringLiteral("0"));
+        at = start + length;
+    }
+    if (size > at)
+        m_map->SetProgress(at, size - at, 1);
+    m_partCount = int(holes.size());
+    m_map->show();
+    ui->FileButton->setEnabled(true);
+    ui->OkButton->setEnabled(m_partCount > 0);
+    emit scanFinished();
+}
+
 void TfoResume::ScanFile(const QString &fileName)
 {
+    // The program's own download of the file knows exactly what arrived;
+    // zero runs in it may be data, and short holes would pass for data.
+    QList<QPair<qint64, qint64>> holes;
+    m_recordedFile.clear();
+    if (RecordedOwner(fileName, &holes)) {
+        m_recordedFile = fileName;
+        ShowRecorded(QFileInfo(fileName).size(), holes);
+        return;
+    }
     auto file = std::make_unique<QFile>(fileName);
     if (!file->open(QIODevice::ReadOnly)) {
         stopScan();
@@ -198,6 +328,7 @@ void TfoResume::ScanFile(const QString &fileName)
 void TfoResume::ScanDevice(std::unique_ptr<QIODevice> device, qint64 size)
 {
     stopScan();
+    m_recordedFile.clear();
     m_fileSize = size;
     m_partCount = 0;
     ui->OkButton->setEnabled(false);
@@ -316,5 +447,13 @@ TPluginDownload *TfoResume::CreateDownload()
     options.indent = false;
     m_stateXml = document.saveToData(options);
     download->LoadState(m_stateXml);
+    // The download whose map gave the holes would fill them too: it goes
+    // from the list, and its file stays for the new one.
+    if (!m_recordedFile.isEmpty() && cleanFilePath(m_recordedFile) == cleanFilePath(ui->FileEdit->text())) {
+        QList<QPair<qint64, qint64>> holes;
+        TPluginDownload *owner = RecordedOwner(m_recordedFile, &holes);
+        if (owner && owner != download)
+            owner->SetStatus(dcStop);
+    }
     return download;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <atomic>
@@ -67,8 +68,14 @@ public:
     void ScanDevice(std::unique_ptr<QIODevice> device, qint64 size);
 
     // Adds the download for the address and hands it the state; null when
-    // no download could be made.
+    // no download could be made. A download of the list whose map the
+    // holes came from gives way to it, so that one download fills the file.
     TPluginDownload *CreateDownload();
+
+    // The download of the program's lists that owns fileName and is not
+    // running, and the holes its map of the file records (sorted, apart);
+    // null when none keeps a map of that file as long as it is now.
+    static TPluginDownload *RecordedOwner(const QString &fileName, QList<QPair<qint64, qint64>> *holes);
 
     // The map's bytes per block for a file: the smallest power of two from
     // 1024 on that leaves fewer than 1030 blocks.
@@ -78,6 +85,9 @@ public:
 
     // A zero run this long or longer is a part still to fetch.
     static constexpr qint64 MinEmptyPart = 10241;
+    // Downloads asked of one plug-in, and holes taken from one map, at most.
+    static constexpr qint32 MaxListedDownloads = 1 << 20;
+    static constexpr qsizetype MaxRecordedHoles = 100000;
     static constexpr qint64 ScanBufferBytes = 4 * 1024 * 1024;
 
 signals:
@@ -90,6 +100,8 @@ private slots:
 private:
     void ScanDone();
     void stopScan();
+    // Shows the holes a download's map records in place of a scan.
+    void ShowRecorded(qint64 size, const QList<QPair<qint64, qint64>> &holes);
 
     std::unique_ptr<Ui::TfoResume> ui;
     TZrProgression *m_map = nullptr;
@@ -97,6 +109,8 @@ private:
     qint64 m_fileSize = 0;
     int m_partCount = 0;
     QByteArray m_stateXml;
+    // The file whose holes came from a download's map.
+    QString m_recordedFile;
     QThread *m_thread = nullptr;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     std::shared_ptr<TResumeScan> m_result;

@@ -53,6 +53,39 @@ constexpr qsizetype kMaxStatusLines = 100;
 // The value that keeps a failure's reason across a restart.
 const QString FailureValue = QStringLiteral("failure");
 
+// The most missing parts a download keeps. Past it the closest ones are
+// joined, and what lay between them is fetched again: a hostile list or a
+// file full of zero runs must not turn into thousands of requests.
+constexpr qsizetype kMaxMissingParts = 256;
+
+// parts, sorted, apart and of known lengths, with the smallest gaps
+// between neighbours closed until at most most are left.
+QList<CurlRange> joinedClosest(const QList<CurlRange> &parts, qsizetype most)
+{
+    if (parts.size() <= most || most < 1)
+        return parts;
+    QList<qint64> gaps;
+    gaps.reserve(parts.size() - 1);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        gaps.append(parts[i].start - (parts[i - 1].start + parts[i - 1].length));
+    const qsizetype joins = parts.size() - most;
+    QList<qint64> order = gaps;
+    std::nth_element(order.begin(), order.begin() + (joins - 1), order.end());
+    const qint64 widest = order[joins - 1];
+    // Every gap narrower than widest is closed, and of those exactly as
+    // wide, as many as are still needed.
+    qsizetype ties = joins - std::count_if(gaps.cbegin(), gaps.cend(), [widest](qint64 gap) { return gap < widest; });
+    QList<CurlRange> joined = {parts.first()};
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const qint64 gap = gaps[i - 1];
+        if (gap < widest || (gap == widest && ties-- > 0))
+            joined.last().length = parts[i].start + parts[i].length - joined.last().start;
+        else
+            joined.append(parts[i]);
+    }
+    return joined;
+}
+
 } // namespace
 
 TCurlDownload::TCurlDownload(TCurlProtocol *plugin, const QString &url)
@@ -113,6 +146,11 @@ void TCurlDownload::log(const QString &text, bool detail)
 bool TCurlDownload::isListing() const
 {
     return Kind == dkFtp && pathOf(Url).endsWith(QLatin1Char('/'));
+}
+
+bool TCurlDownload::fillingInPlace() const
+{
+    return Status == dsRunning && m_transfer && m_transfer->resumable() && !m_transfer->staged();
 }
 
 // --- figures -----------------------------------------------------------------
@@ -847,11 +885,20 @@ void TCurlDownload::reportListing(const QByteArray &listing)
 
 void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings)
 {
+    // The parts missing from the file are its map: everything else of it
+    // is on disk. Without them nothing of the file counts as received.
     QList<CurlRange> missing = m_missing;
     qint64 size = m_knownSize;
+    bool inPlace = true;
     if (m_transfer) {
         size = m_transfer->size();
         missing = m_transfer->resumable() ? m_transfer->missing() : QList<CurlRange>();
+        // A fresh copy written beside the file: the file has none of it, and
+        // a map would pass off its old bytes as the new ones after a kill.
+        if (m_transfer->staged()) {
+            missing.clear();
+            inPlace = false;
+        }
     } else if (size < 0) {
         // Nothing left to resume (a finished file): its size is the one shown.
         size = Size;
@@ -861,12 +908,15 @@ void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings)
     qint64 gap = 0;
     for (const CurlRange &range : missing)
         gap += range.length < 0 ? std::max<qint64>(0, size - range.start) : range.length;
+    if (Status != dsDone && missing.isEmpty())
+        gap = std::max<qint64>(size, 0);
     writer.writeStartElement(QStringLiteral("Download"));
     writer.writeAttribute(QStringLiteral("Size"), QString::number(std::max<qint64>(size, 0)));
     writer.writeAttribute(QStringLiteral("Filename"), FileName.toString());
     writer.writeAttribute(QStringLiteral("Status"), QString::number(Status));
     writer.writeAttribute(QStringLiteral("Url"), Url);
-    writer.writeAttribute(QStringLiteral("Resumable"), !missing.isEmpty() || Resumable ? QStringLiteral("-1") : QStringLiteral("0"));
+    writer.writeAttribute(QStringLiteral("Resumable"),
+                          !missing.isEmpty() || (Resumable && inPlace) ? QStringLiteral("-1") : QStringLiteral("0"));
     writer.writeAttribute(QStringLiteral("Progress"), QString::number(std::max<qint64>(0, size - gap)));
     if (withSettings) {
         writer.writeAttribute(QStringLiteral("Priority"), QString::number(Priority));
@@ -988,6 +1038,7 @@ bool TCurlDownload::readState(QXmlStreamReader &reader)
         log(QStringLiteral("Download state with parts outside the file ignored"));
         return false;
     }
+    parts = joinedClosest(parts, kMaxMissingParts);
     // The folder the host gave wins: a project's downloads keep to the
     // project's folder whatever its file says, and only a download the
     // plug-in lists itself takes the folder its state names.

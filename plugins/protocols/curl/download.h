@@ -64,6 +64,12 @@ public:
     // The plug-in is going away: no call reaches it any more.
     void detachPlugin() { m_plugin = nullptr; }
     bool isListing() const;
+    // Kept in the plug-in's saved list: a download of no project, not a
+    // direct one and not kept in memory.
+    bool listed() const { return !Project && Mode != 5 && !KeepInMemory; }
+    // Running and filling its file in place, part by part, so that its map
+    // of missing parts moves as data arrives.
+    bool fillingInPlace() const;
     // A check of the program's own (value "background"): one try, outside
     // the plug-in's connections and counts.
     bool background() const { return m_background; }

@@ -219,6 +219,9 @@ struct CurlTransferState : std::enable_shared_from_this<CurlTransferState>
     // it only once complete, so a failed answer never spoils a good copy.
     bool stageOverExisting = false;
     QString stagingPath;
+    // Read by the owner too: while set, the file itself holds nothing of
+    // what arrived.
+    std::atomic<bool> staged{false};
     bool firstAnswerSeen = false;
     QByteArray memory;
     // Whether memory still holds every byte written to the file, in order.
@@ -1042,6 +1045,7 @@ bool CurlWorker::openFile(CurlTransferState *state)
             ::fchmod(staged, existing.st_mode & 07777);
             state->fd = staged;
             state->stagingPath = QFile::decodeName(name);
+            state->staged = true;
             state->truncateOnOpen = false;
             return true;
         }
@@ -1065,6 +1069,7 @@ void CurlWorker::dropStaging(CurlTransferState *state)
     closeFile(state);
     ::unlink(QFile::encodeName(state->stagingPath).constData());
     state->stagingPath.clear();
+    state->staged = false;
 }
 
 void CurlWorker::abandonStaging(CurlTransferState *state)
@@ -1091,6 +1096,7 @@ QString CurlWorker::commitStaging(CurlTransferState *state)
         return problem;
     }
     state->stagingPath.clear();
+    state->staged = false;
     return {};
 }
 
@@ -1487,6 +1493,11 @@ bool CurlTransfer::resumable() const
         return m_lastResumable;
     QMutexLocker lock(&m_state->mutex);
     return m_state->resumable;
+}
+
+bool CurlTransfer::staged() const
+{
+    return m_state && m_state->staged.load();
 }
 
 int CurlTransfer::connectionCount() const

@@ -115,6 +115,9 @@ public:
     qint64 received() const;
     qint64 speed() const;
     bool resumable() const;
+    // A fresh copy over an existing file goes to a file beside it, which
+    // replaces it once whole: until then the file has none of it.
+    bool staged() const;
     int connectionCount() const;
     // The parts of the file not yet on disk; empty once done.
     QList<CurlRange> missing() const;

@@ -21,6 +21,11 @@ namespace {
 // The status of a download that is not (or no longer) on the list.
 constexpr quint8 kNoStatus = 0xFF;
 
+// While downloads of the list fill their files part by part, the list (and
+// their maps of missing parts in it) is written at most this often, so that
+// a killed program fetches again only what came since.
+constexpr qint64 kPartMapSaveMs = 2000;
+
 } // namespace
 
 TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits)
@@ -33,7 +38,10 @@ TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits
     Title = traits.title;
     m_speedTimer = new QTimer(&m_timers);
     m_speedTimer->setInterval(1000);
-    QObject::connect(m_speedTimer, &QTimer::timeout, m_speedTimer, [this] { applySpeedLimit(); });
+    QObject::connect(m_speedTimer, &QTimer::timeout, m_speedTimer, [this] {
+        applySpeedLimit();
+        keepPartMaps();
+    });
     m_startClock.start();
 }
 
@@ -185,6 +193,25 @@ void TCurlProtocol::freeReleased()
         QTimer::singleShot(100, &m_timers, [this]() { freeReleased(); });
 }
 
+void TCurlProtocol::keepPartMaps()
+{
+    qint64 received = 0;
+    bool filling = false;
+    for (const TCurlDownload *download : std::as_const(m_downloads)) {
+        if (download->listed() && download->fillingInPlace()) {
+            filling = true;
+            received += download->Received;
+        }
+    }
+    if (!filling || received == m_mapReceived)
+        return;
+    if (m_mapSaved.isValid() && !m_mapSaved.hasExpired(kPartMapSaveMs))
+        return;
+    m_mapReceived = received;
+    m_mapSaved.start();
+    SaveOptions();
+}
+
 QString TCurlProtocol::resolvedFolder(const QString &folder)
 {
     if (folder != m_resolvedFor || !m_resolvedAt.isValid() || m_resolvedAt.hasExpired(1000)) {
@@ -228,7 +255,7 @@ void TCurlProtocol::SaveOptions()
     writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("Downloads"));
     for (TCurlDownload *download : m_downloads)
-        if (!download->Project && download->Mode != 5 && !download->KeepInMemory)
+        if (download->listed())
             download->writeState(writer, true);
     writer.writeEndElement();
     writer.writeEndDocument();

@@ -116,6 +116,10 @@ public:
 private:
     QString listPath() const;
     void freeReleased();
+    // Writes the list when downloads of it filling their files part by part
+    // received more since it was last written this way, at most every few
+    // seconds.
+    void keepPartMaps();
 
     CurlProtocolTraits m_traits;
     TDownloadTexts m_texts;
@@ -145,4 +149,8 @@ private:
     // menus, the scheduler and the browser side change it without telling
     // the plug-in.
     QTimer *m_speedTimer = nullptr;
+    // When keepPartMaps last wrote the list, and what those downloads had
+    // received then.
+    QElapsedTimer m_mapSaved;
+    qint64 m_mapReceived = -1;
 };

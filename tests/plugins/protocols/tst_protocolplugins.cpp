@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -33,6 +34,20 @@ bool ended(const RecordingNotifier *notifier)
 
 // Any non-null owner makes a download a project's.
 TSProject *const kSomeProject = reinterpret_cast<TSProject *>(quintptr(0x10));
+
+// The missing parts a saved download state lists: start and length.
+QList<QPair<qint64, qint64>> partsOf(const QByteArray &state)
+{
+    QList<QPair<qint64, qint64>> parts;
+    QXmlStreamReader reader(state);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("Part"))
+            parts.append({reader.attributes().value(QLatin1String("Start")).toLongLong(),
+                          reader.attributes().value(QLatin1String("Length")).toLongLong()});
+    }
+    return parts;
+}
 
 } // namespace
 
@@ -57,6 +72,8 @@ private slots:
     void stoppedDownloadLeavesTheList();
     void propertiesShowAndApply();
     void stateSurvivesRestart();
+    void stagedCopyClaimsNothingOfTheFile();
+    void manyMissingPartsAreJoined();
     void downloadListSurvivesRestart();
     void brokenState_data();
     void brokenState();
@@ -596,6 +613,74 @@ void TestProtocolPlugins::stateSurvivesRestart()
     QCOMPARE(readFile(file), m_data);
     QVERIFY(notifier->received < m_data.size());
     again->Free();
+}
+
+// A download whose state names its file but no map yet (the program was
+// killed before the server answered) fetches a fresh copy beside the older
+// file. While it runs, what it keeps on record claims nothing of the file:
+// a kill then, and the next start fetches the file whole.
+void TestProtocolPlugins::stagedCopyClaimsNothingOfTheFile()
+{
+    const QString file = m_out.filePath("staged/a.bin");
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    const QByteArray older = randomBytes(m_data.size(), 99);
+    QVERIFY(writeFile(file, older));
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/slow/a.bin", &notifier);
+    download->LoadState("<Download Size=\"0\" Status=\"1\" Filename=\"" + file.toUtf8() + "\"><Parts/></Download>");
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(notifier->received > 300000, 30000);
+    QByteArray state = download->SaveState();
+    download->Free();
+    QVERIFY2(partsOf(state).isEmpty(), state.constData());
+    QVERIFY2(state.contains("Progress=\"0\""), state.constData());
+    QCOMPARE(readFile(file), older);
+
+    state.replace("/slow/", "/files/");
+    TPluginDownload *again = make(m_httpPlugin, m_http.baseUrl("http") + "/files/a.bin", &notifier);
+    again->LoadState(state);
+    again->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 30000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsDone));
+    QCOMPARE(readFile(file), m_data);
+    again->Free();
+}
+
+// A state with thousands of small holes (a hostile list, or a file full of
+// zero runs handed over by the resume tool) keeps a bounded map that still
+// covers every hole, and the file comes out whole.
+void TestProtocolPlugins::manyMissingPartsAreJoined()
+{
+    const QString file = m_out.filePath("holes/a.bin");
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QByteArray partial = m_data;
+    QByteArray listed;
+    QList<QPair<qint64, qint64>> holes;
+    for (int i = 0; i < 2000; ++i) {
+        // Gaps of unequal widths between them.
+        const qint64 start = i * 700 + (i % 3) * 50;
+        partial.replace(start, 10, QByteArray(10, '\0'));
+        listed += "<Part Start=\"" + QByteArray::number(start) + "\" Length=\"10\" Deleted=\"0\"/>";
+        holes.append({start, 10});
+    }
+    QVERIFY(writeFile(file, partial));
+    RecordingNotifier *notifier = nullptr;
+    TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/files/a.bin", &notifier);
+    download->LoadState("<Download Size=\"1500000\" Status=\"2\" Filename=\"" + file.toUtf8() + "\"><Parts>" + listed
+                        + "</Parts></Download>");
+    const QList<QPair<qint64, qint64>> kept = partsOf(download->SaveState());
+    QVERIFY2(!kept.isEmpty() && kept.size() <= 256, qPrintable(QString::number(kept.size())));
+    for (const auto &[start, length] : holes) {
+        const bool covered = std::any_of(kept.cbegin(), kept.cend(), [start = start, length = length](const auto &part) {
+            return part.first <= start && start + length <= part.first + part.second;
+        });
+        QVERIFY2(covered, qPrintable(QString::number(start)));
+    }
+    download->SetStatus(dcStart);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(notifier), 60000);
+    QCOMPARE(notifier->statuses.last(), quint8(dsDone));
+    QCOMPARE(readFile(file), m_data);
+    download->Free();
 }
 
 void TestProtocolPlugins::downloadListSurvivesRestart()

@@ -4,6 +4,7 @@
 #include "contract/notifier.h"
 #include "contract/plugindownload.h"
 #include "core/options.h"
+#include "core/plugins.h"
 #include "core/strings.h"
 #include "ui/controls/zrprogression.h"
 #include "ui/forms/resume.h"
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -133,7 +135,8 @@ public:
         QSignalSpy done(Window.get(), &TfoResume::scanFinished);
         Chooser->answer(fileName);
         Window->findChild<QToolButton *>(QStringLiteral("FileButton"))->click();
-        QVERIFY(done.wait(60000) || done.size() == 1);
+        // A map on record answers at once; a scan answers later.
+        QVERIFY(done.size() == 1 || done.wait(60000));
     }
     QList<QPair<qint64, qint64>> parts() const
     {
@@ -306,6 +309,61 @@ private slots:
         QFile file(partial);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == whole);
+    }
+
+    // The file of a paused download of the list: the tool takes the holes
+    // from the download's map, a short one too, and leaves alone a run of
+    // zeros that is data. The download it makes fetches only those holes,
+    // and the paused one leaves the list so that one download fills the file.
+    void holesComeFromTheOwnDownloadsMap()
+    {
+        Rig rig({QStringLiteral("HttpProtocol.so")});
+        QTemporaryDir site;
+        QVERIFY(site.isValid());
+        QByteArray whole = data(600000);
+        whole.replace(100000, 20000, zeros(20000));
+        {
+            QFile file(site.filePath(QStringLiteral("big.bin")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(whole) == whole.size());
+        }
+        TestServer server;
+        QVERIFY(server.start(QStringLiteral("http_server.py"), {site.path()}));
+        const QString base = server.baseUrl(QStringLiteral("http"));
+        QByteArray partial = whole;
+        partial.replace(300000, 4000, zeros(4000));
+        partial.replace(550000, 50000, zeros(50000));
+        const QString file = rig.write(partial);
+        TPluginDownload *paused = rig.Scope->AddDownload(base + QStringLiteral("/files/old.bin"), QString(), nullptr, {}, nullptr);
+        QVERIFY(paused);
+        paused->LoadState("<Download Size=\"600000\" Status=\"2\" Filename=\"" + file.toUtf8()
+                          + "\"><Parts><Part Start=\"300000\" Length=\"4000\" Deleted=\"0\"/>"
+                            "<Part Start=\"550000\" Length=\"50000\" Deleted=\"0\"/></Parts></Download>");
+        QCOMPARE(paused->Status, quint8(dsPaused));
+
+        rig.scan(file);
+        QCOMPARE(rig.parts(), (Parts{{300000, 4000}, {550000, 50000}}));
+        QCOMPARE(rig.Window->FileSize(), qint64(600000));
+        QVERIFY(rig.okEnabled());
+        QVERIFY(rig.Scope.Windows->Messages.isEmpty());
+        QCOMPARE(rig.Window->Map()->BlockColor(100000 / 1024 + 5), darkGreen);
+        QCOMPARE(rig.Window->Map()->BlockColor(560000 / 1024), red);
+
+        rig.Window->findChild<QLineEdit *>(QStringLiteral("UrlEdit"))->setText(base + QStringLiteral("/files/big.bin"));
+        TPluginDownload *again = rig.Window->CreateDownload();
+        QVERIFY(again);
+        QTRY_VERIFY(!rig.Scope->Plugins->FindDownload(base + QStringLiteral("/files/old.bin")));
+        rig.Scope->StartDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(again->Status == dsDone || again->Status == dsFailed, 60000);
+        QCOMPARE(again->Status, quint8(dsDone));
+        QFile result(file);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QVERIFY(result.readAll() == whole);
+        QStringList asked;
+        for (const QJsonObject &request : server.serverLog())
+            if (request.value(QStringLiteral("path")).toString() == QLatin1String("/files/big.bin"))
+                asked.append(request.value(QStringLiteral("range")).toString());
+        asked.sort();
+        QCOMPARE(asked, (QStringList{QStringLiteral("bytes=300000-303999"), QStringLiteral("bytes=550000-599999")}));
     }
 
     void beyondFourGigabytes()
