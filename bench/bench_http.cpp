@@ -4,11 +4,13 @@
 // small files over four connections (beside curl -Z --parallel-max 4 and
 // wget -i), and the engine's shared speed limit.
 //
-// Ours is the built program as a person runs it, its windows offscreen:
-// started with the large file's address on its command line, or handed the
-// small files' addresses on its instance channel as the browser side does,
-// and timed from the start of its process until its log says the last
-// download finished. The driver (the controller and the HTTP plug-in in
+// Ours is the built program as a person runs it: started with the large
+// file's address on its command line (its windows offscreen), or, for the
+// small files, shown on a private X server and handed the list as a person
+// hands it over, pasted with Ctrl+Shift+V and taken with Enter in the "Add
+// Urls" window (without Xvfb, the addresses go one by one over its instance
+// channel as the browser side sends them). Each run is timed from the start
+// of its process until its log says the last download finished. The driver (the controller and the HTTP plug-in in
 // this process, no windows) is a second column. Every result is checked:
 // the large file by SHA-256, the small ones by name and size. One more round
 // of each runs under a busy loop on every core but one.
@@ -16,6 +18,8 @@
 
 #include "common/pluginfixtures.h"
 #include "common/testsupport.h"
+#include "common/xkeyboard.h"
+#include "common/xvfbserver.h"
 #include "contract/notifier.h"
 #include "contract/plugindownload.h"
 #include "contract/records.h"
@@ -31,6 +35,7 @@
 #include "support/resultcheck.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -41,6 +46,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -50,6 +56,14 @@ constexpr int kSmallConnections = 4;
 constexpr int kServerWorkers = 4;
 constexpr qint64 kLimit = 512 * 1024;
 constexpr int kFetchTimeoutMs = 10 * 60 * 1000;
+// The "Add Urls" window asks before it adds a list this long.
+constexpr int kAddAskedFrom = 100;
+// The log line each download that ended well writes once, with the log at
+// its default. (With the detail lines, the plug-in's own "Finished" line
+// would count every download twice.)
+constexpr char kFinishedLine[] = "] DOWNLOAD: Finished http";
+// A window the keys wait for that has not shown by then never will.
+constexpr int kWindowPatienceMs = 60 * 1000;
 
 // A file of random bytes: a part written at the wrong place shows in its
 // SHA-256.
@@ -229,11 +243,10 @@ MeasuredRun fetchProgram(ProgramRun &program, const QString &settings, const QSt
                          const std::function<QString(const QString &folder)> &check)
 {
     MeasuredRun failed;
-    // The detail lines of the log say when each download finished.
-    if (!program.prepare(QStringLiteral("<DetailLog>-1</DetailLog><Plugins><DownHttp>%1</DownHttp></Plugins>").arg(settings),
+    if (!program.prepare(QStringLiteral("<Plugins><DownHttp>%1</DownHttp></Plugins>").arg(settings),
                          &failed.errorText))
         return failed;
-    LineCounter finished(program.logFile(), "Finished http");
+    LineCounter finished(program.logFile(), kFinishedLine);
     const bool oneAddress = urls.size() == 1;
     bool handed = oneAddress;
     MeasuredRun run = program.run(
@@ -249,6 +262,82 @@ MeasuredRun fetchProgram(ProgramRun &program, const QString &settings, const QSt
         },
         kFetchTimeoutMs / 1000, oneAddress ? urls : QStringList());
     if (run.ok())
+        run.errorText = check(program.downloads());
+    if (!run.errorText.isEmpty()) {
+        say(QStringLiteral("sivano failed: ") + run.errorText);
+        run.exitCode = run.ok() ? 1 : run.exitCode;
+    }
+    return run;
+}
+
+// The built program on an X server, handed urls as a person hands over a
+// list: the addresses on the clipboard (this process owns it), Ctrl+Shift+V
+// in the main window, Enter in the "Add Urls" window, and Enter on the
+// question a long list asks. Each key goes as soon as its window holds the
+// keyboard, inside the timed span. Done when the log has a "Finished" line
+// for each address; check() then says what is wrong with the result.
+MeasuredRun pasteProgram(ProgramRun &program, const QByteArray &display, const QString &settings,
+                         const QStringList &urls, const std::function<QString(const QString &folder)> &check)
+{
+    MeasuredRun failed;
+    if (!program.prepare(QStringLiteral("<DisableMentorix>-1</DisableMentorix><Plugins><DownHttp>%1</DownHttp></Plugins>")
+                             .arg(settings),
+                         &failed.errorText))
+        return failed;
+    LineCounter finished(program.logFile(), kFinishedLine);
+    XKeyboard keyboard(display);
+    enum class Step { Paste, Add, Confirm, Fetch };
+    Step step = Step::Paste;
+    WindowId main = 0;
+    WindowId list = 0;
+    QString stuck;
+    QElapsedTimer sinceStep;
+    sinceStep.start();
+    const auto next = [&](Step to) {
+        step = to;
+        sinceStep.restart();
+    };
+    MeasuredRun run = program.run(
+        [&] {
+            // The program asks this process for the clipboard's text.
+            QCoreApplication::processEvents();
+            if (step != Step::Fetch && sinceStep.elapsed() > kWindowPatienceMs) {
+                stuck = QStringLiteral("no window for the keys; shown: ") + keyboard.titles();
+                return true;
+            }
+            switch (step) {
+            case Step::Paste:
+                if (!(main = keyboard.find(QStringLiteral("Sivano"))) || !keyboard.activate(main))
+                    return false;
+                QGuiApplication::clipboard()->setText(urls.join(QLatin1Char('\n')));
+                keyboard.chord({XKeyboard::ControlKey, XKeyboard::ShiftKey}, 'V');
+                next(Step::Add);
+                return false;
+            case Step::Add:
+                if (!(list = keyboard.find(QStringLiteral("Add Urls"))) || !keyboard.activate(list))
+                    return false;
+                keyboard.tap(0x0D);
+                next(urls.size() >= kAddAskedFrom ? Step::Confirm : Step::Fetch);
+                return false;
+            case Step::Confirm: {
+                // The question takes the keyboard when it shows; Yes is its
+                // default.
+                const WindowId question = keyboard.focused();
+                if (!question || question == list || question == main)
+                    return false;
+                keyboard.tap(0x0D);
+                next(Step::Fetch);
+                return false;
+            }
+            case Step::Fetch:
+                return finished.count() >= urls.size();
+            }
+            return false;
+        },
+        kFetchTimeoutMs / 1000);
+    if (!stuck.isEmpty())
+        run.errorText = stuck;
+    else if (run.ok())
         run.errorText = check(program.downloads());
     if (!run.errorText.isEmpty()) {
         say(QStringLiteral("sivano failed: ") + run.errorText);
@@ -311,7 +400,16 @@ void speedLimit(const QString &url, const QString &folder, int seconds)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The small files are pasted into the program on this X server, from
+    // this process's clipboard.
+    const XvfbServer xserver;
+    const QByteArray display = xserver.display();
+    if (display.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication app(argc, argv);
     const qint64 largeMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int smallCount = argc > 2 ? QByteArray(argv[2]).toInt() : 2000;
@@ -351,6 +449,16 @@ int main(int argc, char **argv)
     if (!whole.installed() || !whole.warmUp(&error)) {
         say(QStringLiteral("the program: ") + (error.isEmpty() ? QStringLiteral("not built") : error));
         return 1;
+    }
+    std::unique_ptr<ProgramRun> shown;
+    if (!display.isEmpty()) {
+        shown = std::make_unique<ProgramRun>(display);
+        if (!shown->warmUp(&error)) {
+            say(QStringLiteral("the program on Xvfb: ") + error);
+            return 1;
+        }
+    } else {
+        say(QStringLiteral("no Xvfb: the small files go to the program one by one on its instance channel"));
     }
 
     // One large file.
@@ -415,13 +523,17 @@ int main(int argc, char **argv)
                                  QStringLiteral("--output-dir"), out.filePath(QStringLiteral("curl"))};
     for (const QString &url : std::as_const(urls))
         curlArguments << QStringLiteral("-O") << url;
-    Figure wholeSmall{QStringLiteral("sivano, %1 connections").arg(kSmallConnections)};
+    Figure wholeSmall{QStringLiteral("sivano, %1 connections, %2")
+                          .arg(kSmallConnections)
+                          .arg(shown ? QStringLiteral("pasted") : QStringLiteral("one by one"))};
     Figure oursSmall{QStringLiteral("driver, %1 connections").arg(kSmallConnections)};
     Figure curlSmall{QStringLiteral("curl -Z --parallel-max %1").arg(kSmallConnections), !curl.isEmpty()};
     Figure wgetSmall{QStringLiteral("wget -i (1 connection)"), !wget.isEmpty()};
     const auto smallRound = [&](bool underLoad) {
-        wholeSmall.add(fetchProgram(whole, QStringLiteral("<MaxDownloads>%1</MaxDownloads>").arg(kSmallConnections), urls,
-                                    [&](const QString &folder) { return checkSmall(folder, smallCount); }),
+        const QString settings = QStringLiteral("<MaxDownloads>%1</MaxDownloads>").arg(kSmallConnections);
+        const auto checked = [&](const QString &folder) { return checkSmall(folder, smallCount); };
+        wholeSmall.add(shown ? pasteProgram(*shown, display, settings, urls, checked)
+                             : fetchProgram(whole, settings, urls, checked),
                        underLoad);
         QDir(out.filePath(QStringLiteral("ours"))).removeRecursively();
         QDir(out.path()).mkdir(QStringLiteral("ours"));

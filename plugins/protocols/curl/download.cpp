@@ -404,10 +404,11 @@ QString TCurlDownload::GetLocalName(const QString &url)
     QString folder = m_savePath;
     if (folder.isEmpty() && m_plugin && m_plugin->Core)
         folder = m_plugin->Core->GetOption(TShortText("DownloadDir"), TShortText("")).toString();
-    // A project looks up a name for every link it finds: the plug-in keeps
-    // the folder resolved rather than resolving it per link.
+    // A project looks up a name for every link it finds, and a pasted list
+    // starts hundreds of downloads a second: the plug-in keeps the folder
+    // resolved rather than resolving it per name.
     const bool siteLayout = Project != nullptr;
-    const QString resolved = siteLayout && m_plugin && !folder.isEmpty() ? m_plugin->resolvedFolder(folder) : QString();
+    const QString resolved = m_plugin && !folder.isEmpty() ? m_plugin->resolvedFolder(folder) : QString();
     return localNameIn(folder, url, siteLayout, resolved);
 }
 
@@ -434,6 +435,8 @@ QString TCurlDownload::localNameIn(const QString &folder, const QString &url, bo
             return TSUtils::safeDescendantPathResolved(resolvedFolder, names);
         return TSUtils::safeDescendantPath(folder, names);
     }
+    if (!resolvedFolder.isEmpty())
+        return TSUtils::safeDescendantPathResolved(resolvedFolder, {TSUtils::UrlExtractFileName(url)});
     return TSUtils::safeChildPath(folder, TSUtils::UrlExtractFileName(url));
 }
 

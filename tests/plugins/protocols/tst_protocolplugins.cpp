@@ -861,6 +861,9 @@ void TestProtocolPlugins::localNames_data()
     // A file name keeps its percent-encoding as written; folders are decoded.
     QTest::newRow("encoded absolute path") << "http://site/%2Fetc%2Fpasswd" << true << "site/%2Fetc%2Fpasswd";
     QTest::newRow("control bytes and CR/LF") << "http://site/a%0D%0Ab/f%01.txt" << true << "site/a__b/f%01.txt";
+    // The folder holds a link of that name leading out of it.
+    QTest::newRow("a link out of the folder") << "http://site/out.zip" << false << "";
+    QTest::newRow("a link out, in a project") << "http://site/out.zip" << true << "";
 }
 
 void TestProtocolPlugins::localNames()
@@ -870,12 +873,17 @@ void TestProtocolPlugins::localNames()
     QFETCH(QString, expected);
     TPluginDownload *download = m_httpPlugin->CreateDownload(url);
     const QString folder = m_out.filePath("names");
+    QDir().mkpath(folder + "/site");
+    QFile::link(m_out.filePath("elsewhere.zip"), folder + "/out.zip");
+    QFile::link(m_out.filePath("elsewhere.zip"), folder + "/site/out.zip");
     download->SetSavePath(folder);
     download->Project = project ? kSomeProject : nullptr;
     const QString local = download->GetLocalName(url);
     download->Project = nullptr;
     download->Free();
-    if (expected.isEmpty()) {
+    if (url.endsWith("/out.zip")) {
+        QVERIFY2(local.isEmpty(), qPrintable(local));
+    } else if (expected.isEmpty()) {
         QVERIFY2(local.isEmpty() || local.startsWith(folder + "/"), qPrintable(local));
         QVERIFY(!local.contains("/etc/passwd") || local.startsWith(folder + "/"));
     } else {
