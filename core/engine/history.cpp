@@ -184,8 +184,10 @@ void TSHistoryItem::addLinksOfPage(const QString &fileName)
 
 bool TSHistoryItem::LooksLikeHtml(const QString &fileName)
 {
+    // Read straight, not through a buffer: only the head is wanted, and a
+    // crawl looks into every archive it saves.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray head = file.read(HtmlCheckBytes);
     for (char c : head) {

@@ -145,43 +145,117 @@ TSHLinks::TSHLinks(TSProject *project) : TSHandler(project, QStringLiteral("TSHL
 
 TSHLinks::~TSHLinks() = default;
 
+namespace {
+
+// Appends text lower-cased as QString::toLower does; plain ASCII, nearly
+// every host, without a copy of its own.
+void appendLower(QString &out, QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out += text.toString().toLower();
+            return;
+        }
+    }
+    for (QChar c : text)
+        out += c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() | 0x20) : c;
+}
+
+} // namespace
+
 QString TSHLinks::LinkKey(const QString &address)
 {
-    QString key = address.trimmed();
-    if (key.endsWith(QLatin1Char('/')) && key.count(QLatin1Char('/')) == 3)
-        key.chop(1);
-    const qsizetype scheme = key.indexOf(QLatin1String("://"));
-    const bool ftp = scheme == 3 && key.startsWith(QLatin1String("ftp"), Qt::CaseInsensitive);
-    if (scheme >= 0)
-        key.remove(0, scheme + 3);
-    const qsizetype slash = key.indexOf(QLatin1Char('/'));
-    QString host = slash < 0 ? key : key.left(slash);
-    QString path = slash < 0 ? QString() : key.mid(slash);
+    QString trimmed = address.trimmed();
+    if (trimmed.endsWith(QLatin1Char('/')) && trimmed.count(QLatin1Char('/')) == 3)
+        trimmed.chop(1);
+    const qsizetype scheme = trimmed.indexOf(QLatin1String("://"));
+    const bool ftp = scheme == 3 && trimmed.startsWith(QLatin1String("ftp"), Qt::CaseInsensitive);
+    const QStringView rest = QStringView(trimmed).mid(scheme >= 0 ? scheme + 3 : 0);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    const QStringView host = slash < 0 ? rest : rest.left(slash);
+    const QStringView path = slash < 0 ? QStringView() : rest.mid(slash);
     // Paths are case-sensitive here: only the host (not a login before it)
     // is the same in any case.
     const qsizetype login = host.lastIndexOf(QLatin1Char('@')) + 1;
-    host = host.left(login) + host.mid(login).toLower();
-    if (host.startsWith(QLatin1String("www.")))
-        host.remove(0, 4);
+    QString key;
+    key.reserve(rest.size());
+    key += host.left(login);
+    appendLower(key, host.mid(login));
+    if (key.startsWith(QLatin1String("www.")))
+        key.remove(0, 4);
     // An FTP path is compared decoded, so a name is one link whether it was
     // written encoded or as the server listed it.
     if (ftp)
-        path = QUrl::fromPercentEncoding(path.toUtf8());
-    return host + path;
+        key += QUrl::fromPercentEncoding(path.toUtf8());
+    else
+        key += path;
+    return key;
+}
+
+TLink TSHLinks::GetItem(int index) const
+{
+    if (index < 0 || index >= Count())
+        return TLink{};
+    const QString &address = m_addresses.at(index);
+    return TLink{address, LinkKey(address)};
+}
+
+namespace {
+
+// The part of a key's hash the index keeps, and places its slot by.
+quint32 keyHash(const QString &key)
+{
+    return quint32(qHash(key));
+}
+
+} // namespace
+
+int TSHLinks::find(const QString &key, quint32 hash) const
+{
+    if (m_index.empty())
+        return -1;
+    const size_t mask = m_index.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot &slot = m_index[at];
+        if (slot.index < 0)
+            return -1;
+        if (slot.hash == hash && LinkKey(m_addresses.at(slot.index)) == key)
+            return slot.index;
+    }
+}
+
+void TSHLinks::place(Slot slot)
+{
+    const size_t mask = m_index.size() - 1;
+    size_t at = slot.hash & mask;
+    while (m_index[at].index >= 0)
+        at = (at + 1) & mask;
+    m_index[at] = slot;
 }
 
 void TSHLinks::append(const QString &address, const QString &key)
 {
-    if (!m_keys.contains(key))
-        m_keys.insert(key, int(Links.size()));
-    Links.append(TLink{address, key});
+    const quint32 hash = keyHash(key);
+    if (find(key, hash) < 0) {
+        if (size_t(m_indexed + 1) * 2 > m_index.size()) {
+            std::vector<Slot> old(std::max<size_t>(64, m_index.size() * 2));
+            old.swap(m_index);
+            for (const Slot &slot : old) {
+                if (slot.index >= 0)
+                    place(slot);
+            }
+        }
+        place(Slot{hash, qint32(m_addresses.size())});
+        ++m_indexed;
+    }
+    m_addresses.append(address);
 }
 
 bool TSHLinks::AddLink(const QString &address)
 {
     const QString trimmed = address.trimmed();
     const QString key = LinkKey(trimmed);
-    if (m_keys.contains(key))
+    if (find(key, keyHash(key)) >= 0)
         return false;
     append(trimmed, key);
     return true;
@@ -189,7 +263,8 @@ bool TSHLinks::AddLink(const QString &address)
 
 bool TSHLinks::Contains(const QString &address) const
 {
-    return m_keys.contains(LinkKey(address));
+    const QString key = LinkKey(address);
+    return find(key, keyHash(key)) >= 0;
 }
 
 bool TSHLinks::LoadFromXml(const XmlElement *element)
@@ -206,16 +281,16 @@ bool TSHLinks::LoadFromXml(const XmlElement *element)
 void TSHLinks::SaveToXml(XmlElement *element) const
 {
     element->setName(QStringLiteral("Links"));
-    for (const TLink &link : Links)
-        element->addChild(QStringLiteral("Link"))->setAttribute(QStringLiteral("Value"), link.Text);
+    for (const QString &address : m_addresses)
+        element->addChild(QStringLiteral("Link"))->setAttribute(QStringLiteral("Value"), address);
 }
 
 void TSHLinks::WriteXml(XmlWriter &writer) const
 {
     writer.startElement(XmlElement(QStringLiteral("Links")));
     XmlElement item(QStringLiteral("Link"));
-    for (const TLink &link : Links) {
-        item.setAttribute(QStringLiteral("Value"), link.Text);
+    for (const QString &address : m_addresses) {
+        item.setAttribute(QStringLiteral("Value"), address);
         writer.writeElement(item);
     }
     writer.endElement();
@@ -224,9 +299,9 @@ void TSHLinks::WriteXml(XmlWriter &writer) const
 bool TSHLinks::Export(const QString &fileName, QString *error) const
 {
     QList<HarvestRow> rows;
-    rows.reserve(Links.size());
-    for (const TLink &link : Links)
-        rows.append({link.Text, QString()});
+    rows.reserve(m_addresses.size());
+    for (const QString &address : m_addresses)
+        rows.append({address, QString()});
     return HarvestExport::write(fileName, HarvestExport::Links, rows, error);
 }
 
@@ -416,20 +491,33 @@ void TSHLinks::RewriteLinks(QBuffer &content, const QString &localFile, TPluginD
         local.append(LocalReference(localFile, fileName.isEmpty() ? page->GetLocalName(address) : fileName) + fragment);
     }
 
+    // The page is read as tokens, each ending at a quote, ">", "=" or a
+    // blank; a token that ends a value and is written as one of the links
+    // is replaced. Everything else stays as it is, so the result is the
+    // page with those values put in, copied in pieces between them.
     const QByteArray input = content.data();
     QByteArray output;
-    output.reserve(input.size() + input.size() / 8);
-    QByteArray token;
+    qsizetype copied = 0;      // input before this is in output
+    qsizetype token = 0;       // where the current token starts
     char state = ' ';
-    const auto replaceValue = [&] {
+    const auto replaceValue = [&](qsizetype end) {
         // Decoded as the parser decoded the links it found.
-        const int index = links.IndexOfRaw(THtmlLinkCollector::DecodeLink(token));
-        if (index >= 0)
-            token = local.at(index).toUtf8();
+        const int index = links.IndexOfRaw(
+            THtmlLinkCollector::DecodeLink(QByteArray::fromRawData(input.constData() + token, end - token)));
+        if (index < 0)
+            return;
+        if (output.isEmpty())
+            output.reserve(input.size() + input.size() / 8);
+        output.append(input.constData() + copied, token - copied);
+        output += local.at(index).toUtf8();
+        copied = end;
     };
-    const auto flush = [&] {
-        output += token;
-        token.clear();
+    // Whether the token up to and with the "=" at i ends in "URL=", in any case.
+    const auto endsInUrl = [&](qsizetype i) {
+        if (i - token < 3)
+            return false;
+        const char *at = input.constData() + i - 3;
+        return (at[0] | 0x20) == 'u' && (at[1] | 0x20) == 'r' && (at[2] | 0x20) == 'l';
     };
 
     // Events are served now and then, so a long page does not freeze the
@@ -448,42 +536,35 @@ void TSHLinks::RewriteLinks(QBuffer &content, const QString &localFile, TPluginD
         for (qsizetype i = block; i < end; ++i) {
             const char c = input.at(i);
             if (c == '\'' || c == '"' || c == '>') {
-                if (token.isEmpty()) {
+                if (i == token) {
                     state = c;
                 } else if ((c == state && state != '>') || state == '=') {
-                    replaceValue();
+                    replaceValue(i);
                     state = ' ';
                 } else {
                     state = c;
                 }
-                token += c;
-                flush();
+                token = i + 1;
             } else if (c == '=') {
-                token += c;
                 // An "=" inside a value stays in it, except the one of a
-                // refresh's "URL=", whose page follows. Any "URL=" in the
-                // token ends at the "=" just added, so only its end is read.
+                // refresh's "URL=", whose page follows.
                 const bool inValue = state == '\'' || state == '"' || state == '=';
-                if (inValue && !token.right(4).toUpper().endsWith("URL="))
+                if (inValue && !endsInUrl(i))
                     continue;
-                flush();
+                token = i + 1;
                 state = '=';
-            } else if (c == ' ') {
-                if (!token.isEmpty() && state == '=') {
-                    replaceValue();
-                    token += c;
-                    flush();
-                    state = ' ';
-                } else {
-                    token += c;
-                }
-            } else {
-                token += c;
+            } else if (c == ' ' && i > token && state == '=') {
+                replaceValue(i);
+                token = i + 1;
+                state = ' ';
             }
         }
     }
-    flush();
-
+    if (copied == 0) {
+        content.seek(0);
+        return;
+    }
+    output.append(input.constData() + copied, input.size() - copied);
     content.buffer() = output;
     content.seek(0);
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QBuffer;
 
 // The links of one analysed page that its saved copy will point at local
@@ -55,9 +57,6 @@ public:
     explicit TSHLinks(TSProject *project);
     ~TSHLinks() override;
 
-    // Known links in the order they were added: Text is the address as
-    // added, Url its key. Add through AddLink, which keeps the key index.
-    QList<TLink> Links;
     // The parse mode of the content under examination.
     int Mode = ModeNone;
 
@@ -70,8 +69,10 @@ public:
     // true when it was new.
     bool AddLink(const QString &address);
     bool Contains(const QString &address) const;
-    int Count() const { return int(Links.size()); }
-    TLink GetItem(int index) const { return Links.value(index); }
+    // The known links in the order they were added: Text is the address as
+    // added, Url its key.
+    int Count() const { return int(m_addresses.size()); }
+    TLink GetItem(int index) const;
     static QString LinkKey(const QString &address);
 
     // Writes the known links as the "DOWNLOADS" page (".html"), an XML list
@@ -108,5 +109,22 @@ private:
     static QStringList parseWaiting(int mode, const QByteArray &content);
     void append(const QString &address, const QString &key);
 
-    QHash<QString, int> m_keys;  // key -> index in Links
+    // A crawl knows every address it met, so each costs only its text, which
+    // the queue, the downloads and the history share, and one slot of the
+    // index. Keys are not kept: a slot holds part of its key's hash, and a
+    // match is confirmed by working the key out again.
+    QStringList m_addresses;
+    struct Slot
+    {
+        quint32 hash = 0;
+        qint32 index = -1;  // into m_addresses; -1: free
+    };
+    // Open addressing, a power of two in size, at most half full.
+    std::vector<Slot> m_index;
+    int m_indexed = 0;
+
+    // The index of the first known link with that key; -1 when none.
+    int find(const QString &key, quint32 hash) const;
+    // Puts slot in the first free place from its own.
+    void place(Slot slot);
 };

@@ -889,6 +889,11 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
         if (!entry)
             entry = History->Add();
         entry->AssignFromDownload(download);
+        // A crawl's file was found on a page the history already holds: the
+        // page's address is kept once for both.
+        if (const TSHistoryItem *page = entry->Referer.isEmpty() ? nullptr : History->FindByUrl(entry->Referer);
+            page && page->Url == entry->Referer)
+            entry->Referer = page->Url;
     }
     // Taken out, not freed: the download's plug-in keeps it from now on.
     if (Downloads.removeAll(download) > 0)

@@ -128,6 +128,9 @@ private slots:
         QTest::newRow("ftp path decoded") << "ftp://h.org/a%20b%23c.txt" << "h.org/a b#c.txt";
         QTest::newRow("ftp path as listed") << "ftp://h.org/a b#c.txt" << "h.org/a b#c.txt";
         QTest::newRow("http path as written") << "http://h.org/a%20b" << "h.org/a%20b";
+        QTest::newRow("host beyond ASCII lower-cased")
+            << QStringLiteral("http://WWW.\u00C9T\u00C9.fr/\u00C9") << QStringLiteral("\u00E9t\u00E9.fr/\u00C9");
+        QTest::newRow("login without host") << "http://Me@/A" << "Me@/A";
     }
     void linkKey()
     {
@@ -152,6 +155,36 @@ private slots:
         QVERIFY(links.AddLink(QStringLiteral("ftp://example.com/upper.txt")));
         QVERIFY(links.AddLink(QStringLiteral("ftp://example.com/UPPER.TXT")));
         QVERIFY(!links.AddLink(QStringLiteral("ftp://EXAMPLE.com/UPPER.TXT")));
+    }
+
+    void manyKnownLinksAreEachFoundOnce()
+    {
+        // Enough links for the index to grow several times, many of them
+        // written in a second form that shares the first one's key.
+        TSHLinks links(nullptr);
+        const auto address = [](int i) { return QStringLiteral("http://www.h%1.org/d/p%2.html").arg(i % 7).arg(i); };
+        for (int i = 0; i < 5000; ++i)
+            QVERIFY(links.AddLink(address(i)));
+        for (int i = 0; i < 5000; ++i) {
+            QVERIFY(!links.AddLink(address(i)));
+            QVERIFY(links.Contains(QStringLiteral("FTP://H%1.ORG/d/p%2.html").arg(i % 7).arg(i)));
+            QVERIFY(!links.Contains(QStringLiteral("http://h%1.org/d/P%2.html").arg(i % 7).arg(i)));
+        }
+        QCOMPARE(links.Count(), 5000);
+        QCOMPARE(links.GetItem(4321).Text, address(4321));
+        QCOMPARE(links.GetItem(4321).Url, QStringLiteral("h2.org/d/p4321.html"));
+        QCOMPARE(links.GetItem(5000).Text, QString());
+
+        // A file may list an address twice: both stay listed, once known.
+        XmlElement stored(QStringLiteral("Links"));
+        for (const char *value : {"http://a.org/1", "http://www.a.org/1", "http://a.org/2"})
+            stored.addChild(QStringLiteral("Link"))->setAttribute(QStringLiteral("Value"), QLatin1String(value));
+        TSHLinks loaded(nullptr);
+        QVERIFY(loaded.LoadFromXml(&stored));
+        QCOMPARE(loaded.Count(), 3);
+        QVERIFY(!loaded.AddLink(QStringLiteral("ftp://a.org/1")));
+        QVERIFY(loaded.AddLink(QStringLiteral("http://a.org/3")));
+        QCOMPARE(loaded.GetItem(3).Text, QStringLiteral("http://a.org/3"));
     }
 
     void storedFormRoundTripsThroughTheProjectFile()
