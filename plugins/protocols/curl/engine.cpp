@@ -355,6 +355,9 @@ private:
     std::atomic<bool> m_quit{false};
     // The loop is in (or about to enter) its wait for sockets and wake-ups.
     std::atomic<bool> m_waiting{false};
+    // A wake-up was sent during the current wait: the commands that follow
+    // it are taken with it. A crawl starts several files at once.
+    std::atomic<bool> m_woken{false};
     std::vector<std::shared_ptr<CurlTransferState>> m_transfers;
     std::vector<Delivery> m_outbox;
     QElapsedTimer m_clock;
@@ -402,7 +405,7 @@ void CurlWorker::post(const std::shared_ptr<CurlTransferState> &state, bool star
         QThread::start();
     // A loop that is not waiting takes the command on its next turn: it
     // looks at the commands after saying it waits and before it does.
-    if (m_waiting.load())
+    if (m_waiting.load() && !m_woken.exchange(true))
         wake();
 }
 
@@ -441,6 +444,7 @@ void CurlWorker::run()
         if (idle)
             curl_multi_poll(m_multi, nullptr, 0, timeout, nullptr);
         m_waiting.store(false);
+        m_woken.store(false);
     }
     // Shutting down: every transfer ends where it is, its data on disk.
     takeCommands();
