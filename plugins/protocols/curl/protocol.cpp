@@ -265,6 +265,8 @@ QString TCurlProtocol::startsPath() const
 
 void TCurlProtocol::recordStart(TCurlDownload *download)
 {
+    if (!m_listRead)
+        return;
     QByteArray line;
     {
         QXmlStreamWriter writer(&line);
@@ -323,6 +325,7 @@ void TCurlProtocol::LoadOptions()
     // Starts recorded after the list was last written (the program was
     // killed before it wrote the list again) are newer than what it holds.
     readList(startsPath(), true, loaded);
+    m_listRead = true;
     if (Core) {
         for (TCurlDownload *download : std::as_const(loaded))
             Core->AddedDownload(download);

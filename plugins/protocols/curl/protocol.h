@@ -148,6 +148,9 @@ private:
     QList<TCurlDownload *> m_released;
     // A released download was in the saved list.
     bool m_listChanged = false;
+    // LoadOptions has read the list: starts are recorded from then on, as
+    // the host writes the list only once it was read.
+    bool m_listRead = false;
     // The start record may hold something: the next write of the list
     // takes it in and removes it.
     bool m_startsRecorded = true;

@@ -789,6 +789,8 @@ void TestProtocolPlugins::startsSurviveAKill()
     TempProgramFolder home;
     const QString list = home.filePath("Downloads_Http.xml");
     const QString starts = home.filePath("Downloads_Http.starts");
+    // Starts are recorded once the plug-in has read its list.
+    m_httpPlugin->LoadOptions();
     const QString base = m_http.baseUrl("http") + "/files/";
     const QString folder = m_out.filePath("starts");
     QVERIFY(QDir().mkpath(folder));
