@@ -8,6 +8,8 @@
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -34,25 +37,14 @@ struct Site
         for (char &byte : bytes)
             byte = char(generator.bounded(1, 256));
         Big = bytes;
-        QFile file(root.filePath(QStringLiteral("big.bin")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
+        write(QStringLiteral("big.bin"), Big);
         started = server.start(QStringLiteral("http_server.py"), {root.path()});
     }
     QString url(const QString &name) const
     {
         return server.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/") + name;
     }
-    // The Range headers of the server's requests for path, in order.
-    QStringList rangesAsked(const QString &path) const
-    {
-        QStringList ranges;
-        for (const QJsonObject &entry : server.serverLog()) {
-            if (entry.value(QStringLiteral("path")).toString() == path)
-                ranges.append(entry.value(QStringLiteral("range")).toString());
-        }
-        return ranges;
-    }
+    void write(const QString &name, const QByteArray &bytes) const { writeFile(root.filePath(name), bytes); }
 
     QTemporaryDir root;
     TestServer server;
@@ -74,6 +66,21 @@ public:
         writeOptions();
     }
 };
+
+// Ranges (start, length) in file order with those that overlap or touch
+// joined: the bytes they cover, however the requests cut them.
+QList<QPair<qint64, qint64>> joined(QList<QPair<qint64, qint64>> ranges)
+{
+    std::sort(ranges.begin(), ranges.end());
+    QList<QPair<qint64, qint64>> out;
+    for (const auto &[start, length] : ranges) {
+        if (!out.isEmpty() && start <= out.last().first + out.last().second)
+            out.last().second = std::max(out.last().second, start + length - out.last().first);
+        else
+            out.append({start, length});
+    }
+    return out;
+}
 
 // How many pixels of a picture are plainly red.
 int redPixels(const QImage &picture)
@@ -100,6 +107,39 @@ private:
     // Waits for the window and gives it the focus.
     static WindowId focusWindow(XKeyboard &keyboard, const QString &title) { return keyboard.activate(title); }
 
+    // File > Resume Download, the address and the file typed in, and OK once
+    // the block map shows the missing parts in red (while the file is
+    // scanned, Alt+O would type into the address); the window has gone.
+    static void resumeThroughTool(XKeyboard &keyboard, const Program &program, const QString &url, const QString &file)
+    {
+        QVERIFY2(focusWindow(keyboard, QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        // Alt+F opens the File menu; R goes to "Resume Download...", Enter runs it.
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'F'));
+        QVERIFY(keyboard.tap('R'));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QVERIFY2(focusWindow(keyboard, QStringLiteral("Resume Download")),
+                 qPrintable(keyboard.titles() + program.log()));
+
+        // The address (the box after the file box and its browse button),
+        // then back to the browse button and the file's name.
+        QVERIFY(keyboard.tap(KeyTab));
+        QVERIFY(keyboard.tap(KeyTab));
+        QVERIFY(keyboard.type(url));
+        QVERIFY(keyboard.chord({XKeyboard::ShiftKey}, KeyTab));
+        QVERIFY(keyboard.tap(' '));
+        const WindowId fileBox = focusWindow(keyboard, QStringLiteral("Open"));
+        QVERIFY2(fileBox, qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.type(file));
+        QVERIFY(keyboard.acceptFileBox(fileBox));
+
+        const WindowId resume = focusWindow(keyboard, QStringLiteral("Resume Download"));
+        QVERIFY(resume);
+        QVERIFY2(XKeyboard::waitUntil([&] { return redPixels(keyboard.picture(resume)) > 20; }),
+                 qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'O'));
+        QVERIFY(keyboard.waitForHidden(resume));
+    }
+
 private slots:
     void init()
     {
@@ -123,54 +163,96 @@ private slots:
         partial.replace(100000, 60000, QByteArray(60000, '\0'));
         partial.replace(partial.size() - 20000, 20000, QByteArray(20000, '\0'));
         const QString file = program.downloads() + QStringLiteral("big.bin");
-        {
-            QFile out(file);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(partial);
-        }
+        QVERIFY(writeFile(file, partial));
         QVERIFY(program.start());
         XKeyboard keyboard(m_server->display());
-        QVERIFY2(focusWindow(keyboard, QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        const QString url = site.url(QStringLiteral("big.bin"));
+        resumeThroughTool(keyboard, program, url, file);
+        if (QTest::currentTestFailed())
+            return;
 
-        // Alt+F opens the File menu; R goes to "Resume Download...", Enter runs it.
-        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'F'));
-        QVERIFY(keyboard.tap('R'));
-        QVERIFY(keyboard.tap(KeyReturn));
-        QVERIFY2(focusWindow(keyboard, QStringLiteral("Resume Download")),
-                 qPrintable(keyboard.titles() + program.log()));
-
-        // The address (the box after the file box and its browse button),
-        // then back to the browse button and the file's name.
-        QVERIFY(keyboard.tap(KeyTab));
-        QVERIFY(keyboard.tap(KeyTab));
-        QVERIFY(keyboard.type(site.url(QStringLiteral("big.bin"))));
-        QVERIFY(keyboard.chord({XKeyboard::ShiftKey}, KeyTab));
-        QVERIFY(keyboard.tap(' '));
-        const WindowId fileBox = focusWindow(keyboard, QStringLiteral("Open"));
-        QVERIFY2(fileBox, qPrintable(keyboard.titles()));
-        QVERIFY(keyboard.type(file));
-        QVERIFY(keyboard.acceptFileBox(fileBox));
-
-        // The scan marks what is missing in red on the block map and only
-        // then lets OK take the download (while it runs, Alt+O would type
-        // into the address).
-        const WindowId resume = focusWindow(keyboard, QStringLiteral("Resume Download"));
-        QVERIFY(resume);
-        QVERIFY2(XKeyboard::waitUntil([&] { return redPixels(keyboard.picture(resume)) > 20; }),
-                 qPrintable(keyboard.titles()));
-        QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'O'));
-        QVERIFY(keyboard.waitForHidden(resume));
-
-        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ")
-                                                         + site.url(QStringLiteral("big.bin"))),
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url),
                                   qPrintable(keyboard.titles() + program.log()), 60000);
         QVERIFY(!keyboard.find(QStringLiteral("Resume Download")));
         QVERIFY(readFile(file) == site.Big);
         // Only the stretches the file lacked came over the network.
-        const QStringList ranges = site.rangesAsked(QStringLiteral("/files/big.bin"));
-        QVERIFY2(!ranges.isEmpty() && !ranges.contains(QString()) && !ranges.contains(QStringLiteral("bytes=0-")),
-                 qPrintable(ranges.join(QLatin1Char(','))));
+        const QList<QPair<qint64, qint64>> holes = {{100000, 60000}, {site.Big.size() - 20000, 20000}};
+        QCOMPARE(joined(site.server.askedRanges(QStringLiteral("/files/big.bin"))), holes);
         QVERIFY(program.stop());
+    }
+
+    // The program's own download in three parts, paused part-way, is
+    // finished through File > Resume Download. The tool takes the holes
+    // from the download's saved map, so a run of zeros that arrived as data
+    // is not fetched again; only the holes are asked for, the paused
+    // download leaves the list for good, and the file is the server's.
+    void resumeToolFinishesAPausedDownloadInParts()
+    {
+        Site site;
+        QVERIFY(site.started);
+        // Parts of several megabytes (a connection writes a megabyte at a
+        // time), starting with a zero run longer than a scan passes as data.
+        QByteArray whole = randomBytes(8 * 1024 * 1024, 78);
+        constexpr qsizetype ZeroRun = 20 * 1024;
+        whole.replace(0, ZeroRun, QByteArray(ZeroRun, '\0'));
+        site.write(QStringLiteral("parts.bin"), whole);
+        Program program(m_server->display());
+        QVERIFY(program.writeOptions(QStringLiteral("<Plugins><DownHttp><ThreadsCount>3</ThreadsCount>"
+                                                    "<MinSplitSize>100000</MinSplitSize></DownHttp></Plugins>")));
+        // 4 KiB every 20 ms a connection: about fourteen seconds for the whole.
+        const QString path = QStringLiteral("/slow/parts.bin");
+        const QString url = site.server.baseUrl(QStringLiteral("http")) + path;
+        const QString file = program.downloads() + QStringLiteral("parts.bin");
+        // How many downloads of url the saved list holds.
+        const auto listed = [&] {
+            return QString::fromUtf8(readFile(program.filePath(QStringLiteral("Downloads_Http.xml"))))
+                .count(QStringLiteral(" Url=\"%1\"").arg(url));
+        };
+
+        QProcess *running = program.start();
+        QVERIFY(running);
+        QVERIFY(program.addUrl(url));
+        // Paused once the map the list keeps while it fills says the zero
+        // run has arrived.
+        QTRY_VERIFY_WITH_TIMEOUT(!program.savedParts(url).isEmpty() && program.savedParts(url).first().first >= ZeroRun,
+                                 60000);
+        XKeyboard keyboard(m_server->display());
+        QVERIFY2(focusWindow(keyboard, QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'A'));
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'P'));
+        // Save All writes the list with the map of the paused download.
+        QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'S'));
+        QTRY_COMPARE_WITH_TIMEOUT(program.savedStatus(url), QStringLiteral("2"), 30000);
+        const QList<QPair<qint64, qint64>> missing = program.savedParts(url);
+        QVERIFY(!missing.isEmpty());
+        QVERIFY(missing.first().first >= ZeroRun);
+        const qsizetype before = site.server.serverLog().size();
+
+        resumeThroughTool(keyboard, program, url, file);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] DOWNLOAD: Finished ") + url),
+                                  qPrintable(keyboard.titles() + program.log()), 120000);
+        const auto sha256 = [](const QByteArray &bytes) {
+            return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        };
+        QCOMPARE(sha256(readFile(file)), sha256(whole));
+        // Exactly the holes of the map came over the network.
+        QCOMPARE(joined(site.server.askedRanges(path, before)), joined(missing));
+        QCOMPARE(QDir(program.downloads()).entryList(QDir::Files), QStringList(QStringLiteral("parts.bin")));
+        QVERIFY(ProgramCopy::stop(running));
+        QCOMPARE(listed(), 1);
+        QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
+
+        // Started again, the finished download is the only one and asks for nothing.
+        const qsizetype ended = site.server.serverLog().size();
+        running = program.start();
+        QVERIFY(running);
+        QVERIFY(ProgramCopy::stop(running));
+        QCOMPARE(listed(), 1);
+        QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
+        QVERIFY(site.server.askedRanges(path, ended).isEmpty());
+        QCOMPARE(sha256(readFile(file)), sha256(whole));
     }
 
     // Alt+S opens the statistics window, and again only brings it forward;

@@ -162,59 +162,7 @@ public:
         }
         return file;
     }
-
-    // The HTTP plug-in's saved status of the download of url; empty when
-    // it is not saved.
-    QString savedStatus(const QString &url) const { return savedAttribute(url, QStringLiteral("Status")); }
-    QString savedAttribute(const QString &url, const QString &name) const
-    {
-        XmlDocument doc;
-        if (!doc.loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
-            return QString();
-        for (const XmlElement *item : doc.root()->children()) {
-            if (item->attribute(QStringLiteral("Url")) == url)
-                return item->attribute(name);
-        }
-        return QString();
-    }
-    // The missing parts the HTTP plug-in's saved list holds for url:
-    // start and length, in file order.
-    QList<QPair<qint64, qint64>> savedParts(const QString &url) const
-    {
-        QList<QPair<qint64, qint64>> parts;
-        XmlDocument doc;
-        if (!doc.loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
-            return parts;
-        for (const XmlElement *item : doc.root()->children()) {
-            const XmlElement *list = item->attribute(QStringLiteral("Url")) == url ? item->child(QStringLiteral("Parts")) : nullptr;
-            for (const XmlElement *part : list ? list->children(QStringLiteral("Part")) : QList<XmlElement *>())
-                parts.append({part->intAttribute(QStringLiteral("Start")), part->intAttribute(QStringLiteral("Length"))});
-        }
-        std::sort(parts.begin(), parts.end());
-        return parts;
-    }
 };
-
-// The parts of path the server was asked for since the first skip entries of
-// its log, as start and length in file order; a request without a range
-// counts as the whole file (start 0, length -1).
-QList<QPair<qint64, qint64>> askedRanges(const TestServer &server, const QString &path, qsizetype skip)
-{
-    QList<QPair<qint64, qint64>> asked;
-    const QList<QJsonObject> log = server.serverLog();
-    for (qsizetype i = skip; i < log.size(); ++i) {
-        if (log[i].value(QStringLiteral("path")).toString() != path)
-            continue;
-        const QString range = log[i].value(QStringLiteral("range")).toString();
-        const QRegularExpressionMatch bytes = QRegularExpression(QStringLiteral("^bytes=(\\d+)-(\\d+)$")).match(range);
-        if (bytes.hasMatch())
-            asked.append({bytes.captured(1).toLongLong(), bytes.captured(2).toLongLong() - bytes.captured(1).toLongLong() + 1});
-        else
-            asked.append({0, -1});
-    }
-    std::sort(asked.begin(), asked.end());
-    return asked;
-}
 
 // Starts the program again with a task that resumes the paused downloads a
 // few seconds later; the download of big.bin arrives whole and is kept as
@@ -520,7 +468,7 @@ private slots:
         const QByteArray local = readFile(program.downloads() + QStringLiteral("parts.bin"));
         QCOMPARE(QCryptographicHash::hash(local, QCryptographicHash::Sha256).toHex(),
                  QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
-        QCOMPARE(askedRanges(site.server, QStringLiteral("/slow/parts.bin"), before), missing);
+        QCOMPARE(site.server.askedRanges(QStringLiteral("/slow/parts.bin"), before), missing);
         QVERIFY(ProgramCopy::stop(second));
         QCOMPARE(program.savedStatus(url), QStringLiteral("3"));
     }

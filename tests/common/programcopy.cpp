@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 
 #include <unistd.h>
@@ -178,6 +179,33 @@ QString ProgramCopy::log() const
 {
     QFile file(filePath(QStringLiteral("sivano.log")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString ProgramCopy::savedAttribute(const QString &url, const QString &name) const
+{
+    XmlDocument doc;
+    if (!doc.loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
+        return QString();
+    for (const XmlElement *item : doc.root()->children()) {
+        if (item->attribute(QStringLiteral("Url")) == url)
+            return item->attribute(name);
+    }
+    return QString();
+}
+
+QList<QPair<qint64, qint64>> ProgramCopy::savedParts(const QString &url) const
+{
+    QList<QPair<qint64, qint64>> parts;
+    XmlDocument doc;
+    if (!doc.loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
+        return parts;
+    for (const XmlElement *item : doc.root()->children()) {
+        const XmlElement *list = item->attribute(QStringLiteral("Url")) == url ? item->child(QStringLiteral("Parts")) : nullptr;
+        for (const XmlElement *part : list ? list->children(QStringLiteral("Part")) : QList<XmlElement *>())
+            parts.append({part->intAttribute(QStringLiteral("Start")), part->intAttribute(QStringLiteral("Length"))});
+    }
+    std::sort(parts.begin(), parts.end());
+    return parts;
 }
 
 QProcess *ProgramCopy::process(const QStringList &arguments)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -64,6 +66,13 @@ public:
     QStringList fakeOpened() const;
     // The log, as far as written.
     QString log() const;
+    // An attribute of the download of url in the HTTP plug-in's saved
+    // list, and its status; empty when it is not saved.
+    QString savedAttribute(const QString &url, const QString &name) const;
+    QString savedStatus(const QString &url) const { return savedAttribute(url, QStringLiteral("Status")); }
+    // The missing parts that list keeps for url: start and length, in file
+    // order.
+    QList<QPair<qint64, qint64>> savedParts(const QString &url) const;
 
     // What every process of the copy starts with, and changes to it.
     QProcessEnvironment environment() const { return m_environment; }

@@ -2,8 +2,11 @@
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include "testpaths.h"
+
+#include <algorithm>
 
 TestServer::~TestServer()
 {
@@ -64,6 +67,24 @@ QList<QJsonObject> TestServer::serverLog() const
             entries << QJsonDocument::fromJson(line).object();
     }
     return entries;
+}
+
+QList<QPair<qint64, qint64>> TestServer::askedRanges(const QString &path, qsizetype skip) const
+{
+    static const QRegularExpression closed(QStringLiteral("^bytes=(\\d+)-(\\d+)$"));
+    QList<QPair<qint64, qint64>> asked;
+    const QList<QJsonObject> log = serverLog();
+    for (qsizetype i = skip; i < log.size(); ++i) {
+        if (log[i].value(QStringLiteral("path")).toString() != path)
+            continue;
+        const QRegularExpressionMatch bytes = closed.match(log[i].value(QStringLiteral("range")).toString());
+        if (bytes.hasMatch())
+            asked.append({bytes.captured(1).toLongLong(), bytes.captured(2).toLongLong() - bytes.captured(1).toLongLong() + 1});
+        else
+            asked.append({0, -1});
+    }
+    std::sort(asked.begin(), asked.end());
+    return asked;
 }
 
 QString TestServer::baseUrl(const QString &scheme) const

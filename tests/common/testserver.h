@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,10 @@ public:
     // What an HTTP server was asked so far, one JSON object a request, from
     // its "/log" page; empty when it does not answer.
     QList<QJsonObject> serverLog() const;
+    // The parts of path asked for since the first skip entries of the log,
+    // as start and length in file order; a request without a closed range
+    // counts as the whole file (start 0, length -1).
+    QList<QPair<qint64, qint64>> askedRanges(const QString &path, qsizetype skip = 0) const;
     // The body http_server.py sends with every well-formed hostile answer.
     static QByteArray hostileBody();
 
