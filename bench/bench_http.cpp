@@ -273,14 +273,37 @@ MeasuredRun fetchProgram(ProgramRun &program, const QString &settings, const QSt
     return run;
 }
 
+// When each step of a pasted list was reached, seconds from the start of
+// the process: where the time of the whole run goes.
+struct PastePhases
+{
+    static constexpr int Count = 5;
+    static inline const char *const Names[Count] = {"main window", "Add Urls", "question answered", "first file",
+                                                    "last file"};
+    std::vector<double> seconds[Count];
+
+    // The medians of the runs, one line.
+    QString text() const
+    {
+        QStringList parts;
+        for (int i = 0; i < Count; ++i) {
+            if (!seconds[i].empty())
+                parts << QStringLiteral("%1 %2 s").arg(QLatin1String(Names[i])).arg(median(seconds[i]), 0, 'f', 3);
+        }
+        return parts.join(QStringLiteral(", "));
+    }
+};
+
 // The built program on an X server, handed urls as a person hands over a
 // list: the addresses on the clipboard (this process owns it), Ctrl+Shift+V
 // in the main window, Enter in the "Add Urls" window, and Enter on the
 // question a long list asks. Each key goes as soon as its window holds the
 // keyboard, inside the timed span. Done when the log has a "Finished" line
 // for each address; check() then says what is wrong with the result.
+// phases, when given, gets the time each step was reached.
 MeasuredRun pasteProgram(ProgramRun &program, const QByteArray &display, const QString &settings,
-                         const QStringList &urls, const std::function<QString(const QString &folder)> &check)
+                         const QStringList &urls, const std::function<QString(const QString &folder)> &check,
+                         PastePhases *phases = nullptr)
 {
     MeasuredRun failed;
     if (!program.prepare(QStringLiteral("<DisableMentorix>-1</DisableMentorix><Plugins><DownHttp>%1</DownHttp></Plugins>")
@@ -296,6 +319,14 @@ MeasuredRun pasteProgram(ProgramRun &program, const QByteArray &display, const Q
     QString stuck;
     QElapsedTimer sinceStep;
     sinceStep.start();
+    // Taken just before the process starts: the fork is part of the span.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    double reached[PastePhases::Count] = {-1, -1, -1, -1, -1};
+    const auto mark = [&](int phase) {
+        if (reached[phase] < 0)
+            reached[phase] = double(sinceStart.nsecsElapsed()) / 1e9;
+    };
     const auto next = [&](Step to) {
         step = to;
         sinceStep.restart();
@@ -313,12 +344,14 @@ MeasuredRun pasteProgram(ProgramRun &program, const QByteArray &display, const Q
                 if (!(main = keyboard.find(QStringLiteral("Sivano"))) || !keyboard.activate(main))
                     return false;
                 QGuiApplication::clipboard()->setText(urls.join(QLatin1Char('\n')));
+                mark(0);
                 keyboard.chord({XKeyboard::ControlKey, XKeyboard::ShiftKey}, 'V');
                 next(Step::Add);
                 return false;
             case Step::Add:
                 if (!(list = keyboard.find(QStringLiteral("Add Urls"))) || !keyboard.activate(list))
                     return false;
+                mark(1);
                 keyboard.tap(0x0D);
                 next(urls.size() >= kAddAskedFrom ? Step::Confirm : Step::Fetch);
                 return false;
@@ -329,11 +362,19 @@ MeasuredRun pasteProgram(ProgramRun &program, const QByteArray &display, const Q
                 if (!question || question == list || question == main)
                     return false;
                 keyboard.tap(0x0D);
+                mark(2);
                 next(Step::Fetch);
                 return false;
             }
-            case Step::Fetch:
-                return finished.count() >= urls.size();
+            case Step::Fetch: {
+                const int count = finished.count();
+                if (count > 0)
+                    mark(3);
+                if (count < urls.size())
+                    return false;
+                mark(4);
+                return true;
+            }
             }
             return false;
         },
@@ -342,6 +383,12 @@ MeasuredRun pasteProgram(ProgramRun &program, const QByteArray &display, const Q
         run.errorText = stuck;
     else if (run.ok())
         run.errorText = check(program.downloads());
+    if (phases && run.ok() && run.errorText.isEmpty()) {
+        for (int i = 0; i < PastePhases::Count; ++i) {
+            if (reached[i] >= 0)
+                phases->seconds[i].push_back(reached[i]);
+        }
+    }
     if (!run.errorText.isEmpty()) {
         say(QStringLiteral("sivano failed: ") + run.errorText);
         run.exitCode = run.ok() ? 1 : run.exitCode;
@@ -530,13 +577,14 @@ int main(int argc, char **argv)
     Figure wholeSmall{QStringLiteral("sivano, %1 connections, %2")
                           .arg(kSmallConnections)
                           .arg(shown ? QStringLiteral("pasted") : QStringLiteral("one by one"))};
+    PastePhases pasted;
     Figure oursSmall{QStringLiteral("driver, %1 connections").arg(kSmallConnections)};
     Figure curlSmall{QStringLiteral("curl -Z --parallel-max %1").arg(kSmallConnections), !curl.isEmpty()};
     Figure wgetSmall{QStringLiteral("wget -i (1 connection)"), !wget.isEmpty()};
     const auto smallRound = [&](bool underLoad) {
         const QString settings = QStringLiteral("<MaxDownloads>%1</MaxDownloads>").arg(kSmallConnections);
         const auto checked = [&](const QString &folder) { return checkSmall(folder, smallCount); };
-        wholeSmall.add(shown ? pasteProgram(*shown, display, settings, urls, checked)
+        wholeSmall.add(shown ? pasteProgram(*shown, display, settings, urls, checked, underLoad ? nullptr : &pasted)
                              : fetchProgram(whole, settings, urls, checked),
                        underLoad);
         QDir(out.filePath(QStringLiteral("ours"))).removeRecursively();
@@ -581,6 +629,8 @@ int main(int argc, char **argv)
     if (smallCount > 0) {
         say(QStringLiteral("%1 files of %2 KiB, checked by name and size:").arg(smallCount).arg(kSmallSize / 1024));
         report(QStringLiteral("files/s"), double(smallCount), {&wholeSmall, &oursSmall}, {&curlSmall, &wgetSmall});
+        if (shown)
+            say(QStringLiteral("  sivano's steps, from the start of its process: ") + pasted.text());
     }
 
     speedLimit(largeUrl, out.path(), largeMiB >= 64 ? 4 : 1);

@@ -1,6 +1,5 @@
 #include "core/listsaver.h"
 
-#include "contract/notifier.h"
 #include "contract/plugindownload.h"
 
 #include <utility>
@@ -63,18 +62,10 @@ void TListSaver::downloadAdded(TPluginDownload *download, qint64 serial)
     DownloadsChanged();
 }
 
-void TListSaver::downloadStatus(TPluginDownload *, qint64 serial, quint8 status)
+void TListSaver::downloadStatus(TPluginDownload *, qint64 serial, quint8)
 {
-    if (!m_own.contains(serial))
-        return;
-    m_downloads = true;
-    // A download that starts has just claimed its file: written at once,
-    // before its first bytes can reach the disk, so that a crash never
-    // leaves a partial file the next start takes for someone else's.
-    if (status == dsRunning)
-        Flush();
-    else
-        schedule();
+    if (m_own.contains(serial))
+        DownloadsChanged();
 }
 
 void TListSaver::downloadRemoved(qint64 serial)

@@ -17,8 +17,11 @@
 //
 // A status change counts because a download that starts claims its local
 // file: a list written before would let the next start take the partial
-// file for someone else's and save beside it. That one is written at once,
-// before the download's first bytes can reach the disk.
+// file for someone else's and save beside it. The plug-ins that keep a list
+// record each such claim themselves, in one short append before the
+// transfer starts, so a start waits for the next write like any change:
+// writing the whole list at every start made a long list of small files
+// cost its length again for each of them.
 class TListSaver : public DownloadObserver
 {
 public:

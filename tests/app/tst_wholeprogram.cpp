@@ -323,6 +323,9 @@ private slots:
             program.writeSiteProject(site.url(QStringLiteral("index.html")), [](TPWeb &project) { project.Wait = 3600; });
         QVERIFY(!projectFile.isEmpty());
 
+        // What the next start reads: the list as last written, and the
+        // downloads that started since, one element a line in the start
+        // record beside it.
         const auto listed = [&]() -> std::optional<QStringList> {
             XmlDocument doc;
             if (!doc.loadFromFile(program.filePath(QStringLiteral("Downloads_Http.xml"))))
@@ -330,6 +333,14 @@ private slots:
             QStringList urls;
             for (const XmlElement *item : doc.root()->children())
                 urls << item->attribute(QStringLiteral("Url"));
+            const QByteArray starts = readFile(program.filePath(QStringLiteral("Downloads_Http.starts")));
+            XmlDocument recorded;
+            if (!recorded.loadFromData("<Downloads>" + starts + "</Downloads>"))
+                return std::nullopt;
+            for (const XmlElement *item : recorded.root()->children()) {
+                if (!urls.contains(item->attribute(QStringLiteral("Url"))))
+                    urls << item->attribute(QStringLiteral("Url"));
+            }
             return urls;
         };
         const auto projectIndexed = [&]() -> std::optional<bool> {

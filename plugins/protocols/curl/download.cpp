@@ -529,6 +529,8 @@ void TCurlDownload::begin()
         m_ownsFile = true;
         updateOwnedFile();
     }
+    if (listed())
+        m_plugin->recordStart(this);
     log(QStringLiteral("Start ") + TSUtils::urlWithoutLogin(Url), true);
     m_transfer = new CurlTransfer(&m_plugin->engine(), request);
     connectTransfer();
@@ -888,8 +890,10 @@ void TCurlDownload::reportListing(const QByteArray &listing)
 
 // --- state -------------------------------------------------------------------
 
-void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings)
+void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings, int status)
 {
+    if (status < 0)
+        status = Status;
     // The parts missing from the file are its map: everything else of it
     // is on disk. Without them nothing of the file counts as received.
     QList<CurlRange> missing = m_missing;
@@ -908,17 +912,17 @@ void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings)
         // Nothing left to resume (a finished file): its size is the one shown.
         size = Size;
     }
-    if (Status == dsDone)
+    if (status == dsDone)
         missing.clear();
     qint64 gap = 0;
     for (const CurlRange &range : missing)
         gap += range.length < 0 ? std::max<qint64>(0, size - range.start) : range.length;
-    if (Status != dsDone && missing.isEmpty())
+    if (status != dsDone && missing.isEmpty())
         gap = std::max<qint64>(size, 0);
     writer.writeStartElement(QStringLiteral("Download"));
     writer.writeAttribute(QStringLiteral("Size"), QString::number(std::max<qint64>(size, 0)));
     writer.writeAttribute(QStringLiteral("Filename"), FileName.toString());
-    writer.writeAttribute(QStringLiteral("Status"), QString::number(Status));
+    writer.writeAttribute(QStringLiteral("Status"), QString::number(status));
     writer.writeAttribute(QStringLiteral("Url"), Url);
     writer.writeAttribute(QStringLiteral("Resumable"),
                           !missing.isEmpty() || (Resumable && inPlace) ? QStringLiteral("-1") : QStringLiteral("0"));

@@ -58,7 +58,9 @@ public:
     TNotifier *notifier() const { return m_notifier; }
     // The "Download" element; withSettings adds what the plug-in's own list
     // of downloads keeps across a restart (folder, login, priority, values).
-    void writeState(QXmlStreamWriter &writer, bool withSettings);
+    // status, when given, is written instead of the download's own: the one
+    // it is about to take.
+    void writeState(QXmlStreamWriter &writer, bool withSettings, int status = -1);
     // Reads the element the reader stands on; false when it is refused.
     bool readState(QXmlStreamReader &reader);
     // The plug-in is going away: no call reaches it any more.

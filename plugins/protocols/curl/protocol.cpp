@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -15,6 +16,9 @@
 
 #include <algorithm>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -253,6 +257,38 @@ QString TCurlProtocol::listPath() const
     return QDir(PluginLibrary::GetProgramFolder()).filePath(m_traits.listFile);
 }
 
+QString TCurlProtocol::startsPath() const
+{
+    return QDir(PluginLibrary::GetProgramFolder()).filePath(QFileInfo(m_traits.listFile).completeBaseName()
+                                                           + QStringLiteral(".starts"));
+}
+
+void TCurlProtocol::recordStart(TCurlDownload *download)
+{
+    if (!m_listRead)
+        return;
+    QByteArray line;
+    {
+        QXmlStreamWriter writer(&line);
+        download->writeState(writer, true, dsRunning);
+    }
+    line += '\n';
+    // Only its owner may read it, as the list: it holds logins.
+    const int fd = ::open(QFile::encodeName(startsPath()).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool written = false;
+    if (fd >= 0) {
+        m_startsRecorded = true;
+        written = ::write(fd, line.constData(), size_t(line.size())) == ssize_t(line.size());
+        ::close(fd);
+    }
+    if (written)
+        return;
+    // The claim must reach the disk one way or the other.
+    log(QStringLiteral("Cannot record a start in ") + startsPath() + QStringLiteral("; writing the whole list"));
+    SaveOptions();
+}
+
 void TCurlProtocol::SaveOptions()
 {
     QByteArray text;
@@ -273,13 +309,32 @@ void TCurlProtocol::SaveOptions()
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(text);
-    if (!file.commit())
+    if (!file.commit()) {
         log(QStringLiteral("Cannot save the download list: ") + file.errorString());
+        return;
+    }
+    // The list holds every start recorded so far.
+    if (std::exchange(m_startsRecorded, false))
+        ::unlink(QFile::encodeName(startsPath()).constData());
 }
 
 void TCurlProtocol::LoadOptions()
 {
-    QFile file(listPath());
+    QList<TCurlDownload *> loaded;
+    readList(listPath(), false, loaded);
+    // Starts recorded after the list was last written (the program was
+    // killed before it wrote the list again) are newer than what it holds.
+    readList(startsPath(), true, loaded);
+    m_listRead = true;
+    if (Core) {
+        for (TCurlDownload *download : std::as_const(loaded))
+            Core->AddedDownload(download);
+    }
+}
+
+void TCurlProtocol::readList(const QString &path, bool starts, QList<TCurlDownload *> &loaded)
+{
+    QFile file(path);
     if (!file.exists())
         return;
     // A saved list is small; a huge one is not ours.
@@ -287,7 +342,12 @@ void TCurlProtocol::LoadOptions()
         log(QStringLiteral("Cannot read the download list ") + file.fileName());
         return;
     }
-    QXmlStreamReader reader(&file);
+    QXmlStreamReader reader;
+    // The start record is a row of elements: read as the list's children.
+    if (starts)
+        reader.addData(QByteArrayLiteral("<Downloads>") + file.readAll() + QByteArrayLiteral("</Downloads>"));
+    else
+        reader.setDevice(&file);
     if (!reader.readNextStartElement() || reader.name().compare(QLatin1String("Downloads"), Qt::CaseInsensitive) != 0) {
         log(QStringLiteral("Unreadable download list ") + file.fileName());
         return;
@@ -307,11 +367,41 @@ void TCurlProtocol::LoadOptions()
             download->Free();
             continue;
         }
-        if (Core)
-            Core->AddedDownload(download);
+        TCurlDownload *earlier = starts ? recordedEarlier(download, loaded) : nullptr;
+        if (!earlier) {
+            loaded.append(download);
+            continue;
+        }
+        // The newer state takes the older one's place in the list and in
+        // the queue.
+        loaded[loaded.indexOf(earlier)] = download;
+        const qsizetype listAt = m_downloads.indexOf(earlier);
+        const quint64 order = earlier->order();
+        earlier->Free();
+        m_downloads.removeOne(download);
+        m_downloads.insert(listAt, download);
+        const bool queued = m_queue.contains(download);
+        m_queue.remove(download);
+        download->setOrder(order);
+        if (queued)
+            m_queue.add(download, order);
     }
     if (reader.hasError())
         log(QStringLiteral("Broken download list (") + reader.errorString() + QStringLiteral("): ") + file.fileName());
+}
+
+TCurlDownload *TCurlProtocol::recordedEarlier(const TCurlDownload *download, const QList<TCurlDownload *> &loaded) const
+{
+    TCurlDownload *unnamed = nullptr;
+    for (TCurlDownload *earlier : loaded) {
+        if (earlier == download || earlier->Url != download->Url)
+            continue;
+        if (earlier->FileName.toString() == download->FileName.toString())
+            return earlier;
+        if (!unnamed && earlier->FileName.toString().isEmpty())
+            unnamed = earlier;
+    }
+    return unnamed;
 }
 
 qint32 TCurlProtocol::GetMaxConnections()

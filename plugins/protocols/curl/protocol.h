@@ -72,6 +72,12 @@ public:
     // project let go of, or one the user deleted (listed: it is in the saved
     // list, which is written again once it is gone).
     void releaseLater(TCurlDownload *download, bool listed = false);
+    // A download of the list is about to start with the file it has just
+    // claimed: its state goes at the end of the list's start record (one
+    // short append, not the whole list), before any byte of the transfer
+    // can reach the disk. A kill before the next write of the list leaves
+    // the claim there, so that the next start knows whose file it is.
+    void recordStart(TCurlDownload *download);
     // Let go of by its project or deleted, and freed once the event loop
     // turns: a list written meanwhile leaves it out, so that a crash before
     // the next write never brings it back as one of the user's.
@@ -119,6 +125,16 @@ public:
 
 private:
     QString listPath() const;
+    // Beside the list: the states of the downloads that started since the
+    // list was last written, one element a line, newest last.
+    QString startsPath() const;
+    // Reads the downloads of the list, or of the start record, into loaded
+    // (not yet handed to the host). A recorded start replaces the state the
+    // list holds of that download, keeping its place.
+    void readList(const QString &path, bool starts, QList<TCurlDownload *> &loaded);
+    // The download of loaded that a recorded start of download stands for:
+    // same address and same file, or same address and no file yet.
+    TCurlDownload *recordedEarlier(const TCurlDownload *download, const QList<TCurlDownload *> &loaded) const;
     void freeReleased();
     // Writes the list when downloads of it filling their files part by part
     // received more since it was last written this way, at most every few
@@ -132,6 +148,12 @@ private:
     QList<TCurlDownload *> m_released;
     // A released download was in the saved list.
     bool m_listChanged = false;
+    // LoadOptions has read the list: starts are recorded from then on, as
+    // the host writes the list only once it was read.
+    bool m_listRead = false;
+    // The start record may hold something: the next write of the list
+    // takes it in and removes it.
+    bool m_startsRecorded = true;
     // The waiting downloads, in the order they start.
     CurlQueue<TCurlDownload> m_queue;
     // How many downloads there are of each status.

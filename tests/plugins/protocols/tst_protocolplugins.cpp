@@ -76,6 +76,7 @@ private slots:
     void stagedCopyClaimsNothingOfTheFile();
     void manyMissingPartsAreJoined();
     void downloadListSurvivesRestart();
+    void startsSurviveAKill();
     void brokenState_data();
     void brokenState();
     void projectStateStaysInFolder_data();
@@ -775,6 +776,82 @@ void TestProtocolPlugins::downloadListSurvivesRestart()
     QVERIFY(m_host.added.isEmpty());
     QVERIFY(m_host.log.size() > logged);
     QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
+}
+
+// Killed while downloads run, the program leaves the list as it last wrote
+// it and the starts it recorded since. The next start gives each started
+// download the file it claimed (one saved beside someone else's file keeps
+// that name), in its place, and brings back one added and started after
+// the last write; a record cut short costs only its last line. The next
+// write of the list takes the record in.
+void TestProtocolPlugins::startsSurviveAKill()
+{
+    TempProgramFolder home;
+    const QString list = home.filePath("Downloads_Http.xml");
+    const QString starts = home.filePath("Downloads_Http.starts");
+    // Starts are recorded once the plug-in has read its list.
+    m_httpPlugin->LoadOptions();
+    const QString base = m_http.baseUrl("http") + "/files/";
+    const QString folder = m_out.filePath("starts");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/a.bin", "someone else's"));
+
+    RecordingNotifier *firstNotifier = nullptr;
+    RecordingNotifier *thirdNotifier = nullptr;
+    RecordingNotifier *unused = nullptr;
+    TPluginDownload *first = make(m_httpPlugin, base + "a.bin", &firstNotifier);
+    TPluginDownload *second = make(m_httpPlugin, base + "name%20with%20spaces.txt", &unused);
+    for (TPluginDownload *download : {first, second}) {
+        download->SetSavePath(folder);
+        download->SetStatus(dcPause);
+    }
+    m_httpPlugin->SaveOptions();
+    QVERIFY(!QFileInfo::exists(starts));
+    TPluginDownload *third = make(m_httpPlugin, base + "name%20with%20spaces.txt?third", &thirdNotifier);
+    third->SetSavePath(folder);
+    first->SetStatus(dcStart);
+    third->SetStatus(dcStart);
+    // What a kill right now would leave.
+    const QByteArray keptList = readFile(list);
+    const QByteArray keptStarts = readFile(starts);
+    const QString firstFile = first->FileName.toString();
+    const QString thirdFile = third->FileName.toString();
+    QVERIFY(!keptList.contains("?third"));
+    QVERIFY(!keptList.contains(firstFile.toUtf8()));
+    QCOMPARE(keptStarts.count('\n'), 2);
+    QCOMPARE(QFileInfo(starts).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+    QVERIFY(firstFile.startsWith(folder + "/a") && firstFile != folder + "/a.bin");
+    QTRY_VERIFY_WITH_TIMEOUT(ended(firstNotifier) && ended(thirdNotifier), 60000);
+    for (TPluginDownload *download : {first, second, third})
+        download->Free();
+
+    QVERIFY(writeFile(list, keptList));
+    QVERIFY(writeFile(starts, keptStarts + "<Download Url=\"" + base.toUtf8() + "cut\" Filename"));
+    m_host.added.clear();
+    const qsizetype logged = m_host.log.size();
+    m_httpPlugin->LoadOptions();
+    QCOMPARE(m_host.added.size(), 3);
+    TPluginDownload *restored[3] = {m_host.added[0], m_host.added[1], m_host.added[2]};
+    QCOMPARE(restored[0]->Url, base + "a.bin");
+    QCOMPARE(restored[0]->FileName.toString(), firstFile);
+    QCOMPARE(restored[0]->Status, quint8(dsWaiting));
+    QCOMPARE(restored[1]->Url, base + "name%20with%20spaces.txt");
+    QVERIFY(restored[1]->FileName.toString().isEmpty());
+    QCOMPARE(restored[1]->Status, quint8(dsPaused));
+    QCOMPARE(restored[2]->FileName.toString(), thirdFile);
+    // The states they replaced are gone.
+    QCOMPARE(m_httpPlugin->GetPendingCount(), 3);
+    QVERIFY(m_host.log.size() > logged);
+    QCOMPARE(readFile(folder + "/a.bin"), QByteArray("someone else's"));
+
+    // Written again: the list holds the claims and the record is gone.
+    m_httpPlugin->SaveOptions();
+    QVERIFY(!QFileInfo::exists(starts));
+    QVERIFY(readFile(list).contains(firstFile.toUtf8()));
+    QVERIFY(readFile(list).contains(thirdFile.toUtf8()));
+    for (TPluginDownload *download : restored)
+        download->Free();
 }
 
 void TestProtocolPlugins::brokenState_data()
