@@ -14,7 +14,8 @@
 // this process, no windows) is a second column. Every result is checked:
 // the large file by SHA-256, the small ones by name and size. One more round
 // of each runs under a busy loop on every core but one.
-// Usage: bench_http [large MiB] [small files] [rounds]   (default 1024 2000 3)
+// Usage: bench_http [large MiB] [small files] [rounds]   (default 1024 2000 3; 0 small
+// files: the large file alone)
 
 #include "common/pluginfixtures.h"
 #include "common/testsupport.h"
@@ -193,7 +194,9 @@ MeasuredRun peerRun(const QString &program, const QStringList &arguments, const 
     if (run.ok())
         run.errorText = check();
     if (!run.ok() || !run.errorText.isEmpty()) {
-        say(QFileInfo(program).fileName() + QStringLiteral(" failed: ") + run.errorText);
+        // A peer run with -s or -q says nothing on stderr: its exit code tells why.
+        const QString reason = run.errorText.isEmpty() ? QStringLiteral("exit code %1").arg(run.exitCode) : run.errorText;
+        say(QFileInfo(program).fileName() + QStringLiteral(" failed: ") + reason);
         run.exitCode = run.ok() ? 1 : run.exitCode;
     }
     return run;
@@ -447,10 +450,16 @@ void speedLimit(const QString &url, const QString &folder, int seconds)
 
 int main(int argc, char **argv)
 {
+    const qint64 largeMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+    // 0 runs the large file alone.
+    const int smallCount = argc > 2 ? QByteArray(argv[2]).toInt() : 2000;
+    const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 3;
+    if (largeMiB <= 0 || smallCount < 0)
+        return 1;
     // The small files are pasted into the program on this X server, from
     // this process's clipboard.
-    const XvfbServer xserver;
-    const QByteArray display = xserver.display();
+    const std::unique_ptr<XvfbServer> xserver = smallCount > 0 ? std::make_unique<XvfbServer>() : nullptr;
+    const QByteArray display = xserver ? xserver->display() : QByteArray();
     if (display.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else {
@@ -458,11 +467,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     QApplication app(argc, argv);
-    const qint64 largeMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
-    const int smallCount = argc > 2 ? QByteArray(argv[2]).toInt() : 2000;
-    const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 3;
-    if (largeMiB <= 0 || smallCount <= 0)
-        return 1;
     const qint64 largeSize = largeMiB * 1024 * 1024;
 
     QTemporaryDir root;
@@ -504,7 +508,7 @@ int main(int argc, char **argv)
             say(QStringLiteral("the program on Xvfb: ") + error);
             return 1;
         }
-    } else {
+    } else if (smallCount > 0) {
         say(QStringLiteral("no Xvfb: the small files go to the program one by one on its instance channel"));
     }
 
@@ -609,21 +613,25 @@ int main(int argc, char **argv)
 
     for (int round = 0; round < rounds; ++round) {
         largeRound(false);
-        smallRound(false);
+        if (smallCount > 0)
+            smallRound(false);
     }
     {
         const BackgroundLoad load;
         say(QStringLiteral("one more round under load: %1 busy loops, load average %2").arg(load.loops()).arg(loadAverage()));
         largeRound(true);
-        smallRound(true);
+        if (smallCount > 0)
+            smallRound(true);
     }
     say(QStringLiteral("one file of %1 MiB, checked by SHA-256:").arg(largeMiB));
     report(QStringLiteral("MiB/s"), double(largeMiB), {&wholeOne, &oursOne}, {&curlOne});
     report(QStringLiteral("MiB/s"), double(largeMiB), {&wholeFour, &oursFour}, {&ariaFour});
-    say(QStringLiteral("%1 files of %2 KiB, checked by name and size:").arg(smallCount).arg(kSmallSize / 1024));
-    report(QStringLiteral("files/s"), double(smallCount), {&wholeSmall, &oursSmall}, {&curlSmall, &wgetSmall});
-    if (shown)
-        say(QStringLiteral("  sivano's steps, from the start of its process: ") + pasted.text());
+    if (smallCount > 0) {
+        say(QStringLiteral("%1 files of %2 KiB, checked by name and size:").arg(smallCount).arg(kSmallSize / 1024));
+        report(QStringLiteral("files/s"), double(smallCount), {&wholeSmall, &oursSmall}, {&curlSmall, &wgetSmall});
+        if (shown)
+            say(QStringLiteral("  sivano's steps, from the start of its process: ") + pasted.text());
+    }
 
     speedLimit(largeUrl, out.path(), largeMiB >= 64 ? 4 : 1);
     const bool failed = wholeOne.failed || wholeFour.failed || wholeSmall.failed || oursOne.failed || oursFour.failed

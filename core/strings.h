@@ -205,6 +205,8 @@ class TranslatorStrings;
     S(UpdateConfirm, "A new version of Sivano is available for download, do you want to download it now?") \
     S(NewTask, "New Task") \
     S(NotResuming, "The file does not appear to be resumable. \r\n\r\nThis tool is designed to detect empty parts in a file partially downloaded with Sivano\r\nor another download manager and this doesn't appear to be the case. ") \
+    S(ResumeNotOpened, "The file could not be opened: %s") \
+    S(ResumeNotRead, "The file could not be read to its end: %s") \
     S(ErrorSpace, "Low disk space on your download disk, please clean up your disk") \
     S(ErrorFolder, "The folder %s cannot be created or written to") \
     S(ErrorProject, "Unable to load project %s: %s") \

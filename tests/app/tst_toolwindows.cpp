@@ -255,6 +255,35 @@ private slots:
         QCOMPARE(sha256(readFile(file)), sha256(whole));
     }
 
+    // With the settings in French the file box of the resume tool has the
+    // title Qt's French texts give it, as its buttons do, not an English one.
+    void resumeToolFileBoxInFrench()
+    {
+        Program program(m_server->display());
+        QVERIFY(program.writeOptions(QStringLiteral("<Language>French</Language>")));
+        QVERIFY(program.start());
+        if (program.log().contains(QStringLiteral("No Qt texts in French")))
+            QSKIP("Qt's French texts are not installed");
+        XKeyboard keyboard(m_server->display());
+        QVERIFY2(focusWindow(keyboard, QStringLiteral("Sivano")), qPrintable(keyboard.titles()));
+        // Alt+F opens "Fichier"; P runs "Reprendre un téléchargement...".
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'F'));
+        QVERIFY(keyboard.tap('P'));
+        const WindowId resume = focusWindow(keyboard, QStringLiteral("Reprendre un téléchargement"));
+        QVERIFY2(resume, qPrintable(keyboard.titles() + program.log()));
+        // The browse button follows the file box.
+        QVERIFY(keyboard.tap(KeyTab));
+        QVERIFY(keyboard.tap(' '));
+        const WindowId fileBox = focusWindow(keyboard, QStringLiteral("Ouvrir"));
+        QVERIFY2(fileBox, qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(KeyEscape));
+        QVERIFY(keyboard.waitForHidden(fileBox));
+        QVERIFY(keyboard.activate(resume));
+        QVERIFY(keyboard.tap(KeyEscape));
+        QVERIFY(keyboard.waitForHidden(resume));
+        QVERIFY(program.stop());
+    }
+
     // Alt+S opens the statistics window, and again only brings it forward;
     // it shows what it read when it opened. Opened anew after a download it
     // shows the new totals. F1 in it brings the assistant.

@@ -223,8 +223,9 @@ TResumeScan TfoResume::Scan(QIODevice &device, const std::atomic<bool> *cancel)
 
 void TfoResume::FileButtonClick()
 {
+    // No caption of our own: the file box names itself in the language of
+    // Qt's texts, as its buttons are, where ours would stay English.
     FileRequest request;
-    request.Caption = tr("Open");
     const QString current = ui->FileEdit->text();
     if (!current.isEmpty()) {
         request.Folder = QFileInfo(current).path();
@@ -317,7 +318,7 @@ void TfoResume::ScanFile(const QString &fileName)
         ui->OkButton->setEnabled(false);
         m_partCount = 0;
         if (Sucker)
-            Sucker->Windows->showMessage(tr("The file could not be opened: %1").arg(file->errorString()));
+            Sucker->Windows->showMessage(Strings::formatText(Strings::ResumeNotOpened, {file->errorString()}));
         emit scanFinished();
         return;
     }
@@ -399,7 +400,7 @@ void TfoResume::ScanDone()
         // Parts found before the error may be wrong about the rest.
         ui->OkButton->setEnabled(false);
         if (Sucker)
-            Sucker->Windows->showMessage(tr("The file could not be read to its end: %1").arg(scan.Error));
+            Sucker->Windows->showMessage(Strings::formatText(Strings::ResumeNotRead, {scan.Error}));
     } else {
         ui->OkButton->setEnabled(m_partCount > 0);
         if (m_partCount == 0 && Sucker)

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -393,6 +395,9 @@ private slots:
 
     void deviceFailingHalfway()
     {
+        // The message is the text of the program's language.
+        const QString english = std::exchange(Strings::ResumeNotRead, QStringLiteral("Lecture interrompue : %s"));
+        const auto restore = qScopeGuard([&english] { Strings::ResumeNotRead = english; });
         Rig rig;
         QSignalSpy done(rig.Window.get(), &TfoResume::scanFinished);
         const QByteArray content = data(10000) + zeros(50000) + data(10000) + zeros(50000);
@@ -401,8 +406,7 @@ private slots:
         // The part before the error is listed, but the window will not go on.
         QCOMPARE(rig.parts(), (Parts{{10000, 50000}}));
         QVERIFY(!rig.okEnabled());
-        QCOMPARE(rig.Scope.Windows->Messages.size(), 1);
-        QVERIFY(rig.Scope.Windows->Messages.first().contains(QLatin1String("device broke")));
+        QCOMPARE(rig.Scope.Windows->Messages, QStringList(QStringLiteral("Lecture interrompue : device broke")));
     }
 
     void closingDuringAScan()
