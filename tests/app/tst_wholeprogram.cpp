@@ -206,13 +206,18 @@ void resumeAfterRestart(Program &program, const Site &site, const QString &url)
 // question with Enter, as a user would.
 void handOverProject(Program &program, const QByteArray &display, const QString &file)
 {
+    // The log may hold the lines of earlier starts: only new ones count.
+    const QString opened = QStringLiteral("] Opened Form TfoProjectOpen\n");
+    const QString closed = QStringLiteral("] Closed Form TfoProjectOpen\n");
+    const qsizetype openedBefore = program.log().count(opened);
+    const qsizetype closedBefore = program.log().count(closed);
     QCOMPARE(program.runSecond({file}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Opened Form TfoProjectOpen\n")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.log().count(opened) > openedBefore, 20000);
     XKeyboard keyboard(display);
     QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
     QVERIFY(keyboard.tap(0x0D));
-    QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QStringLiteral("] Closed Form TfoProjectOpen\n")),
-                              qPrintable(program.log()), XKeyboard::Patience);
+    QTRY_VERIFY2_WITH_TIMEOUT(program.log().count(closed) > closedBefore, qPrintable(program.log()),
+                              XKeyboard::Patience);
 }
 
 // The project file's status, or empty when it cannot be read.
@@ -358,15 +363,19 @@ private slots:
         QStringList sure;   // on the list for good
         QStringList gone;   // added too shortly before a kill to be kept
         bool projectSure = false;
+        // Since the project was handed over; again at the next start while
+        // a kill came too soon for it to be kept.
+        QElapsedTimer projectSince;
         for (int round = 0; round < rounds; ++round) {
             const QByteArray where = trail + ", round " + QByteArray::number(round);
             QProcess *p = program.start();
             QVERIFY2(p, where.constData());
             QElapsedTimer since;
-            if (round == 0) {
+            if (!projectSure) {
                 handOverProject(program, server.display(), projectFile);
                 if (QTest::currentTestFailed())
                     return;
+                projectSince.start();
             }
             QStringList added;
             for (int i = 0; i < 2; ++i) {
@@ -381,6 +390,7 @@ private slots:
             // Killed anywhere from at once to well after the last save.
             QTest::qWait(int(random.bounded(9000)));
             const bool older = since.elapsed() >= 5000;
+            const bool projectOlder = projectSince.elapsed() >= 5000;
             ProgramCopy::kill(p);
 
             const std::optional<QStringList> onDisk = listed();
@@ -401,7 +411,7 @@ private slots:
             QCOMPARE(onDisk->size(), sure.size());
             const std::optional<bool> indexed = projectIndexed();
             QVERIFY2(indexed, where.constData());
-            QVERIFY2(*indexed || !(projectSure || older), (where + " lost the project").constData());
+            QVERIFY2(*indexed || !(projectSure || projectOlder), (where + " lost the project").constData());
             projectSure = projectSure || *indexed;
         }
         QVERIFY(projectSure);

@@ -1,7 +1,9 @@
 // The list of downloads a protocol plug-in keeps in the program folder and
-// reads at start-up. What loads must save to a list that loads into as many
-// downloads and saves to the same text again; a download keeps a file only
-// inside the folder it names, and its counts stay within its size.
+// reads at start-up, with the record of the starts since it was written
+// (after a zero byte in the input, when there is one). What loads must save
+// to a list that loads into as many downloads and saves to the same text
+// again; a download keeps a file only inside the folder it names, and its
+// counts stay within its size.
 #include "fuzztree.h"
 
 #include "base/filesafety.h"
@@ -109,7 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     (void)set;
     const QString list = QDir(home.path()).filePath(traits().listFile);
-    writeAll(list, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QString starts = QDir(home.path()).filePath(QStringLiteral("Downloads_Http.starts"));
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qsizetype split = input.indexOf('\0');
+    writeAll(list, split < 0 ? input : input.left(split));
+    QFile::remove(starts);
+    if (split >= 0)
+        writeAll(starts, input.mid(split + 1));
 
     int first = 0;
     const QByteArray s1 = loadAndSave(list, &first);

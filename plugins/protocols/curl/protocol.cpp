@@ -62,6 +62,7 @@ int TCurlProtocol::spacedStartDelay(const TSProject *project, int waitMs)
 
 TCurlProtocol::~TCurlProtocol()
 {
+    closeStarts();
     // Downloads a project holds are the project's; the others go with us.
     const QList<TCurlDownload *> downloads = m_downloads;
     m_downloads.clear();
@@ -273,20 +274,33 @@ void TCurlProtocol::recordStart(TCurlDownload *download)
         download->writeState(writer, true, dsRunning);
     }
     line += '\n';
-    // Only its owner may read it, as the list: it holds logins.
-    const int fd = ::open(QFile::encodeName(startsPath()).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool written = false;
-    if (fd >= 0) {
-        m_startsRecorded = true;
-        written = ::write(fd, line.constData(), size_t(line.size())) == ssize_t(line.size());
-        ::close(fd);
+    // Kept open between starts; a program folder changed meanwhile (tests
+    // do) gets a record of its own.
+    const QString path = startsPath();
+    if (m_startsFd >= 0 && path != m_startsOpened)
+        closeStarts();
+    if (m_startsFd < 0) {
+        // Only its owner may read it, as the list: it holds logins.
+        m_startsFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                            0600);
+        m_startsOpened = path;
     }
-    if (written)
-        return;
+    if (m_startsFd >= 0) {
+        m_startsRecorded = true;
+        if (::write(m_startsFd, line.constData(), size_t(line.size())) == ssize_t(line.size()))
+            return;
+        closeStarts();
+    }
     // The claim must reach the disk one way or the other.
-    log(QStringLiteral("Cannot record a start in ") + startsPath() + QStringLiteral("; writing the whole list"));
+    log(QStringLiteral("Cannot record a start in ") + path + QStringLiteral("; writing the whole list"));
     SaveOptions();
+}
+
+void TCurlProtocol::closeStarts()
+{
+    if (m_startsFd >= 0)
+        ::close(m_startsFd);
+    m_startsFd = -1;
 }
 
 void TCurlProtocol::SaveOptions()
@@ -314,8 +328,10 @@ void TCurlProtocol::SaveOptions()
         return;
     }
     // The list holds every start recorded so far.
-    if (std::exchange(m_startsRecorded, false))
+    if (std::exchange(m_startsRecorded, false)) {
+        closeStarts();
         ::unlink(QFile::encodeName(startsPath()).constData());
+    }
 }
 
 void TCurlProtocol::LoadOptions()

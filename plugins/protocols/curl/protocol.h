@@ -135,6 +135,7 @@ private:
     // The download of loaded that a recorded start of download stands for:
     // same address and same file, or same address and no file yet.
     TCurlDownload *recordedEarlier(const TCurlDownload *download, const QList<TCurlDownload *> &loaded) const;
+    void closeStarts();
     void freeReleased();
     // Writes the list when downloads of it filling their files part by part
     // received more since it was last written this way, at most every few
@@ -154,6 +155,9 @@ private:
     // The start record may hold something: the next write of the list
     // takes it in and removes it.
     bool m_startsRecorded = true;
+    // The start record, open for appending, and its path.
+    int m_startsFd = -1;
+    QString m_startsOpened;
     // The waiting downloads, in the order they start.
     CurlQueue<TCurlDownload> m_queue;
     // How many downloads there are of each status.
