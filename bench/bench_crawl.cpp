@@ -14,6 +14,8 @@
 // background load. Each result is checked: the same files as the site (so
 // the same as each peer's), the .zip files equal by SHA-256.
 // Usage: bench_crawl [pages] [rounds]        (default 20000 pages, 3 rounds)
+// SIVANO_BENCH_CRAWLERS=sivano,wget2 runs only those crawlers;
+// SIVANO_BENCH_NO_LOAD=1 leaves out the round under load.
 
 #include "common/pluginfixtures.h"
 #include "common/testsupport.h"
@@ -259,6 +261,7 @@ struct Crawler
     QString name;
     QString note;
     bool installed = true;
+    bool chosen = true;
     // Crawls into the target folder.
     std::function<MeasuredRun(const QString &target)> crawl;
     std::vector<double> seconds;
@@ -371,22 +374,28 @@ int main(int argc, char **argv)
         return run;
     };
 
+    // A long run may leave crawlers out: SIVANO_BENCH_CRAWLERS names the
+    // ones to run ("sivano,wget2").
+    const QStringList chosen = qEnvironmentVariable("SIVANO_BENCH_CRAWLERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (Crawler &crawler : crawlers)
+        crawler.chosen = chosen.isEmpty() || chosen.contains(crawler.name);
     for (int round = 0; round < rounds; ++round) {
         for (Crawler &crawler : crawlers) {
             MeasuredRun run;
-            if (!crawler.installed || crawler.failed || !crawler.runOnce(site, &run))
+            if (!crawler.chosen || !crawler.installed || crawler.failed || !crawler.runOnce(site, &run))
                 continue;
             crawler.seconds.push_back(run.seconds);
             crawler.peaks.push_back(run.peakMiB);
             crawler.processor.push_back(run.userSeconds + run.systemSeconds);
         }
     }
-    {
+    // SIVANO_BENCH_NO_LOAD=1 leaves the round under load out.
+    if (qEnvironmentVariableIsEmpty("SIVANO_BENCH_NO_LOAD")) {
         // The same once more with every processor but one kept busy.
         const BackgroundLoad load;
         say(QStringLiteral("under load: %1 busy loops, load average %2").arg(load.loops()).arg(loadAverage()));
         for (Crawler &crawler : crawlers) {
-            if (crawler.installed && !crawler.failed && !crawler.runOnce(site, &crawler.loaded))
+            if (crawler.chosen && crawler.installed && !crawler.failed && !crawler.runOnce(site, &crawler.loaded))
                 crawler.loaded = MeasuredRun();
         }
     }
@@ -394,6 +403,8 @@ int main(int argc, char **argv)
     const Crawler &ours = crawlers[0];
     const Crawler &peer = crawlers[3];
     for (const Crawler &crawler : crawlers) {
+        if (!crawler.chosen)
+            continue;
         if (!crawler.installed) {
             say(QStringLiteral("%1: not installed").arg(crawler.name, -7));
             continue;
@@ -429,5 +440,5 @@ int main(int argc, char **argv)
         say(QStringLiteral("under load: ") + underLoad.join(QLatin1String(", ")));
     if (ours.loaded.ok() && peer.loaded.ok())
         say(QStringLiteral("under load sivano/wget2: speed %1").arg(peer.loaded.seconds / ours.loaded.seconds, 0, 'f', 2));
-    return ours.failed || ours.seconds.empty() || crawlers[1].failed ? 1 : 0;
+    return (ours.chosen && (ours.failed || ours.seconds.empty())) || crawlers[1].failed ? 1 : 0;
 }
