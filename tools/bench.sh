@@ -29,7 +29,9 @@ if [ "$SMOKE" = 1 ]; then
   run bench_groupsearch 20000
   run bench_projectproperties 2000
 else
+  run bench_crawl 2000 3
   run bench_crawl
+  run bench_crawl 100000 1
   run bench_http
   run bench_bigfiles
   run bench_htmlparser
