@@ -34,8 +34,10 @@ bool openProperties(XKeyboard &keyboard)
         if (!keyboard.openMenu({XKeyboard::AltKey}, 'V'))
             return false;
         keyboard.tap('P');
-        if (keyboard.waitForWindow(PropertiesTitle, 3000))
-            return true;
+        // Once the window has taken the keyboard, the keys meant for the
+        // main window cannot land in it.
+        if (const WindowId window = keyboard.waitForWindow(PropertiesTitle, 3000))
+            return keyboard.waitForFocus(window);
         // The command was not there yet: the menu is still open.
         keyboard.tap(0x1B);
         keyboard.waitForNoPopup();

@@ -187,6 +187,14 @@ public:
             },
             timeoutMs);
     }
+    // Waits until the window holds the keyboard without giving it: the
+    // program hands a window it shows the focus once the server has mapped
+    // it, which on a busy machine comes after the window is seen, and would
+    // take the focus back from a window activated meanwhile.
+    bool waitForFocus(WindowId window, int timeoutMs = Patience)
+    {
+        return window && waitUntil([&] { return focused() == window; }, timeoutMs);
+    }
     // Waits for the window with the title and gives it the keyboard; 0 when
     // it did not show or take the focus within the time.
     WindowId activate(const QString &title, int timeoutMs = Patience)
