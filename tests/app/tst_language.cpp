@@ -114,7 +114,9 @@ private slots:
         QVERIFY(toFront(program, keyboard));
         QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'O'));
         QVERIFY(keyboard.tap('T'));
-        QVERIFY2(keyboard.waitForWindow(QStringLiteral("Statistiques")), qPrintable(keyboard.titles()));
+        const WindowId statistics = keyboard.waitForWindow(QStringLiteral("Statistiques"));
+        QVERIFY2(statistics, qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.waitForFocus(statistics));
 
         // Affichage > Langue > English: both windows are English again.
         QVERIFY(chooseLanguage(program, keyboard, 'A', 0));
