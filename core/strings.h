@@ -207,6 +207,30 @@ class TranslatorStrings;
     S(NotResuming, "The file does not appear to be resumable. \r\n\r\nThis tool is designed to detect empty parts in a file partially downloaded with Sivano\r\nor another download manager and this doesn't appear to be the case. ") \
     S(ResumeNotOpened, "The file could not be opened: %s") \
     S(ResumeNotRead, "The file could not be read to its end: %s") \
+    S(BoxImport, "Import") \
+    S(BoxExport, "Export") \
+    S(BoxSaveAs, "Save As") \
+    S(BoxOpenProject, "Open Project") \
+    S(TypeSupported, "All Supported Types") \
+    S(TypeXml, "Xml File") \
+    S(TypeGetRight, "GetRight File") \
+    S(TypeList, "List File") \
+    S(TypeHtml, "Html File") \
+    S(TypeCsv, "Csv File") \
+    S(TypeProject, "Project File") \
+    S(ImportNotFile, "Cannot import %s: it is not a file.") \
+    S(ImportTooLarge, "Cannot import %s: the file is larger than %d MB.") \
+    S(ImportFailed, "Cannot import %s: %s") \
+    S(ImportCut, "Only the first %d entries or %d lines of %s were imported.") \
+    S(ExportNoPage, "The page template for downloads is missing.") \
+    S(ExportFailed, "Cannot export to %s: %s") \
+    S(TypeAll, "All Files") \
+    S(TypeWav, "Wav Files") \
+    S(ListImport, "&Import...") \
+    S(ListExport, "&Export...") \
+    S(ReadFailed, "Cannot read %s: %s") \
+    S(WriteFailed, "Cannot write %s: %s") \
+    S(NotAProgram, "%s is not a program.") \
     S(ErrorSpace, "Low disk space on your download disk, please clean up your disk") \
     S(ErrorFolder, "The folder %s cannot be created or written to") \
     S(ErrorProject, "Unable to load project %s: %s") \

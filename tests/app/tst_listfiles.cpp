@@ -133,6 +133,41 @@ private slots:
 
         QVERIFY(ProgramCopy::stop(running));
     }
+
+    // In French the import box's title and file types and the message for a
+    // list that cannot be read are French too.
+    void importBoxAndItsFailureInFrench()
+    {
+        if (serverDisplay.isEmpty())
+            QSKIP("no Xvfb to show the windows on");
+        const QString lists = QDir::tempPath() + QStringLiteral("/sivanolistsfr") + QString::number(::getpid());
+        QVERIFY(QDir().mkpath(lists));
+        auto removeLists = qScopeGuard([&lists] { QDir(lists).removeRecursively(); });
+        const QString broken = lists + QStringLiteral("/broken.xml");
+        QVERIFY(writeAll(broken, "<downloads><download url=\"http://a.test/"));
+
+        ProgramCopy program(serverDisplay);
+        QVERIFY(program.copyFromBuild(QStringLiteral("Languages")));
+        QVERIFY(program.writeOptions(QStringLiteral("<Language>French</Language><SelectedPage>HttpDownloads</SelectedPage>")));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        const auto log = [&program] { return program.log(); };
+        XKeyboard keyboard(serverDisplay);
+        QVERIFY2(keyboard.activate(QStringLiteral("Sivano")), qPrintable(keyboard.titles() + log()));
+
+        // Fichier > Importer > XML...
+        QVERIFY(keyboard.openMenu({XKeyboard::AltKey}, 'F'));
+        QVERIFY(keyboard.openMenu({}, 'I'));
+        QVERIFY(keyboard.tap('X'));
+        const WindowId importBox = keyboard.activate(QStringLiteral("Importer"));
+        QVERIFY2(importBox, qPrintable(keyboard.titles() + log()));
+        QVERIFY(keyboard.type(broken));
+        QVERIFY(keyboard.acceptFileBox(importBox));
+
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("Impossible d'importer ") + broken + QStringLiteral(" : ")),
+                                  qPrintable(log()), 20000);
+        QVERIFY(ProgramCopy::stop(running));
+    }
 };
 
 int main(int argc, char **argv)

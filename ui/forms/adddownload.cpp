@@ -374,7 +374,7 @@ void TfoAddDownload::FileBoxButtonClick()
     setTopMost(false);
     const QString text = ui->FileBox->currentText();
     FileRequest request;
-    request.Caption = tr("Save As");
+    request.Caption = Strings::BoxSaveAs;
     request.Folder = folderOf(text);
     if (request.Folder.isEmpty() && Sucker && Sucker->Options)
         request.Folder = Sucker->Options->GetStr(optDownloadDir);

@@ -79,29 +79,31 @@ QStringList textLines(const QString &text, bool *truncated)
     return lines;
 }
 
+QString tooLarge(const QString &fileName)
+{
+    return Strings::formatText(Strings::ImportTooLarge,
+                               {fileName, QString::number(TListExchange::MaxImportSize / (1024 * 1024))});
+}
+
 bool readCapped(const QString &fileName, QByteArray *data, QString *error)
 {
     const QFileInfo info(fileName);
     if (!info.isFile()) {
-        *error = TListExchange::tr("Cannot import %1: it is not a file.").arg(fileName);
+        *error = Strings::formatText(Strings::ImportNotFile, {fileName});
         return false;
     }
     if (info.size() > TListExchange::MaxImportSize) {
-        *error = TListExchange::tr("Cannot import %1: the file is larger than %2 MB.")
-                     .arg(fileName)
-                     .arg(TListExchange::MaxImportSize / (1024 * 1024));
+        *error = tooLarge(fileName);
         return false;
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = TListExchange::tr("Cannot import %1: %2").arg(fileName, file.errorString());
+        *error = Strings::formatText(Strings::ImportFailed, {fileName, file.errorString()});
         return false;
     }
     *data = file.read(TListExchange::MaxImportSize + 1);
     if (data->size() > TListExchange::MaxImportSize) {
-        *error = TListExchange::tr("Cannot import %1: the file is larger than %2 MB.")
-                     .arg(fileName)
-                     .arg(TListExchange::MaxImportSize / (1024 * 1024));
+        *error = tooLarge(fileName);
         return false;
     }
     return true;
@@ -211,6 +213,13 @@ QByteArray plainList(const QList<TListEntry> &entries)
     return out.toUtf8();
 }
 
+// A file box's type entry: the name in the user's language, the patterns as
+// they stand.
+QString fileType(const QString &name, QLatin1StringView patterns)
+{
+    return name + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
 } // namespace
 
 TListExchange::TListExchange(TfoMain *main) : QObject(main), m_main(main)
@@ -225,14 +234,21 @@ TListExchange::~TListExchange() = default;
 
 QStringList TListExchange::ImportFilters()
 {
-    return {tr("All Supported Types (*.grx *.lst *.url *.xml)"), tr("Xml File (*.xml)"), tr("GetRight File (*.grx)"),
-            tr("List File (*.lst *.url)"), tr("Html File (*.htm *.html *.shtml)")};
+    return {fileType(Strings::TypeSupported, QLatin1StringView("*.grx *.lst *.url *.xml")),
+            fileType(Strings::TypeXml, QLatin1StringView("*.xml")),
+            fileType(Strings::TypeGetRight, QLatin1StringView("*.grx")),
+            fileType(Strings::TypeList, QLatin1StringView("*.lst *.url")),
+            fileType(Strings::TypeHtml, QLatin1StringView("*.htm *.html *.shtml"))};
 }
 
 QStringList TListExchange::ExportFilters()
 {
-    return {tr("All Supported Types (*.html *.htm *.grx *.lst *.url *.csv *.xml)"), tr("Html File (*.html *.htm)"),
-            tr("GetRight File (*.grx)"), tr("List File (*.lst *.url)"), tr("Csv File (*.csv)"), tr("Xml File (*.xml)")};
+    return {fileType(Strings::TypeSupported, QLatin1StringView("*.html *.htm *.grx *.lst *.url *.csv *.xml")),
+            fileType(Strings::TypeHtml, QLatin1StringView("*.html *.htm")),
+            fileType(Strings::TypeGetRight, QLatin1StringView("*.grx")),
+            fileType(Strings::TypeList, QLatin1StringView("*.lst *.url")),
+            fileType(Strings::TypeCsv, QLatin1StringView("*.csv")),
+            fileType(Strings::TypeXml, QLatin1StringView("*.xml"))};
 }
 
 // --- Import ---------------------------------------------------------------------
@@ -240,7 +256,7 @@ QStringList TListExchange::ExportFilters()
 void TListExchange::ImportFile(int filter)
 {
     FileRequest request;
-    request.Caption = tr("Import");
+    request.Caption = Strings::BoxImport;
     request.Filters = ImportFilters();
     request.FilterIndex = filter;
     const QString fileName = Chooser::current().openFile(m_main, request);
@@ -283,15 +299,13 @@ TListExchange::TImportResult TListExchange::ImportFromFile(const QString &fileNa
         QString error;
         result.Added = ImportXml(data, &error, &truncated);
         if (!error.isEmpty()) {
-            result.Error = tr("Cannot import %1: %2").arg(fileName, error);
+            result.Error = Strings::formatText(Strings::ImportFailed, {fileName, error});
             return result;
         }
     }
     if (truncated) {
-        result.Warning = tr("Only the first %1 entries or %2 lines of %3 were imported.")
-                             .arg(MaxImportEntries)
-                             .arg(MaxImportLines)
-                             .arg(fileName);
+        result.Warning = Strings::formatText(
+            Strings::ImportCut, {QString::number(MaxImportEntries), QString::number(MaxImportLines), fileName});
     }
     if (!Sucker)
         return result;
@@ -447,7 +461,7 @@ void TListExchange::ExportSelection(int filter)
     if (!tree)
         return;
     FileRequest request;
-    request.Caption = tr("Export");
+    request.Caption = Strings::BoxExport;
     request.Filters = ExportFilters();
     request.FilterIndex = filter;
     request.DefaultSuffix = QStringLiteral("lst");
@@ -532,7 +546,7 @@ bool TListExchange::Render(TFormat format, const QList<TListEntry> &entries, QBy
         const QString page = HarvestExport::pageTemplate(QStringLiteral("downloads.html"));
         if (page.isEmpty()) {
             if (error)
-                *error = tr("The page template for downloads is missing.");
+                *error = Strings::ExportNoPage;
             return false;
         }
         *data = HarvestExport::fillPage(page, HarvestExport::htmlEscape(Strings::HtmlDowns), htmlRows(entries)).toUtf8();
@@ -553,7 +567,7 @@ bool TListExchange::Export(const QString &fileName, const QList<TListEntry> &ent
     QString reason;
     if (!Render(format, entries, &data, &reason)) {
         if (error)
-            *error = tr("Cannot export to %1: %2").arg(fileName, reason);
+            *error = Strings::formatText(Strings::ExportFailed, {fileName, reason});
         return false;
     }
     QSaveFile file(fileName);
@@ -564,6 +578,6 @@ bool TListExchange::Export(const QString &fileName, const QList<TListEntry> &ent
         written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     written = written && file.write(data) == data.size() && file.commit();
     if (!written && error)
-        *error = tr("Cannot export to %1: %2").arg(fileName, file.errorString());
+        *error = Strings::formatText(Strings::ExportFailed, {fileName, file.errorString()});
     return written;
 }

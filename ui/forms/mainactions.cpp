@@ -829,8 +829,8 @@ void TMainActions::BrowseDownloadDir()
 void TMainActions::OpenProjectFile()
 {
     FileRequest request;
-    request.Caption = tr("Open Project");
-    request.Filters = QStringList{tr("Project File (*.spf)")};
+    request.Caption = Strings::BoxOpenProject;
+    request.Filters = QStringList{Strings::TypeProject + QStringLiteral(" (*.spf)")};
     const QString file = Chooser::current().openFile(m_main, request);
     if (!file.isEmpty() && QFileInfo(file).isFile())
         m_main->OpenProject(file);

@@ -1,5 +1,6 @@
 #include "ui/forms/optionspatterns.h"
 
+#include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "ui/chooser.h"
@@ -22,7 +23,7 @@ const char *const TargetProperty = "patternList";
 
 QStringList listFilters()
 {
-    return {QObject::tr("List File (*.pf)"), QObject::tr("All Files (*)")};
+    return {Strings::TypeList + QStringLiteral(" (*.pf)"), Strings::TypeAll + QStringLiteral(" (*)")};
 }
 
 void tell(const QString &text)
@@ -106,7 +107,7 @@ bool TOptionsPatternList::Import(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        tell(tr("Cannot read %1: %2").arg(fileName, file.errorString()));
+        tell(Strings::formatText(Strings::ReadFailed, {fileName, file.errorString()}));
         return false;
     }
     // Doubles are found through a set, so a long file stays quick.
@@ -147,7 +148,7 @@ bool TOptionsPatternList::Export(const QString &fileName) const
         ok = file.commit();
     }
     if (!ok)
-        tell(tr("Cannot write %1: %2").arg(fileName, file.errorString()));
+        tell(Strings::formatText(Strings::WriteFailed, {fileName, file.errorString()}));
     return ok;
 }
 
@@ -159,9 +160,9 @@ QMenu *TOptionsPatternList::UrlsPopup()
         return menu;
     menu = new QMenu(owner);
     menu->setObjectName(QStringLiteral("UrlsPopup"));
-    QAction *import = menu->addAction(tr("&Import..."));
+    QAction *import = menu->addAction(Strings::ListImport);
     import->setObjectName(QStringLiteral("Import1"));
-    QAction *exportAction = menu->addAction(tr("&Export..."));
+    QAction *exportAction = menu->addAction(Strings::ListExport);
     exportAction->setObjectName(QStringLiteral("Export1"));
     const auto target = [menu] {
         return qobject_cast<TOptionsPatternList *>(menu->property(TargetProperty).value<QObject *>());

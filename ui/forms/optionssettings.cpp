@@ -348,7 +348,7 @@ TOptionsAntivirusPage::TOptionsAntivirusPage(TfoOptions *owner)
     ui->AntivirusFileEdit->setExecutableOnly(true);
     connect(ui->AntivirusFileEdit, &TPathEdit::notAProgram, this, [](const QString &file) {
         if (Sucker)
-            Sucker->Windows->showMessage(tr("%1 is not a program.").arg(file));
+            Sucker->Windows->showMessage(Strings::formatText(Strings::NotAProgram, {file}));
     });
 }
 

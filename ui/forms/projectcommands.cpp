@@ -3,6 +3,7 @@
 #include "base/commatext.h"
 #include "core/engine/projects.h"
 #include "core/options.h"
+#include "core/strings.h"
 #include "core/sucker.h"
 #include "ui/chooser.h"
 #include "ui/forms/projectlist.h"
@@ -63,8 +64,8 @@ void TProjectCommands::OpenProject(const QString &fileName, bool fromOutside)
 void TProjectCommands::ChooseProject(QWidget *parent)
 {
     FileRequest request;
-    request.Caption = tr("Open Project");
-    request.Filters = QStringList{QStringLiteral("Project File (*.spf)")};
+    request.Caption = Strings::BoxOpenProject;
+    request.Filters = QStringList{Strings::TypeProject + QStringLiteral(" (*.spf)")};
     const QString file = Chooser::current().openFile(parent, request);
     if (!file.isEmpty() && QFileInfo(file).isFile())
         OpenProject(file, false);

@@ -25,6 +25,7 @@
 #include "ui/forms/ftpterminate.h"
 #include "ui/forms/hint.h"
 #include "ui/forms/languagemenu.h"
+#include "ui/forms/listexchange.h"
 #include "ui/forms/main.h"
 #include "ui/forms/maxdownloads.h"
 #include "ui/forms/newjob.h"
@@ -723,6 +724,8 @@ private slots:
         QVERIFY(rig.window->SetLanguage(QStringLiteral("French")));
         QCOMPARE(rig.fileTitle(), QStringLiteral("&Fichier"));
         QCOMPARE(rig.window->Action(TActionId::actShowStats)->text(), QStringLiteral("S&tatistiques..."));
+        // The file boxes' kinds of file follow, their patterns unchanged.
+        QCOMPARE(TListExchange::ImportFilters().at(2), QStringLiteral("Fichier GetRight (*.grx)"));
         // Each French menu keeps one accelerator per letter.
         for (QMenu *menu : rig.window->findChildren<QMenu *>()) {
             QMap<QChar, QString> keys;
@@ -741,6 +744,7 @@ private slots:
         // English again gives back every caption the window started with.
         QVERIFY(rig.window->SetLanguage(QStringLiteral("English")));
         QCOMPARE(captions(*rig.window), english);
+        QCOMPARE(TListExchange::ImportFilters().at(2), QStringLiteral("GetRight File (*.grx)"));
     }
 
     void storedLanguageAppliesAtStart()
