@@ -156,8 +156,13 @@ QMenu *TOptionsPatternList::UrlsPopup()
 {
     QWidget *owner = window();
     auto *menu = owner->findChild<QMenu *>(QStringLiteral("UrlsPopup"));
-    if (menu)
+    if (menu) {
+        // The language may have changed since the menu was made.
+        for (QAction *action : menu->actions())
+            action->setText(action->objectName() == QLatin1String("Import1") ? Strings::ListImport
+                                                                              : Strings::ListExport);
         return menu;
+    }
     menu = new QMenu(owner);
     menu->setObjectName(QStringLiteral("UrlsPopup"));
     QAction *import = menu->addAction(Strings::ListImport);

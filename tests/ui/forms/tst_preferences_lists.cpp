@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -243,6 +244,24 @@ private slots:
         QCOMPARE(urls->Items(), QStringList({"*ads.example*", "*track.example*", "*pop.example*"}));
         QCOMPARE(rig.list("BannedTitles")->List()->count(), 0);
         QCOMPARE(chooser->Boxes.value(0).Kind, QStringLiteral("open"));
+    }
+
+    // A menu made before a change of language shows the new texts.
+    void listMenuFollowsTheLanguage()
+    {
+        Rig rig;
+        TOptionsPatternList *urls = rig.list("BannedUrls");
+        urls->MoreButton()->click();
+        QMenu *menu = rig.Dialog->findChild<QMenu *>(QStringLiteral("UrlsPopup"));
+        QVERIFY(menu);
+        menu->hide();
+        const QString english = Strings::ListImport;
+        auto restore = qScopeGuard([english] { Strings::ListImport = english; });
+        Strings::ListImport = QStringLiteral("&Importer...");
+        urls->MoreButton()->click();
+        QCOMPARE(menu->findChild<QAction *>(QStringLiteral("Import1"))->text(), QStringLiteral("&Importer..."));
+        QCOMPARE(menu->findChild<QAction *>(QStringLiteral("Export1"))->text(), Strings::ListExport);
+        menu->hide();
     }
 
     void importIsCapped()
