@@ -38,6 +38,11 @@ QString runFileDialog(QWidget *parent, FileRequest &request, QFileDialog::Accept
 
 } // namespace
 
+QString FileRequest::Filter(const QString &name, QLatin1StringView patterns)
+{
+    return name + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
 Chooser::~Chooser() = default;
 
 QString Chooser::openFile(QWidget *parent, FileRequest &request)

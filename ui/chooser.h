@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,10 @@ struct FileRequest
     int FilterIndex = 0;
     // Added to a name typed without extension (save boxes).
     QString DefaultSuffix;
+
+    // One of Filters: the kind's name in the user's language, its patterns
+    // as they stand ("*.xml *.grx").
+    static QString Filter(const QString &name, QLatin1StringView patterns);
 };
 
 // The file, folder and text-input boxes every window asks the user with.

@@ -213,13 +213,6 @@ QByteArray plainList(const QList<TListEntry> &entries)
     return out.toUtf8();
 }
 
-// A file box's type entry: the name in the user's language, the patterns as
-// they stand.
-QString fileType(const QString &name, QLatin1StringView patterns)
-{
-    return name + QStringLiteral(" (") + patterns + QLatin1Char(')');
-}
-
 } // namespace
 
 TListExchange::TListExchange(TfoMain *main) : QObject(main), m_main(main)
@@ -234,21 +227,21 @@ TListExchange::~TListExchange() = default;
 
 QStringList TListExchange::ImportFilters()
 {
-    return {fileType(Strings::TypeSupported, QLatin1StringView("*.grx *.lst *.url *.xml")),
-            fileType(Strings::TypeXml, QLatin1StringView("*.xml")),
-            fileType(Strings::TypeGetRight, QLatin1StringView("*.grx")),
-            fileType(Strings::TypeList, QLatin1StringView("*.lst *.url")),
-            fileType(Strings::TypeHtml, QLatin1StringView("*.htm *.html *.shtml"))};
+    return {FileRequest::Filter(Strings::TypeSupported, QLatin1StringView("*.grx *.lst *.url *.xml")),
+            FileRequest::Filter(Strings::TypeXml, QLatin1StringView("*.xml")),
+            FileRequest::Filter(Strings::TypeGetRight, QLatin1StringView("*.grx")),
+            FileRequest::Filter(Strings::TypeList, QLatin1StringView("*.lst *.url")),
+            FileRequest::Filter(Strings::TypeHtml, QLatin1StringView("*.htm *.html *.shtml"))};
 }
 
 QStringList TListExchange::ExportFilters()
 {
-    return {fileType(Strings::TypeSupported, QLatin1StringView("*.html *.htm *.grx *.lst *.url *.csv *.xml")),
-            fileType(Strings::TypeHtml, QLatin1StringView("*.html *.htm")),
-            fileType(Strings::TypeGetRight, QLatin1StringView("*.grx")),
-            fileType(Strings::TypeList, QLatin1StringView("*.lst *.url")),
-            fileType(Strings::TypeCsv, QLatin1StringView("*.csv")),
-            fileType(Strings::TypeXml, QLatin1StringView("*.xml"))};
+    return {FileRequest::Filter(Strings::TypeSupported, QLatin1StringView("*.html *.htm *.grx *.lst *.url *.csv *.xml")),
+            FileRequest::Filter(Strings::TypeHtml, QLatin1StringView("*.html *.htm")),
+            FileRequest::Filter(Strings::TypeGetRight, QLatin1StringView("*.grx")),
+            FileRequest::Filter(Strings::TypeList, QLatin1StringView("*.lst *.url")),
+            FileRequest::Filter(Strings::TypeCsv, QLatin1StringView("*.csv")),
+            FileRequest::Filter(Strings::TypeXml, QLatin1StringView("*.xml"))};
 }
 
 // --- Import ---------------------------------------------------------------------

@@ -830,7 +830,7 @@ void TMainActions::OpenProjectFile()
 {
     FileRequest request;
     request.Caption = Strings::BoxOpenProject;
-    request.Filters = QStringList{Strings::TypeProject + QStringLiteral(" (*.spf)")};
+    request.Filters = QStringList{FileRequest::Filter(Strings::TypeProject, QLatin1StringView("*.spf"))};
     const QString file = Chooser::current().openFile(m_main, request);
     if (!file.isEmpty() && QFileInfo(file).isFile())
         m_main->OpenProject(file);

@@ -23,7 +23,8 @@ const char *const TargetProperty = "patternList";
 
 QStringList listFilters()
 {
-    return {Strings::TypeList + QStringLiteral(" (*.pf)"), Strings::TypeAll + QStringLiteral(" (*)")};
+    return {FileRequest::Filter(Strings::TypeList, QLatin1StringView("*.pf")),
+            FileRequest::Filter(Strings::TypeAll, QLatin1StringView("*"))};
 }
 
 void tell(const QString &text)

@@ -129,7 +129,7 @@ void TOptionsSoundsPage::BrowseClick()
     if (!row)
         return;
     FileRequest request;
-    request.Filters = {Strings::TypeWav + QStringLiteral(" (*.wav)")};
+    request.Filters = {FileRequest::Filter(Strings::TypeWav, QLatin1StringView("*.wav"))};
     request.DefaultSuffix = QStringLiteral("wav");
     const QFileInfo current(rowFile(row));
     if (!rowFile(row).isEmpty()) {

@@ -65,7 +65,7 @@ void TProjectCommands::ChooseProject(QWidget *parent)
 {
     FileRequest request;
     request.Caption = Strings::BoxOpenProject;
-    request.Filters = QStringList{Strings::TypeProject + QStringLiteral(" (*.spf)")};
+    request.Filters = QStringList{FileRequest::Filter(Strings::TypeProject, QLatin1StringView("*.spf"))};
     const QString file = Chooser::current().openFile(parent, request);
     if (!file.isEmpty() && QFileInfo(file).isFile())
         OpenProject(file, false);
