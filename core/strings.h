@@ -89,6 +89,11 @@ class TranslatorStrings;
     S(PrjFinishTitle, "Project terminated") \
     S(PrjFinishText, "The project %name% has been completly processed") \
     S(PrjFailedText, "The project %name% has ended, but %count% of its downloads failed: %reason%") \
+    S(PrjEndFailed, "Your project has ended, but %count% of its downloads failed; each address is listed below with the reason. You can still choose what you want to do with what was fetched.") \
+    S(PrjFilesFailed, "%count% failed") \
+    S(PrjFailedAddress, "Address") \
+    S(PrjFailedReason, "Reason") \
+    S(PrjFailedNoReason, "No reason given") \
     S(MenuNoRecent, "There is no item") \
     S(StatusSelect, "You must at least select an item in the list.") \
     S(SaveMHTML, "Export to MHTML") \

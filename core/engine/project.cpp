@@ -666,8 +666,7 @@ void TSProject::failQueued(const TSQueueItem &item, const QString &reason)
     if (Sucker)
         Sucker->ToStatus(reason);
     ++CurrentFiles;
-    ++m_failedFiles;
-    m_failureReason = reason;
+    noteFailure(item.Url, reason);
     m_endCheckDue = true;
     if (!KeepsHistory())
         return;
@@ -681,6 +680,15 @@ void TSProject::failQueued(const TSQueueItem &item, const QString &reason)
     entry->Project = Name;
     entry->Date = LocalClock::now();
     entry->Status = dsFailed;
+}
+
+void TSProject::noteFailure(const QString &url, const QString &reason)
+{
+    ++m_failedFiles;
+    if (!reason.isEmpty())
+        m_failureReason = reason;
+    if (m_failures.size() < MaxListedFailures)
+        m_failures.append({TSUtils::urlWithoutLogin(url), reason});
 }
 
 void TSProject::requeueHistory(quint8 mode)
@@ -878,12 +886,8 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
     ProjectServices().log(QStringLiteral("Project Download Terminate: ") + download->Url, true);
     if (download->Status >= dsDone && download->Status <= dsFailed)
         ++CurrentFiles;
-    if (download->Status == dsFailed) {
-        ++m_failedFiles;
-        const QString reason = StatusLines::FailureReason(download);
-        if (!reason.isEmpty())
-            m_failureReason = reason;
-    }
+    if (download->Status == dsFailed)
+        noteFailure(download->Url, StatusLines::FailureReason(download));
     if (KeepsHistory()) {
         TSHistoryItem *entry = History->FindByUrl(download->Url);
         if (!entry)

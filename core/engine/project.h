@@ -136,6 +136,18 @@ public:
     int HandlerCount() const { return int(m_handlers.size()); }
     TSHandler *HandlerAt(int index) const;
 
+    // A download of this run that failed, and why.
+    struct FailedFile
+    {
+        QString Url;     // without its login
+        QString Reason;  // may be empty
+    };
+    // A site full of dead links lists this many; the count goes on.
+    static constexpr int MaxListedFailures = 10000;
+    // How many of this run's downloads failed, and the first of them.
+    qint32 FailedCount() const { return m_failedFiles; }
+    const QList<FailedFile> &FailedFiles() const { return m_failures; }
+
     // Tells the controller the project changed, unless ChangeGuard is set.
     void Changed();
     // An analysis that lets events run while it waits holds the project, so
@@ -210,6 +222,8 @@ private:
     // Counts a queued item that never became a download as failed, with
     // the reason in the log, on the status line and in the project history.
     void failQueued(const TSQueueItem &item, const QString &reason);
+    // Counts and lists one failed download of this run.
+    void noteFailure(const QString &url, const QString &reason);
     // Completes the project when its limits are reached or nothing is left.
     void checkEnd();
     void setDownloadsStatus(quint8 command);
@@ -231,4 +245,5 @@ private:
     bool m_endCheckDue = false;
     // Why the latest of them failed.
     QString m_failureReason;
+    QList<FailedFile> m_failures;
 };

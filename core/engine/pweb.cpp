@@ -450,6 +450,9 @@ void TPWeb::Analyse(TPluginDownload *download, QIODevice *content)
         page.open(QIODevice::ReadWrite);
         const QByteArray before = page.data();
         handler->RewriteLinks(page, local, download, links);
+        // A link written as its local name reads the same rewritten: the
+        // page is kept for the end all the same.
+        m_mender.PageRewritten(local);
         // The plug-in stored the page before it was analysed: the saved copy
         // is replaced by the rewritten one.
         QString error;
@@ -465,6 +468,9 @@ void TPWeb::Analyse(TPluginDownload *download, QIODevice *content)
 
 bool TPWeb::Completing()
 {
+    // Before the folders go: a page may be the only file of one.
+    if (SaveFiles)
+        m_mender.Mend(History.get(), [this](const QString &file) { return InsideSavePath(file); });
     RemoveEmptyFolders(SavePath);
     announceCompletion();
     return true;
@@ -473,6 +479,10 @@ bool TPWeb::Completing()
 void TPWeb::DownloadStatusChanged(TPluginDownload *download, quint8 oldStatus, quint8 newStatus)
 {
     const QString local = download ? download->FileName.toString() : QString();
+    // Pages may link the file under either name; asked while the download
+    // still belongs to the project, which lays its names out as a site.
+    if (download && SaveFiles && (newStatus == dsFailed || newStatus == dsStopped))
+        m_mender.TargetFailed(download->Url, {local, download->GetLocalName(download->Url)}, newStatus == dsStopped);
     TSProject::DownloadStatusChanged(download, oldStatus, newStatus);
     if (newStatus == dsDone && CurrentFiles == 1 && !local.isEmpty())
         WriteStartPage(local);

@@ -133,35 +133,6 @@ public:
     }
 
     QString read(const QString &name) const { return QString::fromUtf8(readFile(filePath(name))); }
-
-    // Writes the file of the web project "Site", waiting, that starts at
-    // address and saves into the "site" folder of the downloads; tune sets
-    // the rest. Returns the file's path, empty when it could not be written.
-    QString writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune = {}) const
-    {
-        const QString save = downloads() + QStringLiteral("site");
-        const QString file = filePath(QStringLiteral("Site.spf"));
-        if (!QDir().mkpath(save))
-            return QString();
-        TPWeb project;
-        project.Name = QStringLiteral("Site");
-        project.SavePath = save;
-        project.File = file;
-        project.SaveFiles = true;
-        project.Status = psWaiting;
-        project.AddLinksHandler();
-        TWStartPoint *start = project.StartPoints->AddWeb();
-        start->Address = address;
-        start->Status = 1;
-        if (tune)
-            tune(project);
-        QString error;
-        if (!project.SaveToFile(file, &error)) {
-            qWarning("%s", qPrintable(error));
-            return QString();
-        }
-        return file;
-    }
 };
 
 // Starts the program again with a task that resumes the paused downloads a

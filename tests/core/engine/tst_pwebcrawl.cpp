@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -437,6 +438,66 @@ private slots:
         for (const QString &page : {QStringLiteral("a.html"), QStringLiteral("sub/b.html")})
             QCOMPARE(saved.filter(page).size(), int(paths.count(QStringLiteral("/files/") + page)));
         QCOMPARE(writtenOutside(crawl, p, before), QStringList());
+    }
+
+    // Links to files that did not arrive (a 404, a refused port) are put
+    // back as their addresses once the project ends, in the page that
+    // queued them and in one rewritten after they failed; the files that
+    // arrived stay linked locally, and a link past the levels stays as the
+    // site wrote it.
+    void deadLinksGetTheirAddressesBack()
+    {
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        quint16 closedPort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closedPort = probe.serverPort();
+        }
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/gone.gif").arg(closedPort);
+        writePath(root + "/index.html", QStringLiteral("<html><img src=\"good.gif\"><img src=\"missing.gif\">"
+                                                       "<img src='%1'><a href=page2.html#top>2</a></html>")
+                                            .arg(refused)
+                                            .toUtf8());
+        writePath(root + "/page2.html", "<html><a name=top></a><img src='missing.gif'><img src=good.gif>"
+                                        "<a href=\"deep.html\">deep</a></html>");
+        writePath(root + "/deep.html", "<html>deep</html>");
+        writePath(root + "/good.gif", "GIF89a");
+        QVERIFY(crawl.startServer());
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        crawl.startPoint->LevelIn = 1;
+        QVERIFY(crawl.run(p));
+        QCOMPARE(p->FailedCount(), 2);
+
+        const QString folder = p->SavePath + QStringLiteral("/127.0.0.1:%1/files/").arg(crawl.server.port());
+        QVERIFY2(QFile::exists(folder + QStringLiteral("good.gif")), qPrintable(filesBelow(p->SavePath).join(' ')));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("deep.html")));
+        const QString missing = crawl.base() + QStringLiteral("missing.gif");
+        QCOMPARE(QString::fromUtf8(readFile(folder + QStringLiteral("index.html"))),
+                 QStringLiteral("<html><img src=\"good.gif\"><img src=\"%1\"><img src='%2'>"
+                                "<a href=page2.html#top>2</a></html>")
+                     .arg(missing, refused));
+        QCOMPARE(QString::fromUtf8(readFile(folder + QStringLiteral("page2.html"))),
+                 QStringLiteral("<html><a name=top></a><img src='%1'><img src=good.gif>"
+                                "<a href=\"deep.html\">deep</a></html>")
+                     .arg(missing));
+    }
+
+    // A save folder where nothing can be written: the project does not end
+    // as if all went well, but with its failure and the reason.
+    void unwritableFolderIsAFailure()
+    {
+        Crawl crawl;
+        writePath(crawl.site.path() + "/index.html", "<html>index</html>");
+        QVERIFY(crawl.startServer());
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        p->SavePath = QStringLiteral("/proc/no-such-folder/site");
+        QVERIFY(crawl.run(p));
+        QCOMPARE(p->FailedCount(), 1);
+        QCOMPARE(p->FailedFiles().value(0).Url, crawl.base() + QStringLiteral("index.html"));
+        QVERIFY2(p->FailedFiles().value(0).Reason.startsWith(QStringLiteral("The file cannot be written: ")),
+                 qPrintable(p->FailedFiles().value(0).Reason));
     }
 
     void hostilePageWritesNothingOutside()
