@@ -83,10 +83,10 @@ private slots:
 
     void registration()
     {
-        QCOMPARE(m_strings.count(), 230);
+        QCOMPARE(m_strings.count(), 235);
         QCOMPARE(m_strings.key(0), QStringLiteral("CopyOf"));
         QCOMPARE(*m_strings.variable(0), QStringLiteral("Copy (%d) of %s"));
-        QCOMPARE(m_strings.key(222), QStringLiteral("PriorTopMost"));
+        QCOMPARE(m_strings.key(227), QStringLiteral("PriorTopMost"));
 
         QHash<QString, QList<QString *>> byKey;
         QSet<QString *> variables;
@@ -94,8 +94,8 @@ private slots:
             byKey[m_strings.key(i).toLower()] << m_strings.variable(i);
             variables << m_strings.variable(i);
         }
-        QCOMPARE(variables.size(), 230);
-        QCOMPARE(byKey.size(), 228);
+        QCOMPARE(variables.size(), 235);
+        QCOMPARE(byKey.size(), 233);
         QStringList repeated;
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
             if (it.value().size() > 1)
