@@ -69,8 +69,9 @@ if [ "$SMOKE" = 1 ]; then
   [ -n "$CORES" ] && HOLD=(taskset -c "$(processors "$CORES")")
   run bench_crawl 150 1
   SIVANO_BENCH_NO_LOAD=1 run bench_crawl 150 1 links
-  # The documentation crawl, the slow peer left out.
-  SIVANO_BENCH_NO_LOAD=1 SIVANO_BENCH_CRAWLERS=sivano,driver,wget2 run bench_crawl docs 1
+  # The documentation crawl by the program beside wget2 alone: the driver
+  # and the slow peer would double its ten seconds.
+  SIVANO_BENCH_NO_LOAD=1 SIVANO_BENCH_CRAWLERS=sivano,wget2 run bench_crawl docs 1
   run bench_http 16 200 1
   run bench_bigfiles 2000 1000
   run bench_htmlparser "$ROOT/resources" 1
