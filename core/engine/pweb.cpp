@@ -23,6 +23,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -109,8 +110,25 @@ bool replacePage(const QString &path, const QByteArray &data, QString *error)
         left -= written;
     }
     const int problem = left > 0 ? errno : 0;
-    if (::close(fd) != 0 || left > 0 || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::close(fd) != 0 || left > 0) {
         *error = QString::fromLocal8Bit(strerror(problem ? problem : errno));
+        ::unlink(temporary.constData());
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(path);
+    // Swapped rather than renamed over: ext4 writes a file renamed over
+    // another out to disk before the rename returns, a wait per page that
+    // the comment above declines. The old page then goes with the
+    // temporary name; should the program die between the two, a stray
+    // ".sivano-" file holds the page as fetched, and the rewritten page is
+    // in place.
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary.constData());
+        return true;
+    }
+    // A file system without swaps (or a page gone meanwhile): renamed over.
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
         ::unlink(temporary.constData());
         return false;
     }
