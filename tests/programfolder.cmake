@@ -2,6 +2,7 @@
 # write into program folders of their own, never into the one tools/run.sh
 # starts the program from. Run with -DFOLDER=<program folder>
 # -DLIST=<file> -DMODE=snapshot before the tests and -DMODE=check after them.
+cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${FOLDER} ${FOLDER}/*)
 set(state "")
 foreach(entry IN LISTS entries)

@@ -7,6 +7,7 @@
 #include "contract/notifier.h"
 #include "core/engine/history.h"
 #include "core/engine/pweb.h"
+#include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
 #include "core/fosivano.h"
 #include "core/services/scheduler.h"
@@ -338,8 +339,8 @@ private slots:
 
         Program program(server.display());
         QVERIFY(program.installHttp());
-        // A project that stays open all along: it waits long before each of
-        // its downloads.
+        // A project handed over: it waits long before each of its downloads
+        // but the first of a start; once it has its two files it ends.
         const QString projectFile =
             program.writeSiteProject(site.url(QStringLiteral("index.html")), [](TPWeb &project) { project.Wait = 3600; });
         QVERIFY(!projectFile.isEmpty());
@@ -408,10 +409,14 @@ private slots:
             }
             return urls;
         };
+        // Listed in the index, or ended (its file says so and it left the
+        // list).
         const auto projectIndexed = [&]() -> std::optional<bool> {
             XmlDocument doc;
             if (!doc.loadFromFile(program.filePath(QStringLiteral("Options.xml"))))
                 return std::nullopt;
+            if (projectStatus(projectFile) == QLatin1String("5"))
+                return true;
             const XmlElement *index = doc.root()->child(QStringLiteral("Projects"));
             for (const XmlElement *entry : index ? index->children() : QList<XmlElement *>()) {
                 if (entry->attribute(QStringLiteral("File")) == projectFile)
