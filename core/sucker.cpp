@@ -16,6 +16,7 @@
 #include "base/datecodec.h"
 #include "core/downloadevents.h"
 #include "core/listsaver.h"
+#include "base/savedfiles.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/plugins.h"
@@ -158,9 +159,10 @@ TSucker::TSucker()
     // Settings a plug-in sets by name are re-read by the windows.
     Options->OnNamedOptionChanged = [this] { Windows->updateFromOptions(); };
     Popup->SetOptions(Options.get());
-    Projects->OnListChanged = [this] {
+    Projects->OnListChanged = [this](bool joined) {
+        // The projects of the index join at start-up: nothing new to write.
         if (ListSaver)
-            ListSaver->ProjectsChanged();
+            ListSaver->ProjectsChanged(joined && Loaded && m_projectsLoaded);
     };
     connectHistoryHost();
     connectServices();
@@ -505,14 +507,30 @@ void TSucker::DoProjectAdded(TSProject *Project)
 
 void TSucker::DoHistoryChanged(TSHistoryItem *Item)
 {
+    historyToSave();
     if (OnHistoryChanged && eventsAllowed())
         OnHistoryChanged(this, Item);
 }
 
 void TSucker::DoHistoryItemRemoved(TSHistoryItem *Item)
 {
+    historyToSave();
     if (OnHistoryItemRemoved && eventsAllowed())
         OnHistoryItemRemoved(this, Item);
+}
+
+void TSucker::historyToSave()
+{
+    // Project histories tell nothing here; only the global one is kept in
+    // the settings, and only when the user asks for it.
+    if (ListSaver && Loaded && Options->GetBool(optSaveHistory))
+        ListSaver->SettingsChanged();
+}
+
+void TSucker::CategoriesChanged()
+{
+    if (ListSaver && Loaded)
+        ListSaver->SettingsChanged();
 }
 
 void TSucker::PlaySound(const QString &Event)
@@ -904,6 +922,9 @@ void TSucker::StartUp()
 
 void TSucker::StartUpSettings()
 {
+    // A kill in the middle of writing the settings or a list leaves its
+    // temporary file; one copy of the program runs in a folder.
+    SavedFiles::removeWriteLeftovers(ProgramFolder::path());
     LoadFromFile(ProgramFolder::filePath(QStringLiteral("Options.xml")));
     Translator();
     const QString language = Options->GetStr(optLanguage);
@@ -914,6 +935,7 @@ void TSucker::StartUpSettings()
 void TSucker::StartUpProjects()
 {
     Projects->LoadAll();
+    m_projectsLoaded = true;
     StartDownloads();
 }
 

@@ -128,6 +128,8 @@ public:
     void DoProjectAdded(TSProject *Project);
     void DoHistoryChanged(TSHistoryItem *Item);
     void DoHistoryItemRemoved(TSHistoryItem *Item);
+    // The user changed the categories: the settings are written soon.
+    void CategoriesChanged();
 
     void PlaySound(const QString &Event);
     void ToStatus(const QString &Text);
@@ -309,6 +311,8 @@ private:
 
     void connectPluginSettings();
     qint64 monotonicMs() const;
+    // The global history changed: written soon when it is kept.
+    void historyToSave();
 
     std::unique_ptr<QTimer> m_idleTimer;
     // The last free-space answer: asked at most once a second, since every
@@ -328,6 +332,8 @@ private:
     qint64 m_logStampSecond = -1;
     QByteArray m_logStamp;  // UTF-8
     bool m_exitStepsDone = false;
+    // The index's projects are open: a project joining later is new.
+    bool m_projectsLoaded = false;
     int m_batchDepth = 0;
     // Lines logged before the settings say whether to log (the plug-ins
     // load first), kept in order with their time until the settings are read.

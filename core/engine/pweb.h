@@ -115,6 +115,8 @@ protected:
     bool AllowQueued(TSQueueItem *item) override;
     QStringList ProtocolValues(const QString &protocol) const override;
     bool Completing() override;
+    bool KeepsJournal() const override;
+    bool ReplayRecord(const XmlElement &record) override;
 
 private:
     TSHLinks *linksHandler() const;

@@ -151,14 +151,15 @@ QString ProgramCopy::writeWebProject(const QString &name) const
     return project->SaveToFile(file) ? file : QString();
 }
 
-QString ProgramCopy::writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune) const
+QString ProgramCopy::writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune,
+                                      const QString &name) const
 {
-    const QString save = downloads() + QStringLiteral("site");
-    const QString file = filePath(QStringLiteral("Site.spf"));
+    const QString save = downloads() + name.toLower();
+    const QString file = filePath(name + QStringLiteral(".spf"));
     if (!QDir().mkpath(save))
         return QString();
     TPWeb project;
-    project.Name = QStringLiteral("Site");
+    project.Name = name;
     project.SavePath = save;
     project.File = file;
     project.SaveFiles = true;

@@ -64,7 +64,8 @@ public:
     // The file of the web project "Site", waiting, that starts at address
     // and saves into the "site" folder of downloads(); tune sets the rest.
     // Empty when it cannot be written.
-    QString writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune = {}) const;
+    QString writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune = {},
+                             const QString &name = QStringLiteral("Site")) const;
     // A stand-in for the desktop's opener: an xdg-open first on the copy's
     // PATH that keeps each target it is given instead of opening it, or,
     // with nothingOpens, fails as xdg-open does when it finds no program.

@@ -7,6 +7,7 @@
 #include "contract/plugindownload.h"
 #include "core/engine/hlinks.h"
 #include "core/engine/history.h"
+#include "core/engine/projectjournal.h"
 #include "core/engine/projects.h"
 #include "core/engine/queue.h"
 #include "core/engine/pweb.h"
@@ -15,6 +16,7 @@
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/sucker.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -522,6 +524,121 @@ private slots:
         const QString save = QDir(p->SavePath).canonicalPath();
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/evil.html")));
         QVERIFY(filesBelow(save).filter(QStringLiteral("ok.html")).size() == 1);
+    }
+
+    // Between two whole writes of its file a crawl keeps what it did in the
+    // journal beside it. What a kill leaves (the file as last written, the
+    // journal as far as written, its last line cut, a broken line among
+    // the others) opens as the crawl stood: its finished files, its queue,
+    // the links it knows, its counters and the robots.txt rules it read. A
+    // journal left beside a newer file changes nothing; the next whole
+    // write removes it.
+    void killedCrawlGoesOnFromItsJournal()
+    {
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        const int pages = 30;
+        QByteArray index = "<html>";
+        for (int i = 0; i < pages; ++i) {
+            index += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(i).toUtf8();
+            writePath(root + QStringLiteral("/p%1.html").arg(i),
+                      QStringLiteral("<html><a href=\"index.html\">i</a><a href=\"p%1.html\">n</a>%2</html>")
+                          .arg((i + 1) % pages)
+                          .arg(QString(2000, QLatin1Char('x')))
+                          .toUtf8());
+        }
+        writePath(root + "/index.html", index + "</html>");
+        writePath(root + "/robots.txt", "User-agent: *\nDisallow: /slow/never.html\n");
+        QVERIFY(crawl.startServer());
+        crawl.controller->Options->SetBool(optSupportRobot, true);
+        crawl.controller->Options->SetBool(optUseLog, true);
+        // In file order, robots.txt first: an address with a port would
+        // count as a binary file and go to the front.
+        crawl.controller->Options->SetBool(optBinaryFirst, false);
+        const QString base = crawl.server.baseUrl(QStringLiteral("http")) + QStringLiteral("/slow/");
+        TPWeb *p = crawl.project(base + QStringLiteral("index.html"));
+        crawl.startPoint->LevelIn = 2;
+        QString error;
+        QVERIFY2(p->SaveToFile(QString(), &error), qPrintable(error));
+        const QString journal = TProjectJournal::PathFor(p->File);
+        QVERIFY(!QFile::exists(journal));
+
+        crawl.controller->StartDownloads();
+        QVERIFY(QTest::qWaitFor([&] { return p->History->Count() >= 8; }, 60000));
+        p->SetStatus(psPaused);
+        // What waits in memory reaches the file at most this much later.
+        QTest::qWait(TProjectJournal::FlushMs + 300);
+        QVERIFY(QFile::exists(journal));
+        const auto finishedList = [](const TSProject &project) {
+            QStringList entries;
+            for (int i = 0; i < project.History->Count(); ++i)
+                entries << project.History->GetItem(i)->Url + QLatin1Char(' ') + QString::number(project.History->GetItem(i)->Status);
+            return entries;
+        };
+        const auto robots = [](const TPWeb &project) {
+            XmlDocument doc;
+            doc.root()->assign(*project.Robots);
+            return doc.saveToData();
+        };
+        QVERIFY2(!p->RobotsAllow(base + QStringLiteral("never.html")), robots(*p).constData() + finishedList(*p).join(u'\n').toUtf8());
+
+        // The disk as a kill would leave it.
+        const QString killed = crawl.program.filePath(QStringLiteral("killed.spf"));
+        QVERIFY(QFile::copy(p->File, killed));
+        QByteArray lines = readFile(journal);
+        QVERIFY(lines.endsWith('\n'));
+        const qsizetype middle = lines.indexOf('\n', lines.size() / 2) + 1;
+        lines.insert(middle, "<Done Url=\"\x01\xff garbage\n\n<Queued/>\n");
+        lines += "<Queued Url=\"" + base.toUtf8() + "cut.html\" LevelIn=\"1";
+        QVERIFY(writeFile(TProjectJournal::PathFor(killed), lines));
+
+        QStringList live;
+        for (const TPluginDownload *download : std::as_const(p->Downloads))
+            live << download->Url;
+        const auto queued = [](const TSProject &project) {
+            QStringList urls;
+            for (int i = 0; i < project.Queue->Count(); ++i)
+                urls << project.Queue->GetItem(i)->Url;
+            urls.sort();
+            return urls;
+        };
+        const auto finished = [](const TSProject &project) {
+            QStringList entries;
+            for (int i = 0; i < project.History->Count(); ++i) {
+                const TSHistoryItem *entry = project.History->GetItem(i);
+                entries << entry->Url + QLatin1Char(' ') + entry->Filename + QLatin1Char(' ')
+                               + QString::number(entry->Status);
+            }
+            entries.sort();
+            return entries;
+        };
+        QStringList expectedQueue = queued(*p) + live;
+        expectedQueue.sort();
+        const auto knownLinks = [](const TSProject &project) {
+            return static_cast<TSHLinks *>(project.FindHandler(QStringLiteral("TSHLinks")))->Count();
+        };
+
+        for (int round = 0; round < 2; ++round) {
+            std::unique_ptr<TSProject> reopened = TSProject::LoadFromFile(killed, &error);
+            QVERIFY2(reopened, qPrintable(error));
+            auto &web = static_cast<TPWeb &>(*reopened);
+            QVERIFY(reopened->JournalFound());
+            QCOMPARE(finished(*reopened), finished(*p));
+            QCOMPARE(queued(*reopened), expectedQueue);
+            QCOMPARE(reopened->CurrentFiles, p->CurrentFiles);
+            QCOMPARE(reopened->TotalFiles, p->TotalFiles);
+            QCOMPARE(knownLinks(*reopened), knownLinks(*p));
+            QVERIFY2(!web.RobotsAllow(base + QStringLiteral("never.html")), robots(web).constData());
+            QVERIFY(reopened->Downloads.isEmpty());
+            if (round == 1)
+                break;
+            // Written whole, the file holds it all and the journal goes;
+            // put back, the old journal adds nothing twice.
+            QVERIFY2(reopened->SaveToFile(QString(), &error), qPrintable(error));
+            QVERIFY(!QFile::exists(TProjectJournal::PathFor(killed)));
+            QVERIFY(writeFile(TProjectJournal::PathFor(killed), lines));
+        }
+        QVERIFY(readFile(crawl.program.filePath(QStringLiteral("test.log"))).contains("lines of its journal were unreadable"));
     }
 };
 

@@ -90,6 +90,10 @@ private slots:
 private:
     TPluginDownload *make(TPluginProtocol *plugin, const QString &url, RecordingNotifier **notifier);
 
+    // The plug-ins write their lists and start records into the program
+    // folder: a folder of the run's own, never the build's (a test's own
+    // folder nests inside it). First, so that it outlives the plug-ins.
+    TempProgramFolder m_home;
     QTemporaryDir m_root;
     QTemporaryDir m_out;
     TestServer m_http;
