@@ -458,7 +458,7 @@ bool TSProject::SaveToFile(const QString &fileName, QString *error)
     if (progress)
         progress(caption, 1, 1);
     if (!saved && error)
-        *error = target.isEmpty() ? QStringLiteral("The project has no file name") : doc.errorString();
+        *error = target.isEmpty() ? Strings::ProjectNoFileName : doc.errorString();
     return saved;
 }
 
