@@ -1,3 +1,4 @@
+#include "base/useragent.h"
 #include "common/testfiles.h"
 #include "common/testserver.h"
 #include "common/testsupport.h"
@@ -161,6 +162,7 @@ void TestProtocolPlugins::identityAndSchemes()
 
 void TestProtocolPlugins::downloadThroughPlugin()
 {
+    const qsizetype before = m_http.serverLog().size();
     RecordingNotifier *notifier = nullptr;
     TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/files/a.bin", &notifier);
     QCOMPARE(download->Kind, quint8(dkHttp));
@@ -179,6 +181,13 @@ void TestProtocolPlugins::downloadThroughPlugin()
     QCOMPARE(notifier->content, m_data);
     QCOMPARE(download->GetProgress(), 100);
     QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
+    // Without a stored user agent the server is told the one the
+    // Preferences show as the default.
+    const QList<QJsonObject> log = m_http.serverLog().mid(before);
+    QVERIFY(!log.isEmpty());
+    for (const QJsonObject &entry : log)
+        QCOMPARE(entry.value("agent").toString(), TSUtils::DefaultUserAgent());
+    QVERIFY(TSUtils::DefaultUserAgent().startsWith("Sivano (http"));
     download->Free();
 }
 
