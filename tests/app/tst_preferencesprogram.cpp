@@ -172,9 +172,11 @@ private slots:
             QVERIFY(doc);
             const XmlElement *hosts = section(*doc, "NntpHosts");
             QVERIFY(hosts);
+            // Stored A, B; the OK before stored them as shown, B, A; this
+            // one shows and stores A, B again.
             QCOMPARE(hosts->childCount(), 3);
-            QCOMPARE(hosts->childAt(0)->attribute(QStringLiteral("Name")), QStringLiteral("B"));
-            QCOMPARE(hosts->childAt(1)->attribute(QStringLiteral("Name")), QStringLiteral("A"));
+            QCOMPARE(hosts->childAt(0)->attribute(QStringLiteral("Name")), QStringLiteral("A"));
+            QCOMPARE(hosts->childAt(1)->attribute(QStringLiteral("Name")), QStringLiteral("B"));
             QCOMPARE(hosts->childAt(2)->attribute(QStringLiteral("Address")), QStringLiteral("news.example.org"));
             QCOMPARE(hosts->childAt(2)->attribute(QStringLiteral("Port")), QStringLiteral("119"));
         }
@@ -194,6 +196,7 @@ private slots:
             const XmlElement *proxies = section(*doc, "Proxies");
             const XmlElement *http = proxies ? proxies->child(QStringLiteral("Http")) : nullptr;
             QVERIFY(http);
+            // The fourth OK: turned over four times, and the new proxy last.
             QCOMPARE(http->childCount(), 3);
             QCOMPARE(http->childAt(0)->attribute(QStringLiteral("Name")), QStringLiteral("PB"));
             QCOMPARE(http->childAt(1)->attribute(QStringLiteral("Name")), QStringLiteral("PA"));
@@ -432,7 +435,8 @@ private slots:
     }
 
     // With the tip of the day on (the first start's default), a tip comes up
-    // over the main window; "&Close" takes it away and the program goes on.
+    // over the main window, its title whole; "&Close" takes it away and the
+    // program goes on.
     void tipOfTheDayAtStart()
     {
         Program program{QByteArray()};
@@ -440,6 +444,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoTips"), 10000);
         XKeyboard keys(serverDisplay);
         QVERIFY2(keys.activate(QStringLiteral("Sivano - Tip")), qPrintable(keys.titles()));
+        // The title bar shows the title as it stands, the program named once.
+        QVERIFY2(keys.titles().split(QLatin1Char('|')).contains(QStringLiteral("Sivano - Tip of the day")),
+                 qPrintable(keys.titles()));
         QVERIFY(keys.chord({KeyAlt}, 'C'));
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoTips"), 10000);
         QVERIFY(program.stop());

@@ -183,10 +183,14 @@ void TestProtocolPlugins::downloadThroughPlugin()
     QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
     // Without a stored user agent the server is told the one the
     // Preferences show as the default.
-    const QList<QJsonObject> log = m_http.serverLog().mid(before);
-    QVERIFY(!log.isEmpty());
-    for (const QJsonObject &entry : log)
+    int asked = 0;
+    for (const QJsonObject &entry : m_http.serverLog().mid(before)) {
+        if (entry.value("path").toString() != "/files/a.bin")
+            continue;  // the test's own look at the log
+        ++asked;
         QCOMPARE(entry.value("agent").toString(), TSUtils::DefaultUserAgent());
+    }
+    QVERIFY(asked > 0);
     QVERIFY(TSUtils::DefaultUserAgent().startsWith("Sivano (http"));
     download->Free();
 }

@@ -450,7 +450,10 @@ void addCutTexts(QWidget *window, const QString &page)
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             if (qobject_cast<QToolButton *>(widget) || shown(button->text()).isEmpty())
                 continue;
-            if (button->sizeHint().width() > button->width())
+            // The text beside a box's or a button's own margins (the
+            // style's smallest button width is no part of the text).
+            const int margins = qobject_cast<QPushButton *>(widget) ? 8 : 22;
+            if (button->fontMetrics().horizontalAdvance(shown(button->text())) + margins > button->width())
                 *cutTexts << key + shown(button->text());
         } else if (auto *group = qobject_cast<QGroupBox *>(widget)) {
             const QString title = shown(group->title());
