@@ -582,8 +582,11 @@ void TSucker::ShowBalloon(const QString &Title, const QString &Text, int Timeout
 
 void TSucker::ExecAgent(const QString &Page, QObject *Form)
 {
-    if (Options->GetBool(optDisableMentorix))
+    // With the assistant off, help is the manual.
+    if (Options->GetBool(optDisableMentorix)) {
+        OpenManualPage(Page);
         return;
+    }
     const QString language = Options->GetStr(optLanguage);
     // Both come from outside (settings, plug-ins): each must stay one name
     // inside the script folder. An unset language has no folder of its own
@@ -594,6 +597,7 @@ void TSucker::ExecAgent(const QString &Page, QObject *Form)
     if ((!language.isEmpty() && !plainName(language)) || !plainName(Page)) {
         Log(QStringLiteral("Assistant: no script for page \"%1\" in language \"%2\"")
                 .arg(Page, language));
+        OpenManualPage(QString());
         return;
     }
     QString file;
@@ -601,8 +605,51 @@ void TSucker::ExecAgent(const QString &Page, QObject *Form)
         file = ProgramFolder::filePath(QStringLiteral("Mentorix/%1/%2.xml").arg(language, Page));
     if (file.isEmpty() || !QFileInfo::exists(file))
         file = ProgramFolder::filePath(QStringLiteral("Mentorix/English/%1.xml").arg(Page));
-    if (QFileInfo::exists(file))
+    if (QFileInfo::exists(file)) {
         Windows->playAgentScript(file, language.toLower(), Form);
+        return;
+    }
+    OpenManualPage(Page);
+}
+
+QString TSucker::ManualPage(const QString &Page, const QString &language)
+{
+    // The page of the manual that tells of each window: named after the
+    // window, or after the group of pages it belongs to.
+    static const QList<std::pair<const char *, const char *>> exact = {
+        {"Main", "main"}, {"Main_Stats", "statistics"}, {"Main_ProjectProp", "properties"},
+        {"Main_DownloadProperties", "main"}, {"Main_Resume", "resume"},
+        {"Options_Http", "connections"}, {"Options_Ftp", "connections"}, {"Options_Nntp", "connections"},
+        {"Options_HttpProxy", "connections"}, {"Options_FtpProxy", "connections"}, {"Options_Remote", "remote"},
+        {"Options_RemPop", "remote"}, {"Options_Spams", "remote"}, {"Options_Filters", "filters"},
+        {"Options_Popups", "filters"},
+    };
+    QString name;
+    for (const auto &[page, manual] : exact)
+        if (Page == QLatin1String(page))
+            name = QLatin1String(manual);
+    if (name.isEmpty()) {
+        if (Page.startsWith(QLatin1String("Main_")))
+            name = Page.mid(5).toLower();
+        else if (Page.startsWith(QLatin1String("Options_")))
+            name = QStringLiteral("preferences");
+        else if (Page.startsWith(QLatin1String("New_")))
+            name = QStringLiteral("newjob");
+        else if (Page.startsWith(QLatin1String("Explorer_")))
+            name = QStringLiteral("explorers");
+    }
+    const QString folder = language.compare(QLatin1String("French"), Qt::CaseInsensitive) == 0 ? QStringLiteral("fr")
+                                                                                                 : QStringLiteral("en");
+    const QString file = ProgramFolder::filePath(QStringLiteral("Help/%1/%2.html").arg(folder, name));
+    if (!name.isEmpty() && TSUtils::safePathComponent(name) == name && QFileInfo::exists(file))
+        return file;
+    return ProgramFolder::filePath(QStringLiteral("Help/%1/index.html").arg(folder));
+}
+
+void TSucker::OpenManualPage(const QString &Page)
+{
+    // Through the windows, which tell the user of a manual that is missing.
+    Windows->openDocument(ManualPage(Page, Options->GetStr(optLanguage)));
 }
 
 qint32 TSucker::GetSpeed()

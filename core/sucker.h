@@ -135,7 +135,13 @@ public:
     void ToStatus(const QString &Text);
     void Notify(const QString &Title, const QString &Text);
     void ShowBalloon(const QString &Title, const QString &Text, int Timeout, TBalloonIcon Icon);
+    // Plays the assistant's script for a window or page; where there is
+    // none, or the assistant is off, opens the manual's page for it.
     void ExecAgent(const QString &Page, QObject *Form);
+    void OpenManualPage(const QString &Page);
+    // The manual's page for a window or page in the language (the start
+    // page when it has none of its own).
+    static QString ManualPage(const QString &Page, const QString &language);
 
     qint32 GetSpeed();
     qint32 GetActiveCount();

@@ -463,7 +463,7 @@ bool TSProject::SaveToFile(const QString &fileName, QString *error)
     if (progress)
         progress(caption, 1, 1);
     if (!saved && error)
-        *error = target.isEmpty() ? QStringLiteral("The project has no file name") : doc.errorString();
+        *error = target.isEmpty() ? Strings::ProjectNoFileName : doc.errorString();
     // The file holds everything the journal recorded, also one read when
     // the project opened.
     if (saved && target == File) {
