@@ -1,5 +1,6 @@
 #include "common/pluginfixtures.h"
 #include "common/programcopy.h"
+#include "common/siteproject.h"
 #include "common/testfiles.h"
 #include "common/testserver.h"
 #include "common/xkeyboard.h"
@@ -141,25 +142,8 @@ public:
     {
         const QString save = downloads() + QStringLiteral("site");
         const QString file = filePath(QStringLiteral("Site.spf"));
-        if (!QDir().mkpath(save))
+        if (!QDir().mkpath(save) || !writeSiteProjectFile(file, save, address, tune))
             return QString();
-        TPWeb project;
-        project.Name = QStringLiteral("Site");
-        project.SavePath = save;
-        project.File = file;
-        project.SaveFiles = true;
-        project.Status = psWaiting;
-        project.AddLinksHandler();
-        TWStartPoint *start = project.StartPoints->AddWeb();
-        start->Address = address;
-        start->Status = 1;
-        if (tune)
-            tune(project);
-        QString error;
-        if (!project.SaveToFile(file, &error)) {
-            qWarning("%s", qPrintable(error));
-            return QString();
-        }
         return file;
     }
 };
@@ -218,20 +202,6 @@ void handOverProject(Program &program, const QByteArray &display, const QString 
     QVERIFY(keyboard.tap(0x0D));
     QTRY_VERIFY2_WITH_TIMEOUT(program.log().count(closed) > closedBefore, qPrintable(program.log()),
                               XKeyboard::Patience);
-}
-
-// The project file's status, or empty when it cannot be read.
-QString projectStatus(const QString &file)
-{
-    XmlDocument doc;
-    return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();
-}
-
-// The file named name somewhere under folder; empty when there is none.
-QString foundFile(const QString &folder, const QString &name)
-{
-    QDirIterator found(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
-    return found.hasNext() ? found.next() : QString();
 }
 
 } // namespace
@@ -790,7 +760,7 @@ private slots:
         QVERIFY(p);
         const QString missing = site.url(QStringLiteral("missing.bin"));
         QVERIFY(program.addUrl(missing));
-        const QString reason = QStringLiteral("Le fichier n'est pas sur le serveur : the server answered 404");
+        const QString reason = QStringLiteral("Le fichier n'est pas sur le serveur : le serveur a répondu 404");
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QLatin1Char('<') + reason), qPrintable(program.log()), 30000);
         QVERIFY(ProgramCopy::stop(p));
         // The reason is kept with the failed download for the next start.
