@@ -594,6 +594,17 @@ void TestCurlEngine::retriesFollowWhatTheHostDid()
     QVERIFY2(result.error.startsWith("no answer for 1 s"), qPrintable(result.error));
     QCOMPARE(result.logs.filter("trying again").size(), kCurlUnansweredTries - 1);
 
+    // A certificate nobody trusts is no passing error: one try.
+    QTemporaryDir certificates;
+    TestServer secure;
+    QVERIFY(secure.start("http_server.py", {m_root.path(), "--tls", certificates.path()}));
+    result = run(engine, request(secure.baseUrl("https") + "/files/a.bin", "untrusted.bin"));
+    QCOMPARE(result.outcome, CurlOutcome::Failed);
+    QCOMPARE(result.failure, CurlFailure::Certificate);
+    QCOMPARE(result.why, CurlWhy::Untrusted);
+    QCOMPARE(result.figures, QStringList{"127.0.0.1"});
+    QCOMPARE(result.logs.filter("trying again").size(), 0);
+
     // A server that answers, with an error that may pass: as many tries as
     // asked for.
     CurlRequest busy = request(m_http.baseUrl("http") + "/status/503", "busy.bin");
