@@ -375,7 +375,7 @@ CurlProblem curlCodeProblem(CURLcode code, CURL *easy, const CurlTransferState &
         return {CurlFailure::File, CurlWhy::CannotWrite, {state.request.filePath}};
     case CURLE_QUOTE_ERROR:
         // Only REST is asked that way without its failure left out.
-        return {CurlFailure::Changed, CurlWhy::NoResume};
+        return {CurlFailure::Server, CurlWhy::NoResume};
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_LOGIN_DENIED:
     case CURLE_REMOTE_ACCESS_DENIED: {
