@@ -1,5 +1,6 @@
 #include "common/pluginfixtures.h"
 #include "common/programcopy.h"
+#include "common/siteproject.h"
 #include "common/testfiles.h"
 #include "common/testserver.h"
 #include "common/xkeyboard.h"
@@ -195,13 +196,6 @@ void handOverProject(Program &program, const QByteArray &display, const QString 
                               XKeyboard::Patience);
 }
 
-// The project file's status, or empty when it cannot be read.
-QString projectStatus(const QString &file)
-{
-    XmlDocument doc;
-    return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();
-}
-
 // The files named like pattern under folder.
 QStringList filesNamed(const QString &folder, const QString &pattern)
 {
@@ -210,13 +204,6 @@ QStringList filesNamed(const QString &folder, const QString &pattern)
     while (found.hasNext())
         files << found.next();
     return files;
-}
-
-// The file named name somewhere under folder; empty when there is none.
-QString foundFile(const QString &folder, const QString &name)
-{
-    QDirIterator found(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
-    return found.hasNext() ? found.next() : QString();
 }
 
 } // namespace
@@ -865,7 +852,7 @@ private slots:
         QVERIFY(p);
         const QString missing = site.url(QStringLiteral("missing.bin"));
         QVERIFY(program.addUrl(missing));
-        const QString reason = QStringLiteral("Le fichier n'est pas sur le serveur : the server answered 404");
+        const QString reason = QStringLiteral("Le fichier n'est pas sur le serveur : le serveur a répondu 404");
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(QLatin1Char('<') + reason), qPrintable(program.log()), 30000);
         QVERIFY(ProgramCopy::stop(p));
         // The reason is kept with the failed download for the next start.

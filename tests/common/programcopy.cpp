@@ -1,6 +1,7 @@
 #include "programcopy.h"
 
 #include "pluginfixtures.h"
+#include "siteproject.h"
 
 #include "base/xmldocument.h"
 #include "core/engine/project.h"
@@ -156,25 +157,13 @@ QString ProgramCopy::writeSiteProject(const QString &address, const std::functio
 {
     const QString save = downloads() + name.toLower();
     const QString file = filePath(name + QStringLiteral(".spf"));
-    if (!QDir().mkpath(save))
+    const auto named = [&name, &tune](TPWeb &project) {
+        project.Name = name;
+        if (tune)
+            tune(project);
+    };
+    if (!QDir().mkpath(save) || !writeSiteProjectFile(file, save, address, named))
         return QString();
-    TPWeb project;
-    project.Name = name;
-    project.SavePath = save;
-    project.File = file;
-    project.SaveFiles = true;
-    project.Status = psWaiting;
-    project.AddLinksHandler();
-    TWStartPoint *start = project.StartPoints->AddWeb();
-    start->Address = address;
-    start->Status = 1;
-    if (tune)
-        tune(project);
-    QString error;
-    if (!project.SaveToFile(file, &error)) {
-        qWarning("%s", qPrintable(error));
-        return QString();
-    }
     return file;
 }
 

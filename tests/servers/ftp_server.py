@@ -14,6 +14,9 @@ through a server that misbehaves in that one way:
   huge-reply      every reply to PWD and TYPE is one line of 200 KB
   control-names   LIST names hold control bytes, CR, "../" and "/", absolute
                   names, folders named ".." and "/", and bytes that are not UTF-8
+  lying-size      SIZE and LIST give every file as 100 bytes long
+  cut-transfer    RETR sends a file up to its byte 1000, then the transfer
+                  breaks off with an error reply and no 226
 """
 
 import logging
@@ -25,7 +28,11 @@ from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-HOSTILE_USERS = ["pasv-address", "pasv-port", "lying-list", "huge-reply", "control-names"]
+HOSTILE_USERS = ["pasv-address", "pasv-port", "lying-list", "huge-reply", "control-names",
+                 "lying-size", "cut-transfer"]
+
+# What cut-transfer sends of a file before it breaks off.
+CUT_AFTER = 1000
 
 
 def case_of(handler):
@@ -50,7 +57,41 @@ class HostileFS(AbstractedFS):
                 yield ("drwxr-xr-x 2 owner group 4096 Jan 01 2020 %s\r\n" % name).encode()
             yield b"lrwxrwxrwx 1 owner group 4 Jan 01 2020 up -> ../../..\r\n"
             return
+        if case == "lying-size":
+            for name in sorted(listing):
+                yield ("-rw-r--r-- 1 owner group 100 Jan 01 2020 %s\r\n" % name).encode()
+            return
         yield from super().format_list(basedir, listing, ignore_err)
+
+    def open(self, filename, mode):
+        opened = super().open(filename, mode)
+        if case_of(self.cmd_channel) == "cut-transfer" and "r" in mode:
+            return CutFile(opened)
+        return opened
+
+
+class CutFile:
+    """A file that breaks down at byte CUT_AFTER, however far a resumed
+    transfer starts: the server aborts the transfer with an error reply in
+    place of its 226."""
+
+    def __init__(self, wrapped):
+        self.wrapped = wrapped
+        self.name = wrapped.name
+        self.closed = False
+
+    def read(self, size=-1):
+        left = CUT_AFTER - self.wrapped.tell()
+        if left <= 0:
+            raise OSError("the disk went away")
+        return self.wrapped.read(min(size if size >= 0 else left, left))
+
+    def seek(self, *args):
+        return self.wrapped.seek(*args)
+
+    def close(self):
+        self.closed = True
+        self.wrapped.close()
 
 
 class HostileHandler(FTPHandler):
@@ -69,6 +110,11 @@ class HostileHandler(FTPHandler):
         if case == "pasv-port":
             return self.respond("227 Entering passive mode (127,0,0,1,999,999).")
         return super().ftp_PASV(line)
+
+    def ftp_SIZE(self, path):
+        if case_of(self) == "lying-size":
+            return self.respond("213 100")
+        return super().ftp_SIZE(path)
 
     def ftp_PWD(self, line):
         if case_of(self) == "huge-reply":

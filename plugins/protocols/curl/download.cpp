@@ -517,9 +517,9 @@ void TCurlDownload::begin()
     if (!request.keepInMemory)
         request.filePath = claimFile(request.filePath);
     if (!request.keepInMemory && request.filePath.isEmpty()) {
-        const QString error = QStringLiteral("No safe local file for ") + TSUtils::urlWithoutLogin(Url);
-        log(error);
-        if (!reportFailure(failureText(CurlFailure::File, error)))
+        const QString address = TSUtils::urlWithoutLogin(Url);
+        log(QStringLiteral("No safe local file for ") + address);
+        if (!reportFailure(failureText(CurlFailure::File, curlWhyText(texts(), CurlWhy::NoLocalName, {address}))))
             return;
         changeStatus(dsFailed);
         return;
@@ -603,6 +603,7 @@ CurlRequest TCurlDownload::makeRequest()
     request.timeoutMs = int(std::clamp<qint64>(plugin->settingInt(QStringLiteral("TimeOut"), 20000), 0, 24 * 3600 * 1000));
     request.maxRetry = int(std::clamp<qint64>(ownOrSetting(QStringLiteral("maxretry"), QStringLiteral("MaxRetry"), 100), 0, 1000000));
     request.unlimitedRetry = plugin->settingBool(QStringLiteral("UnlimitedRetry"), true);
+    request.retryWaitMs = int(std::clamp<qint64>(plugin->Core->GetOptionInt(TShortText("ErrorWait"), 10), 0, 3600)) * 1000;
     if (m_background) {
         request.maxRetry = 0;
         request.unlimitedRetry = false;
@@ -744,9 +745,16 @@ void TCurlDownload::connectTransfer()
         log(text, true);
         report(text);
     });
+    QObject::connect(t, &CurlTransfer::retrying, t,
+                     [this](const QString &text, CurlWhy why, const QStringList &figures, int attempt) {
+                         log(text, true);
+                         report(TDownloadTexts::FillAll(texts().Retrying,
+                                                        {curlWhyText(texts(), why, figures), QString::number(attempt)}));
+                     });
     QObject::connect(t, &CurlTransfer::finished, t,
-                     [this](CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure) {
-                         finish(outcome, error, content, failure);
+                     [this](CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure,
+                            CurlWhy why, const QStringList &figures) {
+                         finish(outcome, error, content, failure, curlWhyText(texts(), why, figures));
                      });
 }
 
@@ -770,7 +778,7 @@ const TDownloadTexts &TCurlDownload::texts() const
     return m_plugin ? m_plugin->texts() : english;
 }
 
-QString TCurlDownload::failureText(CurlFailure failure, const QString &error) const
+QString TCurlDownload::failureText(CurlFailure failure, const QString &detail) const
 {
     const TDownloadTexts &texts = this->texts();
     const QString *text = &texts.FailOther;
@@ -790,6 +798,9 @@ QString TCurlDownload::failureText(CurlFailure failure, const QString &error) co
     case CurlFailure::Connection:
         text = &texts.FailConnection;
         break;
+    case CurlFailure::Broken:
+        text = &texts.FailBroken;
+        break;
     case CurlFailure::Certificate:
         text = &texts.FailCertificate;
         break;
@@ -799,10 +810,11 @@ QString TCurlDownload::failureText(CurlFailure failure, const QString &error) co
     case CurlFailure::Other:
         break;
     }
-    return TDownloadTexts::Fill(*text, error);
+    return TDownloadTexts::Fill(*text, detail);
 }
 
-void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure)
+void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure,
+                           const QString &detail)
 {
     TCurlProtocol *plugin = m_plugin;
     ++m_callDepth;
@@ -851,7 +863,7 @@ void TCurlDownload::finish(CurlOutcome outcome, const QString &error, const QByt
         // The reason first: lines are cut to a short text, and a long
         // address must not push the reason out.
         log(QStringLiteral("Failed (") + error + QStringLiteral("): ") + TSUtils::urlWithoutLogin(Url));
-        if (!reportFailure(failureText(failure, error)))
+        if (!reportFailure(failureText(failure, detail)))
             break;
         changeStatus(dsFailed);
         break;

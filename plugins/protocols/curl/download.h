@@ -103,11 +103,14 @@ private:
     QString claimFile(const QString &path);
     void resolveProxy(CurlRequest &request);
     void connectTransfer();
-    void finish(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure);
+    // error is the failure's detail in English, for the log; detail is
+    // the same in the plug-in's language, for the reason a person reads.
+    void finish(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure,
+                const QString &detail);
     // The plug-in's texts, in English once it is gone.
     const TDownloadTexts &texts() const;
     // The reason a person reads for a failure of that kind.
-    QString failureText(CurlFailure failure, const QString &error) const;
+    QString failureText(CurlFailure failure, const QString &detail) const;
     // Keeps a line for the details panel and hands it to the notifier;
     // false when the download was freed meanwhile.
     bool report(const QString &line);

@@ -2,11 +2,14 @@
 
 #include "answerheader.h"
 #include "base/utils.h"
+#include "contract/downloadtexts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -23,11 +26,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -146,27 +151,96 @@ CurlFailure httpFailure(long httpCode)
     }
 }
 
-// The kind of failure a libcurl error is.
-CurlFailure codeFailure(CURLcode code)
+// The texts of the log: the built-in English ones.
+const TDownloadTexts &englishTexts()
 {
-    switch (code) {
-    case CURLE_WRITE_ERROR:
-        return CurlFailure::File;
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-        return CurlFailure::NotFound;
-    case CURLE_LOGIN_DENIED:
-    case CURLE_REMOTE_ACCESS_DENIED:
-        return CurlFailure::Refused;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-        return CurlFailure::Certificate;
-    default:
-        return retryableCode(code) ? CurlFailure::Connection : CurlFailure::Other;
-    }
+    static const TDownloadTexts english;
+    return english;
+}
+
+// A line of an FTP server's control connection that starts with code.
+bool ftpReplyIs(const char *data, size_t length, const char *code)
+{
+    return length >= 3 && std::equal(code, code + 3, data);
+}
+
+// The number of a "213 N" reply line; -1 for any other line.
+qint64 ftpSizeOf(const char *data, size_t length)
+{
+    if (!ftpReplyIs(data, length, "213") || length < 5 || data[3] != ' ')
+        return -1;
+    bool ok = false;
+    const qint64 size = QByteArray(data + 4, qsizetype(length - 4)).trimmed().toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
+}
+
+// The file name an FTP address ends with, as the server knows it; empty
+// when it holds a control byte, which must never reach a command line.
+QByteArray ftpFileName(const QString &url)
+{
+    const QByteArray path = url.toUtf8();
+    const QByteArray name = QByteArray::fromPercentEncoding(path.mid(path.lastIndexOf('/') + 1));
+    const bool control = std::any_of(name.cbegin(), name.cend(), [](char c) { return quint8(c) < 0x20 || c == 0x7F; });
+    return control ? QByteArray() : name;
 }
 
 } // namespace
+
+// Why a try of a transfer failed: the kind, the detail a person reads, and
+// whether another try may fare better.
+struct CurlProblem
+{
+    CurlProblem() = default;
+    CurlProblem(CurlFailure kind, CurlWhy detail, QStringList values = {}, bool mayPass = false)
+        : failure(kind)
+        , why(detail)
+        , figures(std::move(values))
+        , retryable(mayPass)
+    {
+    }
+
+    CurlFailure failure = CurlFailure::Other;
+    CurlWhy why = CurlWhy::Library;
+    QStringList figures;
+    bool retryable = false;
+    QString note; // libcurl's own words, for the log only
+
+    QString english() const
+    {
+        const QString text = curlWhyText(englishTexts(), why, figures);
+        return note.isEmpty() ? text : text + QStringLiteral(" (") + note + QLatin1Char(')');
+    }
+};
+
+QString curlWhyText(const TDownloadTexts &texts, CurlWhy why, const QStringList &figures)
+{
+    const QString *text = &texts.WhyLibrary;
+    switch (why) {
+    case CurlWhy::Library: break;
+    case CurlWhy::Answered: text = &texts.WhyAnswered; break;
+    case CurlWhy::Unexpected: text = &texts.WhyUnexpected; break;
+    case CurlWhy::NotResolved: text = &texts.WhyNotResolved; break;
+    case CurlWhy::ConnectRefused: text = &texts.WhyConnectRefused; break;
+    case CurlWhy::NoConnection: text = &texts.WhyNoConnection; break;
+    case CurlWhy::NoAnswer: text = &texts.WhyNoAnswer; break;
+    case CurlWhy::Cut: text = &texts.WhyCut; break;
+    case CurlWhy::Untrusted: return figures.value(0); // the kind's text says it all
+    case CurlWhy::Secure: text = &texts.WhySecure; break;
+    case CurlWhy::NoResume: text = &texts.WhyNoResume; break;
+    case CurlWhy::Shorter: text = &texts.WhyShorter; break;
+    case CurlWhy::OtherPart: text = &texts.WhyOtherPart; break;
+    case CurlWhy::SizeChanged: text = &texts.WhySizeChanged; break;
+    case CurlWhy::CannotWrite: text = &texts.WhyCannotWrite; break;
+    case CurlWhy::TooLarge: text = &texts.WhyTooLarge; break;
+    case CurlWhy::Redirects: text = &texts.WhyRedirects; break;
+    case CurlWhy::RedirectScheme: text = &texts.WhyRedirectScheme; break;
+    case CurlWhy::WrongSize: text = &texts.WhyWrongSize; break;
+    case CurlWhy::NoLocalName: text = &texts.WhyNoLocalName; break;
+    }
+    return TDownloadTexts::FillAll(*text, figures);
+}
+
+
 
 // One connection of a transfer: a byte range of the file.
 struct CurlSegment
@@ -184,9 +258,24 @@ struct CurlSegment
     qint64 answeredStart = -1; // start of the range the server sent
     qint64 answeredTotal = -1; // whole size the range names; -1 unknown
     bool acceptRanges = false;
-    QString ownError;       // a reason to end found by our own callbacks
-    bool ownErrorRetryable = false;
-    CurlFailure ownFailure = CurlFailure::Other;
+    // A reason to end found by our own callbacks.
+    std::optional<CurlProblem> own;
+    // Something came from the server on this try: it answers.
+    bool answered = false;
+    // FTP: the server said the file is on its way (150), then that it is
+    // whole (226): the data connection's end was the file's end.
+    bool ftpSending = false;
+    bool ftpWhole = false;
+    // FTP: the size the server gave, from its answer to SIZE just before
+    // the transfer; -1 when it gave none.
+    qint64 ftpSizeReply = -1;
+    qint64 ftpAnnounced = -1;
+    curl_slist *ftpCommands = nullptr;
+
+    CurlSegment() = default;
+    CurlSegment(const CurlSegment &) = delete;
+    CurlSegment &operator=(const CurlSegment &) = delete;
+    ~CurlSegment() { curl_slist_free_all(ftpCommands); }
     qint64 startAt = 0;     // worker clock: not before
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -233,6 +322,100 @@ struct CurlTransferState : std::enable_shared_from_this<CurlTransferState>
     std::atomic<qint64> speed{0};
     qint64 speedBytes = 0;
     qint64 speedSince = 0;
+    // The size the owner was last told of.
+    qint64 announcedSize = -1;
+    // The size is where the data ended, not what the server announced.
+    bool sizeFromEnd = false;
+};
+
+// What a libcurl error that ended a try means; received is where the file
+// stood then.
+CurlProblem curlCodeProblem(CURLcode code, CURL *easy, const CurlTransferState &state, qint64 received)
+{
+    const QUrl url(state.url);
+    const QString host = url.host();
+    const QString origin = originOf(state.url);
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return {CurlFailure::Connection, CurlWhy::NotResolved, {host}, true};
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return {CurlFailure::Connection, CurlWhy::NotResolved, {state.request.proxy.section(QLatin1Char(':'), 0, 0)}, true};
+    case CURLE_COULDNT_CONNECT: {
+        long osError = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ECONNREFUSED)
+            return {CurlFailure::Connection, CurlWhy::ConnectRefused, {origin}, true};
+        return {CurlFailure::Connection, CurlWhy::NoConnection, {origin}, true};
+    }
+    case CURLE_OPERATION_TIMEDOUT: {
+        // Silent before the connection was made: the server was not reached.
+        curl_off_t connected = 0;
+        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+        const QString seconds = QString::number(std::max(1, state.request.timeoutMs / 1000));
+        return {connected > 0 ? CurlFailure::Broken : CurlFailure::Connection, CurlWhy::NoAnswer, {seconds}, true};
+    }
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return {CurlFailure::Broken, CurlWhy::Cut, {QString::number(received)}, true};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        return {CurlFailure::Certificate, CurlWhy::Untrusted, {host}, false};
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_CANT_GET_HOST:
+        return {CurlFailure::Connection, code == CURLE_SSL_CONNECT_ERROR ? CurlWhy::Secure : CurlWhy::NoConnection,
+                {origin}, true};
+    case CURLE_WRITE_ERROR:
+        return {CurlFailure::File, CurlWhy::CannotWrite, {state.request.filePath}};
+    case CURLE_QUOTE_ERROR:
+        // Only REST is asked that way without its failure left out.
+        return {CurlFailure::Server, CurlWhy::NoResume};
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_REMOTE_ACCESS_DENIED: {
+        long answer = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer);
+        const CurlFailure failure = code == CURLE_REMOTE_FILE_NOT_FOUND ? CurlFailure::NotFound : CurlFailure::Refused;
+        if (answer > 0)
+            return {failure, CurlWhy::Answered, {QString::number(answer)}};
+        return {failure, CurlWhy::Library, {QString::number(int(code))}};
+    }
+    default:
+        return {CurlFailure::Other, CurlWhy::Library, {QString::number(int(code))}, retryableCode(code)};
+    }
+}
+
+// What this run learnt of each host (name and port): whether it ever
+// answered, and how many tries failed while it had not. The engine's
+// workers share it.
+struct CurlHostBook
+{
+    QMutex mutex;
+    QSet<QString> answered;
+    QHash<QString, int> failedTries;
+
+    void markAnswered(const QString &origin)
+    {
+        QMutexLocker lock(&mutex);
+        answered.insert(origin);
+        failedTries.remove(origin);
+    }
+
+    // Counts a failed try; the tries failed so far while the host never
+    // answered, 0 when it has answered once.
+    int failedTry(const QString &origin)
+    {
+        QMutexLocker lock(&mutex);
+        if (answered.contains(origin))
+            return 0;
+        return ++failedTries[origin];
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -280,7 +463,7 @@ struct CurlSpeedBudget
 class CurlWorker : public QThread
 {
 public:
-    CurlWorker(CurlSpeedBudget *budget, int connectionShare);
+    CurlWorker(CurlSpeedBudget *budget, CurlHostBook *hosts, int connectionShare);
     ~CurlWorker() override;
 
     void post(const std::shared_ptr<CurlTransferState> &state, bool start);
@@ -312,10 +495,9 @@ private:
     void launch(CurlTransferState *state, CurlSegment *segment);
     void detach(CurlSegment *segment);
     void finished(CurlSegment *segment, CURLcode code);
-    void fail(CurlTransferState *state, const QString &error, CurlFailure failure = CurlFailure::Other);
-    void complete(CurlTransferState *state, CurlOutcome outcome, const QString &error = {},
-                  CurlFailure failure = CurlFailure::Other);
-    void retryOrFail(CurlSegment *segment, const QString &error, bool retryable, CurlFailure failure);
+    void fail(CurlTransferState *state, const CurlProblem &problem);
+    void complete(CurlTransferState *state, CurlOutcome outcome, const CurlProblem &problem = {});
+    void retryOrFail(CurlSegment *segment, const CurlProblem &problem);
     void redirect(CurlSegment *segment, const QString &target);
     bool flush(CurlSegment *segment);
     // Writes the held-back data and then extra at the segment's position.
@@ -324,7 +506,7 @@ private:
     void closeFile(CurlTransferState *state);
     void dropStaging(CurlTransferState *state);
     void abandonStaging(CurlTransferState *state);
-    QString commitStaging(CurlTransferState *state);
+    std::optional<CurlProblem> commitStaging(CurlTransferState *state);
     void startDueSegments();
     void refill();
     void publish(bool force);
@@ -362,13 +544,15 @@ private:
     std::vector<Delivery> m_outbox;
     QElapsedTimer m_clock;
     CurlSpeedBudget *m_speed;
+    CurlHostBook *m_hosts;
     std::atomic<qint64> m_totalSpeed{0};
     std::atomic<int> m_load{0};
     int m_budget = 64;
 };
 
-CurlWorker::CurlWorker(CurlSpeedBudget *budget, int connectionShare)
+CurlWorker::CurlWorker(CurlSpeedBudget *budget, CurlHostBook *hosts, int connectionShare)
     : m_speed(budget)
+    , m_hosts(hosts)
     , m_budget(connectionShare)
 {
     initCurl();
@@ -536,6 +720,7 @@ void CurlWorker::begin(const std::shared_ptr<CurlTransferState> &shared)
         }
     }
     if (resume) {
+        const bool ftpResume = schemeOf(request.url) == QLatin1String("ftp");
         for (const CurlRange &range : request.missing) {
             auto segment = std::make_unique<CurlSegment>();
             segment->owner = state;
@@ -545,10 +730,15 @@ void CurlWorker::begin(const std::shared_ptr<CurlTransferState> &shared)
             if (segment->end <= segment->pos)
                 continue;
             missingTotal += segment->end - segment->pos;
+            // The part up to an FTP file's announced end reads on to its
+            // real end, as a first try does.
+            if (ftpResume && segment->end == request.knownSize)
+                segment->end = -1;
             segment->startAt = startAt;
             state->segments.push_back(std::move(segment));
         }
         state->size = request.knownSize;
+        state->announcedSize = request.knownSize;
         state->done = request.knownSize - missingTotal;
         state->resumable = true;
         state->truncateOnOpen = false;
@@ -653,8 +843,12 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
     segment->paused = false;
     segment->answeredStart = -1;
     segment->acceptRanges = false;
-    segment->ownError.clear();
-    segment->ownFailure = CurlFailure::Other;
+    segment->own.reset();
+    segment->answered = false;
+    segment->ftpSending = false;
+    segment->ftpWhole = false;
+    segment->ftpSizeReply = -1;
+    segment->ftpAnnounced = -1;
     segment->errorBuffer[0] = 0;
 
     const QString scheme = schemeOf(state->url);
@@ -704,6 +898,23 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
         }
     }
 
+    const bool fresh = segment->pos == 0 && segment->end < 0;
+    const bool ftpFile = ftp && !request.ftpListing;
+    if (ftpFile) {
+        // libcurl would end the file where the server's SIZE says; the
+        // data connection's end decides instead, and SIZE, asked just
+        // before the transfer (a refusal of it not counted), is a hint.
+        // libcurl then leaves out its REST: it goes last before the RETR,
+        // and a server that refuses it fails the try.
+        curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        const QByteArray name = ftpFileName(state->url);
+        if (!name.isEmpty())
+            segment->ftpCommands = curl_slist_append(segment->ftpCommands, QByteArray("*SIZE " + name).constData());
+        if (segment->pos > 0)
+            segment->ftpCommands = curl_slist_append(segment->ftpCommands, QByteArray("REST " + QByteArray::number(segment->pos)).constData());
+        if (segment->ftpCommands)
+            curl_easy_setopt(easy, CURLOPT_PREQUOTE, segment->ftpCommands);
+    }
     if (ftp) {
         if (!request.ftpPassive)
             curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
@@ -720,12 +931,11 @@ void CurlWorker::launch(CurlTransferState *state, CurlSegment *segment)
             curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     }
 
-    const bool fresh = segment->pos == 0 && segment->end < 0;
     if (fresh && request.minDate.isValid()) {
         curl_easy_setopt(easy, CURLOPT_TIMECONDITION, long(CURL_TIMECOND_IFMODSINCE));
         curl_easy_setopt(easy, CURLOPT_TIMEVALUE_LARGE, curl_off_t(request.minDate.toSecsSinceEpoch()));
     }
-    segment->rangeAsked = !fresh;
+    segment->rangeAsked = !fresh && !ftpFile;
     if (segment->rangeAsked) {
         const QByteArray range = segment->end >= 0
             ? QByteArray::number(segment->pos) + '-' + QByteArray::number(segment->end - 1)
@@ -740,6 +950,8 @@ void CurlWorker::detach(CurlSegment *segment)
     if (!segment->easy)
         return;
     curl_multi_remove_handle(m_multi, segment->easy);
+    curl_slist_free_all(segment->ftpCommands);
+    segment->ftpCommands = nullptr;
     if (m_idle.size() < kIdleHandles) {
         // Every option goes back to its default, the login with the rest.
         curl_easy_reset(segment->easy);
@@ -754,6 +966,21 @@ size_t CurlWorker::onHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *segment = static_cast<CurlSegment *>(user);
     const size_t length = size * count;
+    segment->answered = true;
+    // FTP replies come here too: 150 or 125 opens the file's data, and a
+    // 226 or 250 after it says the file is whole.
+    if (ftpReplyIs(data, length, "150") || ftpReplyIs(data, length, "125")) {
+        segment->ftpSending = true;
+        segment->ftpAnnounced = segment->ftpSizeReply;
+    } else if (segment->ftpSending && (ftpReplyIs(data, length, "226") || ftpReplyIs(data, length, "250"))) {
+        segment->ftpWhole = true;
+    }
+    // The SIZE asked last before the transfer is answered after every
+    // other 213 (MDTM's), and only REST's 350 may follow it.
+    if (ftpReplyIs(data, length, "213"))
+        segment->ftpSizeReply = ftpSizeOf(data, length);
+    else if (!ftpReplyIs(data, length, "350"))
+        segment->ftpSizeReply = -1;
     const CurlAnswerHeader header = CurlAnswerHeader::parse(QByteArray(data, qsizetype(length)));
     switch (header.kind) {
     case CurlAnswerHeader::StatusLine:
@@ -813,8 +1040,7 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
             // The server sends the whole file: start over from its beginning,
             // unless other connections already hold parts of it.
             if (state->segments.size() > 1 || (segment->end >= 0 && state->size >= 0 && segment->end != state->size)) {
-                segment->ownError = QStringLiteral("the server does not resume this file");
-                segment->ownFailure = CurlFailure::Changed;
+                segment->own = CurlProblem{CurlFailure::Changed, CurlWhy::NoResume};
                 return false;
             }
             // Never give up more of the file than the answer brings back.
@@ -822,27 +1048,28 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
             curl_easy_getinfo(segment->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             QMutexLocker lock(&state->mutex);
             if (length >= 0 && length < state->done) {
-                segment->ownFailure = CurlFailure::Changed;
-                segment->ownError = QStringLiteral("the server sends %1 bytes, less than the %2 already here")
-                                        .arg(qint64(length))
-                                        .arg(state->done);
+                segment->own = CurlProblem{CurlFailure::Changed, CurlWhy::Shorter,
+                                           {QString::number(qint64(length)), QString::number(state->done)}};
                 return false;
             }
+            // The file starts again from its first byte, with the length this
+            // answer gives it: nothing of the old copy is kept in it.
             state->done = 0;
             segment->pos = 0;
+            segment->end = -1;
+            segment->rangeAsked = false;
             segment->buffer.clear();
+            state->size = -1;
             state->resumable = false;
             state->truncateOnOpen = true;
             closeFile(state);
+            state->firstAnswerSeen = false;
         } else if (segment->answeredStart != segment->pos) {
-            segment->ownError = QStringLiteral("the server answered with another part of the file");
-            segment->ownFailure = CurlFailure::Changed;
+            segment->own = CurlProblem{CurlFailure::Changed, CurlWhy::OtherPart};
             return false;
         } else if (segment->answeredTotal >= 0 && state->size >= 0 && segment->answeredTotal != state->size) {
-            segment->ownFailure = CurlFailure::Changed;
-            segment->ownError = QStringLiteral("the file changed on the server: %1 bytes instead of %2")
-                                    .arg(segment->answeredTotal)
-                                    .arg(state->size);
+            segment->own = CurlProblem{CurlFailure::Changed, CurlWhy::SizeChanged,
+                                       {QString::number(segment->answeredTotal), QString::number(state->size)}};
             return false;
         }
     }
@@ -855,15 +1082,20 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
         curl_easy_getinfo(segment->easy, CURLINFO_FILETIME_T, &stamp);
         const bool ranges = ftp ? !request.ftpAscii : (segment->acceptRanges || code == 206);
         qint64 size = state->size;
-        if (size < 0 && length >= 0)
+        // An FTP server's SIZE names the whole file.
+        if (ftp)
+            size = size < 0 ? segment->ftpAnnounced : size;
+        else if (size < 0 && length >= 0)
             size = segment->pos + length;
         {
             QMutexLocker lock(&state->mutex);
             state->size = size;
             state->resumable = ranges && size > 0;
         }
-        if (size >= 0)
+        if (size >= 0) {
+            state->announcedSize = size;
             send(state, [size](CurlTransfer *t) { emit t->sizeKnown(size); });
+        }
         if (stamp >= 0) {
             const QDateTime date = QDateTime::fromSecsSinceEpoch(stamp, Qt::UTC);
             send(state, [date](CurlTransfer *t) { emit t->dateKnown(date); });
@@ -873,9 +1105,12 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
         const int parts = std::clamp(request.threadsCount, 1, 16);
         // Content kept in memory may come compressed: its length says nothing
         // of what the decoded data holds.
+        // An FTP server's size is only what it announces: the last part
+        // reads on until the server closes the data, however long it is.
+        const qint64 lastEnd = ftp ? -1 : size;
         if (segment->pos == 0 && segment->end < 0 && size > 0 && !request.keepInMemory) {
             QMutexLocker lock(&state->mutex);
-            segment->end = size;
+            segment->end = lastEnd;
             if (parts > 1 && state->resumable && size >= request.minSplitSize
                 && size >= parts) {
                 const qint64 chunk = size / parts;
@@ -884,15 +1119,14 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
                     auto extra = std::make_unique<CurlSegment>();
                     extra->owner = state;
                     extra->pos = chunk * i;
-                    extra->end = i == parts - 1 ? size : chunk * (i + 1);
+                    extra->end = i == parts - 1 ? lastEnd : chunk * (i + 1);
                     state->segments.push_back(std::move(extra));
                 }
             }
         }
     }
     if (!request.keepInMemory && state->fd < 0 && !openFile(state)) {
-        segment->ownError = QStringLiteral("cannot write %1").arg(request.filePath);
-        segment->ownFailure = CurlFailure::File;
+        segment->own = CurlProblem{CurlFailure::File, CurlWhy::CannotWrite, {request.filePath}};
         return false;
     }
     // A file that can be resumed has its whole length from the start: what
@@ -909,6 +1143,7 @@ bool CurlWorker::checkAnswer(CurlSegment *segment)
 size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
 {
     CurlTransferState *state = segment->owner;
+    segment->answered = true;
     if (!segment->headersChecked && !checkAnswer(segment))
         return CURL_WRITEFUNC_ERROR;
     if (segment->discard)
@@ -927,7 +1162,7 @@ size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
     }
     if (state->request.keepInMemory) {
         if (state->memory.size() + take > state->request.memoryCap) {
-            segment->ownError = QStringLiteral("the content is larger than %1 bytes").arg(state->request.memoryCap);
+            segment->own = CurlProblem{CurlFailure::Other, CurlWhy::TooLarge, {QString::number(state->request.memoryCap)}};
             return CURL_WRITEFUNC_ERROR;
         }
         state->memory.append(data, qsizetype(take));
@@ -958,6 +1193,11 @@ size_t CurlWorker::write(CurlSegment *segment, const char *data, size_t length)
     {
         QMutexLocker lock(&state->mutex);
         state->done += take;
+        // A file that grows past its announced size: the size follows, so
+        // that the parts still missing never run backwards.
+        const qint64 reached = segment->pos + segment->buffer.size();
+        if (segment->end < 0 && state->size >= 0 && reached > state->size && !state->request.keepInMemory)
+            state->size = reached;
     }
     state->pendingData += take;
     state->speedBytes += take;
@@ -978,8 +1218,7 @@ bool CurlWorker::writeOut(CurlSegment *segment, const char *extra, qint64 extraL
 {
     CurlTransferState *state = segment->owner;
     if (state->fd < 0 && !openFile(state)) {
-        segment->ownError = QStringLiteral("cannot write %1").arg(state->request.filePath);
-        segment->ownFailure = CurlFailure::File;
+        segment->own = CurlProblem{CurlFailure::File, CurlWhy::CannotWrite, {state->request.filePath}};
         return false;
     }
     iovec parts[2] = {{segment->buffer.data(), size_t(segment->buffer.size())},
@@ -992,9 +1231,9 @@ bool CurlWorker::writeOut(CurlSegment *segment, const char *extra, qint64 extraL
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            segment->ownFailure = CurlFailure::File;
-            segment->ownError = QStringLiteral("cannot write %1: %2")
-                                    .arg(state->request.filePath, QString::fromLocal8Bit(strerror(errno)));
+            segment->own = CurlProblem{CurlFailure::File, CurlWhy::CannotWrite,
+                                       {state->request.filePath + QStringLiteral(": ")
+                                        + QString::fromLocal8Bit(strerror(errno))}};
             return false;
         }
         at += written;
@@ -1087,15 +1326,15 @@ void CurlWorker::abandonStaging(CurlTransferState *state)
     state->resumable = false;
 }
 
-QString CurlWorker::commitStaging(CurlTransferState *state)
+std::optional<CurlProblem> CurlWorker::commitStaging(CurlTransferState *state)
 {
     if (state->stagingPath.isEmpty())
         return {};
     closeFile(state);
     const QByteArray from = QFile::encodeName(state->stagingPath);
     if (::rename(from.constData(), QFile::encodeName(state->request.filePath).constData()) != 0) {
-        const QString problem = QStringLiteral("cannot replace %1: %2")
-                                    .arg(state->request.filePath, QString::fromLocal8Bit(strerror(errno)));
+        const CurlProblem problem{CurlFailure::File, CurlWhy::CannotWrite,
+                                  {state->request.filePath + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno))}};
         dropStaging(state);
         return problem;
     }
@@ -1126,14 +1365,23 @@ void CurlWorker::finished(CurlSegment *segment, CURLcode code)
     const QString curlError = segment->errorBuffer[0] ? QString::fromUtf8(segment->errorBuffer)
                                                       : QString::fromUtf8(curl_easy_strerror(code));
     const bool flushed = flush(segment);
+    CurlProblem fromCode;
+    if (code != CURLE_OK)
+        fromCode = curlCodeProblem(code, segment->easy, *state, segment->pos);
+    fromCode.note = curlError;
     detach(segment);
+    if (segment->answered || httpCode > 0)
+        m_hosts->markAnswered(originOf(state->url));
 
-    if (!segment->ownError.isEmpty() || !flushed) {
-        retryOrFail(segment, segment->ownError, segment->ownErrorRetryable,
-                    flushed ? segment->ownFailure : CurlFailure::File);
+    if (segment->own || !flushed) {
+        retryOrFail(segment, segment->own ? *segment->own
+                                          : CurlProblem{CurlFailure::File, CurlWhy::CannotWrite, {state->request.filePath}});
         return;
     }
-    const bool ended = code == CURLE_OK || (code == CURLE_WRITE_ERROR && segment->reachedEnd);
+    // An FTP server's announced size is a guess: where it said the file was
+    // whole, the file is whole, though libcurl counted on another size.
+    const bool ftpWhole = ftp && segment->end < 0 && segment->ftpWhole && code == CURLE_PARTIAL_FILE;
+    const bool ended = code == CURLE_OK || (code == CURLE_WRITE_ERROR && segment->reachedEnd) || ftpWhole;
     if (ended && (unmet || (!ftp && httpCode == 304))) {
         complete(state, CurlOutcome::NotModified);
         return;
@@ -1144,11 +1392,11 @@ void CurlWorker::finished(CurlSegment *segment, CURLcode code)
     }
     if (ended && !ftp && httpCode >= 400) {
         const bool retryable = httpCode >= 500 || httpCode == 408 || httpCode == 429;
-        retryOrFail(segment, QStringLiteral("the server answered %1").arg(httpCode), retryable, httpFailure(httpCode));
+        retryOrFail(segment, {httpFailure(httpCode), CurlWhy::Answered, {QString::number(httpCode)}, retryable});
         return;
     }
     if (ended && !ftp && httpCode != 200 && httpCode != 206) {
-        retryOrFail(segment, QStringLiteral("unexpected answer %1").arg(httpCode), false, CurlFailure::Server);
+        retryOrFail(segment, {CurlFailure::Server, CurlWhy::Unexpected, {QString::number(httpCode)}});
         return;
     }
     if (ftp && state->request.ftpListing && code == CURLE_REMOTE_ACCESS_DENIED && state->url.endsWith(QLatin1Char('/'))) {
@@ -1162,20 +1410,29 @@ void CurlWorker::finished(CurlSegment *segment, CURLcode code)
         return;
     }
     if (!ended) {
-        retryOrFail(segment, curlError, retryableCode(code), codeFailure(code));
+        retryOrFail(segment, fromCode);
         return;
     }
     if (segment->end >= 0 && segment->pos < segment->end) {
-        retryOrFail(segment, QStringLiteral("the connection closed %1 bytes early").arg(segment->end - segment->pos), true,
-                    CurlFailure::Connection);
+        retryOrFail(segment, {CurlFailure::Broken, CurlWhy::Cut, {QString::number(segment->pos)}, true});
         return;
     }
     // This part is complete.
     {
         QMutexLocker lock(&state->mutex);
-        if (state->size < 0)
+        if (segment->end < 0 && !state->request.keepInMemory && (ftp || state->size < 0)) {
+            // It went on to the file's end: the file is as long as it showed.
             state->size = segment->pos;
+            state->sizeFromEnd = true;
+        } else if (state->size < 0) {
+            state->size = segment->pos;
+        }
         std::erase_if(state->segments, [segment](const auto &s) { return s.get() == segment; });
+    }
+    if (state->sizeFromEnd && state->size != state->announcedSize) {
+        const qint64 size = state->size;
+        state->announcedSize = size;
+        send(state, [size](CurlTransfer *t) { emit t->sizeKnown(size); });
     }
     if (state->segments.empty())
         complete(state, CurlOutcome::Done);
@@ -1187,7 +1444,7 @@ void CurlWorker::redirect(CurlSegment *segment, const QString &target)
     const QString absolute = QUrl(state->url).resolved(QUrl(target)).toString();
     send(state, [absolute](CurlTransfer *t) { emit t->valueReported(QStringLiteral("redirect"), absolute); });
     if (++state->hops > state->request.maxRedirects) {
-        fail(state, QStringLiteral("too many redirects"));
+        fail(state, {CurlFailure::Other, CurlWhy::Redirects});
         return;
     }
     const QString scheme = schemeOf(absolute);
@@ -1196,7 +1453,7 @@ void CurlWorker::redirect(CurlSegment *segment, const QString &target)
         return;
     }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        fail(state, QStringLiteral("redirect to a refused scheme: %1").arg(scheme));
+        fail(state, {CurlFailure::Other, CurlWhy::RedirectScheme, {scheme}});
         return;
     }
     log(state, QStringLiteral("Redirected to ") + absolute);
@@ -1206,7 +1463,7 @@ void CurlWorker::redirect(CurlSegment *segment, const QString &target)
     launch(state, segment);
 }
 
-void CurlWorker::retryOrFail(CurlSegment *segment, const QString &error, bool retryable, CurlFailure failure)
+void CurlWorker::retryOrFail(CurlSegment *segment, const CurlProblem &problem)
 {
     CurlTransferState *state = segment->owner;
     const CurlRequest &request = state->request;
@@ -1218,12 +1475,24 @@ void CurlWorker::retryOrFail(CurlSegment *segment, const QString &error, bool re
         resumable = state->resumable;
     }
     ++state->retries;
-    const bool unlimited = request.unlimitedRetry && resumable && done > 0;
-    if (!retryable || (!unlimited && state->retries > request.maxRetry)) {
-        fail(state, error, failure);
+    // A host that has not answered once in this run gets a few quick tries
+    // in all, whatever the cause: a name that does not resolve or a port
+    // that refuses seldom mends within a download's life. Only a host that
+    // answered before gets the user's count and pause.
+    const int unansweredTries = m_hosts->failedTry(originOf(state->url));
+    const bool answered = unansweredTries == 0;
+    const bool unlimited = answered && request.unlimitedRetry && resumable && done > 0;
+    bool again = problem.retryable && (unlimited || state->retries <= request.maxRetry);
+    if (!answered && unansweredTries >= kCurlUnansweredTries)
+        again = false;
+    if (!again) {
+        fail(state, problem);
         return;
     }
-    log(state, QStringLiteral("%1, trying again (%2)").arg(error).arg(state->retries));
+    const QString text = QStringLiteral("%1, trying again (%2)").arg(problem.english()).arg(state->retries);
+    send(state, [text, problem, attempt = state->retries](CurlTransfer *t) {
+        emit t->retrying(text, problem.why, problem.figures, attempt);
+    });
     if (!resumable || request.keepInMemory) {
         // Nothing can be kept: the next try starts from the first byte.
         QMutexLocker lock(&state->mutex);
@@ -1237,15 +1506,16 @@ void CurlWorker::retryOrFail(CurlSegment *segment, const QString &error, bool re
         state->truncateOnOpen = true;
         closeFile(state);
     }
-    segment->startAt = m_clock.elapsed() + kCurlRetryDelayMs;
+    const int wait = answered ? request.retryWaitMs : std::min(request.retryWaitMs, kCurlUnansweredRetryDelayMs);
+    segment->startAt = m_clock.elapsed() + std::max(0, wait);
 }
 
-void CurlWorker::fail(CurlTransferState *state, const QString &error, CurlFailure failure)
+void CurlWorker::fail(CurlTransferState *state, const CurlProblem &problem)
 {
-    complete(state, CurlOutcome::Failed, error, failure);
+    complete(state, CurlOutcome::Failed, problem);
 }
 
-void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const QString &error, CurlFailure failure)
+void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const CurlProblem &reason)
 {
     for (auto &segment : state->segments) {
         detach(segment.get());
@@ -1256,8 +1526,12 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
     struct stat opened {};
     if (state->fd >= 0 && ::fstat(state->fd, &opened) == 0)
         onDisk = opened.st_size;
+    // A file made ready for a longer announced size ends where the data did.
+    if (outcome == CurlOutcome::Done && state->sizeFromEnd && state->fd >= 0 && onDisk > state->size
+        && ::ftruncate(state->fd, off_t(state->size)) == 0)
+        onDisk = state->size;
     closeFile(state);
-    QString problem = error;
+    CurlProblem problem = reason;
     if (outcome == CurlOutcome::Done && !state->request.keepInMemory) {
         const qint64 size = state->size;
         const QString written = state->stagingPath.isEmpty() ? state->request.filePath : state->stagingPath;
@@ -1265,18 +1539,16 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
             onDisk = QFileInfo(written).size();
         if (size > 0 && onDisk != size) {
             outcome = CurlOutcome::Failed;
-            failure = CurlFailure::File;
-            problem = QStringLiteral("the file holds %1 bytes instead of %2").arg(onDisk).arg(size);
+            problem = {CurlFailure::File, CurlWhy::WrongSize, {QString::number(onDisk), QString::number(size)}};
         } else if (size == 0) {
             // An empty file: no data came to create or truncate it.
             openFile(state);
             closeFile(state);
         }
         if (outcome == CurlOutcome::Done) {
-            problem = commitStaging(state);
-            if (!problem.isEmpty()) {
+            if (const std::optional<CurlProblem> refused = commitStaging(state)) {
                 outcome = CurlOutcome::Failed;
-                failure = CurlFailure::File;
+                problem = *refused;
             }
         }
     }
@@ -1293,7 +1565,8 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
              && state->memory.size() == onDisk)
         content = state->memory;
     state->memory.clear();
-    send(state, [outcome, problem, content, failure](CurlTransfer *t) {
+    const QString error = outcome == CurlOutcome::Failed ? problem.english() : QString();
+    send(state, [outcome, error, content, problem](CurlTransfer *t) {
         t->m_lastSize = t->size();
         t->m_lastReceived = t->received();
         t->m_lastResumable = t->resumable();
@@ -1304,7 +1577,7 @@ void CurlWorker::complete(CurlTransferState *state, CurlOutcome outcome, const Q
             t->m_state->receiver = nullptr;
         }
         t->m_state.reset();
-        emit t->finished(outcome, problem, content, failure);
+        emit t->finished(outcome, error, content, problem.failure, problem.why, problem.figures);
     });
     {
         QMutexLocker lock(&state->mutex);
@@ -1360,6 +1633,7 @@ void CurlWorker::publish(bool force)
 
 CurlEngine::CurlEngine()
     : m_speed(std::make_unique<CurlSpeedBudget>())
+    , m_hosts(std::make_unique<CurlHostBook>())
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
@@ -1372,7 +1646,7 @@ CurlEngine::CurlEngine()
     // made and closed); one more would only add hand-overs.
     const int workers = std::clamp(QThread::idealThreadCount() / 2, 1, kWorkerThreads);
     for (int i = 0; i < workers; ++i)
-        m_workers.push_back(std::make_unique<CurlWorker>(m_speed.get(), std::max(4, m_budget / workers)));
+        m_workers.push_back(std::make_unique<CurlWorker>(m_speed.get(), m_hosts.get(), std::max(4, m_budget / workers)));
 }
 
 CurlEngine::~CurlEngine() = default;

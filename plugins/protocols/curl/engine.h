@@ -36,8 +36,13 @@ inline constexpr qint64 kCurlWriteBufferSize = 1024 * 1024;
 inline constexpr int kCurlMaxCookies = 50;
 inline constexpr qsizetype kCurlMaxCookieSize = 4096;
 inline constexpr int kCurlMaxReportedCookies = 3000;
-// Pause before a failed connection is tried again.
+// Pause before a failed transfer is tried again, unless the request says.
 inline constexpr int kCurlRetryDelayMs = 1000;
+// A host that has not answered once in this run gets this many tries in all,
+// this far apart at most: a name that does not resolve or a port that refuses
+// is given up in seconds, a host that stays silent after a few time-outs.
+inline constexpr int kCurlUnansweredTries = 3;
+inline constexpr int kCurlUnansweredRetryDelayMs = 3000;
 
 struct CurlRequest
 {
@@ -58,6 +63,7 @@ struct CurlRequest
     bool proxyNtlm = false;
     int timeoutMs = 20000;       // connect and read time-out; 0 for none
     int maxRetry = 0;
+    int retryWaitMs = kCurlRetryDelayMs; // pause before a retry
     bool unlimitedRetry = false; // retry for ever once part of the file is here
     int threadsCount = 1;
     qint64 minSplitSize = 500000;
@@ -88,10 +94,40 @@ enum class CurlFailure {
     NotFound,    // the server has no such file
     Refused,     // the server refused the login or the access
     Server,      // another error answer of the server
-    Connection,  // the server could not be reached, or the connection broke
+    Connection,  // the server could not be reached
+    Broken,      // the server stopped answering, or the connection broke
     Certificate, // the server's certificate is not trusted
     Changed,     // the file on the server is not the one partly received
 };
+
+// Which detail a failure's reason gives; the figures that go in it come
+// with it.
+enum class CurlWhy {
+    Library,        // another error of libcurl: its number
+    Answered,       // the server's error answer: its code
+    Unexpected,     // an answer that is neither a file nor an error: its code
+    NotResolved,    // the host name
+    ConnectRefused, // host:port
+    NoConnection,   // host:port
+    NoAnswer,       // seconds waited
+    Cut,            // bytes received before the connection broke
+    Untrusted,      // the host name
+    Secure,         // host:port
+    NoResume,
+    Shorter,        // bytes sent, bytes already here
+    OtherPart,
+    SizeChanged,    // new size, old size
+    CannotWrite,    // the file, and why
+    TooLarge,       // the limit
+    Redirects,
+    RedirectScheme, // the scheme
+    WrongSize,      // bytes on disk, bytes expected
+    NoLocalName,    // the address
+};
+
+class TDownloadTexts;
+// The detail of a failure in the language of texts.
+QString curlWhyText(const TDownloadTexts &texts, CurlWhy why, const QStringList &figures);
 
 class CurlEngine;
 struct CurlTransferState;
@@ -128,7 +164,13 @@ signals:
     void dataReceived(qint64 count);
     void valueReported(const QString &name, const QString &value);
     void logLine(const QString &text);
-    void finished(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure);
+    // A try failed and another follows: text says so in English, for the
+    // log; why and figures give the cause in the reader's language.
+    void retrying(const QString &text, CurlWhy why, const QStringList &figures, int attempt);
+    // error is the failure's detail in English, for the log; why and
+    // figures give it in the reader's language.
+    void finished(CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure,
+                  CurlWhy why, const QStringList &figures);
 
 private:
     friend class CurlEngine;
@@ -145,6 +187,7 @@ private:
 
 class CurlWorker;
 struct CurlSpeedBudget;
+struct CurlHostBook;
 
 class CurlEngine
 {
@@ -166,6 +209,7 @@ private:
     void stop(const std::shared_ptr<CurlTransferState> &state);
 
     std::unique_ptr<CurlSpeedBudget> m_speed;
+    std::unique_ptr<CurlHostBook> m_hosts;
     std::vector<std::unique_ptr<CurlWorker>> m_workers;
     int m_budget = 64;
 };

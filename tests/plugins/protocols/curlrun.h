@@ -15,6 +15,10 @@ struct CurlRunResult
     QByteArray content;
     QStringList values; // "name=value"
     QStringList logs;
+    CurlFailure failure = CurlFailure::Other;
+    CurlWhy why = CurlWhy::Library;
+    QStringList figures;
+    QList<qint64> sizes; // every size the transfer told of, in order
     bool ended = false;
 };
 
@@ -27,11 +31,17 @@ inline CurlRunResult runTransfer(CurlEngine &engine, const CurlRequest &request,
         result.values << name + QLatin1Char('=') + value;
     });
     QObject::connect(&transfer, &CurlTransfer::logLine, [&](const QString &text) { result.logs << text; });
+    QObject::connect(&transfer, &CurlTransfer::retrying, [&](const QString &text) { result.logs << text; });
+    QObject::connect(&transfer, &CurlTransfer::sizeKnown, [&](qint64 size) { result.sizes << size; });
     QObject::connect(&transfer, &CurlTransfer::finished,
-                     [&](CurlOutcome outcome, const QString &error, const QByteArray &content) {
+                     [&](CurlOutcome outcome, const QString &error, const QByteArray &content, CurlFailure failure,
+                         CurlWhy why, const QStringList &figures) {
                          result.outcome = outcome;
                          result.error = error;
                          result.content = content;
+                         result.failure = failure;
+                         result.why = why;
+                         result.figures = figures;
                          result.ended = true;
                      });
     transfer.start();

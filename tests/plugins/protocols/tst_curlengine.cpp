@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,7 @@ private slots:
     void ftpDownloadAndLogin();
     void ftpListing();
     void ftpResume();
+    void retriesFollowWhatTheHostDid();
 
 private:
     CurlRequest fileRequest(const QString &path, const QString &target);
@@ -226,15 +228,24 @@ void TestCurlEngine::resumeAfterInterruption()
 void TestCurlEngine::resumeRefusedStartsOver()
 {
     // A server that no longer serves parts sends the whole file: it is
-    // written from its first byte, not appended at the resume point.
-    CurlRequest request = fileRequest("/norange/a.bin", "resume/norange.bin");
-    QDir().mkpath(QFileInfo(request.filePath).absolutePath());
-    QVERIFY(writeFile(request.filePath, QByteArray(200000, 'z')));
-    request.knownSize = m_small.size();
-    request.missing = {{200000, 100000}};
-    const Result result = run(m_engine, request);
-    QCOMPARE(result.outcome, CurlOutcome::Done);
-    QCOMPARE(readFile(request.filePath), m_small);
+    // written from its first byte, not appended at the resume point, with
+    // the length the answer gives, the same or a new one.
+    const struct {
+        const char *name;
+        qint64 knownSize;
+        qint64 here;
+    } cases[] = {{"same", 300000, 200000}, {"longer", 120000, 60000}};
+    for (const auto &c : cases) {
+        CurlRequest request = fileRequest("/norange/a.bin", QString("resume/norange-%1.bin").arg(c.name));
+        QDir().mkpath(QFileInfo(request.filePath).absolutePath());
+        QVERIFY(writeFile(request.filePath, QByteArray(c.here, 'z') + QByteArray(c.knownSize - c.here, '\0')));
+        request.knownSize = c.knownSize;
+        request.missing = {{c.here, c.knownSize - c.here}};
+        const Result result = run(m_engine, request);
+        QVERIFY2(result.outcome == CurlOutcome::Done, qPrintable(result.error));
+        QCOMPARE(readFile(request.filePath), m_small);
+        QCOMPARE(result.sizes.last(), m_small.size());
+    }
 }
 
 void TestCurlEngine::linkInTheFilesPlace_data()
@@ -537,3 +548,75 @@ void TestCurlEngine::ftpResume()
 
 QTEST_MAIN(TestCurlEngine)
 #include "tst_curlengine.moc"
+
+// A host that never answered in this run gets three tries in all, whatever
+// the count asked for, and later transfers to it one each; a host that
+// answered gets the count asked for. Each failure says what happened.
+void TestCurlEngine::retriesFollowWhatTheHostDid()
+{
+    CurlEngine engine;
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString origin = QString("127.0.0.1:%1").arg(closed.serverPort());
+    const QString refused = "http://" + origin + "/a.bin";
+    closed.close();
+    // Accepts connections (the system does it) and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString quiet = QString("http://127.0.0.1:%1/a.bin").arg(silent.serverPort());
+
+    const auto request = [this](const QString &url, const QString &file) {
+        CurlRequest r;
+        r.url = url;
+        r.filePath = m_out.filePath("retries/" + file);
+        r.maxRetry = 100;
+        r.unlimitedRetry = false;
+        r.retryWaitMs = 100;
+        r.timeoutMs = 1000;
+        return r;
+    };
+    Result result = run(engine, request(refused, "refused.bin"));
+    QCOMPARE(result.outcome, CurlOutcome::Failed);
+    QCOMPARE(result.failure, CurlFailure::Connection);
+    QCOMPARE(result.why, CurlWhy::ConnectRefused);
+    QCOMPARE(result.figures, QStringList{origin});
+    QCOMPARE(result.logs.filter("trying again").size(), kCurlUnansweredTries - 1);
+    // The host is known not to answer: one try.
+    result = run(engine, request(refused, "again.bin"));
+    QCOMPARE(result.why, CurlWhy::ConnectRefused);
+    QCOMPARE(result.logs.filter("trying again").size(), 0);
+
+    result = run(engine, request(quiet, "silent.bin"));
+    QCOMPARE(result.outcome, CurlOutcome::Failed);
+    QCOMPARE(result.failure, CurlFailure::Broken);
+    QCOMPARE(result.why, CurlWhy::NoAnswer);
+    QCOMPARE(result.figures, QStringList{"1"});
+    QVERIFY2(result.error.startsWith("no answer for 1 s"), qPrintable(result.error));
+    QCOMPARE(result.logs.filter("trying again").size(), kCurlUnansweredTries - 1);
+
+    // A certificate nobody trusts is no passing error: one try.
+    QTemporaryDir certificates;
+    TestServer secure;
+    QVERIFY(secure.start("http_server.py", {m_root.path(), "--tls", certificates.path()}));
+    result = run(engine, request(secure.baseUrl("https") + "/files/a.bin", "untrusted.bin"));
+    QCOMPARE(result.outcome, CurlOutcome::Failed);
+    QCOMPARE(result.failure, CurlFailure::Certificate);
+    QCOMPARE(result.why, CurlWhy::Untrusted);
+    QCOMPARE(result.figures, QStringList{"127.0.0.1"});
+    QCOMPARE(result.logs.filter("trying again").size(), 0);
+
+    // A server that answers, with an error that may pass: as many tries as
+    // asked for.
+    CurlRequest busy = request(m_http.baseUrl("http") + "/status/503", "busy.bin");
+    busy.maxRetry = 4;
+    const int before = int(m_http.serverLog().size());
+    result = run(engine, busy);
+    QCOMPARE(result.outcome, CurlOutcome::Failed);
+    QCOMPARE(result.failure, CurlFailure::Server);
+    QCOMPARE(result.why, CurlWhy::Answered);
+    QCOMPARE(result.error, QString("the server answered 503"));
+    int asked = 0;
+    for (const QJsonObject &entry : m_http.serverLog().mid(before))
+        asked += entry["path"].toString() == "/status/503";
+    QCOMPARE(asked, 1 + busy.maxRetry);
+}

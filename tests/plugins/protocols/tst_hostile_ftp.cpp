@@ -19,6 +19,8 @@ private slots:
     void downloads();
     void lyingListing();
     void hostileNames();
+    void sizeThatLies();
+    void transferCutBeforeItsEnd();
 
 private:
     CurlRunResult fetch(const QString &user, const QString &path, bool inMemory);
@@ -27,11 +29,14 @@ private:
     QTemporaryDir m_out;
     TestServer m_ftp;
     CurlEngine m_engine;
+    QByteArray m_big;
 };
 
 void TestHostileFtp::initTestCase()
 {
     QVERIFY(writeFile(m_root.filePath("a.bin"), "hello ftp\n"));
+    m_big = randomBytes(300000, 90);
+    QVERIFY(writeFile(m_root.filePath("big.bin"), m_big));
     QVERIFY(m_ftp.start("ftp_server.py", {m_root.path()}));
 }
 
@@ -99,3 +104,46 @@ void TestHostileFtp::hostileNames()
 
 QTEST_GUILESS_MAIN(TestHostileFtp)
 #include "tst_hostile_ftp.moc"
+
+// SIZE says 100 bytes of a 300,000-byte file: every byte the server sends
+// up to its 226 is kept, in one piece or in several, and the size is what
+// came.
+void TestHostileFtp::sizeThatLies()
+{
+    for (const int threads : {1, 3}) {
+        CurlRequest request;
+        request.url = m_ftp.baseUrl("ftp") + "/big.bin";
+        request.user = "lying-size";
+        request.password = "any";
+        request.filePath = m_out.filePath(QString("lying-size/big%1.bin").arg(threads));
+        request.threadsCount = threads;
+        request.minSplitSize = 50;
+        const CurlRunResult result = runTransfer(m_engine, request, 30000);
+        QVERIFY2(result.outcome == CurlOutcome::Done, qPrintable(result.error));
+        QCOMPARE(readFile(request.filePath), m_big);
+        QVERIFY(!result.sizes.isEmpty());
+        QCOMPARE(result.sizes.first(), 100);
+        QCOMPARE(result.sizes.last(), m_big.size());
+    }
+}
+
+// The server breaks the transfer off with an error in place of its 226:
+// tried again, then failed as cut, never taken for the whole file.
+void TestHostileFtp::transferCutBeforeItsEnd()
+{
+    CurlRequest request;
+    request.url = m_ftp.baseUrl("ftp") + "/big.bin";
+    request.user = "cut-transfer";
+    request.password = "any";
+    request.filePath = m_out.filePath("cut-transfer/big.bin");
+    request.maxRetry = 2;
+    request.unlimitedRetry = false;
+    request.retryWaitMs = 0;
+    const CurlRunResult result = runTransfer(m_engine, request, 30000);
+    QCOMPARE(result.outcome, CurlOutcome::Failed);
+    QCOMPARE(result.failure, CurlFailure::Broken);
+    QCOMPARE(result.why, CurlWhy::Cut);
+    QCOMPARE(result.figures, QStringList{"1000"});
+    QCOMPARE(result.logs.filter("trying again").size(), 2);
+    QVERIFY2(result.error.startsWith("cut after 1000 bytes"), qPrintable(result.error));
+}

@@ -198,7 +198,7 @@ void TestHostileServers::cases_data()
     QTest::newRow("Content-Disposition name not UTF-8")
         << int(Single) << "http:/hostile/disposition-bytes" << int(Saved) << none << "disposition-bytes";
     QTest::newRow("address ending in an escaped ..")
-        << int(Single) << "ftp:/%2E%2E" << int(Fails) << "No safe local file for" << none;
+        << int(Single) << "ftp:/%2E%2E" << int(Fails) << "safe local file for" << none;
     QTest::newRow("links with bytes not UTF-8, controls, climbs, reserved names")
         << int(Site) << "http:/names/index.html" << int(Ends) << none << none;
 

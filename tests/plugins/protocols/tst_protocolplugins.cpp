@@ -410,9 +410,10 @@ void TestProtocolPlugins::failureReasonInLanguage_data()
     QTest::newRow("login") << "English" << "/auth/a.bin" << false << "<The server refused the login or the access: the server answered 401";
     QTest::newRow("file") << "English" << "/files/a.bin" << true << "<The file cannot be written: ";
     QTest::newRow("closed port") << "English" << "" << false << "<The server could not be reached: ";
-    QTest::newRow("introuvable") << "French" << "/status/404" << false << "<Le fichier n'est pas sur le serveur : the server answered 404";
+    QTest::newRow("introuvable") << "French" << "/status/404" << false << "<Le fichier n'est pas sur le serveur : le serveur a répondu 404";
     QTest::newRow("accès") << "French" << "/auth/a.bin" << false << "<Le serveur a refusé l'identifiant ou l'accès : ";
     QTest::newRow("fichier") << "French" << "/files/a.bin" << true << "<Le fichier ne peut pas être écrit : ";
+    QTest::newRow("port fermé") << "French" << "" << false << "<Le serveur n'a pas pu être joint : 127.0.0.1:";
 }
 
 namespace {
