@@ -31,6 +31,11 @@ bool matchesMask(const QString &name, const QString &mask);
 // fetch something else.
 bool fitsShortText(const QString &address);
 
+// A file name taken from an address, its escapes decoded as UTF-8, as
+// people read it and as it is saved. The name stays as it came when the
+// escapes are not UTF-8 or decode to "/", a control character, "." or "..".
+QString readableName(const QString &name);
+
 // One translatable text of a library: its key in the language file's
 // "Strings" section and its English default.
 struct TTextDefault
