@@ -16,6 +16,15 @@
 #include <QTableView>
 #include <memory>
 
+// A picture of a window into $SIVANO_GRAB_DIR, for a person to look at;
+// nothing when the variable is not set.
+inline void grabWindow(QWidget *window, const QString &fileName)
+{
+    const QString folder = qEnvironmentVariable("SIVANO_GRAB_DIR");
+    if (!folder.isEmpty() && window)
+        window->grab().save(QDir(folder).filePath(fileName));
+}
+
 // The program's controller in a temporary program folder with one
 // explorer library and one protocol plug-in of our own, loaded as the
 // program loads them, downloads going to Downloads/ without the add dialog.

@@ -8,6 +8,7 @@
 
 #include "core/engine/history.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStatusBar>
 
 class TestFtpExplorerServer : public QObject
 {
@@ -129,9 +133,52 @@ private slots:
         QVERIFY2(!status->text().contains(QLatin1String("trying again")), qPrintable(status->text()));
         QVERIFY2(!status->text().startsWith(QLatin1String("Failed: ftp://")), qPrintable(status->text()));
         QCOMPARE(run.rows()->rowCount(), 0);
+        QVERIFY(run.find<QProgressBar>(QStringLiteral("ProgressBar"))->isHidden());
+        // Each try was said while it waited: the log window has them.
+        QTest::mouseDClick(run.find<QStatusBar>(QStringLiteral("StatusBar")), Qt::LeftButton);
+        const QStringList lines = logLines();
+        QVERIFY2(lines.join(QLatin1Char('\n')).contains(QLatin1String("trying again (1)")), qPrintable(lines.join(QLatin1Char('\n'))));
+        grabWindow(run.Window, QStringLiteral("ftp-closed-port.png"));
+    }
+
+    // A server that takes the connection and never answers: the window
+    // shows that it works, and Esc stops it at once.
+    void escapeStopsASilentServer()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        ExplorerRun run(QStringLiteral("FileRover.so"), QStringLiteral("FtpProtocol.so"));
+        QVERIFY(run.loaded());
+        QVERIFY(run.open(QStringLiteral("foFtpExplorer")));
+        listAddress(run, QStringLiteral("127.0.0.1:%1/").arg(silent.serverPort()));
+        auto *progress = run.find<QProgressBar>(QStringLiteral("ProgressBar"));
+        QVERIFY(!progress->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 20000);
+        run.Window->activateWindow();
+        QTest::keyClick(run.Window, Qt::Key_Escape);
+        QVERIFY(progress->isHidden());
+        QCOMPARE(run.find<QLabel>(QStringLiteral("StatusText"))->text(), QStringLiteral("Stopped"));
+        // Nothing more comes from the listing let go of.
+        QTest::qWait(500);
+        QCOMPARE(run.find<QLabel>(QStringLiteral("StatusText"))->text(), QStringLiteral("Stopped"));
     }
 
 private:
+    // The lines of the open log window.
+    static QStringList logLines()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() != QLatin1String("foMessages") || !window->isVisible())
+                continue;
+            const auto *list = window->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+            QStringList lines;
+            for (int i = 0; list && i < list->count(); ++i)
+                lines.append(list->item(i)->text());
+            return lines;
+        }
+        return {};
+    }
+
     static void listAddress(ExplorerRun &run, const QString &address)
     {
         run.find<QComboBox>(QStringLiteral("PathBox"))->setEditText(address);
