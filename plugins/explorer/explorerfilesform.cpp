@@ -246,12 +246,7 @@ void TExplorerFilesForm::LoadStarted()
 
 void TExplorerFilesForm::LoadLine(const QString &text)
 {
-    // The protocol marks the reason of a failure with a leading "<".
-    QString line = text;
-    if (line.startsWith(QLatin1Char('<'))) {
-        line.remove(0, 1);
-        m_lastReason = line;
-    }
+    const QString line = shownLine(text, &m_lastReason);
     SetStatusText(line);
     Log->Add(line);
 }

@@ -156,4 +156,13 @@ QString readableName(const QString &name)
     return decoded;
 }
 
+QString shownLine(const QString &line, QString *reason)
+{
+    if (line.startsWith(QLatin1Char('<'))) {
+        *reason = line.mid(1);
+        return *reason;
+    }
+    return line.startsWith(QLatin1Char('=')) ? line.mid(1) : line;
+}
+
 } // namespace SIVANO_EXPLORER_NS

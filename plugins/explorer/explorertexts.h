@@ -36,6 +36,11 @@ bool fitsShortText(const QString &address);
 // escapes are not UTF-8 or decode to "/", a control character, "." or "..".
 QString readableName(const QString &name);
 
+// A line a protocol plug-in reports, as people read it: its marks go ("<"
+// before the reason of a failure, "=" before the server's own words). The
+// reason, when the line gives one, goes to *reason.
+QString shownLine(const QString &line, QString *reason);
+
 // One translatable text of a library: its key in the language file's
 // "Strings" section and its English default.
 struct TTextDefault

@@ -49,11 +49,8 @@ void TListNotifier::ListFailed()
 {
     Guarded([this] {
         const QString failed = NewsText(QStringLiteral("NewErrorList"));
-        if (Select) {
+        if (Select)
             Select->ListEnded(failed);
-            if (Select->ListNotifier == this)
-                Select->ListNotifier = nullptr;
-        }
         showLater(Select, failed + QLatin1Char('\n') + LinesText());
     });
 }
@@ -62,11 +59,8 @@ void TListNotifier::GroupsDownloaded(qint64 count)
 {
     Guarded([&] {
         const QString done = formatText(NewsText(QStringLiteral("GroupDownloaded")), {QString::number(count)});
-        if (Select) {
+        if (Select)
             Select->ListEnded(done);
-            if (Select->ListNotifier == this)
-                Select->ListNotifier = nullptr;
-        }
         showLater(Select, done);
     });
 }

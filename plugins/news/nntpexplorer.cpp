@@ -863,7 +863,10 @@ void TfoNntpExplorer::HeaderStatus(quint8 status)
         if (!Busy())
             SaveSpool(true);
     } else if (status == dsFailed) {
-        StatusText->setText(formatText(text("HeadersFailed"), {m_lastReason.isEmpty() ? GroupUrl : m_lastReason}));
+        const QString failed = formatText(text("HeadersFailed"), {m_lastReason.isEmpty() ? GroupUrl : m_lastReason});
+        StatusText->setText(failed);
+        // The bar may be too narrow for the whole reason.
+        StatusText->setToolTip(failed);
         ShowLog();
     }
 }
@@ -876,15 +879,7 @@ void TfoNntpExplorer::HeaderNotifierGone()
 
 void TfoNntpExplorer::AddLogLine(const QString &line)
 {
-    // The protocol marks a failure's reason with "<" and the server's own
-    // problems with "=": the marks are not for people.
-    QString shown = line;
-    if (shown.startsWith(QLatin1Char('<'))) {
-        shown.remove(0, 1);
-        m_lastReason = shown;
-    } else if (shown.startsWith(QLatin1Char('='))) {
-        shown.remove(0, 1);
-    }
+    const QString shown = shownLine(line, &m_lastReason);
     StatusText->setText(shown);
     Log->Add(shown);
 }

@@ -240,6 +240,7 @@ void TfoNntpSelect::RefreshList(TGroupListNotifier::TListAction action)
     if (!TGroupListNotifier::Start(Sivano, server, action, notifier))
         return;
     ListNotifier = notifier;
+    m_listRunning = true;
     ListProgress->show();
     ListStatus->setText(NewsText(QStringLiteral("ListRunning")));
 }
@@ -252,21 +253,19 @@ void TfoNntpSelect::AbortList()
         return;
     notifier->Select = nullptr;
     notifier->StopDownload();
-    ListEnded(NewsText(QStringLiteral("Stopped")));
+    if (m_listRunning)
+        ListEnded(NewsText(QStringLiteral("Stopped")));
 }
 
 void TfoNntpSelect::ListLine(const QString &text)
 {
-    // The protocol's marks ("=" the server's words, "<" the reason) are not
-    // for people.
-    QString shown = text;
-    if (shown.startsWith(QLatin1Char('=')) || shown.startsWith(QLatin1Char('<')))
-        shown.remove(0, 1);
-    ListStatus->setText(shown.left(TGroupListNotifier::MaxLineLength));
+    QString reason;
+    ListStatus->setText(shownLine(text, &reason).left(TGroupListNotifier::MaxLineLength));
 }
 
 void TfoNntpSelect::ListEnded(const QString &text)
 {
+    m_listRunning = false;
     ListProgress->hide();
     ListStatus->setText(text);
 }
@@ -274,7 +273,7 @@ void TfoNntpSelect::ListEnded(const QString &text)
 void TfoNntpSelect::keyPressEvent(QKeyEvent *event)
 {
     // Esc stops a running list download first; the next one closes.
-    if (event->key() == Qt::Key_Escape && ListNotifier) {
+    if (event->key() == Qt::Key_Escape && m_listRunning) {
         Guarded([this] { AbortList(); });
         return;
     }

@@ -104,6 +104,7 @@ private:
     void done(int result) override;
 
     std::unique_ptr<Ui::TfoNntpSelect> ui;
+    bool m_listRunning = false;  // the list download has not ended yet
 };
 
 } // namespace NewsRover

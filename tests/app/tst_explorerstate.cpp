@@ -114,15 +114,17 @@ private slots:
         QVERIFY2(connectTo(keyboard, QStringLiteral("Http Explorer"), QStringLiteral("http://127.0.0.1:9/page.htm")),
                  qPrintable(keyboard.titles()));
 
-        // The news explorer (Ctrl+G): the group of the tree opened from the
-        // keyboard (the tree takes it first, its first node being current).
+        // The news explorer (Ctrl+G) with the group of its tree opened.
         QVERIFY(toFront(program, keyboard));
         QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'G'));
         const WindowId newsWindow = keyboard.activate(QStringLiteral("NNTP Explorer"));
         QVERIFY2(newsWindow, qPrintable(keyboard.titles()));
         const QString spool = program.filePath(QStringLiteral("Spool"));
-        // Down to the group node; Ctrl+L shows its spool and F5 fetches
-        // its headers.
+        // A click in the group tree (left, below its two rows), down to the
+        // group node; Ctrl+L shows its spool and F5 fetches its headers.
+        const std::optional<WindowInfo> shown = keyboard.info(newsWindow);
+        QVERIFY(shown);
+        QVERIFY(keyboard.click(shown->frame.left() + 60, shown->frame.center().y()));
         QVERIFY(keyboard.tap(KeyDown, 2));
         QVERIFY(keyboard.chord({XKeyboard::ControlKey}, 'L'));
         QVERIFY2(keyboard.waitForWindow(QStringLiteral("alt.test - NNTP Explorer"), 20000), qPrintable(keyboard.titles()));

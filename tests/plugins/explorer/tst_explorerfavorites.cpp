@@ -350,7 +350,8 @@ private slots:
         // The address changed later: the login follows it.
         url->clear();
         QTest::keyClicks(url, QStringLiteral("http://other.test/"));
-        QCOMPARE(TfoFavorites::NodeData(tree->currentItem())->Host, QStringLiteral("http://other.test/"));
+        QVERIFY(loginBelongsTo(QStringLiteral("http://other.test/"), TfoFavorites::NodeData(tree->currentItem())->Host,
+                               TSiteKind::Web().DefaultScheme));
     }
 
     void organizeAddsAndRemoves()

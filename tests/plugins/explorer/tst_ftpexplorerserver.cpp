@@ -117,12 +117,8 @@ private slots:
     // says that the listing failed, and why.
     void closedPortFailsAfterItsTries()
     {
-        quint16 closed = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            closed = probe.serverPort();
-        }
+        const quint16 closed = closedLocalPort();
+        QVERIFY(closed);
         ExplorerRun run(QStringLiteral("FileRover.so"), QStringLiteral("FtpProtocol.so"));
         QVERIFY(run.loaded());
         run.Controller->Options->SetSectionInt(QStringLiteral("DownFtp"), QStringLiteral("MaxRetry"), 2);
@@ -136,7 +132,7 @@ private slots:
         QVERIFY(run.find<QProgressBar>(QStringLiteral("ProgressBar"))->isHidden());
         // Each try was said while it waited: the log window has them.
         QTest::mouseDClick(run.find<QStatusBar>(QStringLiteral("StatusBar")), Qt::LeftButton);
-        const QStringList lines = logLines();
+        const QStringList lines = explorerLogLines();
         QVERIFY2(lines.join(QLatin1Char('\n')).contains(QLatin1String("trying again (1)")), qPrintable(lines.join(QLatin1Char('\n'))));
         grabWindow(run.Window, QStringLiteral("ftp-closed-port.png"));
     }
@@ -164,21 +160,6 @@ private slots:
     }
 
 private:
-    // The lines of the open log window.
-    static QStringList logLines()
-    {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->objectName() != QLatin1String("foMessages") || !window->isVisible())
-                continue;
-            const auto *list = window->findChild<QListWidget *>(QStringLiteral("ListBox1"));
-            QStringList lines;
-            for (int i = 0; list && i < list->count(); ++i)
-                lines.append(list->item(i)->text());
-            return lines;
-        }
-        return {};
-    }
-
     static void listAddress(ExplorerRun &run, const QString &address)
     {
         run.find<QComboBox>(QStringLiteral("PathBox"))->setEditText(address);

@@ -14,6 +14,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QProgressBar>
 #include <QTcpServer>
 #include <QCryptographicHash>
@@ -124,12 +127,8 @@ private slots:
     // after the few tries of a server that never answered why it gave up.
     void downServerSaysWhy()
     {
-        quint16 closed = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            closed = probe.serverPort();
-        }
+        const quint16 closed = closedLocalPort();
+        QVERIFY(closed);
         ExplorerRun run(QStringLiteral("NewsRover.so"), QStringLiteral("nntp.so"));
         QVERIFY(run.loaded());
         run.Controller->Options->SetInt(optErrorWait, 1);
@@ -148,7 +147,7 @@ private slots:
         QVERIFY2(!status->text().contains(QLatin1Char('<')) && !status->text().contains(QLatin1Char('=')), qPrintable(status->text()));
         QVERIFY(progress->isHidden());
         // Three tries: two of them said "trying again".
-        const QStringList lines = logLines();
+        const QStringList lines = explorerLogLines();
         QVERIFY2(lines.join(QLatin1Char('\n')).contains(QLatin1String("trying again (2)")), qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("trying again (3)")), qPrintable(lines.join(QLatin1Char('\n'))));
         grabWindow(run.Window, QStringLiteral("news-down.png"));
@@ -181,12 +180,8 @@ private slots:
     // not be had; Esc stops a running one without closing the chooser.
     void refreshListAgainstADownServer()
     {
-        quint16 closed = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            closed = probe.serverPort();
-        }
+        const quint16 closed = closedLocalPort();
+        QVERIFY(closed);
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         ExplorerRun run(QStringLiteral("NewsRover.so"), QStringLiteral("nntp.so"));
@@ -196,11 +191,18 @@ private slots:
         addHost(run, QStringLiteral("Silent"), silent.serverPort());
         QVERIFY(run.open(QStringLiteral("foNntpExplorer")));
         bool checked = false;
+        // The boxes the chooser shows at a list's end say what its status
+        // line says; they are closed as they come.
+        QTimer boxes;
+        boxes.setInterval(20);
+        connect(&boxes, &QTimer::timeout, this, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        boxes.start();
         answerNextDialog([&](QDialog *chooser) {
-            auto closeBoxes = [] {
-                // The chooser's own box says the same as its status line.
-                answerNextDialog([](QDialog *box) { box->accept(); });
-            };
+            // Closed however the checks end, so the test never waits on it.
+            auto closeChooser = qScopeGuard([chooser] { chooser->reject(); });
             auto *hosts = chooser->findChild<QComboBox *>(QStringLiteral("Hosts"));
             auto *status = chooser->findChild<QLabel *>(QStringLiteral("ListStatus"));
             auto *progress = chooser->findChild<QProgressBar *>(QStringLiteral("ListProgress"));
@@ -208,7 +210,6 @@ private slots:
             hosts->setCurrentIndex(hosts->findText(QStringLiteral("Down")));
             refresh->trigger();
             QVERIFY(!progress->isHidden());
-            closeBoxes();
             QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QLatin1String("trying again")), 20000);
             grabWindow(chooser, QStringLiteral("news-chooser-trying.png"));
             QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Unable to download the list."), 30000);
@@ -223,7 +224,6 @@ private slots:
             QVERIFY(chooser->isVisible());
             grabWindow(chooser, QStringLiteral("news-chooser-stopped.png"));
             checked = true;
-            chooser->reject();
         });
         run.trigger(QStringLiteral("actGetGroup"));
         QVERIFY(checked);
@@ -237,21 +237,6 @@ private:
         host->setAttribute(QStringLiteral("Address"), QStringLiteral("127.0.0.1"));
         host->setAttribute(QStringLiteral("Port"), QString::number(port));
     }
-    // The lines of the news explorer's log, through its log window.
-    static QStringList logLines()
-    {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->objectName() != QLatin1String("foMessages") || !window->isVisible())
-                continue;
-            const auto *list = window->findChild<QListWidget *>(QStringLiteral("ListBox1"));
-            QStringList lines;
-            for (int i = 0; list && i < list->count(); ++i)
-                lines.append(list->item(i)->text());
-            return lines;
-        }
-        return {};
-    }
-
     static void openGroup(ExplorerRun &run, QTreeWidget *groups, const QString &name)
     {
         const QList<QTreeWidgetItem *> found = groups->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
