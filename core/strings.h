@@ -206,6 +206,10 @@ class TranslatorStrings;
     S(SearchRefine, "Limit of 1000 groups reached, please refine your search.") \
     S(AddMirrors, "Mirrors") \
     S(AddOptions, "Options") \
+    S(MirrorSearching, "Asking the mirror service...") \
+    S(MirrorUnreached, "No mirror service could be reached: %s") \
+    S(MirrorNone, "The mirror service knows no other copy of this file.") \
+    S(MirrorFound, "Mirrors found: %d") \
     S(UpdateNoNew, "You are already using the latest version of Sivano.") \
     S(UpdateConfirm, "A new version of Sivano is available for download, do you want to download it now?") \
     S(NewTask, "New Task") \

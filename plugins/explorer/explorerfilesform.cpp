@@ -2,6 +2,7 @@
 
 #include "plugins/explorer/addfavorite.h"
 #include "plugins/explorer/explorerboxes.h"
+#include "plugins/explorer/explorertexts.h"
 #include "plugins/explorer/explorerlog.h"
 #include "plugins/explorer/explorerplugin.h"
 #include "plugins/explorer/favorites.h"
@@ -11,6 +12,7 @@
 
 #include "base/utils.h"
 #include "base/xmldocument.h"
+#include "contract/notifier.h"
 #include "contract/plugindownload.h"
 #include "contract/sivanocore.h"
 
@@ -24,12 +26,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QHeaderView>
 
 #include <iterator>
@@ -87,6 +91,16 @@ TExplorerFilesForm::TExplorerFilesForm(const QStringList &columns, int sizeColum
     Splitter->setSizes({180, 540});
     Frame->setCentralWidget(Splitter);
 
+    // The first status panel holds the progress bar of a load.
+    auto *progressPanel = new QWidget(StatusBar);
+    progressPanel->setObjectName(QStringLiteral("ProgressPanel"));
+    progressPanel->setFixedWidth(160);
+    ProgressBar = new QProgressBar(progressPanel);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setGeometry(2, 3, 156, 14);
+    ProgressBar->hide();
+    StatusBar->addWidget(progressPanel);
     StatusText = new QLabel(StatusBar);
     StatusText->setObjectName(QStringLiteral("StatusText"));
     StatusBar->addWidget(StatusText, 1);
@@ -105,18 +119,6 @@ TExplorerFilesForm::TExplorerFilesForm(const QStringList &columns, int sizeColum
 }
 
 TExplorerFilesForm::~TExplorerFilesForm() = default;
-
-QAction *TExplorerFilesForm::NewAction(const char *name, const QString &caption, const QString &hint, int image)
-{
-    auto *action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setStatusTip(hint);
-    if (image >= 0)
-        action->setProperty("toolImage", image);
-    // Shortcuts work wherever the focus is in the window.
-    addAction(action);
-    return action;
-}
 
 void TExplorerFilesForm::createSharedActions()
 {
@@ -233,6 +235,47 @@ QString TExplorerFilesForm::Text(const char *key) const
 void TExplorerFilesForm::SetStatusText(const QString &text)
 {
     StatusText->setText(text);
+}
+
+void TExplorerFilesForm::LoadStarted()
+{
+    m_lastReason.clear();
+    ProgressBar->setRange(0, 0);
+    ProgressBar->show();
+}
+
+void TExplorerFilesForm::LoadLine(const QString &text)
+{
+    const QString line = shownLine(text, &m_lastReason);
+    SetStatusText(line);
+    Log->Add(line);
+}
+
+void TExplorerFilesForm::LoadEnded(quint8 status, const QString &address)
+{
+    if (status != dsDone && status != dsFailed && status != dsStopped)
+        return;
+    ProgressBar->hide();
+    if (status == dsDone) {
+        SetStatusText(Text("Done"));
+        return;
+    }
+    // The transfer has used up its tries: say so, with its last reason,
+    // rather than leave its last "trying again" on the status line.
+    const QString shown = QUrl(address).toString(QUrl::RemoveUserInfo);
+    const QString ended = status == dsFailed ? formatText(Text("Failed"), {m_lastReason.isEmpty() ? shown : m_lastReason})
+                                             : Text("Stopped");
+    SetStatusText(ended);
+    Log->Add(ended);
+}
+
+void TExplorerFilesForm::LoadStopped(bool running)
+{
+    ProgressBar->hide();
+    if (!running)
+        return;
+    SetStatusText(Text("Stopped"));
+    Log->Add(Text("Stopped"));
 }
 
 void TExplorerFilesForm::ApplyLogPass(const TLogPass &pass)

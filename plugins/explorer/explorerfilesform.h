@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QProgressBar;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -48,6 +49,7 @@ public:
     QTreeWidget *DirTree = nullptr;
     TExplorerFileList *FileView = nullptr;
     QLabel *StatusText = nullptr;   // status, hints and log lines
+    QProgressBar *ProgressBar = nullptr;  // in the first status panel, while a load runs
     TExplorerLog *Log = nullptr;    // the log lines and the log window
     TTypeIcons TypeIcons;           // the file list's type names and icons
 
@@ -129,15 +131,22 @@ public:
     static constexpr int HistoryLimit = 21;
 
 protected:
-    // A new action with a hint and, when image is not negative, the tool
-    // strip's image of that index.
-    QAction *NewAction(const char *name, const QString &caption, const QString &hint, int image);
     // The preset sites in the Favorites menu, between two separators.
     void AddPresetMenus(const TPresetSite *sites, int count);
     // The assistant script of F1.
     void SetHelpScript(const QString &script) { m_helpScript = script; }
     QString Text(const char *key) const;
     void SetStatusText(const QString &text);
+    // A load starts: the bar shows it busy until a size is known.
+    void LoadStarted();
+    // A download line for the status bar and the log; a line marked as a
+    // failure's reason ("<") is kept for LoadEnded.
+    void LoadLine(const QString &text);
+    // The load ended with status: the bar goes, and a failure or a stop
+    // says so with its reason.
+    void LoadEnded(quint8 status, const QString &address);
+    // The load was let go of by the user; false when none ran.
+    void LoadStopped(bool running);
     void ImagesChanged() override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -145,6 +154,7 @@ private:
     void createSharedActions();
 
     TSiteKind m_kind;
+    QString m_lastReason;  // the running load's last failure reason
     QString m_helpScript;
     int m_fixedFavorites = 0;  // items of the Favorites menu before the user's
 };

@@ -54,6 +54,18 @@ TExplorerForm::TExplorerForm(QWidget *parent)
 
 TExplorerForm::~TExplorerForm() = default;
 
+QAction *TExplorerForm::NewAction(const char *name, const QString &caption, const QString &hint, int image)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setStatusTip(hint);
+    if (image >= 0)
+        action->setProperty("toolImage", image);
+    // Shortcuts work wherever the focus is in the window.
+    addAction(action);
+    return action;
+}
+
 QToolBar *TExplorerForm::AddBand(const QString &objectName, const QString &hint, int position)
 {
     auto *band = new QToolBar(Frame);

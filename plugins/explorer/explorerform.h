@@ -100,6 +100,9 @@ public:
     AddressBand AddAddressBand(const QString &hint);
 
 protected:
+    // A new action of the window with a hint and, when image is not
+    // negative, the tool strip's image of that index.
+    QAction *NewAction(const char *name, const QString &caption, const QString &hint, int image);
     // The image lists changed: put the images on the buttons and views.
     virtual void ImagesChanged() {}
     void closeEvent(QCloseEvent *event) override;

@@ -39,6 +39,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The newest lines the log window's first width is made for.
+    static constexpr int FittedLines = 500;
+    void fitWindow(TfoMessages *window) const;
+
     TPluginForm *m_owner;
     QStringList m_lines;
     QPointer<TfoMessages> m_window;

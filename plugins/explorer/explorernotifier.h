@@ -4,6 +4,7 @@
 #include "plugins/explorer/kitnamespace.h"
 
 #include "contract/notifier.h"
+#include "contract/plugindownload.h"
 
 namespace SIVANO_EXPLORER_NS {
 
@@ -38,5 +39,29 @@ protected:
     virtual void HandleSetValue(const QString &, const QString &) {}
     virtual void HandleLog(const QString &) {}
 };
+
+// Tells a notifier's download to stop; a download that is already going
+// has nothing more to stop.
+inline void StopNotifierJob(TNotifier *notifier) noexcept
+{
+    if (TPluginDownload *job = notifier ? notifier->Job : nullptr) {
+        try {
+            job->SetStatus(dcStop);
+        } catch (...) {
+            // Nothing more to stop.
+        }
+    }
+}
+
+// Lets go of a window's notifier: it stops reporting to the window and its
+// download is told to stop. Null is allowed.
+template<typename Notifier>
+void ReleaseNotifier(Notifier *notifier) noexcept
+{
+    if (!notifier)
+        return;
+    notifier->Explorer = nullptr;
+    StopNotifierJob(notifier);
+}
 
 } // namespace SIVANO_EXPLORER_NS

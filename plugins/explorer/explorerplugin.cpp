@@ -6,6 +6,7 @@
 #include "contract/pluginlibrary.h"
 #include "contract/sivanocore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -51,11 +52,28 @@ TExplorerPlugin::TExplorerPlugin(TSivanoCore *core, const TExplorerTraits &trait
     m_texts.forEach([this](const QString &key, QString *text) { Translator.RegisterStrings(key, text); });
     Settings.setRootName(QString::fromUtf8(traits.SettingsRoot));
     SetSkin(TShortText());
+    m_stateTimer.setInterval(StateSaveMs);
+    QObject::connect(&m_stateTimer, &QTimer::timeout, [this] { Guarded([this] { saveIfChanged(); }); });
+    // The program is ending, whichever way: the windows close as the user
+    // closes them, and what they wrote reaches the file.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &m_stateTimer, [this] {
+            Guarded([this] {
+                if (WindowList.isEmpty())
+                    return;
+                CloseWindows();
+                SaveOptions();
+            });
+        });
+    }
 }
 
 TExplorerPlugin::~TExplorerPlugin()
 {
+    m_stateTimer.stop();
     // Windows still open go with the object, before the library is unloaded.
+    // The program's end closed them already (aboutToQuit); what is left here
+    // is not asked to close: the host is partly gone by now.
     const QList<TExplorerForm *> windows = WindowList;
     WindowList.clear();
     for (TExplorerForm *window : windows) {
@@ -112,17 +130,56 @@ void TExplorerPlugin::LoadOptions()
             Settings.clear();
         }
         Settings.setRootName(QString::fromUtf8(m_traits.SettingsRoot));
+        m_written = Settings.saveToData();
     });
 }
 
 void TExplorerPlugin::SaveOptions()
 {
     Guarded([this] {
-        XmlDocument::SaveOptions options;
-        options.privateFile = true;  // histories and favourites hold passwords
-        if (!Settings.saveToFile(SettingsFileName(), options))
-            LogException(QStringLiteral("settings not written: ") + Settings.errorString());
+        StoreWindows();
+        writeSettings(Settings.saveToData());
     });
+}
+
+bool TExplorerPlugin::writeSettings(const QByteArray &data)
+{
+    XmlDocument::SaveOptions options;
+    options.privateFile = true;  // histories and favourites hold passwords
+    if (!Settings.saveToFile(SettingsFileName(), options)) {
+        LogException(QStringLiteral("settings not written: ") + Settings.errorString());
+        return false;
+    }
+    m_written = data;
+    return true;
+}
+
+void TExplorerPlugin::saveIfChanged()
+{
+    if (WindowList.isEmpty()) {
+        m_stateTimer.stop();
+        return;
+    }
+    StoreWindows();
+    const QByteArray data = Settings.saveToData();
+    if (data != m_written)
+        writeSettings(data);
+}
+
+void TExplorerPlugin::StoreWindows()
+{
+    for (TExplorerForm *window : std::as_const(WindowList))
+        Guarded([&] { window->SaveSettings(Settings.root()); });
+}
+
+void TExplorerPlugin::CloseWindows()
+{
+    const QList<TExplorerForm *> windows = WindowList;
+    for (TExplorerForm *window : windows) {
+        // A window freed by an earlier one's close is not asked.
+        if (WindowList.contains(window))
+            Guarded([window] { window->close(); });
+    }
 }
 
 void TExplorerPlugin::SetLanguage(const TShortText &Lang)
@@ -188,6 +245,7 @@ void TExplorerPlugin::Execute(qint32)
         WindowList.append(window);
         QObject::connect(window, &QObject::destroyed, [this](QObject *gone) { FormDestroyed(gone); });
         window->show();
+        m_stateTimer.start();
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <exception>
 #include <type_traits>
@@ -103,6 +104,16 @@ public:
     // Writes what() to the host log with the library's prefix.
     void LogException(const QString &what);
 
+    // Every open window writes its state into Settings.
+    void StoreWindows();
+    // Closes every open window as the user would (each writes its state and
+    // lets go of its downloads); windows that refuse are freed later with
+    // the object.
+    void CloseWindows();
+    // While a window is open, its state is written to the settings file at
+    // most this long after it changed, so a crash loses little.
+    static constexpr int StateSaveMs = 1000;
+
     QList<TExplorerForm *> WindowList;  // open windows, in opening order
     ZrTranslator Translator;
     XmlDocument Settings;
@@ -116,6 +127,14 @@ protected:
 
 private:
     void applyImages(TExplorerForm *window) const;
+    // Writes Settings when it differs from what was last written.
+    void saveIfChanged();
+    bool writeSettings(const QByteArray &data);
+
+    // Runs while a window is open.
+    QTimer m_stateTimer;
+    // What the settings file holds since it was last written or read.
+    QByteArray m_written;
 
     const TExplorerTraits &m_traits;
     TExplorerTexts m_texts;

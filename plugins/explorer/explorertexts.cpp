@@ -139,4 +139,30 @@ QString TExplorerTexts::text(const QString &key) const
     return it == m_texts.end() ? key : it->second;
 }
 
+QString readableName(const QString &name)
+{
+    if (!name.contains(QLatin1Char('%')))
+        return name;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(name.toUtf8());
+    const QString decoded = QString::fromUtf8(bytes);
+    // Bytes that are no UTF-8 come back as replacement characters, and go
+    // no further when the name did not hold one itself.
+    if (decoded.toUtf8() != bytes || decoded.isEmpty() || decoded == QLatin1String(".") || decoded == QLatin1String(".."))
+        return name;
+    for (const QChar c : decoded) {
+        if (c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+            return name;
+    }
+    return decoded;
+}
+
+QString shownLine(const QString &line, QString *reason)
+{
+    if (line.startsWith(QLatin1Char('<'))) {
+        *reason = line.mid(1);
+        return *reason;
+    }
+    return line.startsWith(QLatin1Char('=')) ? line.mid(1) : line;
+}
+
 } // namespace SIVANO_EXPLORER_NS

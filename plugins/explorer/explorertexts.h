@@ -31,6 +31,16 @@ bool matchesMask(const QString &name, const QString &mask);
 // fetch something else.
 bool fitsShortText(const QString &address);
 
+// A file name taken from an address, its escapes decoded as UTF-8, as
+// people read it and as it is saved. The name stays as it came when the
+// escapes are not UTF-8 or decode to "/", a control character, "." or "..".
+QString readableName(const QString &name);
+
+// A line a protocol plug-in reports, as people read it: its marks go ("<"
+// before the reason of a failure, "=" before the server's own words). The
+// reason, when the line gives one, goes to *reason.
+QString shownLine(const QString &line, QString *reason);
+
 // One translatable text of a library: its key in the language file's
 // "Strings" section and its English default.
 struct TTextDefault

@@ -307,6 +307,11 @@ void TfoFavorites::dataEdited()
     data->Password = ui->edPassword->text();
     if (m_kind.HasPort)
         data->Port = ui->sePort->value();
+    // A login typed here is for the favourite's own address; without that
+    // address beside it the explorer would never send it.
+    const bool withLogin = !data->Login.isEmpty() || !data->Password.isEmpty() || data->Port != DefaultFtpPort;
+    if (withLogin && !loginBelongsTo(data->Url, data->Host, m_kind.DefaultScheme))
+        data->Host = data->Url.trimmed();
     node->setData(0, NodeDataRole, nodeData(*data));
 }
 

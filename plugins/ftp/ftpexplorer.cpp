@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <utility>
+
 namespace FileRover {
 
 namespace {
@@ -184,7 +186,6 @@ void TfoFtpExplorer::ListDirectory()
     // Login data go only to the scheme, host and port they were given for.
     KeepLoginFor(address);
     Abort();
-    m_lastReason.clear();
     if (address.isEmpty())
         return;
     if (!address.endsWith(QLatin1Char('/')))
@@ -228,23 +229,17 @@ void TfoFtpExplorer::ListDirectory()
         if (ListNotifier == notifier)
             ListNotifier = nullptr;
         delete notifier;
+        return;
     }
+    if (ListNotifier == notifier)
+        LoadStarted();
 }
 
 void TfoFtpExplorer::Abort()
 {
-    TExNotifier *notifier = ListNotifier;
-    ListNotifier = nullptr;
-    if (!notifier)
-        return;
-    notifier->Explorer = nullptr;
-    if (TPluginDownload *job = notifier->Job) {
-        try {
-            job->SetStatus(dcStop);
-        } catch (...) {
-            // The download may already be going; nothing more to stop.
-        }
-    }
+    TExNotifier *running = std::exchange(ListNotifier, nullptr);
+    ReleaseNotifier(running);
+    LoadStopped(running != nullptr);
 }
 
 void TfoFtpExplorer::AddTreePath(const QString &Url, bool IsLink)
@@ -310,31 +305,14 @@ void TfoFtpExplorer::ListValue(TPluginDownload *job, const QString &name, const 
 
 void TfoFtpExplorer::ListStatus(TPluginDownload *job, quint8 status)
 {
-    if (status == dsFailed) {
-        // The transfer has used up its tries: say so, with its last reason,
-        // rather than leave its last "trying again" on the status line.
-        const QString address = QUrl(job->Url).toString(QUrl::RemoveUserInfo);
-        const QString failed = formatText(Text("Failed"), {m_lastReason.isEmpty() ? address : m_lastReason});
-        SetStatusText(failed);
-        Log->Add(failed);
-        return;
-    }
-    if (status != dsDone)
-        return;
-    SetStatusText(Text("Done"));
-    AddTreePath(job->Url, false);
+    LoadEnded(status, job->Url);
+    if (status == dsDone)
+        AddTreePath(job->Url, false);
 }
 
 void TfoFtpExplorer::ListLog(const QString &text)
 {
-    // The protocol marks the reason of a failure with a leading "<".
-    QString line = text;
-    if (line.startsWith(QLatin1Char('<'))) {
-        line.remove(0, 1);
-        m_lastReason = line;
-    }
-    SetStatusText(line);
-    Log->Add(line);
+    LoadLine(text);
 }
 
 void TfoFtpExplorer::UpLevel()

@@ -52,8 +52,6 @@ private:
     void createActions();
 
     TTreeIndex m_treeIndex;
-    // The reason the running listing last gave for a failure.
-    QString m_lastReason;
 };
 
 } // namespace FileRover

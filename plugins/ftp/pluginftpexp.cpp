@@ -20,6 +20,7 @@ const TTextDefault Texts[] = {
     {"BadName", "Name refused: %s"},
     {"LongUrl", "The address is too long"},
     {"Failed", "Failed: %s"},
+    {"Stopped", "Stopped"},
 };
 
 } // namespace

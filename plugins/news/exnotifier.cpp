@@ -26,8 +26,8 @@ void TExNotifier::HandleProgress(qint64 position, qint64 max)
 
 void TExNotifier::HandleStatus(quint8 status)
 {
-    if (Explorer && status == dsFailed)
-        Explorer->ShowLog();
+    if (Explorer)
+        Explorer->HeaderStatus(status);
 }
 
 void TExNotifier::HandleSetValue(const QString &name, const QString &value)

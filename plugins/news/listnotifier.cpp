@@ -36,15 +36,32 @@ TListNotifier::~TListNotifier()
         Select->ListNotifier = nullptr;
 }
 
+void TListNotifier::OnLog(const TShortText &Text)
+{
+    TGroupListNotifier::OnLog(Text);
+    Guarded([&] {
+        if (Select)
+            Select->ListLine(Text.toString());
+    });
+}
+
 void TListNotifier::ListFailed()
 {
-    Guarded([this] { showLater(Select, NewsText(QStringLiteral("NewErrorList")) + QLatin1Char('\n') + LinesText()); });
+    Guarded([this] {
+        const QString failed = NewsText(QStringLiteral("NewErrorList"));
+        if (Select)
+            Select->ListEnded(failed);
+        showLater(Select, failed + QLatin1Char('\n') + LinesText());
+    });
 }
 
 void TListNotifier::GroupsDownloaded(qint64 count)
 {
     Guarded([&] {
-        showLater(Select, formatText(NewsText(QStringLiteral("GroupDownloaded")), {QString::number(count)}));
+        const QString done = formatText(NewsText(QStringLiteral("GroupDownloaded")), {QString::number(count)});
+        if (Select)
+            Select->ListEnded(done);
+        showLater(Select, done);
     });
 }
 

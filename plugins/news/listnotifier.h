@@ -19,6 +19,8 @@ public:
 
     QPointer<TfoNntpSelect> Select;
 
+    void OnLog(const TShortText &Text) override;
+
 protected:
     void ListFailed() override;
     void GroupsDownloaded(qint64 count) override;

@@ -39,11 +39,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -110,23 +112,6 @@ qint64 decimal(const QString &text)
 qint32 decimal32(const QString &text)
 {
     return qint32(std::clamp<qint64>(decimal(text), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
-}
-
-// Lets go of a notifier's download: the notifier stops reporting to the
-// window and its download is told to stop.
-template<typename Notifier>
-void letGo(Notifier *notifier)
-{
-    if (!notifier)
-        return;
-    notifier->Explorer = nullptr;
-    if (TPluginDownload *job = notifier->Job) {
-        try {
-            job->SetStatus(dcStop);
-        } catch (...) {
-            // The download may already be going; nothing more to stop.
-        }
-    }
 }
 
 // A paused direct download of url followed by a new notifier of the
@@ -269,52 +254,41 @@ TfoNntpExplorer::~TfoNntpExplorer()
     Model = nullptr;
 }
 
-QAction *TfoNntpExplorer::newAction(const char *name, const QString &caption, const QString &hint, int image)
-{
-    auto *action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setStatusTip(hint);
-    if (image >= 0)
-        action->setProperty("toolImage", image);
-    // Shortcuts work wherever the focus is in the window.
-    addAction(action);
-    return action;
-}
-
 void TfoNntpExplorer::createActions()
 {
-    actGetGroup = newAction("actGetGroup", QStringLiteral("Select &Group..."), QStringLiteral("Choose news groups"),
+    actGetGroup = NewAction("actGetGroup", QStringLiteral("Select &Group..."), QStringLiteral("Choose news groups"),
                             ToolSelectGroup);
     actGetGroup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    actDownSelection = newAction("actDownSelection", QStringLiteral("&Download Checked"),
+    actDownSelection = NewAction("actDownSelection", QStringLiteral("&Download Checked"),
                                  QStringLiteral("Download the checked messages"), ToolDownload);
     actDownSelection->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    actSelectAll = newAction("actSelectAll", QStringLiteral("Check &All"), QStringLiteral("Check every message"),
+    actSelectAll = NewAction("actSelectAll", QStringLiteral("Check &All"), QStringLiteral("Check every message"),
                              ToolCheckAll);
     actSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    actSelectNone = newAction("actSelectNone", QStringLiteral("Check &None"), QStringLiteral("Uncheck every message"),
+    actSelectNone = NewAction("actSelectNone", QStringLiteral("Check &None"), QStringLiteral("Uncheck every message"),
                               ToolCheckNone);
     actSelectNone->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    actSelectSelected = newAction("actSelectSelected", QStringLiteral("Check &Selected"),
+    actSelectSelected = NewAction("actSelectSelected", QStringLiteral("Check &Selected"),
                                   QStringLiteral("Check the selected messages"), ToolCheckSelected);
     actSelectSelected->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    actRefresh = newAction("actRefresh", QStringLiteral("&Refresh"), QStringLiteral("Fetch the new headers"), ToolRefresh);
+    actRefresh = NewAction("actRefresh", QStringLiteral("&Refresh"), QStringLiteral("Fetch the new headers"), ToolRefresh);
     actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     actRefresh->setEnabled(false);
-    actFullRefresh = newAction("actFullRefresh", QStringLiteral("&Full Refresh"),
+    actFullRefresh = NewAction("actFullRefresh", QStringLiteral("&Full Refresh"),
                                QStringLiteral("Purge the spool and fetch every header"), ToolFullRefresh);
     actFullRefresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
-    actPreview = newAction("actPreview", QStringLiteral("&Preview"), QStringLiteral("Show the message"), ToolPreview);
+    actPreview = NewAction("actPreview", QStringLiteral("&Preview"), QStringLiteral("Show the message"), ToolPreview);
     actPreview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    actAbort = newAction("actAbort", QStringLiteral("&Abort"), QStringLiteral("Stop the downloads"), ToolAbort);
-    actLoadSpool = newAction("actLoadSpool", QStringLiteral("&Load Spool"),
+    actAbort = NewAction("actAbort", QStringLiteral("&Abort"), QStringLiteral("Stop the downloads"), ToolAbort);
+    actAbort->setShortcut(QKeySequence(Qt::Key_Escape));
+    actLoadSpool = NewAction("actLoadSpool", QStringLiteral("&Load Spool"),
                              QStringLiteral("Show the stored headers of the group"), ToolLoadSpool);
     actLoadSpool->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    actPurgeSpool = newAction("actPurgeSpool", QStringLiteral("&Purge Spool"),
+    actPurgeSpool = NewAction("actPurgeSpool", QStringLiteral("&Purge Spool"),
                               QStringLiteral("Forget the stored headers of the group"), ToolPurgeSpool);
-    actSelect = newAction("actSelect", QStringLiteral("&Select Group"), QStringLiteral("Open the group"), -1);
-    actDelete = newAction("actDelete", QStringLiteral("&Delete"), QStringLiteral("Remove the node"), ToolDelete);
-    actHelp = newAction("actHelp", QString(), QStringLiteral("Help"), ToolHelp);
+    actSelect = NewAction("actSelect", QStringLiteral("&Select Group"), QStringLiteral("Open the group"), -1);
+    actDelete = NewAction("actDelete", QStringLiteral("&Delete"), QStringLiteral("Remove the node"), ToolDelete);
+    actHelp = NewAction("actHelp", QString(), QStringLiteral("Help"), ToolHelp);
     actHelp->setShortcut(QKeySequence(Qt::Key_F1));
     actExit->setStatusTip(QStringLiteral("Close the explorer"));
     actExit->setProperty("toolImage", int(ToolExit));
@@ -336,7 +310,7 @@ void TfoNntpExplorer::createActions()
         {&actShowAll, {"actShowAll", "Show All"}},
     };
     for (const auto &[field, names] : filters) {
-        *field = newAction(names.first, QString::fromLatin1(names.second), QString::fromLatin1(names.second), -1);
+        *field = NewAction(names.first, QString::fromLatin1(names.second), QString::fromLatin1(names.second), -1);
         (*field)->setCheckable(true);
     }
     actShowIncomplete->setChecked(false);
@@ -359,7 +333,7 @@ void TfoNntpExplorer::createActions()
     };
     int position = 0;
     for (const auto &[field, names] : headers) {
-        *field = newAction(names.first, QString::fromLatin1(names.second), QString::fromLatin1(names.second), -1);
+        *field = NewAction(names.first, QString::fromLatin1(names.second), QString::fromLatin1(names.second), -1);
         (*field)->setCheckable(true);
         counts->addAction(*field);
         if (position < int(std::size(HeaderCounts))) {
@@ -709,7 +683,7 @@ void TfoNntpExplorer::LoadSpool(const QString &Url)
     Model->EndUpdate();
 }
 
-void TfoNntpExplorer::SaveSpool()
+void TfoNntpExplorer::SaveSpool(bool quiet)
 {
     if (SpoolFileName.isEmpty())
         return;
@@ -719,17 +693,22 @@ void TfoNntpExplorer::SaveSpool()
         if (self)
             endBusy();
     });
-    TfoProgress progress(this);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.SetCaption(text("ProgSave"));
-    progress.show();
+    std::unique_ptr<TfoProgress> progress;
+    if (!quiet) {
+        progress = std::make_unique<TfoProgress>(this);
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->SetCaption(text("ProgSave"));
+        progress->show();
+    }
     QString error;
     // A copy: the window may take headers while the progress window lets
     // events through.
     const QList<TSpoolData> spool = Model->Spool;
-    if (!SpoolFile::Write(SpoolFileName, spool, [&progress](qint64 at, qint64 size) { progress.Step(at, size); },
-                          &error)
-        && self)
+    auto step = [&progress](qint64 at, qint64 size) {
+        if (progress)
+            progress->Step(at, size);
+    };
+    if (!SpoolFile::Write(SpoolFileName, spool, step, &error) && self)
         AddLogLine(QStringLiteral("Unable to save the spool ") + SpoolFileName + QStringLiteral(": ") + error);
 }
 
@@ -753,6 +732,11 @@ void TfoNntpExplorer::Refresh()
     job->SetValue(QStringLiteral("startat"), QString::number(qint64(Model->HighestIndex) + 1));
     if (HeadersLimit != 0)
         job->SetValue(QStringLiteral("lastheaders"), QString::number(HeadersLimit));
+    m_lastReason.clear();
+    // Busy until the first headers give the bar its size.
+    ProgressBar->setRange(0, 0);
+    ProgressBar->show();
+    StatusText->setText(text("Connecting"));
     job->SetStatus(dcStart);
 }
 
@@ -814,10 +798,13 @@ void TfoNntpExplorer::DeleteNode()
 
 void TfoNntpExplorer::Abort()
 {
-    letGo(std::exchange(HeaderNotifier, nullptr));
-    letGo(std::exchange(BodyNotifier, nullptr));
+    TExNotifier *headers = std::exchange(HeaderNotifier, nullptr);
+    ReleaseNotifier(headers);
+    ReleaseNotifier(std::exchange(BodyNotifier, nullptr));
     if (ProgressBar)
         ProgressBar->hide();
+    if (headers && StatusText)
+        StatusText->setText(text("Stopped"));
 }
 
 void TfoNntpExplorer::AddHeader(const QString &Subject, const QString &Author, bool FromSpool, const QString &Url,
@@ -865,6 +852,25 @@ void TfoNntpExplorer::HeaderValue(TPluginDownload *job, const QString &name, con
               decimal32(job->GetValue(QStringLiteral("index"))), date);
 }
 
+void TfoNntpExplorer::HeaderStatus(quint8 status)
+{
+    if (status != dsDone && status != dsFailed && status != dsStopped)
+        return;
+    ProgressBar->hide();
+    if (status == dsDone) {
+        StatusText->setText(text("Done"));
+        // What came is kept at once, not only when the window closes.
+        if (!Busy())
+            SaveSpool(true);
+    } else if (status == dsFailed) {
+        const QString failed = formatText(text("HeadersFailed"), {m_lastReason.isEmpty() ? GroupUrl : m_lastReason});
+        StatusText->setText(failed);
+        // The bar may be too narrow for the whole reason.
+        StatusText->setToolTip(failed);
+        ShowLog();
+    }
+}
+
 void TfoNntpExplorer::HeaderNotifierGone()
 {
     HeaderNotifier = nullptr;
@@ -873,8 +879,9 @@ void TfoNntpExplorer::HeaderNotifierGone()
 
 void TfoNntpExplorer::AddLogLine(const QString &line)
 {
-    StatusText->setText(line);
-    Log->Add(line);
+    const QString shown = shownLine(line, &m_lastReason);
+    StatusText->setText(shown);
+    Log->Add(shown);
 }
 
 void TfoNntpExplorer::ShowLog()
@@ -896,7 +903,7 @@ void TfoNntpExplorer::Preview()
         return;
     const QString url = message->Url;
     // The running message download is let go first.
-    letGo(std::exchange(BodyNotifier, nullptr));
+    ReleaseNotifier(std::exchange(BodyNotifier, nullptr));
     TSivanoCore *core = Sivano();
     if (!core)
         return;
@@ -939,15 +946,17 @@ void TfoNntpExplorer::ShowBody(const QByteArray &Stream)
     Body->ShowLines(body.Lines);
 }
 
-bool TfoNntpExplorer::SaveAttachment(int index, const QString &fileName)
+bool TfoNntpExplorer::SaveAttachment(int index, const QString &fileName, QString *error)
 {
     if (index < 0 || index >= Attachments.size() || fileName.isEmpty())
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    QSaveFile file(fileName);
     const QByteArray &data = Attachments.at(index).Data;
-    return file.write(data) == data.size();
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 void TfoNntpExplorer::OpenAttachment(int index)
@@ -966,8 +975,11 @@ void TfoNntpExplorer::OpenAttachment(int index)
     const QString path = QDir(m_attachmentFolder->path()).filePath(name);
     if (name.isEmpty() || !FileSafety::liesInside(path, m_attachmentFolder->path()))
         return;
-    if (!SaveAttachment(index, path))
+    QString error;
+    if (!SaveAttachment(index, path, &error)) {
+        ExplorerBoxes::current().information(this, formatText(text("SaveFailed"), {name, error}));
         return;
+    }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     if (FileSafety::isExecutableOrScript(path)) {
         ExplorerBoxes::current().beep();
@@ -988,8 +1000,12 @@ void TfoNntpExplorer::AttachmentClicked(int index, bool ctrl)
         return;
     }
     const QString target = ExplorerBoxes::current().saveFile(this, QString(), Attachments.at(index).Name);
-    if (!target.isEmpty())
-        SaveAttachment(index, target);
+    QString error;
+    if (!target.isEmpty() && !SaveAttachment(index, target, &error)) {
+        const QString failed = formatText(text("SaveFailed"), {target, error});
+        AddLogLine(failed);
+        ExplorerBoxes::current().information(this, failed);
+    }
 }
 
 void TfoNntpExplorer::OpenLink(const QString &url)
@@ -1020,11 +1036,23 @@ void TfoNntpExplorer::DownSelection()
     if (!core || checked.isEmpty())
         return;
     QString folder;
-    if (core->GetOptionBool(TShortText("MonitorPrompt"), true)) {
-        const QString spoolName = QFileInfo(SpoolFileName).fileName();
+    const bool prompt = core->GetOptionBool(TShortText("MonitorPrompt"), true);
+    const QString spoolName = QFileInfo(SpoolFileName).fileName();
+    if (prompt) {
         folder = ExplorerBoxes::current().folder(this, text("ChooseDir"), GetGroupFolder(spoolName));
         if (folder.isEmpty())
             return;
+    }
+    // Parts written nowhere would each fail on their own while the messages
+    // show as downloaded: a folder that cannot take them stops everything.
+    const QString target = prompt ? folder : core->GetOption(TShortText("DownloadDir"), TShortText()).toString();
+    if (!target.isEmpty() && !folderWritable(target)) {
+        const QString refused = formatText(text("FolderNotWritable"), {target});
+        AddLogLine(refused);
+        ExplorerBoxes::current().information(this, refused);
+        return;
+    }
+    if (prompt) {
         SetGroupFolder(spoolName, folder);
         if (!folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('/');
@@ -1058,6 +1086,27 @@ void TfoNntpExplorer::DownSelection()
     core->StartDownloads();
     if (self)
         Model->CheckAll(false);
+}
+
+bool TfoNntpExplorer::folderWritable(const QString &folder) const
+{
+    // A folder still to be made needs a folder that can take it; nothing is
+    // made here.
+    const QString wanted = QDir::cleanPath(QDir(folder).absolutePath());
+    QFileInfo at(wanted);
+    while (!at.exists()) {
+        const QString parent = at.absolutePath();
+        if (parent == at.absoluteFilePath())
+            return false;
+        at = QFileInfo(parent);
+    }
+    if (!at.isDir() || !at.isWritable())
+        return false;
+    if (at.absoluteFilePath() != wanted)
+        return true;
+    // Writing is tried: permissions alone do not tell (read-only mounts).
+    QTemporaryFile probe(QDir(wanted).filePath(QStringLiteral(".sivano-XXXXXX")));
+    return probe.open();
 }
 
 QString TfoNntpExplorer::GetGroupFolder(const QString &SpoolName) const

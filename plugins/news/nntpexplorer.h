@@ -137,8 +137,9 @@ public:
     // Reads the spool of Url (when it is another file than the open one)
     // and shows its headers.
     void LoadSpool(const QString &Url);
-    // Writes Spool into SpoolFileName; failures are logged.
-    void SaveSpool();
+    // Writes Spool into SpoolFileName; failures are logged. quiet writes
+    // without the progress window.
+    void SaveSpool(bool quiet = false);
     void Refresh();
     void FullRefresh();
     void LoadSpoolOnly();
@@ -157,7 +158,12 @@ public:
     // What the header download reports (through TExNotifier).
     void HeaderProgress(qint64 position, qint64 max);
     void HeaderValue(TPluginDownload *job, const QString &name, const QString &value);
+    // A header download that ends hides the progress, keeps the spool and
+    // says how it ended; a failure opens the log.
+    void HeaderStatus(quint8 status);
     void HeaderNotifierGone();
+    // Shows a line of a download in the status bar and keeps it in the log;
+    // a line marked as a failure's reason ("<") is remembered.
     void AddLogLine(const QString &text);
     // The log window, filled with the log lines.
     void ShowLog();
@@ -169,8 +175,9 @@ public:
     void BodyFailed();
     // Shows a message body and offers the files it carries.
     void ShowBody(const QByteArray &Stream);
-    // Saves attachment index to fileName; false when it fails.
-    bool SaveAttachment(int index, const QString &fileName);
+    // Saves attachment index to fileName; false, with *error when given,
+    // when it fails.
+    bool SaveAttachment(int index, const QString &fileName, QString *error = nullptr);
     // Saves attachment index into the window's private temporary folder and,
     // after asking, opens it; executables and scripts are never opened.
     void OpenAttachment(int index);
@@ -197,7 +204,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QAction *newAction(const char *name, const QString &caption, const QString &hint, int image);
     void createActions();
     void createMenus();
     void createMessagePanel();
@@ -213,6 +219,10 @@ private:
     QString text(const char *key) const;
     QString spoolFolder() const;
 
+    // Whether the folder can take the downloads.
+    bool folderWritable(const QString &folder) const;
+
+    QString m_lastReason;  // what the running download last gave as its failure
     int m_busy = 0;
     bool m_closePending = false;
     bool m_gridLines = false;

@@ -16,7 +16,9 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPointer>
 #include <QTableWidget>
 
@@ -54,6 +56,8 @@ TfoNntpSelect::TfoNntpSelect(QWidget *owner)
     SearchBox = ui->SearchBox;
     Ok = ui->Ok;
     Cancel = ui->Cancel;
+    ListStatus = ui->ListStatus;
+    ListProgress = ui->ListProgress;
     SearchBox->horizontalHeader()->setSectionsMovable(true);
     SearchBox->horizontalHeader()->resizeSection(0, 230);
     SearchBox->horizontalHeader()->resizeSection(1, 70);
@@ -233,8 +237,12 @@ void TfoNntpSelect::RefreshList(TGroupListNotifier::TListAction action)
     }
     AbortList();
     auto *notifier = new TListNotifier(this);
-    if (TGroupListNotifier::Start(Sivano, server, action, notifier))
-        ListNotifier = notifier;
+    if (!TGroupListNotifier::Start(Sivano, server, action, notifier))
+        return;
+    ListNotifier = notifier;
+    m_listRunning = true;
+    ListProgress->show();
+    ListStatus->setText(NewsText(QStringLiteral("ListRunning")));
 }
 
 void TfoNntpSelect::AbortList()
@@ -245,10 +253,30 @@ void TfoNntpSelect::AbortList()
         return;
     notifier->Select = nullptr;
     notifier->StopDownload();
+    if (m_listRunning)
+        ListEnded(NewsText(QStringLiteral("Stopped")));
+}
+
+void TfoNntpSelect::ListLine(const QString &text)
+{
+    QString reason;
+    ListStatus->setText(shownLine(text, &reason).left(TGroupListNotifier::MaxLineLength));
+}
+
+void TfoNntpSelect::ListEnded(const QString &text)
+{
+    m_listRunning = false;
+    ListProgress->hide();
+    ListStatus->setText(text);
 }
 
 void TfoNntpSelect::keyPressEvent(QKeyEvent *event)
 {
+    // Esc stops a running list download first; the next one closes.
+    if (event->key() == Qt::Key_Escape && m_listRunning) {
+        Guarded([this] { AbortList(); });
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         Guarded([this] {
             if (Group->hasFocus())

@@ -13,6 +13,8 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -53,6 +55,8 @@ public:
     QTableWidget *SearchBox = nullptr;
     QPushButton *Ok = nullptr;
     QPushButton *Cancel = nullptr;
+    QLabel *ListStatus = nullptr;        // what the list download does
+    QProgressBar *ListProgress = nullptr;  // busy while it runs
 
     QAction *actSearch = nullptr;      // "Search in groups"
     QList<QAction *> PredefinedSearches;
@@ -85,6 +89,10 @@ public slots:
     void RefreshList(TGroupListNotifier::TListAction action);
     // Lets go of the running list download and stops it.
     void AbortList();
+    // What the list download reports: a line, and its end (the text says
+    // how it ended).
+    void ListLine(const QString &text);
+    void ListEnded(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -96,6 +104,7 @@ private:
     void done(int result) override;
 
     std::unique_ptr<Ui::TfoNntpSelect> ui;
+    bool m_listRunning = false;  // the list download has not ended yet
 };
 
 } // namespace NewsRover

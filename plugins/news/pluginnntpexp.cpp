@@ -33,6 +33,13 @@ const TTextDefault Texts[] = {
     {"HeadersPrompt", "How much headers would you like to download?"},
     {"OpenFile", "Do you want to open %s?"},
     {"NoOpen", "%s is a program or a script: it is not opened."},
+    {"Done", "Done"},
+    {"Stopped", "Stopped"},
+    {"Connecting", "Connecting to the server..."},
+    {"HeadersFailed", "The headers could not be downloaded: %s"},
+    {"SaveFailed", "%s could not be saved: %s"},
+    {"FolderNotWritable", "Nothing is downloaded: the folder %s cannot be written. Choose another folder."},
+    {"ListRunning", "Downloading the list of groups..."},
 };
 
 } // namespace

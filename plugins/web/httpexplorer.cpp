@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,8 +33,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <limits>
+#include <utility>
 
 namespace WebRover {
 
@@ -87,17 +91,6 @@ TfoHttpExplorer::TfoHttpExplorer(QWidget *parent)
     FileList = FileView;
     FileList->setObjectName(QStringLiteral("FileList"));
     FileList->SetDragEnabled(true);
-
-    // The first status panel holds the progress bar of a page load.
-    auto *progressPanel = new QWidget(StatusBar);
-    progressPanel->setObjectName(QStringLiteral("ProgressPanel"));
-    progressPanel->setFixedWidth(160);
-    ProgressBar = new QProgressBar(progressPanel);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setTextVisible(false);
-    ProgressBar->setGeometry(2, 3, 156, 14);
-    ProgressBar->hide();
-    StatusBar->insertWidget(0, progressPanel);
 
     createActions();
     AddPresetMenus(WebSites, WebSiteCount);
@@ -220,6 +213,8 @@ void TfoHttpExplorer::LoadPage()
         if (PageNotifier == notifier)
             PageNotifier = nullptr;
         delete notifier;
+    } else if (PageNotifier == notifier) {
+        LoadStarted();
     }
 
     CurrentPage = address;
@@ -306,37 +301,19 @@ void TfoHttpExplorer::UpLevel()
 
 void TfoHttpExplorer::Abort()
 {
-    if (TExNotifier *notifier = PageNotifier) {
-        PageNotifier = nullptr;
-        notifier->Explorer = nullptr;
-        if (TPluginDownload *job = notifier->Job) {
-            try {
-                job->SetStatus(dcStop);
-            } catch (...) {
-                // The download may already be going; nothing more to stop.
-            }
-        }
-    }
+    TExNotifier *running = std::exchange(PageNotifier, nullptr);
+    ReleaseNotifier(running);
     StopSizeProbe();
     SetStatusText(QString());
-    ProgressBar->hide();
+    LoadStopped(running != nullptr);
 }
 
 void TfoHttpExplorer::StopSizeProbe()
 {
-    TExSizeNotifier *probe = SizeNotifier;
-    SizeNotifier = nullptr;
-    if (!probe)
-        return;
-    probe->Explorer = nullptr;
-    probe->Urls.clear();
-    if (TPluginDownload *job = probe->Job) {
-        try {
-            job->SetStatus(dcStop);
-        } catch (...) {
-            // The download may already be going; nothing more to stop.
-        }
-    }
+    TExSizeNotifier *probe = std::exchange(SizeNotifier, nullptr);
+    if (probe)
+        probe->Urls.clear();
+    ReleaseNotifier(probe);
 }
 
 void TfoHttpExplorer::ProbeDone(TExSizeNotifier *probe)
@@ -376,9 +353,10 @@ void TfoHttpExplorer::PageProgress(qint64 position, qint64 max)
 
 void TfoHttpExplorer::PageStatus(TPluginDownload *job, quint8 status)
 {
-    ProgressBar->setVisible(status == dsRunning);
+    if (status == dsRunning)
+        ProgressBar->show();
+    LoadEnded(status, job->Url);
     if (status == dsDone) {
-        SetStatusText(Text("Done"));
         actRefresh->setEnabled(true);
         actUpLevel->setEnabled(true);
         AddTreePath(job->Url, false);
@@ -389,8 +367,7 @@ void TfoHttpExplorer::PageStatus(TPluginDownload *job, quint8 status)
 
 void TfoHttpExplorer::PageLog(const QString &text)
 {
-    SetStatusText(text);
-    Log->Add(text);
+    LoadLine(text);
 }
 
 void TfoHttpExplorer::ParsePage(const QByteArray &Data, const QString &pageUrl)
@@ -452,7 +429,7 @@ void TfoHttpExplorer::ParsePage(const QByteArray &Data, const QString &pageUrl)
         const qsizetype marker = address.indexOf(QLatin1String("://"));
         if (marker < 0 || slash < marker + 3 || slash + 1 >= address.size())
             continue;
-        const QString name = TSUtils::UrlExtractFileName(address);
+        const QString name = shownName(address);
         if (name.isEmpty())
             continue;
         QString typeName;
@@ -530,17 +507,67 @@ void TfoHttpExplorer::OpenTreeNode(QTreeWidgetItem *node)
     loadAddress((scheme.isEmpty() ? QStringLiteral("http://") : scheme) + texts.join(QLatin1Char('/')));
 }
 
+QString TfoHttpExplorer::shownName(const QString &address)
+{
+    // Escapes are read from the name as the address holds it; names whose
+    // escapes are no UTF-8 keep the host's reading.
+    const QString raw = QUrl(address, QUrl::TolerantMode).fileName(QUrl::FullyEncoded);
+    const QString readable = readableName(raw);
+    return readable != raw ? readable : TSUtils::UrlExtractFileName(address);
+}
+
+bool TfoHttpExplorer::queueNamed(const QString &address)
+{
+    const QString name = shownName(address);
+    const QString hostName = TSUtils::UrlExtractFileName(address);
+    TSivanoCore *core = Sivano();
+    if (!core || name == hostName || !fitsShortText(address))
+        return false;
+    // The referer is the page the files were found on.
+    const QString referer = m_pageUrl;
+    const bool withLogin = HasLoginData() && loginBelongsTo(address, Host, Kind().DefaultScheme);
+    const QString login = Login;
+    const QString password = Password;
+    TPluginDownload *job = core->AddDownloadValues(TShortText(address), {QStringLiteral("referer=") + referer});
+    if (!job)
+        return true;
+    if (withLogin) {
+        job->SetUser(login);
+        job->SetPassword(password);
+    }
+    // The name the host gave (also from the add dialog, when the user left
+    // it) is the address's escapes: it is saved under the readable name.
+    const QString local = job->FileName.isEmpty() ? job->GetLocalName(address) : job->FileName.toString();
+    const QFileInfo file(local);
+    if (!local.isEmpty() && file.fileName() == hostName)
+        job->SetFileName(file.dir().filePath(name));
+    core->StartDownloads();
+    return true;
+}
+
 void TfoHttpExplorer::OpenRow(int row, bool asPage)
 {
     const QString address = FileList->Address(row);
     if (asPage && !address.isEmpty())
         loadAddress(address);
-    else if (!asPage)
+    else if (!asPage && !queueNamed(address))
         DownloadFile(address);
 }
 
 void TfoHttpExplorer::DownloadChecked()
 {
+    // Files whose names read otherwise than their address go one by one,
+    // each with its readable name.
+    QPointer<TfoHttpExplorer> self(this);
+    for (int row : FileList->CheckedRows()) {
+        if (!self)
+            return;
+        const QString address = FileList->Address(row);
+        if (queueNamed(address) && self)
+            FileList->SetChecked(row, false);
+    }
+    if (!self)
+        return;
     // The referer is the page the files were found on.
     QueueChecked(actAddDownloads, {QStringLiteral("!referer=") + m_pageUrl});
 }

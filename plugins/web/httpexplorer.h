@@ -34,7 +34,6 @@ public:
     TExNotifier *PageNotifier = nullptr;
     TExSizeNotifier *SizeNotifier = nullptr;
     TExplorerFileList *FileList = nullptr;  // the file list (FileView)
-    QProgressBar *ProgressBar = nullptr;
 
     QAction *actDownload = nullptr;  // loads the page
     QAction *actAddDownloads = nullptr;
@@ -93,6 +92,15 @@ private:
     void setProgress(qint64 position, qint64 max);
     void fillVisitedMenu(QMenu *menu, bool before);
     void loadAddress(const QString &address);
+    // Queues a file whose readable name is not the host's reading of its
+    // address, under that name; false, with nothing queued, for any other.
+    bool queueNamed(const QString &address);
+
+public:
+    // The name a file row shows and is saved under.
+    static QString shownName(const QString &address);
+
+private:
 
     TTreeIndex m_treeIndex;
     QString m_pageUrl;        // the address the shown page came from

@@ -20,6 +20,8 @@ const TTextDefault Texts[] = {
     {"NewUrl", "New URL"},
     {"NoItem", "No item found"},
     {"LongUrl", "The address is too long"},
+    {"Failed", "Failed: %s"},
+    {"Stopped", "Stopped"},
 };
 
 } // namespace

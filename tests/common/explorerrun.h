@@ -12,9 +12,42 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QListWidget>
+#include <QTcpServer>
 #include <QPointer>
 #include <QTableView>
 #include <memory>
+
+// A picture of a window into $SIVANO_GRAB_DIR, for a person to look at;
+// nothing when the variable is not set.
+inline void grabWindow(QWidget *window, const QString &fileName)
+{
+    const QString folder = qEnvironmentVariable("SIVANO_GRAB_DIR");
+    if (!folder.isEmpty() && window)
+        window->grab().save(QDir(folder).filePath(fileName));
+}
+
+// The lines of the explorer log window that is open; empty with none.
+inline QStringList explorerLogLines()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != QLatin1String("foMessages") || !window->isVisible())
+            continue;
+        const auto *list = window->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+        QStringList lines;
+        for (int i = 0; list && i < list->count(); ++i)
+            lines.append(list->item(i)->text());
+        return lines;
+    }
+    return {};
+}
+
+// A port of 127.0.0.1 on which nothing listens (it did a moment ago).
+inline quint16 closedLocalPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
 
 // The program's controller in a temporary program folder with one
 // explorer library and one protocol plug-in of our own, loaded as the

@@ -126,6 +126,26 @@ void TSearchNotifier::OnComplete(const QByteArray &Data)
         Form->SearchComplete(Data.left(TfoAddDownload::MaxSearchPageBytes));
 }
 
+void TSearchNotifier::OnStatus(quint8 Status)
+{
+    if (!Form || Status != dsFailed)
+        return;
+    Form->SearchFailed(Reason);
+}
+
+void TSearchNotifier::OnLog(const TShortText &Text)
+{
+    // Lines marked "<" give the reason of a failure; the others say what
+    // the download does, "trying again" among them.
+    QString line = Text.toString().left(300);
+    if (line.startsWith(QLatin1Char('<'))) {
+        line.remove(0, 1);
+        Reason = line;
+    }
+    if (Form)
+        Form->SearchLine(line);
+}
+
 // --- TfoAddDownload -----------------------------------------------------------
 
 TfoAddDownload::TfoAddDownload(QWidget *parent)
@@ -481,8 +501,13 @@ void TfoAddDownload::SearchButtonClick()
         url.replace(at, 6, QString::fromLatin1(QUrl::toPercentEncoding(name)));
     auto *notifier = new TSearchNotifier(this);
     m_searchNotifier = notifier;
-    TPluginDownload *download = SivanoCore ? SivanoCore->AddDirectDownload(TShortText(url), notifier) : nullptr;
-    if (!download) {
+    ui->SearchStatus->setText(Strings::MirrorSearching);
+    TPluginDownload *download = SivanoCore ? SivanoCore->AddDirectDownloadFreezed(TShortText(url), notifier) : nullptr;
+    if (download) {
+        // A search nobody answers is not worth the user's retry count.
+        download->SetValue(QStringLiteral("maxretry"), QString::number(SearchTries - 1));
+        download->SetStatus(dcStart);
+    } else {
         // Never attached, so still ours.
         if (m_searchNotifier == notifier) {
             m_searchNotifier = nullptr;
@@ -491,7 +516,24 @@ void TfoAddDownload::SearchButtonClick()
         }
         if (Sucker)
             Sucker->Log(tr("Mirror search could not start: ") + url);
+        ui->SearchStatus->setText(Strings::formatText(Strings::MirrorUnreached, {url}));
     }
+}
+
+void TfoAddDownload::SearchLine(const QString &line)
+{
+    if (!line.trimmed().isEmpty())
+        ui->SearchStatus->setText(line);
+}
+
+void TfoAddDownload::SearchFailed(const QString &reason)
+{
+    if (m_searchNotifier) {
+        m_searchNotifier->Form = nullptr;
+        m_searchNotifier = nullptr;
+    }
+    const QString shown = reason.isEmpty() ? SearchAddresses().value(ui->SearchBox->currentIndex()) : reason;
+    ui->SearchStatus->setText(Strings::formatText(Strings::MirrorUnreached, {shown}));
 }
 
 void TfoAddDownload::SearchComplete(const QByteArray &page)
@@ -523,6 +565,9 @@ void TfoAddDownload::SearchComplete(const QByteArray &page)
         item->setCheckState(0, Qt::Unchecked);
         listed.insert(link);
     }
+    const int rows = ui->MirrorsList->topLevelItemCount();
+    ui->SearchStatus->setText(rows == 0 ? Strings::MirrorNone
+                                        : Strings::formatText(Strings::MirrorFound, {QString::number(rows)}));
     PingNextMirror();
 }
 

@@ -46,9 +46,12 @@ public:
     void OnProgress(qint64 Position, qint64 Max) override;
     void OnData(qint64) override {}
     void OnComplete(const QByteArray &Data) override;
-    void OnStatus(quint8) override {}
+    void OnStatus(quint8 Status) override;
     void OnSetValue(const TShortText &, const TShortText &) override {}
-    void OnLog(const TShortText &) override {}
+    void OnLog(const TShortText &Text) override;
+
+    // The reason the search download last gave for a failure.
+    QString Reason;
 };
 
 // The "Add Download" prompt: the address, the local file with its recent
@@ -92,6 +95,9 @@ public:
 
     // The search page of the mirror search arrived.
     void SearchComplete(const QByteArray &page);
+    // A line of the search download, and its failure with its reason.
+    void SearchLine(const QString &line);
+    void SearchFailed(const QString &reason);
     // Times the next untimed row; past the last one the rows are sorted.
     void PingNextMirror();
     // Sorts the mirrors by their time, untimed rows last.
@@ -111,6 +117,9 @@ public:
     static constexpr const char *FtpSearchAddress =
         "http://www.ftpsearch.net/search.php?method=iss&ppage=40&limdom=&limpath=&doexact=&sort=&theme=&query=%file%";
 
+    // Tries of one search: a service that never answers is given up on
+    // after them.
+    static constexpr int SearchTries = 3;
     // Outside input caps.
     static constexpr int MaxSearchPageBytes = 2 * 1024 * 1024;
     static constexpr int MaxMirrorRows = 100;

@@ -1,6 +1,8 @@
 #include "session.h"
 
 #include <QDateTime>
+#include <QMutex>
+#include <QSet>
 #include <QTcpSocket>
 
 namespace {
@@ -9,7 +11,23 @@ namespace {
 // speed limit pushes back on the server instead of filling our memory.
 constexpr qint64 ReadChunk = 64 * 1024;
 
+// The servers that greeted a session, as "host:port"; sessions run in the
+// plug-in's worker threads.
+QMutex answeredLock;
+QSet<QString> answeredHosts;
+
+QString answeredHostKey(const QString &host, quint16 port)
+{
+    return host.toLower() + QLatin1Char(':') + QString::number(port);
+}
+
 } // namespace
+
+bool NntpSession::hostAnswered(const QString &host, quint16 port)
+{
+    QMutexLocker lock(&answeredLock);
+    return answeredHosts.contains(answeredHostKey(host, port));
+}
 
 NntpReply NntpReply::parse(const QByteArray &line)
 {
@@ -67,6 +85,10 @@ void NntpSession::open(const Settings &settings, std::function<void()> ready)
     });
     m_state = State::Greeting;
     m_done = [this, ready](const NntpReply &greeting) {
+        {
+            QMutexLocker lock(&answeredLock);
+            answeredHosts.insert(answeredHostKey(m_settings.host, m_settings.port));
+        }
         if (greeting.code != 200 && greeting.code != 201) {
             fail(tr("Server refused the connection: %1 %2").arg(greeting.code).arg(QString::fromUtf8(greeting.text)));
             return;

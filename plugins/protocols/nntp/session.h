@@ -72,6 +72,10 @@ public:
     bool isOpen() const;
     qint64 bytesReceived() const { return m_received; }
 
+    // Whether host:port has greeted a session of this program since it
+    // started; a host that never did is given up on sooner.
+    static bool hostAnswered(const QString &host, quint16 port);
+
 signals:
     void failed(const QString &error, bool retryable);
     void dataReceived(qint64 bytes);

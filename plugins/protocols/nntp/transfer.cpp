@@ -81,6 +81,12 @@ void NntpTransfer::onFailed(const QString &error, bool retryable)
         giveUp(error);
         return;
     }
+    // A server that has not greeted us once since the program started is
+    // down or not a news server: a few tries tell, and the reason is its own.
+    if (m_attempt >= NeverAnsweredTries && !NntpSession::hostAnswered(m_request.server.host, m_request.server.port)) {
+        giveUp(error);
+        return;
+    }
     emit logLine(problem(error));
     // A header listing goes on where it stopped, so it may retry for as long
     // as each attempt gets further; an article starts over every time.
@@ -90,7 +96,7 @@ void NntpTransfer::onFailed(const QString &error, bool retryable)
         giveUp(tr("Giving up after %n attempt(s)", nullptr, m_attempt));
         return;
     }
-    emit logLine(tr("Retrying in %1 s").arg(m_request.retryWaitMs / 1000));
+    emit logLine(tr("%1, trying again (%2)").arg(error).arg(m_attempt));
     QTimer::singleShot(m_request.retryWaitMs, this, &NntpTransfer::connectSession);
 }
 

@@ -55,6 +55,8 @@ public:
     // not followed, nor more missing parts than this in all.
     static constexpr int MaxTrackedParts = 5000;
     static constexpr int MaxAbsentParts = 1000000;
+    // Tries given to a server that never answered in this run.
+    static constexpr int NeverAnsweredTries = 3;
 
     explicit NntpTransfer(const NntpRequest &request, QObject *parent = nullptr);
 

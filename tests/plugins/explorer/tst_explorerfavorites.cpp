@@ -326,6 +326,34 @@ private slots:
         QVERIFY(nodeNamed(tree, QStringLiteral("Linux2")));
     }
 
+    // A login typed for a web favourite is kept for its address, so
+    // choosing the favourite sends it; the saved item names the address.
+    void organizeKeepsATypedLogin()
+    {
+        XmlDocument settings(QStringLiteral("HttpExplorer"));
+        TfoFavorites dialog(TSiteKind::Web());
+        dialog.LoadFrom(nullptr);
+        QTreeWidget *tree = dialog.Tree();
+        dialog.AddAddress();
+        auto *url = child<QLineEdit>(&dialog, "edUrl");
+        url->clear();
+        QTest::keyClicks(url, QStringLiteral("http://127.0.0.1:8080/private/"));
+        QTest::keyClicks(child<QLineEdit>(&dialog, "edLogin"), QStringLiteral("user"));
+        QTest::keyClicks(child<QLineEdit>(&dialog, "edPassword"), QStringLiteral("secret"));
+        const std::optional<TNodeData> data = TfoFavorites::NodeData(tree->currentItem());
+        QVERIFY(data);
+        QVERIFY(loginBelongsTo(QStringLiteral("http://127.0.0.1:8080/private/a.bin"), data->Host, TSiteKind::Web().DefaultScheme));
+        dialog.SaveTo(settings.root());
+        const XmlElement *item = settings.root()->child(QStringLiteral("Favorites"))->childAt(0);
+        QCOMPARE(item->attribute(QStringLiteral("Login")), QStringLiteral("user"));
+        QCOMPARE(item->attribute(QStringLiteral("Host")), QStringLiteral("http://127.0.0.1:8080/private/"));
+        // The address changed later: the login follows it.
+        url->clear();
+        QTest::keyClicks(url, QStringLiteral("http://other.test/"));
+        QVERIFY(loginBelongsTo(QStringLiteral("http://other.test/"), TfoFavorites::NodeData(tree->currentItem())->Host,
+                               TSiteKind::Web().DefaultScheme));
+    }
+
     void organizeAddsAndRemoves()
     {
         XmlDocument settings(QStringLiteral("HttpExplorer"));

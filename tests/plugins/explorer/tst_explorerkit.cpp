@@ -83,6 +83,29 @@ private slots:
         QCOMPARE(table.text(QStringLiteral("Missing")), QStringLiteral("Missing"));
     }
 
+    void readableNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "a.bin" << "a.bin";
+        QTest::newRow("utf-8") << "gr%C3%B6%C3%9Fe.bin" << QStringLiteral("gr\u00f6\u00dfe.bin");
+        QTest::newRow("lower-case escapes") << "%e2%82%ac.txt" << QStringLiteral("\u20ac.txt");
+        QTest::newRow("percent sign") << "100%25.txt" << "100%.txt";
+        QTest::newRow("slash stays") << "a%2Fb.bin" << "a%2Fb.bin";
+        QTest::newRow("control stays") << "a%0Ab.bin" << "a%0Ab.bin";
+        QTest::newRow("C1 control stays") << "a%C2%85b" << "a%C2%85b";
+        QTest::newRow("no utf-8") << "x%FF.bin" << "x%FF.bin";
+        QTest::newRow("cut sequence") << "x%C3.bin" << "x%C3.bin";
+        QTest::newRow("dot dot") << "%2E%2E" << "%2E%2E";
+        QTest::newRow("broken escape") << "50%.txt" << "50%.txt";
+    }
+    void readableNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(readableName(name), shown);
+    }
+
     void toolBarsCodec_data()
     {
         QTest::addColumn<QString>("text");

@@ -9,10 +9,13 @@
 #include "common/testsupport.h"
 
 #include "plugins/explorer/explorernotifier.h"
+#include "plugins/ftp/ftpexplorer.h"
 #include "plugins/ftp/pluginftpexp.h"
 
 #include "base/utils.h"
 
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +123,43 @@ private slots:
         QVERIFY(!third);
         QVERIFY(core.forms.isEmpty());
         QVERIFY(!TPluginFtpExp::Instance());
+    }
+
+    // While a window is open its state reaches the file soon after it
+    // changed, and only then; closing every window writes the last state.
+    void openWindowsKeepTheirStateInTheFile()
+    {
+        TempProgramFolder folder;
+        FakeSivanoCore core;
+        TPluginFtpExp plugin(&core);
+        plugin.LoadOptions();
+        const QString file = plugin.SettingsFileName();
+        auto storedWidth = [&file] {
+            XmlDocument doc;
+            const XmlElement *position = doc.loadFromFile(file) ? doc.root()->child(QStringLiteral("Position")) : nullptr;
+            return position ? position->intAttribute(QStringLiteral("Width")) : -1;
+        };
+        plugin.Execute(0);
+        auto *window = static_cast<TfoFtpExplorer *>(plugin.WindowList.first());
+        window->resize(611, 433);
+        QTRY_COMPARE_WITH_TIMEOUT(storedWidth(), 611, 5000);
+        // Nothing changes any more: the file is left alone (after the
+        // elements found their places).
+        QTest::qWait(2 * TExplorerPlugin::StateSaveMs);
+        const QDateTime written = QFileInfo(file).lastModified();
+        QTest::qWait(2 * TExplorerPlugin::StateSaveMs + 200);
+        QCOMPARE(QFileInfo(file).lastModified(), written);
+        window->PathBox->addItem(QStringLiteral("ftp://example.test/"));
+        auto stored = [&file] {
+            QFile saved(file);
+            return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stored().contains("ftp://example.test/"), 5000);
+
+        window->resize(622, 433);
+        plugin.CloseWindows();
+        plugin.SaveOptions();
+        QCOMPARE(storedWidth(), 622);
     }
 
     void gridLinesFollowTheHostOption()

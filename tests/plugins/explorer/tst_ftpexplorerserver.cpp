@@ -8,6 +8,7 @@
 
 #include "core/engine/history.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStatusBar>
 
 class TestFtpExplorerServer : public QObject
 {
@@ -113,12 +117,8 @@ private slots:
     // says that the listing failed, and why.
     void closedPortFailsAfterItsTries()
     {
-        quint16 closed = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            closed = probe.serverPort();
-        }
+        const quint16 closed = closedLocalPort();
+        QVERIFY(closed);
         ExplorerRun run(QStringLiteral("FileRover.so"), QStringLiteral("FtpProtocol.so"));
         QVERIFY(run.loaded());
         run.Controller->Options->SetSectionInt(QStringLiteral("DownFtp"), QStringLiteral("MaxRetry"), 2);
@@ -129,6 +129,34 @@ private slots:
         QVERIFY2(!status->text().contains(QLatin1String("trying again")), qPrintable(status->text()));
         QVERIFY2(!status->text().startsWith(QLatin1String("Failed: ftp://")), qPrintable(status->text()));
         QCOMPARE(run.rows()->rowCount(), 0);
+        QVERIFY(run.find<QProgressBar>(QStringLiteral("ProgressBar"))->isHidden());
+        // Each try was said while it waited: the log window has them.
+        QTest::mouseDClick(run.find<QStatusBar>(QStringLiteral("StatusBar")), Qt::LeftButton);
+        const QStringList lines = explorerLogLines();
+        QVERIFY2(lines.join(QLatin1Char('\n')).contains(QLatin1String("trying again (1)")), qPrintable(lines.join(QLatin1Char('\n'))));
+        grabWindow(run.Window, QStringLiteral("ftp-closed-port.png"));
+    }
+
+    // A server that takes the connection and never answers: the window
+    // shows that it works, and Esc stops it at once.
+    void escapeStopsASilentServer()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        ExplorerRun run(QStringLiteral("FileRover.so"), QStringLiteral("FtpProtocol.so"));
+        QVERIFY(run.loaded());
+        QVERIFY(run.open(QStringLiteral("foFtpExplorer")));
+        listAddress(run, QStringLiteral("127.0.0.1:%1/").arg(silent.serverPort()));
+        auto *progress = run.find<QProgressBar>(QStringLiteral("ProgressBar"));
+        QVERIFY(!progress->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 20000);
+        run.Window->activateWindow();
+        QTest::keyClick(run.Window, Qt::Key_Escape);
+        QVERIFY(progress->isHidden());
+        QCOMPARE(run.find<QLabel>(QStringLiteral("StatusText"))->text(), QStringLiteral("Stopped"));
+        // Nothing more comes from the listing let go of.
+        QTest::qWait(500);
+        QCOMPARE(run.find<QLabel>(QStringLiteral("StatusText"))->text(), QStringLiteral("Stopped"));
     }
 
 private:

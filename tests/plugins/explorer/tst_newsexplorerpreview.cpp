@@ -230,22 +230,54 @@ private slots:
         QCOMPARE(explorer.boxes->Shown.last(), QStringLiteral("folder: Choose directory|/downloads/"));
         QVERIFY(explorer.core.valueLists.isEmpty());
 
-        explorer.boxes->answer(QStringLiteral("/first"));
+        const QString first = explorer.folder.filePath(QStringLiteral("first"));
+        const QString second = explorer.folder.filePath(QStringLiteral("second/"));
+        explorer.boxes->answer(first);
         explorer.window->actDownSelection->trigger();
-        QCOMPARE(explorer.core.singleDownloads.last()->SavePath, QStringLiteral("/first/"));
+        QCOMPARE(explorer.core.singleDownloads.last()->SavePath, first + QLatin1Char('/'));
         explorer.window->SetGroupFolder(QStringLiteral("other.hsp"), QStringLiteral("/else"));
         explorer.model()->SetChecked(explorer.messageRow(message), true);
-        explorer.boxes->answer(QStringLiteral("/second/"));
+        explorer.boxes->answer(second);
         explorer.window->actDownSelection->trigger();
-        QCOMPARE(explorer.boxes->Shown.last(), QStringLiteral("folder: Choose directory|/first"));
-        QCOMPARE(explorer.core.singleDownloads.last()->SavePath, QStringLiteral("/second/"));
+        QCOMPARE(explorer.boxes->Shown.last(), QStringLiteral("folder: Choose directory|") + first);
+        QCOMPARE(explorer.core.singleDownloads.last()->SavePath, second);
 
         const XmlElement *folders = explorer.plugin.Settings.root()->child(QStringLiteral("Directories"));
         QVERIFY(folders);
         QCOMPARE(folders->childCount(), 2);
         QCOMPARE(folders->childAt(0)->attribute(QStringLiteral("Name")), QStringLiteral("other.hsp"));
         QCOMPARE(folders->childAt(1)->attribute(QStringLiteral("Name")), spoolName);
-        QCOMPARE(folders->childAt(1)->attribute(QStringLiteral("Directory")), QStringLiteral("/second/"));
+        QCOMPARE(folders->childAt(1)->attribute(QStringLiteral("Directory")), second);
+    }
+
+    // A folder that cannot take the parts: nothing is queued, the user is
+    // told, the messages stay as they were and the folder is not kept.
+    void unwritableFolderIsRefused()
+    {
+        Explorer explorer;
+        explorer.window->OpenGroup(Group);
+        explorer.addPost(QStringLiteral("one"), {1}, 1, 0);
+        TMsgsData *message = explorer.model()->Messages.front().get();
+        const QString spoolName = QFileInfo(explorer.window->SpoolFileName).fileName();
+        // A folder under a file can never be made.
+        QVERIFY(writeFile(explorer.folder.filePath(QStringLiteral("plain")), "x"));
+        const QString blocked = explorer.folder.filePath(QStringLiteral("plain/sub"));
+        explorer.model()->SetChecked(explorer.messageRow(message), true);
+        explorer.boxes->answer(blocked);
+        explorer.window->actDownSelection->trigger();
+        QVERIFY(explorer.core.valueLists.isEmpty());
+        QVERIFY(!message->Downloaded);
+        QCOMPARE(explorer.boxes->Shown.last(),
+                 QStringLiteral("info: Nothing is downloaded: the folder %1 cannot be written. Choose another folder.").arg(blocked));
+        QVERIFY(explorer.window->GetGroupFolder(spoolName) != blocked);
+        QVERIFY(explorer.model()->CheckedMessages().contains(message));
+
+        // Without the prompt the download folder is held to the same.
+        explorer.core.options.insert(QStringLiteral("MonitorPrompt"), QStringLiteral("0"));
+        explorer.core.options.insert(QStringLiteral("DownloadDir"), blocked);
+        explorer.window->actDownSelection->trigger();
+        QVERIFY(explorer.core.valueLists.isEmpty());
+        QVERIFY(!message->Downloaded);
     }
 
     void zoomStopsAtItsBounds()
@@ -396,6 +428,13 @@ private slots:
         window->AttachmentClicked(2, false);
         QCOMPARE(explorer.boxes->Shown.last(), QStringLiteral("save: |notes.txt"));
         QCOMPARE(readFile(explorer.folder.filePath(QStringLiteral("saved.txt"))), QByteArray("hello"));
+        // A save that fails says so, with the system's reason.
+        const QString nowhere = explorer.folder.filePath(QStringLiteral("saved.txt/inside.txt"));
+        explorer.boxes->answer(nowhere);
+        window->AttachmentClicked(2, false);
+        QVERIFY2(explorer.boxes->Shown.last().startsWith(QStringLiteral("info: ") + nowhere + QStringLiteral(" could not be saved: ")),
+                 qPrintable(explorer.boxes->Shown.last()));
+        QVERIFY(window->LogLines().last().startsWith(nowhere + QStringLiteral(" could not be saved: ")));
 
         // The temporary folder goes with the window.
         window->close();

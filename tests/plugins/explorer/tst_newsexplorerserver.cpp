@@ -9,6 +9,16 @@
 #include "base/xmldocument.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QProgressBar>
+#include <QTcpServer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -100,6 +110,12 @@ private slots:
         QVERIFY2(commands.contains("XOVER 121-149"), commands.constData());
         QVERIFY(!commands.contains("XOVER 100-"));
 
+        // The load over, its bar goes and the spool keeps every header at
+        // once, before the window closes.
+        QTRY_VERIFY_WITH_TIMEOUT(run.find<QProgressBar>(QStringLiteral("ProgressBar"))->isHidden(), 20000);
+        QCOMPARE(run.find<QLabel>(QStringLiteral("StatusText"))->text(), QStringLiteral("Done"));
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(spool).count('\n'), 50, 10000);
+
         // Closing writes every header into the spool.
         QPointer<QWidget> window = run.Window;
         QVERIFY(window->close());
@@ -107,7 +123,120 @@ private slots:
         QCOMPARE(readFile(spool).count('\n'), 50);
     }
 
+    // A server that is down: the window shows that it tries, each try, and
+    // after the few tries of a server that never answered why it gave up.
+    void downServerSaysWhy()
+    {
+        const quint16 closed = closedLocalPort();
+        QVERIFY(closed);
+        ExplorerRun run(QStringLiteral("NewsRover.so"), QStringLiteral("nntp.so"));
+        QVERIFY(run.loaded());
+        run.Controller->Options->SetInt(optErrorWait, 1);
+        addHost(run, QStringLiteral("Down"), closed);
+        QVERIFY(writeFile(run.Folder.filePath(QStringLiteral("Options_NntpEx.xml")),
+                          "<NntpExplorer><History><Item Value=\"news://down/alt.test/\"/></History></NntpExplorer>"));
+        run.Tool->LoadOptions();
+        QVERIFY(run.open(QStringLiteral("foNntpExplorer")));
+        auto *groups = run.find<QTreeWidget>(QStringLiteral("NewsTree"));
+        auto *status = run.find<QLabel>(QStringLiteral("StatusText"));
+        auto *progress = run.find<QProgressBar>(QStringLiteral("ProgressBar"));
+        openGroup(run, groups, QStringLiteral("alt.test"));
+        QVERIFY(!progress->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QLatin1String("trying again (1)")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QLatin1String("The headers could not be downloaded: ")), 30000);
+        QVERIFY2(!status->text().contains(QLatin1Char('<')) && !status->text().contains(QLatin1Char('=')), qPrintable(status->text()));
+        QVERIFY(progress->isHidden());
+        // Three tries: two of them said "trying again".
+        const QStringList lines = explorerLogLines();
+        QVERIFY2(lines.join(QLatin1Char('\n')).contains(QLatin1String("trying again (2)")), qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("trying again (3)")), qPrintable(lines.join(QLatin1Char('\n'))));
+        grabWindow(run.Window, QStringLiteral("news-down.png"));
+    }
+
+    // Esc stops a load at once: the bar goes and the window says so.
+    void escapeStopsTheLoad()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        ExplorerRun run(QStringLiteral("NewsRover.so"), QStringLiteral("nntp.so"));
+        QVERIFY(run.loaded());
+        addHost(run, QStringLiteral("Silent"), silent.serverPort());
+        QVERIFY(writeFile(run.Folder.filePath(QStringLiteral("Options_NntpEx.xml")),
+                          "<NntpExplorer><History><Item Value=\"news://silent/alt.test/\"/></History></NntpExplorer>"));
+        run.Tool->LoadOptions();
+        QVERIFY(run.open(QStringLiteral("foNntpExplorer")));
+        openGroup(run, run.find<QTreeWidget>(QStringLiteral("NewsTree")), QStringLiteral("alt.test"));
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 20000);
+        auto *progress = run.find<QProgressBar>(QStringLiteral("ProgressBar"));
+        QVERIFY(!progress->isHidden());
+        run.Window->activateWindow();
+        QTest::keyClick(run.Window, Qt::Key_Escape);
+        QVERIFY(progress->isHidden());
+        QCOMPARE(run.find<QLabel>(QStringLiteral("StatusText"))->text(), QStringLiteral("Stopped"));
+    }
+
+    // Refresh List in the group chooser against a server that is down: the
+    // chooser shows the download and its tries, then that the list could
+    // not be had; Esc stops a running one without closing the chooser.
+    void refreshListAgainstADownServer()
+    {
+        const quint16 closed = closedLocalPort();
+        QVERIFY(closed);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        ExplorerRun run(QStringLiteral("NewsRover.so"), QStringLiteral("nntp.so"));
+        QVERIFY(run.loaded());
+        run.Controller->Options->SetInt(optErrorWait, 1);
+        addHost(run, QStringLiteral("Down"), closed);
+        addHost(run, QStringLiteral("Silent"), silent.serverPort());
+        QVERIFY(run.open(QStringLiteral("foNntpExplorer")));
+        bool checked = false;
+        // The boxes the chooser shows at a list's end say what its status
+        // line says; they are closed as they come.
+        QTimer boxes;
+        boxes.setInterval(20);
+        connect(&boxes, &QTimer::timeout, this, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        boxes.start();
+        answerNextDialog([&](QDialog *chooser) {
+            // Closed however the checks end, so the test never waits on it.
+            auto closeChooser = qScopeGuard([chooser] { chooser->reject(); });
+            auto *hosts = chooser->findChild<QComboBox *>(QStringLiteral("Hosts"));
+            auto *status = chooser->findChild<QLabel *>(QStringLiteral("ListStatus"));
+            auto *progress = chooser->findChild<QProgressBar *>(QStringLiteral("ListProgress"));
+            auto *refresh = chooser->findChild<QAction *>(QStringLiteral("actRefreshList"));
+            hosts->setCurrentIndex(hosts->findText(QStringLiteral("Down")));
+            refresh->trigger();
+            QVERIFY(!progress->isHidden());
+            QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QLatin1String("trying again")), 20000);
+            grabWindow(chooser, QStringLiteral("news-chooser-trying.png"));
+            QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Unable to download the list."), 30000);
+            QVERIFY(progress->isHidden());
+
+            hosts->setCurrentIndex(hosts->findText(QStringLiteral("Silent")));
+            refresh->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 20000);
+            QTest::keyClick(chooser, Qt::Key_Escape);
+            QCOMPARE(status->text(), QStringLiteral("Stopped"));
+            QVERIFY(progress->isHidden());
+            QVERIFY(chooser->isVisible());
+            grabWindow(chooser, QStringLiteral("news-chooser-stopped.png"));
+            checked = true;
+        });
+        run.trigger(QStringLiteral("actGetGroup"));
+        QVERIFY(checked);
+    }
+
 private:
+    void addHost(ExplorerRun &run, const QString &name, quint16 port)
+    {
+        XmlElement *host = run.Controller->Options->GetNntpHosts()->addChild(QStringLiteral("Host"));
+        host->setAttribute(QStringLiteral("Name"), name);
+        host->setAttribute(QStringLiteral("Address"), QStringLiteral("127.0.0.1"));
+        host->setAttribute(QStringLiteral("Port"), QString::number(port));
+    }
     static void openGroup(ExplorerRun &run, QTreeWidget *groups, const QString &name)
     {
         const QList<QTreeWidgetItem *> found = groups->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);

@@ -265,7 +265,7 @@ private slots:
         RecordingNotifier *n = nullptr;
         TPluginDownload *d = run(QStringLiteral("news://Test/alt.shaky/"), {}, &n);
         QCOMPARE(n->last(), quint8(dsDone));
-        QVERIFY(n->log.join(QLatin1Char('\n')).contains(QLatin1String("Retrying")));
+        QVERIFY(n->log.join(QLatin1Char('\n')).contains(QLatin1String("trying again (1)")));
         QStringList indexes;
         for (const QString &m : std::as_const(n->messages))
             indexes << m.section(QLatin1Char('|'), 0, 0);
@@ -462,7 +462,7 @@ private slots:
         QCOMPARE(n->last(), quint8(dsFailed));
         const QString text = n->log.join(QLatin1Char('\n'));
         QVERIFY2(text.contains(logged), qPrintable(text));
-        QCOMPARE(text.contains(QLatin1String("Retrying")), retried);
+        QCOMPARE(text.contains(QLatin1String("trying again (")), retried);
         // Failures are the lines a window collects for its error report.
         QVERIFY(std::any_of(n->log.cbegin(), n->log.cend(), [](const QString &l) { return l.startsWith(QLatin1Char('=')); }));
         QVERIFY(QDir(folder.path()).isEmpty());

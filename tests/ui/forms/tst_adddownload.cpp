@@ -16,9 +16,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -490,6 +492,55 @@ private slots:
         scope.reset();
         TfoAddDownload::SetSearchAddresses({QLatin1String(TfoAddDownload::FileSearchAddress),
                                             QLatin1String(TfoAddDownload::FtpSearchAddress)});
+    }
+
+    // No mirror service answers: the dialog says so, with the reason,
+    // after the search's few tries, each of which it showed; a service
+    // that answers with no mirror says that too.
+    void searchThatNoServiceAnswers()
+    {
+        quint16 closed = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closed = probe.serverPort();
+        }
+        auto scope = std::make_unique<ControllerScope>(QStringList{}, QStringList{QStringLiteral("HttpProtocol.so")});
+        TfoAddDownload::UrlPasses().clear();
+        TfoAddDownload::SetSearchAddresses({QStringLiteral("http://127.0.0.1:%1/search?q=%file%").arg(closed)});
+        auto *dialog = new TfoAddDownload;
+        dialog->SetPinger(new FakeIcmpPinger);
+        dialog->setUrl(QStringLiteral("http://origin.test/a.zip"));
+        dialog->SetFileName(QStringLiteral("/dl/a.zip"));
+        dialog->findChild<QPushButton *>(QStringLiteral("MirrorButton"))->click();
+        dialog->findChild<QPushButton *>(QStringLiteral("SearchButton"))->click();
+        auto *status = dialog->findChild<QLabel *>(QStringLiteral("SearchStatus"));
+        QCOMPARE(status->text(), Strings::MirrorSearching);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QLatin1String("trying again (1)")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QLatin1String("No mirror service could be reached: ")), 30000);
+        QVERIFY2(!status->text().contains(QLatin1String("trying again")) && !status->text().contains(QLatin1Char('<')),
+                 qPrintable(status->text()));
+        QCOMPARE(dialog->findChild<QTreeWidget *>(QStringLiteral("MirrorsList"))->topLevelItemCount(), 0);
+        QVERIFY(!dialog->SearchNotifier());
+        dialog->show();
+        if (const QString folder = qEnvironmentVariable("SIVANO_GRAB_DIR"); !folder.isEmpty())
+            dialog->grab().save(QDir(folder).filePath(QStringLiteral("adddownload-mirrors-unreached.png")));
+        delete dialog;
+        scope.reset();
+        TfoAddDownload::SetSearchAddresses({QLatin1String(TfoAddDownload::FileSearchAddress),
+                                            QLatin1String(TfoAddDownload::FtpSearchAddress)});
+    }
+    void searchWithoutMirrorsSaysSo()
+    {
+        Rig rig;
+        rig.open();
+        rig.search(linksPage({QStringLiteral("http://other.test/b.zip")}));
+        QCOMPARE(rig.child<QLabel>("SearchStatus")->text(), Strings::MirrorNone);
+        rig.search(linksPage({QStringLiteral("http://a.test/pub/a.zip"), QStringLiteral("http://b.test/a.zip")}));
+        QCOMPARE(rig.child<QLabel>("SearchStatus")->text(), Strings::formatText(Strings::MirrorFound, {QStringLiteral("2")}));
+        // The search download is held to a few tries.
+        QCOMPARE(rig.Host.directDownloads.last()->Values.value(QStringLiteral("maxretry")),
+                 QString::number(TfoAddDownload::SearchTries - 1));
     }
 
     void realPingerToLoopback()
