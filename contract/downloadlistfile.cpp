@@ -88,15 +88,16 @@ bool TDownloadListFile::save(const QByteArray &document, QString *error)
 QStringList TDownloadListFile::read(const Row &row)
 {
     QStringList problems;
+    int rows = 0;
     for (const bool starts : {false, true}) {
-        const QString problem = readOne(starts ? startsPath() : listPath(), starts, row);
+        const QString problem = readOne(starts ? startsPath() : listPath(), starts, row, &rows);
         if (!problem.isEmpty())
             problems.append(problem);
     }
     return problems;
 }
 
-QString TDownloadListFile::readOne(const QString &path, bool starts, const Row &row)
+QString TDownloadListFile::readOne(const QString &path, bool starts, const Row &row, int *rows)
 {
     QFile file(path);
     if (!file.exists())
@@ -114,10 +115,13 @@ QString TDownloadListFile::readOne(const QString &path, bool starts, const Row &
     if (!reader.readNextStartElement() || reader.name().compare(QLatin1String("Downloads"), Qt::CaseInsensitive) != 0)
         return QStringLiteral("Unreadable download list ") + path;
     while (reader.readNextStartElement()) {
-        if (reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) == 0)
-            row(reader, starts);
-        else
+        if (reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) != 0) {
             reader.skipCurrentElement();
+            continue;
+        }
+        if (++*rows > MaxRows)
+            return QStringLiteral("More than %1 downloads in the list; the rest not read: ").arg(MaxRows) + path;
+        row(reader, starts);
     }
     // A kill in the middle of a line leaves the last start cut short: the
     // lines before it are whole and count.

@@ -44,9 +44,12 @@ public:
 
     // A list larger than this is not one a plug-in wrote.
     static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+    // Rows read from the list and the record together at the most: each
+    // becomes a download in memory.
+    static constexpr int MaxRows = 100000;
 
 private:
-    QString readOne(const QString &path, bool starts, const Row &row);
+    QString readOne(const QString &path, bool starts, const Row &row, int *rows);
     void closeStarts();
 
     QString m_fileName;

@@ -117,8 +117,9 @@ void TNntpProtocol::readList()
         m_downloads.removeOne(download);
         m_downloads.insert(at, download);
     });
-    // The rows read before a fault are kept. The list is written anew at
-    // the next save: a damaged list is reported here, and here alone.
+    // The rows read before a fault are kept, and the next save writes the
+    // list anew. This is the one place that hears of a damaged list: a copy
+    // of it, kept before that save, and a word on screen belong here.
     for (const QString &problem : problems)
         logFailure("LoadOptions", problem);
     for (TNntpDownload *download : std::as_const(loaded))
