@@ -41,9 +41,6 @@ public:
     // program (command line, another instance, a drop), so a save folder
     // outside the download folder is pointed out.
     void OpenProject(const QString &fileName, bool fromOutside);
-    // The open-project command: a file box for project files, then
-    // OpenProject with the chosen file.
-    void ChooseProject(QWidget *parent);
     // Rebuilds the Recent Projects menu: its first entry stays and says
     // that there is nothing when no other entry was added; then one entry
     // per listed project file (RecentProjects), disabled when the file is
