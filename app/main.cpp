@@ -113,7 +113,8 @@ int main(int argc, char *argv[])
 
     Application app(argc, argv);
     app.setApplicationName(ProductName);
-    app.setApplicationDisplayName(ProductName);
+    // No display name: X11 title bars would add it to every window's title,
+    // and twice over to those that already name the program.
     // Ties the windows to the menu entry "sivano.desktop".
     app.setDesktopFileName(QStringLiteral("sivano"));
     app.setWindowIcon(TSkins::ProgramIcon());

@@ -1,5 +1,7 @@
 #include "base/xmldocument.h"
 
+#include "base/reasons.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileDevice>
@@ -397,12 +399,12 @@ bool XmlDocument::loadFromFile(const QString &fileName, const Progress &progress
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         clear();
-        m_error = QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString());
+        m_error = Reasons::cannotOpen(fileName, file.errorString());
         return false;
     }
     if (file.size() > MaxFileSize) {
         clear();
-        m_error = QStringLiteral("%1 is too large to be read").arg(fileName);
+        m_error = Reasons::tooLarge(fileName);
         return false;
     }
     const bool ok = loadFromData(file.readAll(), progress);
@@ -423,18 +425,16 @@ bool XmlDocument::loadFromData(const QByteArray &data, const Progress &progress)
         doc.load_buffer(data.constData(), size_t(data.size()),
                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
     if (!result) {
-        m_error = QStringLiteral("XML error at offset %1: %2")
-                      .arg(qint64(result.offset))
-                      .arg(QString::fromUtf8(result.description()));
+        m_error = Reasons::xmlParse(qint64(result.offset), int(result.status), QString::fromUtf8(result.description()));
         return false;
     }
     const pugi::xml_node rootNode = doc.document_element();
     if (!rootNode) {
-        m_error = QStringLiteral("XML document has no root element");
+        m_error = Reasons::xmlNoRoot();
         return false;
     }
     if (tooDeep(rootNode)) {
-        m_error = QStringLiteral("XML document is nested too deeply");
+        m_error = Reasons::xmlTooDeep();
         return false;
     }
 
@@ -476,19 +476,19 @@ bool XmlDocument::saveToFile(const QString &fileName, const SaveOptions &options
     m_error.clear();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
+        m_error = Reasons::cannotWrite(fileName, file.errorString());
         return false;
     }
     if (options.privateFile)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // Written as it is produced: the document is never held as text too.
     if (!write(&file, options, substitute)) {
-        m_error = QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
+        m_error = Reasons::cannotWrite(fileName, file.errorString());
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        m_error = QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
+        m_error = Reasons::cannotWrite(fileName, file.errorString());
         return false;
     }
     return true;

@@ -1,19 +1,30 @@
-// Crawl figures against nginx on 127.0.0.1: a generated site of pages in
-// folders of 100, each linking three further pages and the first one, all
-// showing one style sheet and one picture, with a random .zip file on one
-// page in ten, fetched with four connections.
+// Crawl figures against nginx on 127.0.0.1, fetched with four connections.
+// Three sites:
+// - "plain": a generated site of pages in folders of 100, each linking three
+//   further pages and the first one, all showing one style sheet and one
+//   picture, with a random .zip file on one page in ten; its links need no
+//   rewriting but on a few pages.
+// - "links": the same tree, its pages linking as real sites do (root-relative,
+//   relative with ../, absolute on the same host, a query string, fragments;
+//   about nine links a page), so that every saved page is rewritten.
+// - "docs": Debian's python3-doc HTML, a documentation tree nobody here
+//   wrote; beside wget2 -r -np and wget -r -np -k -p, the file sets compared.
 //
 // Ours is the built program as a person runs it: a web project listed in its
 // settings starts with the program, its windows offscreen, and the time runs
 // from the start of the process until the project file says the project is
-// complete. The driver (bench_crawl --ours START FOLDER SECONDS: the
+// complete. The driver (bench_crawl --ours START FOLDER SECONDS [below]: the
 // controller and the HTTP plug-in in a process of their own, no windows) is
 // a second column. Beside them wget --recursive (one connection) and wget2
 // --max-threads=4, all fetching the same site from the same server in
 // turns, several rounds, then one more round of each under a fixed
 // background load. Each result is checked: the same files as the site (so
 // the same as each peer's), the .zip files equal by SHA-256.
-// Usage: bench_crawl [pages] [rounds]        (default 20000 pages, 3 rounds)
+// Usage: bench_crawl [pages] [rounds] [plain|links]   (default 20000 pages,
+//                                                     3 rounds, plain)
+//        bench_crawl docs [rounds]
+// Run it under taskset to hold nginx, the program and the peers to a few
+// processors: they all inherit its processors.
 // SIVANO_BENCH_CRAWLERS=sivano,wget2 runs only those crawlers;
 // SIVANO_BENCH_NO_LOAD=1 leaves out the round under load.
 
@@ -39,11 +50,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sched.h>
+
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,10 +79,17 @@ int crawlTimeoutSeconds(int files)
 
 // The site, in the folder "site": page 0 is its index, page i lives in
 // folder "d<i / 100>" and links pages 3i+1 .. 3i+3 and the index, so every
-// page is reached, level by level.
+// page is reached, level by level. With link shapes, the same tree is linked
+// as real sites link: the style sheet root-relative and again with a query
+// string, page 3i+1 root-relative, 3i+2 relative (through ../ from another
+// folder), 3i+3 and the page's parent absolute on the same host, the index
+// and the previous page with fragments; no saved page keeps its links as
+// they stand.
 struct Site
 {
     int pages = 0;
+    bool linkShapes = false;
+    QString base;                         // "http://127.0.0.1:PORT", for absolute links
     QMap<QString, qint64> files;          // relative path and size
     QMap<QString, QByteArray> archives;   // relative path and SHA-256
 
@@ -77,6 +99,40 @@ struct Site
     }
     // From page i's folder to the site's top.
     static QString up(int i) { return i == 0 ? QString() : QStringLiteral("../"); }
+    // From page i's folder to page target, relative.
+    static QString relative(int i, int target)
+    {
+        if (i != 0 && target != 0 && i / kPagesPerFolder == target / kPagesPerFolder)
+            return QStringLiteral("p%1.html").arg(target);
+        return up(i) + pagePath(target);
+    }
+
+    QString links(int i) const
+    {
+        const QString top = up(i);
+        QString html;
+        if (!linkShapes) {
+            for (int k = 1; k <= kLinksPerPage; ++k) {
+                const int target = i * kLinksPerPage + k;
+                if (target < pages)
+                    html += QStringLiteral("<p><a href=\"%1%2\">page %3</a>").arg(top, pagePath(target)).arg(target);
+            }
+            return html + QStringLiteral("<p><a href=\"%1index.html\">home</a>").arg(top);
+        }
+        const int first = i * kLinksPerPage + 1;
+        if (first < pages)
+            html += QStringLiteral("<p><a href=\"/site/%1\">page %2</a>").arg(pagePath(first)).arg(first);
+        if (first + 1 < pages)
+            html += QStringLiteral("<p><a href=\"%1\">page %2</a>").arg(relative(i, first + 1)).arg(first + 1);
+        if (first + 2 < pages)
+            html += QStringLiteral("<p><a href=\"%1/site/%2\">page %3</a>").arg(base, pagePath(first + 2)).arg(first + 2);
+        if (i > 0) {
+            const int parent = (i - 1) / kLinksPerPage;
+            html += QStringLiteral("<p><a href=\"%1/site/%2\">up</a>").arg(base, pagePath(parent));
+            html += QStringLiteral("<p><a href=\"%1#part2\">previous</a>").arg(relative(i, i - 1));
+        }
+        return html + QStringLiteral("<p><a href=\"%1index.html#top\">home</a>").arg(top);
+    }
 
     bool write(const QString &folder, int count)
     {
@@ -99,16 +155,14 @@ struct Site
             if (i % kPagesPerFolder == 0 && !QDir(folder).mkpath(QStringLiteral("d%1").arg(i / kPagesPerFolder)))
                 return false;
             const QString top = up(i);
-            QString html = QStringLiteral("<html><head><title>Page %1</title><link rel=\"stylesheet\" href=\"%2style.css\">"
-                                          "</head><body><img src=\"%2logo.png\">")
+            const QString sheet = linkShapes ? QStringLiteral("<link rel=\"stylesheet\" href=\"/site/style.css\">"
+                                                              "<link rel=\"stylesheet\" href=\"%1style.css?v=2\">")
+                                                   .arg(top)
+                                             : QStringLiteral("<link rel=\"stylesheet\" href=\"%1style.css\">").arg(top);
+            QString html = QStringLiteral("<html><head><title>Page %1</title>%2</head><body><img src=\"%3logo.png\">")
                                .arg(i)
-                               .arg(top);
-            for (int k = 1; k <= kLinksPerPage; ++k) {
-                const int target = i * kLinksPerPage + k;
-                if (target < pages)
-                    html += QStringLiteral("<p><a href=\"%1%2\">page %3</a>").arg(top, pagePath(target)).arg(target);
-            }
-            html += QStringLiteral("<p><a href=\"%1index.html\">home</a>").arg(top);
+                               .arg(sheet, top);
+            html += links(i);
             if (i % kPagesPerArchive == 0) {
                 // Random bytes: an archive that does not start like a page.
                 const QString name = QStringLiteral("z%1.zip").arg(i);
@@ -122,34 +176,105 @@ struct Site
                 archives.insert(path, ResultCheck::sha256(folder + QLatin1Char('/') + path));
                 html += QStringLiteral("<p><a href=\"%1\">archive</a>").arg(name);
             }
-            html += QStringLiteral("<p>") + QString(600, QLatin1Char('x')) + QStringLiteral("</body></html>\n");
+            html += QStringLiteral("<p>") + QString(600, QLatin1Char('x'));
+            if (linkShapes)
+                html += QStringLiteral("<h2 id=\"part2\">Part 2</h2>");
+            html += QStringLiteral("</body></html>\n");
             if (!put(pagePath(i), html.toUtf8()))
                 return false;
         }
         return true;
     }
 
-    // Empty when target holds the site whole; otherwise what is wrong.
+    // Empty when target holds the site whole; otherwise what is wrong. The
+    // style sheet with a query string may be saved a second time, under a
+    // name that keeps the query (as the wget family does).
     QString check(const QString &target) const
     {
         const QString folder = ResultCheck::findFolder(target, QStringLiteral("site"));
         if (folder.isEmpty())
             return QStringLiteral("no folder \"site\" in the result");
-        const QString names = ResultCheck::compareNames(ResultCheck::filesBelow(folder), files);
+        QMap<QString, qint64> saved = ResultCheck::filesBelow(folder);
+        if (linkShapes)
+            saved.remove(QStringLiteral("style.css?v=2"));
+        const QString names = ResultCheck::compareNames(saved, files);
         if (!names.isEmpty())
             return names;
         for (auto it = archives.cbegin(); it != archives.cend(); ++it) {
             if (ResultCheck::sha256(folder + QLatin1Char('/') + it.key()) != it.value())
                 return it.key() + QStringLiteral(" differs from the site's");
         }
+        if (linkShapes) {
+            // Every page rewritten: no link left to the server.
+            for (int i = 0; i < pages; ++i) {
+                QFile page(folder + QLatin1Char('/') + pagePath(i));
+                if (!page.open(QIODevice::ReadOnly))
+                    return pagePath(i) + QStringLiteral(" cannot be read");
+                const QByteArray html = page.readAll();
+                if (html.contains("href=\"/") || html.contains(base.toLatin1()))
+                    return pagePath(i) + QStringLiteral(" still links the server");
+            }
+        }
         return QString();
     }
 };
 
+// A documentation tree served as it stands (Debian's python3-doc), crawled
+// from its index. No crawler's result is known beforehand: each must hold
+// the index and a fair part of the tree, and the file sets are compared at
+// the end, wget2's being the reference.
+struct Docs
+{
+    QString root;        // the folder nginx serves, holding "html"
+    int files = 0;       // regular files below html, links followed
+
+    static QString installedRoot()
+    {
+        const QFileInfo html(QStringLiteral("/usr/share/doc/python3/html"));
+        return html.exists() ? QFileInfo(html.canonicalFilePath()).absolutePath() : QString();
+    }
+
+    // Paths below the saved "html" folder, without query strings.
+    static QSet<QString> savedNames(const QString &target)
+    {
+        QSet<QString> names;
+        const QString folder = ResultCheck::findFolder(target, QStringLiteral("html"));
+        if (folder.isEmpty())
+            return names;
+        const QMap<QString, qint64> saved = ResultCheck::filesBelow(folder);
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            names.insert(it.key().section(QLatin1Char('?'), 0, 0));
+        return names;
+    }
+
+    QString check(const QSet<QString> &names) const
+    {
+        if (!names.contains(QStringLiteral("index.html")))
+            return QStringLiteral("no html/index.html in the result");
+        if (names.size() < files / 2)
+            return QStringLiteral("%1 files, the tree holds %2").arg(names.size()).arg(files);
+        return QString();
+    }
+};
+
+// The start point of the crawl. The generated sites link nothing outside
+// them; the documentation links other hosts and folders, which the wget
+// family leaves alone with -np: the project is held the same way, to its
+// start folder and to the server (its pictures outside the folder too).
+void setStart(TWStartPoint *point, const QString &start, bool belowOnly)
+{
+    point->Address = start;
+    point->Status = 1;
+    if (belowOnly) {
+        point->LevelOut = 0;
+        point->Mask = start.section(QLatin1Char('/'), 0, 2) + QStringLiteral("/*");
+    }
+}
+
 // The child of the driver column: one crawl by a web project through the
 // program's controller and HTTP plug-in; exit code 0 when the project
 // completed.
-int crawlOurs(const QString &start, const QString &saveFolder, int timeoutSeconds)
+int crawlOurs(const QString &start, const QString &saveFolder, int timeoutSeconds, bool belowOnly)
 {
     TempProgramFolder program;
     if (installBuiltPlugin(program.path(), QStringLiteral("HttpProtocol.so")).isEmpty()) {
@@ -181,9 +306,7 @@ int crawlOurs(const QString &start, const QString &saveFolder, int timeoutSecond
     project->File = program.filePath(QStringLiteral("bench.spf"));
     project->SaveFiles = true;
     project->AddLinksHandler();
-    TWStartPoint *point = project->StartPoints->AddWeb();
-    point->Address = start;
-    point->Status = 1;
+    setStart(project->StartPoints->AddWeb(), start, belowOnly);
     controller->Projects->Add(project);
 
     QTimer::singleShot(timeoutSeconds * 1000, &loop, &QEventLoop::quit);
@@ -230,7 +353,8 @@ private:
 
 // The program with a web project listed in its settings, which starts with
 // it; the time runs until the project file says it is complete.
-MeasuredRun crawlProgram(ProgramRun &program, const QString &start, const QString &target, int timeoutSeconds)
+MeasuredRun crawlProgram(ProgramRun &program, const QString &start, const QString &target, int timeoutSeconds,
+                         bool belowOnly)
 {
     MeasuredRun failed;
     const QString projectFile = program.filePath(QStringLiteral("Bench.spf"));
@@ -247,9 +371,7 @@ MeasuredRun crawlProgram(ProgramRun &program, const QString &start, const QStrin
     project.SaveFiles = true;
     project.Status = psWaiting;
     project.AddLinksHandler();
-    TWStartPoint *point = project.StartPoints->AddWeb();
-    point->Address = start;
-    point->Status = 1;
+    setStart(project.StartPoints->AddWeb(), start, belowOnly);
     if (!project.SaveToFile(projectFile, &failed.errorText))
         return failed;
     ProjectFileWatch watch(projectFile);
@@ -264,21 +386,27 @@ struct Crawler
     bool chosen = true;
     // Crawls into the target folder.
     std::function<MeasuredRun(const QString &target)> crawl;
+    // The wget family answers 8 when a page is missing: the check says
+    // more.
+    bool missingIsFine = false;
     std::vector<double> seconds;
     std::vector<double> peaks;
     std::vector<double> processor;
     MeasuredRun loaded;
     bool failed = false;
-    QString checked;
+    QSet<QString> names;     // the documentation crawl: the first result's files
 
     double rate(int files) const { return seconds.empty() ? 0 : files / median(seconds); }
 
-    // One run, checked; false when it failed.
-    bool runOnce(const Site &site, MeasuredRun *result)
+    // One run, checked by check (empty when the target holds the right
+    // result); false when it failed.
+    bool runOnce(const std::function<QString(Crawler &, const QString &)> &check, MeasuredRun *result)
     {
         QTemporaryDir target;
         *result = crawl(target.path());
-        QString problem = result->ok() ? site.check(target.path()) : result->errorText;
+        if (missingIsFine && result->exitCode == 8)
+            result->exitCode = 0;
+        QString problem = result->ok() ? check(*this, target.path()) : result->errorText;
         if (!result->ok() && problem.isEmpty())
             problem = QStringLiteral("exit code %1").arg(result->exitCode);
         if (!problem.isEmpty()) {
@@ -290,88 +418,164 @@ struct Crawler
     }
 };
 
+// Which processors this process (and so nginx, the program and the peers)
+// may use.
+QString processorsInUse()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return QStringLiteral("all");
+    QStringList list;
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &allowed))
+            list << QString::number(i);
+    }
+    return QStringLiteral("%1 of %2 (%3)").arg(list.size()).arg(std::thread::hardware_concurrency()).arg(list.join(QLatin1Char(',')));
+}
+
+// "a of b files in common; only ours: n (first ones)".
+QString compareSets(const QString &mine, const QSet<QString> &ours, const QString &theirs, const QSet<QString> &other)
+{
+    QStringList onlyOurs;
+    QStringList onlyTheirs;
+    for (const QString &name : ours) {
+        if (!other.contains(name))
+            onlyOurs << name;
+    }
+    for (const QString &name : other) {
+        if (!ours.contains(name))
+            onlyTheirs << name;
+    }
+    onlyOurs.sort();
+    onlyTheirs.sort();
+    return QStringLiteral("%1/%2 files: %3 in common, only %1's %4%5, only %2's %6%7")
+        .arg(mine, theirs)
+        .arg(ours.size() - onlyOurs.size())
+        .arg(onlyOurs.size())
+        .arg(onlyOurs.isEmpty() ? QString() : QStringLiteral(" (") + onlyOurs.mid(0, 3).join(QLatin1String(", ")) + QStringLiteral(")"))
+        .arg(onlyTheirs.size())
+        .arg(onlyTheirs.isEmpty() ? QString() : QStringLiteral(" (") + onlyTheirs.mid(0, 3).join(QLatin1String(", ")) + QStringLiteral(")"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && QByteArray(argv[1]) == "--ours") {
+    if ((argc == 5 || argc == 6) && QByteArray(argv[1]) == "--ours") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return crawlOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
+        return crawlOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt(),
+                         argc == 6 && QByteArray(argv[5]) == "below");
     }
     QCoreApplication app(argc, argv);
-    const int pages = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : kDefaultPages;
+    const bool docs = argc > 1 && QByteArray(argv[1]) == "docs";
+    const int pages = argc > 1 && !docs ? std::max(1, QByteArray(argv[1]).toInt()) : kDefaultPages;
     const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : kDefaultRounds;
+    const QByteArray kind = argc > 3 ? QByteArray(argv[3]) : QByteArray("plain");
+    if (!docs && kind != "plain" && kind != "links") {
+        say(QStringLiteral("usage: bench_crawl [pages] [rounds] [plain|links], or bench_crawl docs [rounds]"));
+        return 2;
+    }
 
     QTemporaryDir root;
     Site site;
-    if (!site.write(root.filePath(QStringLiteral("site")), pages)) {
-        say(QStringLiteral("cannot write the site"));
-        return 1;
-    }
-    const int siteFiles = int(site.files.size());
+    Docs tree;
     NginxServer server;
     QString error;
-    if (!server.start(root.path(), kServerWorkers, &error)) {
+    if (docs) {
+        tree.root = Docs::installedRoot();
+        if (tree.root.isEmpty()) {
+            say(QStringLiteral("python3-doc is not installed (tools/bench-setup.sh installs it)"));
+            return 1;
+        }
+        tree.files = countFiles(tree.root + QStringLiteral("/html"));
+    }
+    // The server first: the site's absolute links name its port.
+    if (!server.start(docs ? tree.root : root.path(), kServerWorkers, &error)) {
         say(error);
         return 1;
     }
+    site.linkShapes = kind == "links";
+    site.base = server.baseUrl();
+    if (!docs && !site.write(root.filePath(QStringLiteral("site")), pages)) {
+        say(QStringLiteral("cannot write the site"));
+        return 1;
+    }
+    const int siteFiles = docs ? tree.files : int(site.files.size());
     ProgramRun program;
     if (!program.installed() || !program.warmUp(&error)) {
         say(QStringLiteral("the program: ") + (error.isEmpty() ? QStringLiteral("not built") : error));
         return 1;
     }
-    const QString start = server.baseUrl() + QStringLiteral("/site/index.html");
+    const QString start = server.baseUrl() + (docs ? QStringLiteral("/html/index.html") : QStringLiteral("/site/index.html"));
     const int timeout = crawlTimeoutSeconds(siteFiles);
-    say(QStringLiteral("site    : %1 files (%2 pages of about 0.9 KB in folders of %3, a style sheet, a picture, %4 "
-                       "random .zip files of 4 to 12 KB), nginx with %5 workers, %6 connections, median of %7 "
-                       "interleaved rounds; load average %8")
-            .arg(siteFiles)
-            .arg(pages)
-            .arg(kPagesPerFolder)
-            .arg(site.archives.size())
-            .arg(kServerWorkers)
-            .arg(kConnections)
-            .arg(rounds)
-            .arg(loadAverage()));
+    const QString setting = QStringLiteral("nginx with %1 workers, %2 connections, median of %3 interleaved rounds; "
+                                           "processors %4; load average %5")
+                                .arg(kServerWorkers)
+                                .arg(kConnections)
+                                .arg(rounds)
+                                .arg(processorsInUse(), loadAverage());
+    if (docs)
+        say(QStringLiteral("site    : %1, %2 files; %3").arg(tree.root + QStringLiteral("/html")).arg(tree.files).arg(setting));
+    else
+        say(QStringLiteral("site    : %1 files (%2 pages of about 0.9 KB in folders of %3, %4, a style sheet, a picture, %5 "
+                           "random .zip files of 4 to 12 KB), %6")
+                .arg(siteFiles)
+                .arg(pages)
+                .arg(kPagesPerFolder)
+                .arg(site.linkShapes ? QStringLiteral("9 links a page of every shape, every page rewritten")
+                                     : QStringLiteral("4 relative links a page"))
+                .arg(site.archives.size())
+                .arg(setting));
 
     const QString self = QCoreApplication::applicationFilePath();
-    const QStringList wgetLike = {QStringLiteral("--recursive"), QStringLiteral("--level=inf"),
-                                  QStringLiteral("--no-parent"), QStringLiteral("--convert-links"),
-                                  QStringLiteral("--quiet"), QStringLiteral("--directory-prefix")};
+    const QStringList wgetLike = docs ? QStringList{QStringLiteral("-r"), QStringLiteral("-np"), QStringLiteral("--quiet"),
+                                                   QStringLiteral("--directory-prefix")}
+                                      : QStringList{QStringLiteral("--recursive"), QStringLiteral("--level=inf"),
+                                                    QStringLiteral("--no-parent"), QStringLiteral("--convert-links"),
+                                                    QStringLiteral("--quiet"), QStringLiteral("--directory-prefix")};
     const QString wget = QStandardPaths::findExecutable(QStringLiteral("wget"));
     const QString wget2 = QStandardPaths::findExecutable(QStringLiteral("wget2"));
     std::vector<Crawler> crawlers(4);
     crawlers[0].name = QStringLiteral("sivano");
     crawlers[0].note = QStringLiteral("the program, windows offscreen, %1 connections").arg(kConnections);
-    crawlers[0].crawl = [&](const QString &target) { return crawlProgram(program, start, target, timeout); };
+    crawlers[0].crawl = [&](const QString &target) { return crawlProgram(program, start, target, timeout, docs); };
     crawlers[1].name = QStringLiteral("driver");
     crawlers[1].note = QStringLiteral("controller and plug-in alone, %1 connections").arg(kConnections);
     crawlers[1].crawl = [&](const QString &target) {
         // It gives up by itself; the limit here only stops a hung process.
-        return runMeasured(self, {QStringLiteral("--ours"), start, target, QString::number(timeout)}, QString(),
-                           timeout + 30);
+        QStringList arguments = {QStringLiteral("--ours"), start, target, QString::number(timeout)};
+        if (docs)
+            arguments << QStringLiteral("below");
+        return runMeasured(self, arguments, QString(), timeout + 30);
     };
+    // The documentation is fetched by wget as a person saving it to read
+    // offline would: with what the pages show, links converted.
+    const QStringList wgetOwn = docs ? QStringList{QStringLiteral("-k"), QStringLiteral("-p")} : QStringList();
     crawlers[2].name = QStringLiteral("wget");
-    crawlers[2].note = QStringLiteral("1 connection, it has no setting for more");
+    crawlers[2].note = QStringLiteral("1 connection, it has no setting for more") + (docs ? QStringLiteral(", -k -p") : QString());
     crawlers[2].installed = !wget.isEmpty();
+    crawlers[2].missingIsFine = true;
     crawlers[2].crawl = [&](const QString &target) {
-        // wget answers 8 when a page is missing; the check says more.
-        MeasuredRun run = runMeasured(wget, wgetLike + QStringList{target, start}, QString(), timeout);
-        if (run.exitCode == 8)
-            run.exitCode = 0;
-        return run;
+        return runMeasured(wget, wgetOwn + wgetLike + QStringList{target, start}, QString(), timeout);
     };
     crawlers[3].name = QStringLiteral("wget2");
     crawlers[3].note = QStringLiteral("--max-threads=%1").arg(kConnections);
     crawlers[3].installed = !wget2.isEmpty();
+    crawlers[3].missingIsFine = true;
     crawlers[3].crawl = [&](const QString &target) {
-        MeasuredRun run = runMeasured(wget2, QStringList{QStringLiteral("--max-threads=%1").arg(kConnections)} + wgetLike
-                                                 + QStringList{target, start},
-                                      QString(), timeout);
-        if (run.exitCode == 8)
-            run.exitCode = 0;
-        return run;
+        return runMeasured(wget2, QStringList{QStringLiteral("--max-threads=%1").arg(kConnections)} + wgetLike
+                                      + QStringList{target, start},
+                           QString(), timeout);
+    };
+    const std::function<QString(Crawler &, const QString &)> check = [&](Crawler &crawler, const QString &target) {
+        if (!docs)
+            return site.check(target);
+        const QSet<QString> names = Docs::savedNames(target);
+        if (crawler.names.isEmpty())
+            crawler.names = names;
+        return tree.check(names);
     };
 
     // A long run may leave crawlers out: SIVANO_BENCH_CRAWLERS names the
@@ -382,7 +586,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         for (Crawler &crawler : crawlers) {
             MeasuredRun run;
-            if (!crawler.chosen || !crawler.installed || crawler.failed || !crawler.runOnce(site, &run))
+            if (!crawler.chosen || !crawler.installed || crawler.failed || !crawler.runOnce(check, &run))
                 continue;
             crawler.seconds.push_back(run.seconds);
             crawler.peaks.push_back(run.peakMiB);
@@ -395,7 +599,7 @@ int main(int argc, char **argv)
         const BackgroundLoad load;
         say(QStringLiteral("under load: %1 busy loops, load average %2").arg(load.loops()).arg(loadAverage()));
         for (Crawler &crawler : crawlers) {
-            if (crawler.chosen && crawler.installed && !crawler.failed && !crawler.runOnce(site, &crawler.loaded))
+            if (crawler.chosen && crawler.installed && !crawler.failed && !crawler.runOnce(check, &crawler.loaded))
                 crawler.loaded = MeasuredRun();
         }
     }
@@ -411,24 +615,46 @@ int main(int argc, char **argv)
         }
         if (crawler.seconds.empty())
             continue;
-        say(QStringLiteral("%1: %2 files in %3 s, %4 files/s, peak memory %5 MiB, processor %6 s (%7); "
-                           "result: the site's %2 files, .zip files equal by SHA-256")
+        const int files = docs ? int(crawler.names.size()) : siteFiles;
+        const QString result = docs ? QStringLiteral("result: %1 files of the tree's %2, index included").arg(files).arg(siteFiles)
+                                    : site.linkShapes ? QStringLiteral("result: the site's %1 files, .zip files equal by SHA-256, "
+                                                                       "every page rewritten").arg(siteFiles)
+                                                      : QStringLiteral("result: the site's %1 files, .zip files equal by SHA-256")
+                                                            .arg(siteFiles);
+        say(QStringLiteral("%1: %2 files in %3 s, %4 files/s, peak memory %5 MiB, processor %6 s, %7 ms a file (%8); %9")
                 .arg(crawler.name, -7)
-                .arg(siteFiles)
+                .arg(files)
                 .arg(median(crawler.seconds), 0, 'f', 2)
-                .arg(crawler.rate(siteFiles), 0, 'f', 0)
+                .arg(crawler.rate(files), 0, 'f', 0)
                 .arg(median(crawler.peaks), 0, 'f', 1)
                 .arg(median(crawler.processor), 0, 'f', 2)
-                .arg(crawler.note));
+                .arg(1000 * median(crawler.processor) / std::max(1, files), 0, 'f', 3)
+                .arg(crawler.note, result));
     }
+    // The ratios: speed as files a second (for the documentation, the time
+    // to the last saved file, whatever each fetched), processor time a file.
     for (const Crawler *mine : {&crawlers[0], &crawlers[1]}) {
         for (const Crawler *other : {&crawlers[2], &crawlers[3]}) {
             if (mine->seconds.empty() || other->seconds.empty())
                 continue;
-            say(QStringLiteral("%1/%2: speed %3, memory %4")
+            const int myFiles = docs ? int(mine->names.size()) : siteFiles;
+            const int theirFiles = docs ? int(other->names.size()) : siteFiles;
+            say(QStringLiteral("%1/%2: %3 %4, memory %5, processor a file %6")
                     .arg(mine->name, other->name)
-                    .arg(mine->rate(siteFiles) / other->rate(siteFiles), 0, 'f', 2)
-                    .arg(median(mine->peaks) / median(other->peaks), 0, 'f', 2));
+                    .arg(docs ? QStringLiteral("time") : QStringLiteral("speed"))
+                    .arg(docs ? median(mine->seconds) / median(other->seconds)
+                              : mine->rate(myFiles) / other->rate(theirFiles), 0, 'f', 2)
+                    .arg(median(mine->peaks) / median(other->peaks), 0, 'f', 2)
+                    .arg((median(mine->processor) / std::max(1, myFiles)) / (median(other->processor) / std::max(1, theirFiles)),
+                         0, 'f', 2));
+        }
+    }
+    if (docs) {
+        for (const Crawler *mine : {&crawlers[0], &crawlers[1]}) {
+            for (const Crawler *other : {&crawlers[2], &crawlers[3]}) {
+                if (!mine->names.isEmpty() && !other->names.isEmpty())
+                    say(compareSets(mine->name, mine->names, other->name, other->names));
+            }
         }
     }
     QStringList underLoad;

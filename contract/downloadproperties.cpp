@@ -1,10 +1,14 @@
 #include "contract/downloadproperties.h"
 
 #include "contract/downloadtexts.h"
+#include "contract/hostcore.h"
+#include "contract/sivanocore.h"
 #include "contract/zrtranslator.h"
 #include "ui_downloadproperties.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QKeySequence>
 #include <QLocale>
 
 #include <algorithm>
@@ -53,6 +57,16 @@ TfoDownloadProperties::TfoDownloadProperties(const TDownloadFacts &facts, const 
     setAttribute(Qt::WA_DeleteOnClose);
     translate();
     fill(facts);
+    // F1: the assistant's tour of the window, or the manual's page for it.
+    auto *help = new QAction(this);
+    help->setObjectName(QStringLiteral("actHelp"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    addAction(help);
+    connect(help, &QAction::triggered, this, [this] {
+        if (TSivanoCore *host = HostCore::find())
+            host->ExecAgent(TShortText(HelpPage), this);
+    });
 }
 
 void TfoDownloadProperties::translate()

@@ -73,6 +73,9 @@ public:
                           QWidget *parent = nullptr);
     ~TfoDownloadProperties() override;
 
+    // The assistant's page for the window, played on F1.
+    static constexpr const char *HelpPage = "Main_DownloadProperties";
+
     // The facts with the user's changes.
     TDownloadFacts Edited() const;
     void accept() override;

@@ -2,6 +2,7 @@
 
 #include "contract/plugindownload.h"
 
+#include <algorithm>
 #include <utility>
 
 TListSaver::TListSaver(std::function<void()> saveDownloads, std::function<void()> saveSettings)
@@ -9,7 +10,8 @@ TListSaver::TListSaver(std::function<void()> saveDownloads, std::function<void()
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(DelayMs);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Flush(); });
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { flushDue(); });
+    m_clock.start();
 }
 
 TListSaver::~TListSaver() = default;
@@ -28,29 +30,73 @@ void TListSaver::DownloadsChanged()
     schedule();
 }
 
-void TListSaver::ProjectsChanged()
+void TListSaver::ProjectsChanged(bool joined)
+{
+    m_settings = true;
+    if (joined) {
+        m_settingsUrgent = true;
+        m_timer.start(0);
+        return;
+    }
+    schedule();
+}
+
+void TListSaver::SettingsChanged()
 {
     m_settings = true;
     schedule();
 }
 
+qint64 TListSaver::now() const
+{
+    return Clock ? Clock() : m_clock.elapsed();
+}
+
+void TListSaver::writeSettings()
+{
+    m_settings = false;
+    m_settingsUrgent = false;
+    // The settings write takes the plug-ins' lists with it.
+    m_downloads = false;
+    if (!m_saveSettings)
+        return;
+    const qint64 start = now();
+    m_saveSettings();
+    const qint64 end = now();
+    m_settingsNotBefore = end + SpacingFactor * std::max<qint64>(end - start, 0);
+}
+
 void TListSaver::Flush()
 {
     m_timer.stop();
-    const bool settings = std::exchange(m_settings, false);
-    const bool downloads = std::exchange(m_downloads, false);
-    if (settings) {
-        if (m_saveSettings)
-            m_saveSettings();
-    } else if (downloads && m_saveDownloads) {
+    m_timer.setInterval(DelayMs);
+    if (m_settings)
+        writeSettings();
+    else if (std::exchange(m_downloads, false) && m_saveDownloads)
         m_saveDownloads();
+}
+
+void TListSaver::flushDue()
+{
+    m_timer.setInterval(DelayMs);
+    if (m_settings && (m_settingsUrgent || now() >= m_settingsNotBefore)) {
+        writeSettings();
+        return;
     }
+    if (std::exchange(m_downloads, false) && m_saveDownloads)
+        m_saveDownloads();
+    // The settings wait for their turn; the lists meanwhile go on being
+    // written every DelayMs.
+    if (m_settings)
+        m_timer.start(int(std::clamp<qint64>(m_settingsNotBefore - now(), 1, DelayMs)));
 }
 
 void TListSaver::Cancel()
 {
     m_timer.stop();
+    m_timer.setInterval(DelayMs);
     m_settings = false;
+    m_settingsUrgent = false;
     m_downloads = false;
 }
 

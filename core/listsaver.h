@@ -2,6 +2,7 @@
 
 #include "core/downloadobserver.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -22,6 +23,13 @@
 // transfer starts, so a start waits for the next write like any change:
 // writing the whole list at every start made a long list of small files
 // cost its length again for each of them.
+//
+// The history and the categories live in the settings document too. A
+// long history makes that write cost: after each settings write the next
+// waits at least SpacingFactor times as long as it took, so a crawl that
+// finishes hundreds of files a second spends a bounded share of its time
+// on it. A project joining the list is written at the next turn of the
+// event loop: one handed over just before a crash is reopened.
 class TListSaver : public DownloadObserver
 {
 public:
@@ -37,12 +45,20 @@ public:
     static constexpr int DelayMs = 1000;
 
     void DownloadsChanged();
-    void ProjectsChanged();
+    // joined: a project joined the list; it is written without delay.
+    void ProjectsChanged(bool joined = false);
+    // The history or the categories changed.
+    void SettingsChanged();
     // Writes what waits at once; nothing when nothing waits.
     void Flush();
     // Forgets what waits: the exit writes everything anyway.
     void Cancel();
     bool Pending() const { return m_downloads || m_settings; }
+
+    // A settings write waits this many times the length of the last one.
+    static constexpr int SpacingFactor = 4;
+    // Milliseconds on a clock that never goes back; tests set their own.
+    std::function<qint64()> Clock;
 
     void downloadAdded(TPluginDownload *download, qint64 serial) override;
     void downloadStatus(TPluginDownload *download, qint64 serial, quint8 status) override;
@@ -50,12 +66,22 @@ public:
 
 private:
     void schedule();
+    qint64 now() const;
+    // The timer's step: what is due is written, a held settings write
+    // waits for its turn.
+    void flushDue();
+    void writeSettings();
 
     std::function<void()> m_saveDownloads;
     std::function<void()> m_saveSettings;
     QTimer m_timer;
     bool m_downloads = false;
     bool m_settings = false;
+    // Written at the next turn, whatever the spacing.
+    bool m_settingsUrgent = false;
+    // No settings write from the timer before this time (Clock).
+    qint64 m_settingsNotBefore = 0;
+    QElapsedTimer m_clock;
     // The serial ids of the followed downloads that belong to no project:
     // only those are in the plug-ins' lists.
     QSet<qint64> m_own;

@@ -1,5 +1,7 @@
 #include "core/sivano.h"
 
+#include "contract/hostcore.h"
+
 #include "contract/plugindownload.h"
 #include "contract/widgetobject.h"
 #include "base/datecodec.h"
@@ -102,9 +104,13 @@ const QStringList TSivano::RefusedControlNames = {QStringLiteral("execute"), QSt
 TSivano::TSivano()
 {
     Version = SivanoContractVersion;
+    HostCore::publish(this);
 }
 
-TSivano::~TSivano() = default;
+TSivano::~TSivano()
+{
+    HostCore::withdraw(this);
+}
 
 // --- Downloads ---------------------------------------------------------------
 

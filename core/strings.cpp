@@ -1,5 +1,7 @@
 #include "core/strings.h"
 
+#include "base/reasons.h"
+
 #include "base/translatorstrings.h"
 #include "base/utils.h"
 
@@ -35,6 +37,9 @@ void RegisterStrings(TranslatorStrings &strings)
     SIVANO_TRANSLATABLE_STRINGS(SIVANO_REGISTER_STRING, SIVANO_REGISTER_SECOND_STRING)
 #undef SIVANO_REGISTER_STRING
 #undef SIVANO_REGISTER_SECOND_STRING
+    // The reasons the building blocks give inside these messages.
+    for (const auto &[key, text] : Reasons::all())
+        strings.add(key, text);
 }
 
 QString fillPlaceholder(const QString &text, QStringView placeholder, const QString &value)

@@ -89,6 +89,11 @@ class TranslatorStrings;
     S(PrjFinishTitle, "Project terminated") \
     S(PrjFinishText, "The project %name% has been completly processed") \
     S(PrjFailedText, "The project %name% has ended, but %count% of its downloads failed: %reason%") \
+    S(PrjEndFailed, "Your project has ended, but %count% of its downloads failed; each address is listed below with the reason. You can still choose what you want to do with what was fetched.") \
+    S(PrjFilesFailed, "%count% failed") \
+    S(PrjFailedAddress, "Address") \
+    S(PrjFailedReason, "Reason") \
+    S(PrjFailedNoReason, "No reason given") \
     S(MenuNoRecent, "There is no item") \
     S(StatusSelect, "You must at least select an item in the list.") \
     S(SaveMHTML, "Export to MHTML") \
@@ -242,6 +247,10 @@ class TranslatorStrings;
     S(PriorTopMost, "Top Most") \
     S(PatternTooWide, "A rule made only of * would match everything. Please keep at least one other character.") \
     S(OpenFolderFailed, "The folder %path% could not be opened.") \
+    S(HotKeyNeedsModifier, "The hot key of \"%s\" needs Ctrl or Alt, or must be a function key (F1 to F24): a plain key would be taken from every program you type in.") \
+    S(HotKeyTwice, "%s is already the hot key of \"%s\". Please choose another key.") \
+    S(ProjectNoFileName, "The project has no file name") \
+    S(HotKeyTaken, "%s is already used as a hot key by another program. Please choose another key.") \
     S(UpdateFailed, "Sivano could not get an answer from the update service. Please check your connection and try again later.") \
     S(OpenFileMissing, "%path% is not there any more.") \
     S(OpenFileRefused, "%path% is a program or a script: Sivano does not start it.") \

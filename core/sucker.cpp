@@ -16,6 +16,7 @@
 #include "base/datecodec.h"
 #include "core/downloadevents.h"
 #include "core/listsaver.h"
+#include "base/savedfiles.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/plugins.h"
@@ -158,9 +159,10 @@ TSucker::TSucker()
     // Settings a plug-in sets by name are re-read by the windows.
     Options->OnNamedOptionChanged = [this] { Windows->updateFromOptions(); };
     Popup->SetOptions(Options.get());
-    Projects->OnListChanged = [this] {
+    Projects->OnListChanged = [this](bool joined) {
+        // The projects of the index join at start-up: nothing new to write.
         if (ListSaver)
-            ListSaver->ProjectsChanged();
+            ListSaver->ProjectsChanged(joined && Loaded && m_projectsLoaded);
     };
     connectHistoryHost();
     connectServices();
@@ -505,14 +507,30 @@ void TSucker::DoProjectAdded(TSProject *Project)
 
 void TSucker::DoHistoryChanged(TSHistoryItem *Item)
 {
+    historyToSave();
     if (OnHistoryChanged && eventsAllowed())
         OnHistoryChanged(this, Item);
 }
 
 void TSucker::DoHistoryItemRemoved(TSHistoryItem *Item)
 {
+    historyToSave();
     if (OnHistoryItemRemoved && eventsAllowed())
         OnHistoryItemRemoved(this, Item);
+}
+
+void TSucker::historyToSave()
+{
+    // Project histories tell nothing here; only the global one is kept in
+    // the settings, and only when the user asks for it.
+    if (ListSaver && Loaded && Options->GetBool(optSaveHistory))
+        ListSaver->SettingsChanged();
+}
+
+void TSucker::CategoriesChanged()
+{
+    if (ListSaver && Loaded)
+        ListSaver->SettingsChanged();
 }
 
 void TSucker::PlaySound(const QString &Event)
@@ -564,8 +582,11 @@ void TSucker::ShowBalloon(const QString &Title, const QString &Text, int Timeout
 
 void TSucker::ExecAgent(const QString &Page, QObject *Form)
 {
-    if (Options->GetBool(optDisableMentorix))
+    // With the assistant off, help is the manual.
+    if (Options->GetBool(optDisableMentorix)) {
+        OpenManualPage(Page);
         return;
+    }
     const QString language = Options->GetStr(optLanguage);
     // Both come from outside (settings, plug-ins): each must stay one name
     // inside the script folder. An unset language has no folder of its own
@@ -576,6 +597,7 @@ void TSucker::ExecAgent(const QString &Page, QObject *Form)
     if ((!language.isEmpty() && !plainName(language)) || !plainName(Page)) {
         Log(QStringLiteral("Assistant: no script for page \"%1\" in language \"%2\"")
                 .arg(Page, language));
+        OpenManualPage(QString());
         return;
     }
     QString file;
@@ -583,8 +605,51 @@ void TSucker::ExecAgent(const QString &Page, QObject *Form)
         file = ProgramFolder::filePath(QStringLiteral("Mentorix/%1/%2.xml").arg(language, Page));
     if (file.isEmpty() || !QFileInfo::exists(file))
         file = ProgramFolder::filePath(QStringLiteral("Mentorix/English/%1.xml").arg(Page));
-    if (QFileInfo::exists(file))
+    if (QFileInfo::exists(file)) {
         Windows->playAgentScript(file, language.toLower(), Form);
+        return;
+    }
+    OpenManualPage(Page);
+}
+
+QString TSucker::ManualPage(const QString &Page, const QString &language)
+{
+    // The page of the manual that tells of each window: named after the
+    // window, or after the group of pages it belongs to.
+    static const QList<std::pair<const char *, const char *>> exact = {
+        {"Main", "main"}, {"Main_Stats", "statistics"}, {"Main_ProjectProp", "properties"},
+        {"Main_DownloadProperties", "main"}, {"Main_Resume", "resume"},
+        {"Options_Http", "connections"}, {"Options_Ftp", "connections"}, {"Options_Nntp", "connections"},
+        {"Options_HttpProxy", "connections"}, {"Options_FtpProxy", "connections"}, {"Options_Remote", "remote"},
+        {"Options_RemPop", "remote"}, {"Options_Spams", "remote"}, {"Options_Filters", "filters"},
+        {"Options_Popups", "filters"},
+    };
+    QString name;
+    for (const auto &[page, manual] : exact)
+        if (Page == QLatin1String(page))
+            name = QLatin1String(manual);
+    if (name.isEmpty()) {
+        if (Page.startsWith(QLatin1String("Main_")))
+            name = Page.mid(5).toLower();
+        else if (Page.startsWith(QLatin1String("Options_")))
+            name = QStringLiteral("preferences");
+        else if (Page.startsWith(QLatin1String("New_")))
+            name = QStringLiteral("newjob");
+        else if (Page.startsWith(QLatin1String("Explorer_")))
+            name = QStringLiteral("explorers");
+    }
+    const QString folder = language.compare(QLatin1String("French"), Qt::CaseInsensitive) == 0 ? QStringLiteral("fr")
+                                                                                                 : QStringLiteral("en");
+    const QString file = ProgramFolder::filePath(QStringLiteral("Help/%1/%2.html").arg(folder, name));
+    if (!name.isEmpty() && TSUtils::safePathComponent(name) == name && QFileInfo::exists(file))
+        return file;
+    return ProgramFolder::filePath(QStringLiteral("Help/%1/index.html").arg(folder));
+}
+
+void TSucker::OpenManualPage(const QString &Page)
+{
+    // Through the windows, which tell the user of a manual that is missing.
+    Windows->openDocument(ManualPage(Page, Options->GetStr(optLanguage)));
 }
 
 qint32 TSucker::GetSpeed()
@@ -904,6 +969,9 @@ void TSucker::StartUp()
 
 void TSucker::StartUpSettings()
 {
+    // A kill in the middle of writing the settings or a list leaves its
+    // temporary file; one copy of the program runs in a folder.
+    SavedFiles::removeWriteLeftovers(ProgramFolder::path());
     LoadFromFile(ProgramFolder::filePath(QStringLiteral("Options.xml")));
     Translator();
     const QString language = Options->GetStr(optLanguage);
@@ -914,6 +982,7 @@ void TSucker::StartUpSettings()
 void TSucker::StartUpProjects()
 {
     Projects->LoadAll();
+    m_projectsLoaded = true;
     StartDownloads();
 }
 

@@ -128,12 +128,20 @@ public:
     void DoProjectAdded(TSProject *Project);
     void DoHistoryChanged(TSHistoryItem *Item);
     void DoHistoryItemRemoved(TSHistoryItem *Item);
+    // The user changed the categories: the settings are written soon.
+    void CategoriesChanged();
 
     void PlaySound(const QString &Event);
     void ToStatus(const QString &Text);
     void Notify(const QString &Title, const QString &Text);
     void ShowBalloon(const QString &Title, const QString &Text, int Timeout, TBalloonIcon Icon);
+    // Plays the assistant's script for a window or page; where there is
+    // none, or the assistant is off, opens the manual's page for it.
     void ExecAgent(const QString &Page, QObject *Form);
+    void OpenManualPage(const QString &Page);
+    // The manual's page for a window or page in the language (the start
+    // page when it has none of its own).
+    static QString ManualPage(const QString &Page, const QString &language);
 
     qint32 GetSpeed();
     qint32 GetActiveCount();
@@ -309,6 +317,8 @@ private:
 
     void connectPluginSettings();
     qint64 monotonicMs() const;
+    // The global history changed: written soon when it is kept.
+    void historyToSave();
 
     std::unique_ptr<QTimer> m_idleTimer;
     // The last free-space answer: asked at most once a second, since every
@@ -328,6 +338,8 @@ private:
     qint64 m_logStampSecond = -1;
     QByteArray m_logStamp;  // UTF-8
     bool m_exitStepsDone = false;
+    // The index's projects are open: a project joining later is new.
+    bool m_projectsLoaded = false;
     int m_batchDepth = 0;
     // Lines logged before the settings say whether to log (the plug-ins
     // load first), kept in order with their time until the settings are read.

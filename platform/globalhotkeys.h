@@ -17,6 +17,8 @@ public:
     // False when the key is unknown or the combination is taken.
     virtual bool registerHotKey(int id, int virtualKey, int modifiers) = 0;
     virtual void unregisterHotKey(int id) = 0;
+    // False where the desktop offers no system-wide hot keys at all.
+    virtual bool available() const { return true; }
 
     // Called on the user-interface thread with the id of a pressed hot key.
     void setHandler(Handler handler) { m_handler = std::move(handler); }

@@ -123,6 +123,14 @@ bool modifiersOnly(quint16 shortCut)
     return key == KeyShift || key == KeyControl || key == KeyAlt;
 }
 
+bool systemWide(quint16 shortCut)
+{
+    const int key = shortCut & 0xFF;
+    if (key == 0 || modifiersOnly(shortCut) || !shortCutToText(shortCut).size())
+        return false;
+    return (shortCut & (CtrlFlag | AltFlag)) != 0 || (key >= KeyF1 && key <= KeyF24);
+}
+
 QList<quint32> keysyms(int virtualKey)
 {
     return keyTable().value(virtualKey).keysyms;

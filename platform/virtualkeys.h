@@ -28,6 +28,16 @@ quint16 textToShortCut(const QString &text);
 // "Shift+Alt"): held, not pressed as a key.
 bool modifiersOnly(quint16 shortCut);
 
+constexpr int KeyEscape = 0x1B;
+constexpr int KeyF1 = 0x70;
+constexpr int KeyF24 = 0x87;
+
+// True when the combination may be taken from every program as a
+// system-wide hot key: a key held with Ctrl or Alt, or a function key.
+// A plain letter, or one with Shift alone, would be taken from whatever
+// the user types.
+bool systemWide(quint16 shortCut);
+
 // The X keysyms that stand for a virtual key; empty for an unknown key.
 QList<quint32> keysyms(int virtualKey);
 

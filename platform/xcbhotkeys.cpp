@@ -74,6 +74,15 @@ bool XcbHotKeys::registerHotKey(int id, int virtualKey, int modifiers)
     grab.modifiers = xModifiers(modifiers);
     if (grab.keycodes.isEmpty())
         return false;
+    // X lets a client grab its own combination again; the first id to let
+    // go would then free the key of the other one as well.
+    for (const Grab &held : std::as_const(m_grabs)) {
+        if (held.modifiers != grab.modifiers)
+            continue;
+        for (xcb_keycode_t code : grab.keycodes)
+            if (held.keycodes.contains(code))
+                return false;
+    }
     QList<xcb_void_cookie_t> cookies;
     for (xcb_keycode_t code : grab.keycodes) {
         for (uint16_t lock : LockVariants)

@@ -11,7 +11,8 @@
 
 // Hot keys as passive key grabs on the root window of Qt's own X connection;
 // the key presses come back through a native event filter. Registrations
-// fail when the program does not run on X11.
+// fail when the program does not run on X11, and when the combination is
+// held by another program or by another id of this one.
 class XcbHotKeys : public QObject, public GlobalHotKeys, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
     ~XcbHotKeys() override;
 
     bool isAvailable() const { return m_connection != nullptr; }
+    bool available() const override { return isAvailable(); }
 
     bool registerHotKey(int id, int virtualKey, int modifiers) override;
     void unregisterHotKey(int id) override;

@@ -14,6 +14,8 @@ PACKAGES=(
   nginx-light
   # the multi-connection recursive peer of the crawl benchmark
   wget2
+  # a real documentation tree for the crawl benchmark to fetch
+  python3-doc
 )
 missing=()
 for package in "${PACKAGES[@]}"; do

@@ -80,7 +80,7 @@ bool NginxServer::launch(const QString &root, int workers, quint16 port, QString
         "  tcp_nopush on;\n"
         "  keepalive_requests 1000000;\n"
         "  default_type application/octet-stream;\n"
-        "  types { text/html html; image/png png; }\n"
+        "  types { text/html html; image/png png; text/css css; application/javascript js; image/svg+xml svg; text/plain txt; }\n"
         "  client_body_temp_path " + QFile::encodeName(prefix) + "/temp/body;\n"
         "  proxy_temp_path " + QFile::encodeName(prefix) + "/temp/proxy;\n"
         "  fastcgi_temp_path " + QFile::encodeName(prefix) + "/temp/fastcgi;\n"

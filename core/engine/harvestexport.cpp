@@ -1,5 +1,7 @@
 #include "core/engine/harvestexport.h"
 
+#include "base/reasons.h"
+
 #include "core/strings.h"
 #include "base/utils.h"
 
@@ -194,7 +196,7 @@ bool HarvestExport::writeLines(const QString &fileName, const QStringList &lines
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
+            *error = Reasons::cannotWrite(fileName, file.errorString());
         return false;
     }
     return true;

@@ -7,8 +7,10 @@
 #include "core/engine/downloadnotifier.h"
 #include "core/engine/handler.h"
 #include "core/engine/history.h"
+#include "core/engine/hlinks.h"
 #include "core/engine/pftp.h"
 #include "core/engine/pnntp.h"
+#include "core/engine/projectjournal.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/pweb.h"
 #include "core/engine/queue.h"
@@ -20,6 +22,7 @@
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "base/localclock.h"
+#include "base/savedfiles.h"
 #include "base/utils.h"
 #include "base/xmldocument.h"
 
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -124,6 +128,7 @@ TSProject::TSProject()
 
 TSProject::~TSProject()
 {
+    m_journal.reset();
     Queue.reset();
     m_handlers.clear();
     DropDownloads();
@@ -458,7 +463,13 @@ bool TSProject::SaveToFile(const QString &fileName, QString *error)
     if (progress)
         progress(caption, 1, 1);
     if (!saved && error)
-        *error = target.isEmpty() ? QStringLiteral("The project has no file name") : doc.errorString();
+        *error = target.isEmpty() ? Strings::ProjectNoFileName : doc.errorString();
+    // The file holds everything the journal recorded, also one read when
+    // the project opened.
+    if (saved && target == File) {
+        if (TProjectJournal *kept = journal())
+            kept->Discard();
+    }
     return saved;
 }
 
@@ -513,7 +524,10 @@ bool TSProject::ReadFromXml(const XmlElement *element)
         return false;
     // Downloads come after, through LoadDownloads: a file that fails here
     // has made none.
-    return loadHandlers(handlers) && LoadKindFromXml(element);
+    if (!loadHandlers(handlers) || !LoadKindFromXml(element))
+        return false;
+    replayJournalFile();
+    return true;
 }
 
 bool TSProject::LoadKindFromXml(const XmlElement *)
@@ -527,6 +541,9 @@ void TSProject::LoadDownloads(const XmlElement *element)
     if (!downloads || !ProjectServices().AddDownload)
         return;
     for (const XmlElement *child : downloads->children()) {
+        // Finished after the file was written, as the journal says.
+        if (m_journalDone.contains(child->attribute(QStringLiteral("Url"))))
+            continue;
         TPluginDownload *download = ProjectServices().AddDownload(child->attribute(QStringLiteral("Url")), this);
         if (!download)
             continue;
@@ -666,8 +683,7 @@ void TSProject::failQueued(const TSQueueItem &item, const QString &reason)
     if (Sucker)
         Sucker->ToStatus(reason);
     ++CurrentFiles;
-    ++m_failedFiles;
-    m_failureReason = reason;
+    noteFailure(item.Url, reason);
     m_endCheckDue = true;
     if (!KeepsHistory())
         return;
@@ -681,6 +697,16 @@ void TSProject::failQueued(const TSQueueItem &item, const QString &reason)
     entry->Project = Name;
     entry->Date = LocalClock::now();
     entry->Status = dsFailed;
+    journalDone(item.Url, entry);
+}
+
+void TSProject::noteFailure(const QString &url, const QString &reason)
+{
+    ++m_failedFiles;
+    if (!reason.isEmpty())
+        m_failureReason = reason;
+    if (m_failures.size() < MaxListedFailures)
+        m_failures.append({TSUtils::urlWithoutLogin(url), reason});
 }
 
 void TSProject::requeueHistory(quint8 mode)
@@ -698,6 +724,9 @@ void TSProject::requeueHistory(quint8 mode)
     }
     TotalFiles = Queue->Count();
     Requeue = 0;
+    // The journal records additions only: the file takes the new queue whole.
+    if (journal())
+        saveReporting();
 }
 
 void TSProject::QueueStartPoints()
@@ -708,8 +737,10 @@ void TSProject::QueueStartPoints()
             continue;
         const QString url = point->Address;
         if (AddStartLink(url)) {
-            Queue->AddNew()->SetUrl(url);
+            TSQueueItem *item = Queue->AddNew();
+            item->SetUrl(url);
             ++TotalFiles;
+            journalQueued(*item, false);
         }
         point->Status = 5;
     }
@@ -748,6 +779,16 @@ bool TSProject::KeepsHistory() const
 bool TSProject::Completing()
 {
     return true;
+}
+
+bool TSProject::KeepsJournal() const
+{
+    return false;
+}
+
+bool TSProject::ReplayRecord(const XmlElement &)
+{
+    return false;
 }
 
 void TSProject::StartQueued(const QString &protocol)
@@ -842,11 +883,14 @@ void TSProject::deleteUnsavedFile(TPluginDownload *download) const
 
 void TSProject::autoSave()
 {
+    // A journal grown long, or one that could not be written, is folded
+    // into the file at once, whatever the setting.
+    const bool journalDue = m_journal && (m_journal->Size() > TProjectJournal::WholeSaveBytes || m_journal->Failed());
     const qint64 minutes = optionInt(optProjectAutoSave, 15);
-    if (minutes <= 0)
+    if (minutes <= 0 && !journalDue)
         return;
     const QDateTime now = ProjectServices().now();
-    if (LastSave.isValid() && LastSave.secsTo(now) / 60 <= minutes)
+    if (LastSave.isValid() && LastSave.secsTo(now) / 60 <= minutes && !journalDue)
         return;
     // A failure is only logged; the time stays, so that the next page
     // tries again rather than the next interval.
@@ -878,14 +922,11 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
     ProjectServices().log(QStringLiteral("Project Download Terminate: ") + download->Url, true);
     if (download->Status >= dsDone && download->Status <= dsFailed)
         ++CurrentFiles;
-    if (download->Status == dsFailed) {
-        ++m_failedFiles;
-        const QString reason = StatusLines::FailureReason(download);
-        if (!reason.isEmpty())
-            m_failureReason = reason;
-    }
+    if (download->Status == dsFailed)
+        noteFailure(download->Url, StatusLines::FailureReason(download));
+    TSHistoryItem *entry = nullptr;
     if (KeepsHistory()) {
-        TSHistoryItem *entry = History->FindByUrl(download->Url);
+        entry = History->FindByUrl(download->Url);
         if (!entry)
             entry = History->Add();
         entry->AssignFromDownload(download);
@@ -895,6 +936,7 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
             page && page->Url == entry->Referer)
             entry->Referer = page->Url;
     }
+    journalDone(download->Url, entry);
     // Taken out, not freed: the download's plug-in keeps it from now on.
     if (Downloads.removeAll(download) > 0)
         download->Project = nullptr;
@@ -1032,4 +1074,199 @@ void TSProject::DropDownloads()
         }
         download->Free();
     }
+}
+
+// --- Journal -----------------------------------------------------------------
+
+namespace {
+
+// The journal's record names and the counters a finished file carries,
+// as the replay reads them.
+const QString JournalQueued = QStringLiteral("Queued");
+const QString JournalDone = QStringLiteral("Done");
+const QString JournalFiles = QStringLiteral("Files");
+const QString JournalBytes = QStringLiteral("Bytes");
+const QString JournalTotal = QStringLiteral("Total");
+const QString JournalFirst = QStringLiteral("First");
+
+} // namespace
+
+TProjectJournal *TSProject::journal()
+{
+    if (m_replaying || File.isEmpty() || !KeepsJournal())
+        return nullptr;
+    if (!m_journal)
+        m_journal = std::make_unique<TProjectJournal>();
+    if (m_journalFile != File) {
+        m_journalFile = File;
+        m_journal->SetProjectFile(File);
+    }
+    return m_journal.get();
+}
+
+// The two records a crawl makes for each link and each file are written
+// straight, not through an element: a crawl of many small pages makes
+// them by the thousand a second. Their attributes are those the queue and
+// the history read.
+void TSProject::journalQueued(const TSQueueItem &item, bool first)
+{
+    TProjectJournal *kept = journal();
+    if (!kept)
+        return;
+    kept->Begin("Queued");
+    kept->Text("Url", item.Url);
+    if (!item.Referer.isEmpty())
+        kept->Text("Referer", item.Referer);
+    const std::pair<const char *, qint32> numbers[] = {
+        {"LevelIn", item.LevelIn}, {"LevelOut", item.LevelOut}, {"Parts", item.Parts}, {"Index", item.Index}};
+    for (const auto &[name, value] : numbers) {
+        if (value != 0)
+            kept->Number(name, value);
+    }
+    if (item.MinDate != 0.0 && std::isfinite(item.MinDate))
+        kept->Number("MinDate", qint64(std::nearbyint(item.MinDate)));
+    if (!item.Subject.isEmpty())
+        kept->Text("Subject", item.Subject);
+    if (first)
+        kept->Text("First", QStringLiteral("1"));
+    kept->End();
+}
+
+void TSProject::journalDone(const QString &url, const TSHistoryItem *entry)
+{
+    TProjectJournal *kept = journal();
+    if (!kept)
+        return;
+    kept->Begin("Done");
+    kept->Text("Url", url);
+    if (entry) {
+        kept->Text("Filename", entry->Filename);
+        // The time as a number: text in the local zone costs more than the
+        // rest of the record.
+        if (entry->Date.isValid())
+            kept->Number("Stamp", entry->Date.toMSecsSinceEpoch());
+        kept->Number("Size", entry->Size);
+        kept->Number("Status", entry->Status);
+        if (!entry->Referer.isEmpty())
+            kept->Text("Referer", entry->Referer);
+        const std::pair<const char *, qint32> numbers[] = {
+            {"Cat", entry->Cat}, {"LevelIn", entry->LevelIn}, {"LevelOut", entry->LevelOut}, {"Duration", entry->Duration}};
+        for (const auto &[name, value] : numbers) {
+            if (value != 0)
+                kept->Number(name, value);
+        }
+        if (!entry->Login.isEmpty())
+            kept->Text("Login", entry->Login);
+        if (!entry->Password.isEmpty())
+            kept->Text("Password", TSUtils::Scramble(entry->Password));
+    }
+    kept->Number("Files", CurrentFiles);
+    kept->Number("Bytes", CurrentSize);
+    kept->Number("Total", TotalFiles);
+    kept->End();
+}
+
+void TSProject::replayJournalFile()
+{
+    if (File.isEmpty())
+        return;
+    // A kill in the middle of writing the file leaves its temporary file.
+    SavedFiles::removeWriteLeftoversOf(File);
+    if (!KeepsJournal())
+        return;
+    QFile file(TProjectJournal::PathFor(File));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    m_journalFound = true;
+    ReplayJournal(&file);
+    // The program ended without writing the project whole: a page being
+    // rewritten then may have left its temporary file. Never the home
+    // folder or the root as a whole.
+    const QString folder = QFileInfo(SavePath).canonicalFilePath();
+    if (!folder.isEmpty() && folder != QLatin1String("/") && folder != QFileInfo(QDir::homePath()).canonicalFilePath())
+        SavedFiles::removeRewriteLeftovers(folder);
+}
+
+void TSProject::ReplayJournal(QIODevice *device)
+{
+    m_replaying = true;
+    int records = 0;
+    const int skipped = TProjectJournal::ReadRecords(device, [&](const XmlElement &record) {
+        ++records;
+        try {
+            replayRecord(record);
+        } catch (const std::exception &) {
+            // One record that does not apply costs only itself.
+        }
+    });
+    m_replaying = false;
+    // A last line cut by a kill is what a kill leaves; other lines that do
+    // not read mean the file was damaged: the user is told.
+    if (skipped > 0) {
+        const QString text = QStringLiteral("Project ") + Name
+                             + QStringLiteral(": %1 lines of its journal were unreadable and left out").arg(skipped);
+        ProjectServices().log(text);
+        if (Sucker)
+            Sucker->ToStatus(text);
+    }
+    // The file takes in what was read at the first chance: a journal is
+    // never read twice on top of a newer file.
+    if (records > 0 || skipped > 0)
+        LastSave = QDateTime();
+}
+
+void TSProject::replayRecord(const XmlElement &record)
+{
+    const auto atLeast = [&record](const QString &name, auto &counter) {
+        const qint64 value = record.intAttribute(name, 0);
+        using Counter = std::remove_reference_t<decltype(counter)>;
+        if (value > qint64(counter) && value <= qint64(std::numeric_limits<Counter>::max()))
+            counter = Counter(value);
+    };
+    if (record.name() == JournalQueued) {
+        auto item = std::make_unique<TSQueueItem>();
+        if (!item->LoadFromXml(&record) || item->Url.isEmpty())
+            return;
+        // A journal older than the file read again adds nothing twice.
+        if (record.attribute(JournalFirst) == QLatin1String("1")) {
+            // Put first by the project itself (a host's robots.txt), not
+            // found as a link.
+            if (History->FindByUrl(item->Url))
+                return;
+            const bool had = Queue->Remove(item->Url);
+            if (Queue->AddFirst(std::move(item)) && !had)
+                ++TotalFiles;
+            return;
+        }
+        if (TSHandler *links = FindHandler(QStringLiteral("TSHLinks"))) {
+            if (!static_cast<TSHLinks *>(links)->AddLink(item->Url))
+                return;
+        }
+        if (Queue->Add(std::move(item)))
+            ++TotalFiles;
+        return;
+    }
+    if (record.name() == JournalDone) {
+        const QString url = record.attribute(QStringLiteral("Url"));
+        if (url.isEmpty())
+            return;
+        m_journalDone.insert(url);
+        Queue->Remove(url);
+        if (KeepsHistory() && record.hasAttribute(QStringLiteral("Filename"))) {
+            TSHistoryItem *entry = History->FindByUrl(url);
+            if (!entry)
+                entry = History->Add();
+            entry->LoadFromXml(&record);
+            entry->Project = Name;
+            const qint64 stamp = record.intAttribute(QStringLiteral("Stamp"), 0);
+            // Within the years a date can hold; anything else stays unknown.
+            if (stamp > 0 && stamp < qint64(253402300799000))
+                entry->Date = QDateTime::fromMSecsSinceEpoch(stamp);
+        }
+        atLeast(JournalFiles, CurrentFiles);
+        atLeast(JournalBytes, CurrentSize);
+        atLeast(JournalTotal, TotalFiles);
+        return;
+    }
+    ReplayRecord(record);
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +14,10 @@
 
 class QIODevice;
 class TPluginDownload;
+class TProjectJournal;
 class TSHandler;
 class TSHistory;
+class TSHistoryItem;
 class TSQueue;
 class TSQueueItem;
 class TStartPoints;
@@ -136,6 +139,18 @@ public:
     int HandlerCount() const { return int(m_handlers.size()); }
     TSHandler *HandlerAt(int index) const;
 
+    // A download of this run that failed, and why.
+    struct FailedFile
+    {
+        QString Url;     // without its login
+        QString Reason;  // may be empty
+    };
+    // A site full of dead links lists this many; the count goes on.
+    static constexpr int MaxListedFailures = 10000;
+    // How many of this run's downloads failed, and the first of them.
+    qint32 FailedCount() const { return m_failedFiles; }
+    const QList<FailedFile> &FailedFiles() const { return m_failures; }
+
     // Tells the controller the project changed, unless ChangeGuard is set.
     void Changed();
     // An analysis that lets events run while it waits holds the project, so
@@ -153,6 +168,16 @@ public:
         if (!Analysing())
             autoSave();
     }
+    // Reads what the project's journal recorded after its file was last
+    // written whole (files finished, links queued) over what the file
+    // holds; lines that do not read are passed over. LoadFromFile and the
+    // projects list do it for the journal beside File, before the
+    // downloads are made.
+    void ReplayJournal(QIODevice *device);
+    // Whether a journal was found beside File when the project was read:
+    // the program ended without writing the project whole.
+    bool JournalFound() const { return m_journalFound; }
+
     // Removes the empty folders below and including folder. Symbolic links
     // are never followed nor removed; nothing outside SavePath, and neither
     // the home folder nor "/", is ever removed. Errors are ignored.
@@ -190,6 +215,17 @@ protected:
     // Runs when the project is about to complete; false when the kind
     // keeps it going instead.
     virtual bool Completing();
+    // Whether the project keeps a journal between two whole writes of its
+    // file; the web project does.
+    virtual bool KeepsJournal() const;
+    // Takes one journal record the base does not know; false when the kind
+    // does not know it either.
+    virtual bool ReplayRecord(const XmlElement &record);
+
+    // The journal, when the project keeps one and has a file: null otherwise.
+    TProjectJournal *journal();
+    // Records a queued item; first: it went to the front of the queue.
+    void journalQueued(const TSQueueItem &item, bool first);
 
     // Sets up a download made for this project, as the pass and the
     // project file's "Downloads" do.
@@ -210,12 +246,20 @@ private:
     // Counts a queued item that never became a download as failed, with
     // the reason in the log, on the status line and in the project history.
     void failQueued(const TSQueueItem &item, const QString &reason);
+    // Counts and lists one failed download of this run.
+    void noteFailure(const QString &url, const QString &reason);
     // Completes the project when its limits are reached or nothing is left.
     void checkEnd();
     void setDownloadsStatus(quint8 command);
     void deleteUnsavedFile(TPluginDownload *download) const;
     void autoSave();
     void close();
+    // Reads the journal beside File, when there is one.
+    void replayJournalFile();
+    void replayRecord(const XmlElement &record);
+    // Records a finished download, or a queued item that failed, with the
+    // counters as they stand after it.
+    void journalDone(const QString &url, const TSHistoryItem *entry);
 
     // Set while SaveToFile builds the tree: the history, the queue and the
     // handlers' harvests are empty stand-ins there, written item by item in
@@ -231,4 +275,14 @@ private:
     bool m_endCheckDue = false;
     // Why the latest of them failed.
     QString m_failureReason;
+    QList<FailedFile> m_failures;
+
+    std::unique_ptr<TProjectJournal> m_journal;
+    // The File the journal was set up for.
+    QString m_journalFile;
+    bool m_replaying = false;
+    bool m_journalFound = false;
+    // Addresses the journal calls finished: the file's downloads of them
+    // are not made again.
+    QSet<QString> m_journalDone;
 };

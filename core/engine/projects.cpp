@@ -51,7 +51,7 @@ TSProject *TSProjects::append(std::unique_ptr<TSProject> project)
 {
     TSProject *raw = project.release();
     m_items.append(raw);
-    listChanged();
+    listChanged(true);
     return raw;
 }
 
@@ -75,19 +75,19 @@ void TSProjects::Add(TSProject *project)
     if (!project)
         return;
     m_items.append(project);
-    listChanged();
+    listChanged(true);
 }
 
-void TSProjects::listChanged() const
+void TSProjects::listChanged(bool joined) const
 {
     if (OnListChanged)
-        OnListChanged();
+        OnListChanged(joined);
 }
 
 void TSProjects::Remove(qint32 Id)
 {
     if (m_items.removeIf([Id](const TSProject *p) { return p->Id == Id; }) > 0)
-        listChanged();
+        listChanged(false);
 }
 
 namespace {

@@ -65,8 +65,8 @@ public:
     // Sets the re-queue mode and the status the user chose.
     static void ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choice);
 
-    // Called when a project joins or leaves the list.
-    std::function<void()> OnListChanged;
+    // Called when a project joins (true) or leaves (false) the list.
+    std::function<void(bool joined)> OnListChanged;
 
     // The stored index, kept until LoadAll uses it.
     std::unique_ptr<XmlElement> IndexElement;
@@ -82,7 +82,7 @@ private:
     // announces it.
     TSProject *addRead(std::unique_ptr<TSProject> project, const XmlDocument &doc);
     bool isOpen(const QString &fileName) const;
-    void listChanged() const;
+    void listChanged(bool joined) const;
 
     QList<TSProject *> m_items;
 };

@@ -4,6 +4,7 @@
 #include "contract/plugindownload.h"
 #include "base/commatext.h"
 #include "core/engine/hlinks.h"
+#include "core/engine/projectjournal.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/queue.h"
 #include "core/engine/robotsrules.h"
@@ -23,6 +24,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -109,8 +111,25 @@ bool replacePage(const QString &path, const QByteArray &data, QString *error)
         left -= written;
     }
     const int problem = left > 0 ? errno : 0;
-    if (::close(fd) != 0 || left > 0 || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::close(fd) != 0 || left > 0) {
         *error = QString::fromLocal8Bit(strerror(problem ? problem : errno));
+        ::unlink(temporary.constData());
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(path);
+    // Swapped rather than renamed over: ext4 writes a file renamed over
+    // another out to disk before the rename returns, a wait per page that
+    // the comment above declines. The old page then goes with the
+    // temporary name; should the program die between the two, a stray
+    // ".sivano-" file holds the page as fetched, and the rewritten page is
+    // in place.
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary.constData());
+        return true;
+    }
+    // A file system without swaps (or a page gone meanwhile): renamed over.
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
         ::unlink(temporary.constData());
         return false;
     }
@@ -289,8 +308,11 @@ void TPWeb::AddLink(TSHLinks *handler, TPluginDownload *page, bool rawTest, cons
                 item->LevelIn = levelIn;
                 item->LevelOut = levelOut;
             }
-            if (Queue->Add(std::move(item)))
+            const TSQueueItem *queued = item.get();
+            if (Queue->Add(std::move(item))) {
                 ++TotalFiles;
+                journalQueued(*queued, false);
+            }
         }
 
         // Only a name that stays in the project's folder may be linked to.
@@ -320,8 +342,15 @@ bool TPWeb::AddStartLink(const QString &url)
 
 void TPWeb::AddCookies(TPluginDownload *page, const QString &text)
 {
-    if (page && Cookies.add(page->Url, text))
+    if (page && Cookies.add(page->Url, text)) {
+        if (TProjectJournal *kept = journal()) {
+            XmlElement record(QStringLiteral("Cookie"));
+            record.setAttribute(QStringLiteral("Url"), page->Url);
+            record.setAttribute(QStringLiteral("Value"), text);
+            kept->Append(record);
+        }
         Changed();
+    }
 }
 
 void TPWeb::SetValue(TPluginDownload *download, const QString &name, const QString &value)
@@ -390,15 +419,21 @@ bool TPWeb::RobotsAllow(const QString &address)
         if (known->attribute(QStringLiteral("Value")) == host)
             return RobotsRules::Allows(RobotsRules::FromHost(known), address);
     }
-    Robots->addChild(QStringLiteral("Host"))->setAttribute(QStringLiteral("Value"), host);
+    XmlElement *asked = Robots->addChild(QStringLiteral("Host"));
+    asked->setAttribute(QStringLiteral("Value"), host);
+    if (TProjectJournal *kept = journal())
+        kept->Append(*asked);
     const QString schemeText = lower.contains(QLatin1String("https://")) ? QStringLiteral("https://")
                                                                          : QStringLiteral("http://");
     auto item = std::make_unique<TSQueueItem>();
     item->SetUrl(schemeText + host + QStringLiteral("/robots.txt"));
     item->LevelIn = 1;
     item->LevelOut = 1;
-    if (Queue->AddFirst(std::move(item)))
+    const TSQueueItem *queued = item.get();
+    if (Queue->AddFirst(std::move(item))) {
         ++TotalFiles;
+        journalQueued(*queued, true);
+    }
     return true;
 }
 
@@ -415,6 +450,8 @@ void TPWeb::ReadRobots(const QString &address, const QByteArray &content)
     if (!rules)
         return;
     RobotsRules::AddToHost(rules, RobotsRules::Parse(content.left(MaxRobotsSize), QStringLiteral("Sivano")));
+    if (TProjectJournal *kept = journal())
+        kept->Append(*rules);
     Changed();
 }
 
@@ -450,11 +487,20 @@ void TPWeb::Analyse(TPluginDownload *download, QIODevice *content)
         page.open(QIODevice::ReadWrite);
         const QByteArray before = page.data();
         handler->RewriteLinks(page, local, download, links);
+        // A link written as its local name reads the same rewritten: the
+        // page is kept for the end all the same.
+        m_mender.PageRewritten(local);
         // The plug-in stored the page before it was analysed: the saved copy
         // is replaced by the rewritten one.
         QString error;
-        if (page.data() != before && !replacePage(local, page.data(), &error))
-            ProjectServices().log(QStringLiteral("PWEB Could not rewrite ") + local + QStringLiteral(": ") + error);
+        if (page.data() != before) {
+            // A kill during the rewrite leaves its temporary file: the
+            // journal then exists, and the next open looks for it.
+            if (TProjectJournal *kept = journal())
+                kept->Touch();
+            if (!replacePage(local, page.data(), &error))
+                ProjectServices().log(QStringLiteral("PWEB Could not rewrite ") + local + QStringLiteral(": ") + error);
+        }
     } else if (download->Url.contains(QLatin1String("/robots.txt"))) {
         content->seek(0);
         ReadRobots(download->Url, content->read(MaxRobotsSize));
@@ -463,8 +509,37 @@ void TPWeb::Analyse(TPluginDownload *download, QIODevice *content)
 
 // --- Completion and the start page -------------------------------------------
 
+bool TPWeb::KeepsJournal() const
+{
+    return true;
+}
+
+bool TPWeb::ReplayRecord(const XmlElement &record)
+{
+    if (record.name() == QLatin1String("Host")) {
+        // A host's robots.txt rules as read: they replace what the file has.
+        const QString host = record.attribute(QStringLiteral("Value"));
+        if (host.isEmpty())
+            return false;
+        for (XmlElement *known : Robots->children(QStringLiteral("Host"))) {
+            if (known->attribute(QStringLiteral("Value")).compare(host, Qt::CaseInsensitive) == 0)
+                Robots->removeChild(known);
+        }
+        Robots->addChild(record.clone());
+        return true;
+    }
+    if (record.name() == QLatin1String("Cookie")) {
+        Cookies.add(record.attribute(QStringLiteral("Url")), record.attribute(QStringLiteral("Value")));
+        return true;
+    }
+    return false;
+}
+
 bool TPWeb::Completing()
 {
+    // Before the folders go: a page may be the only file of one.
+    if (SaveFiles)
+        m_mender.Mend(History.get(), [this](const QString &file) { return InsideSavePath(file); });
     RemoveEmptyFolders(SavePath);
     announceCompletion();
     return true;
@@ -473,6 +548,10 @@ bool TPWeb::Completing()
 void TPWeb::DownloadStatusChanged(TPluginDownload *download, quint8 oldStatus, quint8 newStatus)
 {
     const QString local = download ? download->FileName.toString() : QString();
+    // Pages may link the file under either name; asked while the download
+    // still belongs to the project, which lays its names out as a site.
+    if (download && SaveFiles && (newStatus == dsFailed || newStatus == dsStopped))
+        m_mender.TargetFailed(download->Url, {local, download->GetLocalName(download->Url)}, newStatus == dsStopped);
     TSProject::DownloadStatusChanged(download, oldStatus, newStatus);
     if (newStatus == dsDone && CurrentFiles == 1 && !local.isEmpty())
         WriteStartPage(local);

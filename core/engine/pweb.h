@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/filesafety.h"
+#include "core/engine/linkmender.h"
 #include "core/engine/project.h"
 #include "core/engine/webcookies.h"
 
@@ -114,6 +115,8 @@ protected:
     bool AllowQueued(TSQueueItem *item) override;
     QStringList ProtocolValues(const QString &protocol) const override;
     bool Completing() override;
+    bool KeepsJournal() const override;
+    bool ReplayRecord(const XmlElement &record) override;
 
 private:
     TSHLinks *linksHandler() const;
@@ -124,4 +127,6 @@ private:
     mutable QString m_cleanSavePath;
     // Every link of every page is tested against SavePath.
     mutable FileSafety::InsideCheck m_inside;
+    // Pages rewritten and linked files that did not arrive, for the end.
+    TLinkMender m_mender;
 };

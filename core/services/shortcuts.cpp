@@ -99,9 +99,66 @@ void TShortCuts::SetActive(int id, std::atomic<bool> &active, quint16 key, bool 
 {
     if (m_hotKeys)
         m_hotKeys->unregisterHotKey(id);
+    m_registered &= ~(1 << id);
     active = value;
-    if (value)
-        RegisterKey(id, key);
+    if (value && RegisterKey(id, key))
+        m_registered |= 1 << id;
+}
+
+void TShortCuts::SetSystemKeys(const SystemKey &popupAdd, const SystemKey &downAdd, const SystemKey &popupDirect)
+{
+    for (int id : {PopupAddId, DownAddId, PopupDirectId})
+        if (m_hotKeys)
+            m_hotKeys->unregisterHotKey(id);
+    m_registered = 0;
+    m_popupAddActive = false;
+    m_downAddActive = false;
+    m_popupDirectActive = false;
+    m_popupAddKey = popupAdd.Key;
+    m_downAddKey = downAdd.Key;
+    m_popupDirectKey = popupDirect.Key;
+    SetPopupAddActive(popupAdd.Active);
+    SetDownAddActive(downAdd.Active);
+    SetPopupDirectActive(popupDirect.Active);
+}
+
+bool TShortCuts::Registered(int id) const
+{
+    return (m_registered & (1 << id)) != 0;
+}
+
+bool TShortCuts::HotKeysAvailable() const
+{
+    return m_hotKeys && m_hotKeys->available();
+}
+
+quint16 TShortCuts::KeyOf(int id) const
+{
+    switch (id) {
+    case PopupAddId:
+        return m_popupAddKey;
+    case DownAddId:
+        return m_downAddKey;
+    case PopupDirectId:
+        return m_popupDirectKey;
+    default:
+        return 0;
+    }
+}
+
+bool TShortCuts::KeyFree(quint16 key)
+{
+    if (!HotKeysAvailable() || !VirtualKeys::systemWide(key))
+        return true;
+    for (int held : {PopupAddId, DownAddId, PopupDirectId})
+        if (Registered(held) && KeyOf(held) == key)
+            return true;
+    // A grab of a moment under an id of its own tells whether another
+    // program holds the combination.
+    constexpr int TrialId = 0;
+    const bool free = RegisterKey(TrialId, key);
+    m_hotKeys->unregisterHotKey(TrialId);
+    return free;
 }
 
 void TShortCuts::SetPopupAddActive(bool value) { SetActive(PopupAddId, m_popupAddActive, m_popupAddKey, value); }
@@ -126,13 +183,13 @@ void TShortCuts::SetPopupDirectKey(quint16 value)
     SetPopupDirectActive(m_popupDirectActive);
 }
 
-// A combination the system refuses (taken by another program) is not
-// reported: the hot key just does nothing. Modifiers alone are no hot key:
-// grabbed system-wide, Shift would take every capital letter typed.
-void TShortCuts::RegisterKey(int id, quint16 key)
+// Only a combination with Ctrl or Alt, or a function key, is grabbed:
+// grabbed system-wide, a plain letter or Shift would be taken from whatever
+// the user types. Whether the grab worked is kept for the Preferences.
+bool TShortCuts::RegisterKey(int id, quint16 key)
 {
-    if (!m_hotKeys || VirtualKeys::modifiersOnly(key))
-        return;
+    if (!m_hotKeys || !VirtualKeys::systemWide(key))
+        return false;
     int modifiers = 0;
     if (key & VirtualKeys::ShiftFlag)
         modifiers |= GlobalHotKeys::ModShift;
@@ -140,7 +197,7 @@ void TShortCuts::RegisterKey(int id, quint16 key)
         modifiers |= GlobalHotKeys::ModAlt;
     if (key & VirtualKeys::CtrlFlag)
         modifiers |= GlobalHotKeys::ModControl;
-    m_hotKeys->registerHotKey(id, key & 0xFF, modifiers);
+    return m_hotKeys->registerHotKey(id, key & 0xFF, modifiers);
 }
 
 bool TShortCuts::ModifiersDown(quint16 key) const

@@ -60,6 +60,22 @@ public:
     void SetPopupDirectActive(bool value);
     void SetPopupDirectKey(quint16 value);
 
+    // The three system hot keys at once, in the order of their ids: each
+    // is let go first, so that two of them can swap keys.
+    struct SystemKey
+    {
+        bool Active = false;
+        quint16 Key = 0;
+    };
+    void SetSystemKeys(const SystemKey &popupAdd, const SystemKey &downAdd, const SystemKey &popupDirect);
+    // True when the id's key is grabbed and works now.
+    bool Registered(int id) const;
+    // False when the desktop has no system-wide hot keys at all.
+    bool HotKeysAvailable() const;
+    // True when key could be a system hot key: it is the working key of one
+    // of the three, or no other program holds it.
+    bool KeyFree(quint16 key);
+
     // True when the key codes of the modifiers held right now (Shift 16,
     // Ctrl 17, Alt 18) add up to key. Safe from any thread.
     bool ModifiersDown(quint16 key) const;
@@ -81,7 +97,8 @@ public:
 
 private:
     void SetActive(int id, std::atomic<bool> &active, quint16 key, bool value);
-    void RegisterKey(int id, quint16 key);
+    bool RegisterKey(int id, quint16 key);
+    quint16 KeyOf(int id) const;
 
     GlobalHotKeys *m_hotKeys;
     KeyboardState *m_keyboard;
@@ -97,4 +114,6 @@ private:
     std::atomic<quint16> m_downAddKey{0};
     std::atomic<bool> m_popupDirectActive{false};
     std::atomic<quint16> m_popupDirectKey{0};
+    // Ids whose key is grabbed now (bit 1 << id).
+    int m_registered = 0;
 };

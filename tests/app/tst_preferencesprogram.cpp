@@ -102,7 +102,13 @@ private slots:
     // server and a proxy, the banner page a filter through its own dialog.
     void preferencesStoreOnOkOnly()
     {
-        Program program("<TipOfTheDay>0</TipOfTheDay><LaunchWindows>0</LaunchWindows><Filtering>-1</Filtering>");
+        // Two news servers and two proxies stored: the lists show the last
+        // stored first and OK stores them as shown.
+        Program program("<TipOfTheDay>0</TipOfTheDay><LaunchWindows>0</LaunchWindows><Filtering>-1</Filtering>"
+                        "<Plugins><NntpHosts MaxId=\"2\"><Host Name=\"A\" Address=\"a.example\" Port=\"119\" Id=\"1\"/>"
+                        "<Host Name=\"B\" Address=\"b.example\" Port=\"119\" Id=\"2\"/></NntpHosts>"
+                        "<Proxies><Http Current=\"PA\"><Proxy Name=\"PA\" Host=\"pa.example\" Port=\"8080\"/>"
+                        "<Proxy Name=\"PB\" Host=\"pb.example\" Port=\"3128\"/></Http></Proxies></Plugins>");
         QVERIFY(program.start());
         XKeyboard keys(serverDisplay);
         const WindowId main = keys.activate(QStringLiteral("Sivano"));
@@ -166,9 +172,13 @@ private slots:
             QVERIFY(doc);
             const XmlElement *hosts = section(*doc, "NntpHosts");
             QVERIFY(hosts);
-            QCOMPARE(hosts->childCount(), 1);
-            QCOMPARE(hosts->childAt(0)->attribute(QStringLiteral("Address")), QStringLiteral("news.example.org"));
-            QCOMPARE(hosts->childAt(0)->attribute(QStringLiteral("Port")), QStringLiteral("119"));
+            // Stored A, B; the OK before stored them as shown, B, A; this
+            // one shows and stores A, B again.
+            QCOMPARE(hosts->childCount(), 3);
+            QCOMPARE(hosts->childAt(0)->attribute(QStringLiteral("Name")), QStringLiteral("A"));
+            QCOMPARE(hosts->childAt(1)->attribute(QStringLiteral("Name")), QStringLiteral("B"));
+            QCOMPARE(hosts->childAt(2)->attribute(QStringLiteral("Address")), QStringLiteral("news.example.org"));
+            QCOMPARE(hosts->childAt(2)->attribute(QStringLiteral("Port")), QStringLiteral("119"));
         }
 
         // Proxies / HTTP: a new proxy becomes the current one.
@@ -186,9 +196,12 @@ private slots:
             const XmlElement *proxies = section(*doc, "Proxies");
             const XmlElement *http = proxies ? proxies->child(QStringLiteral("Http")) : nullptr;
             QVERIFY(http);
-            QCOMPARE(http->childCount(), 1);
-            QCOMPARE(http->childAt(0)->attribute(QStringLiteral("Port")), QStringLiteral("80"));
-            QCOMPARE(http->attribute(QStringLiteral("Current")), http->childAt(0)->attribute(QStringLiteral("Name")));
+            // The fourth OK: turned over four times, and the new proxy last.
+            QCOMPARE(http->childCount(), 3);
+            QCOMPARE(http->childAt(0)->attribute(QStringLiteral("Name")), QStringLiteral("PB"));
+            QCOMPARE(http->childAt(1)->attribute(QStringLiteral("Name")), QStringLiteral("PA"));
+            QCOMPARE(http->childAt(2)->attribute(QStringLiteral("Port")), QStringLiteral("80"));
+            QCOMPARE(http->attribute(QStringLiteral("Current")), http->childAt(2)->attribute(QStringLiteral("Name")));
         }
 
         // Ads Filtering / Banners: "&Add..." asks through the add-filter dialog.
@@ -360,9 +373,11 @@ private slots:
         // From the tree to the bypass key's box, past its check box.
         QVERIFY(keys.tap(KeyTab, HotkeyBoxTabs));
         QVERIFY(keys.chord({KeyShift}, KeyMenu));
-        // On past the banner filter's pair to the pop-up rule's box.
+        // On past the banner filter's pair to the pop-up rule's box, where
+        // a plain letter is no hot key either.
         QVERIFY(keys.tap(KeyTab, 4));
         QVERIFY(keys.chord({KeyShift}, KeyMenu));
+        QVERIFY(keys.tap('Q'));
         // And to the quick download's box, which takes a whole combination.
         QVERIFY(keys.tap(KeyTab, 2));
         QVERIFY(keys.chord({KeyControl, KeyAlt}, 'K'));
@@ -382,8 +397,46 @@ private slots:
         QCOMPARE(shortcuts->child(QStringLiteral("DownAdd"))->attribute(QStringLiteral("Value")), QStringLiteral("Ctrl+Alt+K"));
     }
 
+    // One combination on two system hot keys: OK says which hot key has it
+    // and stores nothing; Escape in a key box then closes Preferences, and
+    // the quick download's key works as before.
+    void oneKeyForTwoHotKeysIsRefused()
+    {
+        Program program("<TipOfTheDay>0</TipOfTheDay>");
+        QVERIFY(program.start());
+        XKeyboard keys(serverDisplay);
+        const WindowId main = keys.activate(QStringLiteral("Sivano"));
+        QVERIFY2(main, qPrintable(keys.titles()));
+        const QByteArray before = readFile(program.optionsPath());
+        QVERIFY(keys.chord({KeyAlt}, 'P'));
+        QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoOptions"), 10000);
+        QVERIFY(keys.activate(QStringLiteral("Preferences")));
+        QVERIFY(keys.tap(KeyHome));
+        QVERIFY(keys.tap(KeyDown, 9));
+        // The pop-up rule's box, then the quick download's.
+        QVERIFY(keys.tap(KeyTab, HotkeyBoxTabs + 4));
+        QVERIFY(keys.chord({KeyControl, KeyAlt}, 'K'));
+        QVERIFY(keys.tap(KeyTab, 2));
+        QVERIFY(keys.chord({KeyControl, KeyAlt}, 'K'));
+        QVERIFY(keys.tap(KeyReturn));
+        // Refused: Preferences stays, under the message that says why.
+        QTest::qWait(1500);
+        QVERIFY(!program.closed("TfoOptions"));
+        // The message goes with Return; the keyboard is back in the box.
+        QVERIFY(keys.tap(KeyReturn));
+        QVERIFY(keys.activate(QStringLiteral("Preferences")));
+        QVERIFY(keys.tap(KeyEscape));
+        QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoOptions"), 10000);
+        QCOMPARE(readFile(program.optionsPath()), before);
+        QVERIFY2(keys.holdChord({KeyControl, KeyShift, KeyAlt}, KeyInsert,
+                                [&] { return keys.find(QStringLiteral("Quick Download")) != 0; }),
+                 qPrintable(keys.titles()));
+        QVERIFY(program.stop());
+    }
+
     // With the tip of the day on (the first start's default), a tip comes up
-    // over the main window; "&Close" takes it away and the program goes on.
+    // over the main window, its title whole; "&Close" takes it away and the
+    // program goes on.
     void tipOfTheDayAtStart()
     {
         Program program{QByteArray()};
@@ -391,6 +444,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(program.opened("TfoTips"), 10000);
         XKeyboard keys(serverDisplay);
         QVERIFY2(keys.activate(QStringLiteral("Sivano - Tip")), qPrintable(keys.titles()));
+        // The title bar shows the title as it stands, the program named once.
+        QVERIFY2(keys.titles().split(QLatin1Char('|')).contains(QStringLiteral("Sivano - Tip of the day")),
+                 qPrintable(keys.titles()));
         QVERIFY(keys.chord({KeyAlt}, 'C'));
         QTRY_VERIFY_WITH_TIMEOUT(program.closed("TfoTips"), 10000);
         QVERIFY(program.stop());

@@ -2,13 +2,18 @@
 // end-of-project dialog, and keys pressed as a user would answer it; what
 // the dialog opens goes to the desktop's opener.
 #include "common/programcopy.h"
+#include "common/testfiles.h"
+#include "common/testserver.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "core/engine/pftp.h"
 #include "core/engine/pweb.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +22,14 @@ namespace {
 constexpr int KeyTab = 0x09;
 constexpr int KeyReturn = 0x0D;
 constexpr int KeySpace = 0x20;
+constexpr int KeyEscape = 0x1B;
+
+// The file named name somewhere under folder; empty when there is none.
+QString fileBelow(const QString &folder, const QString &name)
+{
+    QDirIterator found(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return found.hasNext() ? found.next() : QString();
+}
 
 } // namespace
 
@@ -161,6 +174,101 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(named() == 2, qPrintable(keyboard.titles()), XKeyboard::Patience);
         QVERIFY(keyboard.tap(KeyReturn));
         QTRY_VERIFY2_WITH_TIMEOUT(named() == 1, qPrintable(keyboard.titles()), XKeyboard::Patience);
+
+        QVERIFY(ProgramCopy::stop(running));
+    }
+
+    // A site whose pictures fail three ways (not on the server, a port that
+    // refuses, a certificate nobody trusts) beside one that arrives: the end
+    // dialog counts and lists the failures, the project's history keeps
+    // them as failed, and the saved page links the failed pictures online
+    // and the good one locally.
+    void failedDownloadsAreCountedAtTheEnd()
+    {
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        QTemporaryDir site;
+        QTemporaryDir certificates;
+        QVERIFY(site.isValid() && certificates.isValid());
+        QVERIFY(writeFile(site.filePath(QStringLiteral("good.gif")), "GIF89a"));
+        TestServer web;
+        TestServer secure;
+        QVERIFY(web.start(QStringLiteral("http_server.py"), {site.path()}));
+        QVERIFY(secure.start(QStringLiteral("http_server.py"), {site.path(), QStringLiteral("--tls"), certificates.path()}));
+        quint16 closedPort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closedPort = probe.serverPort();
+        }
+        const QString base = web.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/");
+        const QString missing = base + QStringLiteral("missing.gif");
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/gone.gif").arg(closedPort);
+        const QString untrusted = secure.baseUrl(QStringLiteral("https")) + QStringLiteral("/files/good.gif");
+        QVERIFY(writeFile(site.filePath(QStringLiteral("index.html")),
+                          QStringLiteral("<html><img src=\"good.gif\"><img src=\"missing.gif\"><img src=\"%1\">"
+                                         "<img src=\"%2\"></html>")
+                              .arg(refused, untrusted)
+                              .toUtf8()));
+
+        ProgramCopy program(server.display());
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        const QString save = program.downloads() + QStringLiteral("site");
+        const QString file = program.writeSiteProject(base + QStringLiteral("index.html"));
+        QVERIFY(!file.isEmpty());
+        // Two tries more at most for each failure, so the refused port ends
+        // soon whatever rule the plug-in applies to hosts that never answered.
+        QVERIFY(program.writeOptions(QStringLiteral("<WebNoDialog>0</WebNoDialog><DetailLog>-1</DetailLog>"
+                                                    "<Projects><Project File=\"%1\"/></Projects>"
+                                                    "<Plugins><DownHttp><MaxRetry>2</MaxRetry></DownHttp></Plugins>")
+                                         .arg(file)));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        const auto log = [&program] { return program.log(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("] Opened Form TfoProjectTerminate\n")), qPrintable(log()),
+                                  240000);
+        XKeyboard keyboard(server.display());
+        const WindowId dialog = keyboard.activate(QStringLiteral("Project Terminated"));
+        QVERIFY2(dialog, qPrintable(keyboard.titles()));
+        // Taller than the dialog of a project where nothing failed: the
+        // list of failures is in it.
+        QTest::qWait(500);
+        const QImage picture = keyboard.picture(dialog);
+        QVERIFY(!picture.isNull());
+        QVERIFY2(picture.height() >= 400, qPrintable(QString::number(picture.height())));
+        const QByteArray shots = qgetenv("SIVANO_TEST_SHOTS");
+        if (!shots.isEmpty())
+            picture.save(QString::fromLocal8Bit(shots) + QStringLiteral("/projectend-failures.png"));
+        QVERIFY(keyboard.tap(KeyEscape));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("] Closed Form TfoProjectTerminate\n")), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("Project Site completed; 3 of its ")), qPrintable(log()),
+                                  30000);
+
+        // The history in the project file says which failed.
+        XmlDocument saved;
+        QVERIFY(saved.loadFromFile(file));
+        const XmlElement *history = saved.root()->child(QStringLiteral("History"));
+        QVERIFY(history);
+        QMap<QString, QString> statuses;
+        // A finished item is written without its status.
+        for (const XmlElement *item : history->children()) {
+            const QString status = item->attribute(QStringLiteral("Status"));
+            statuses.insert(item->attribute(QStringLiteral("Url")), status.isEmpty() ? QStringLiteral("3") : status);
+        }
+        QCOMPARE(statuses.value(base + QStringLiteral("good.gif")), QStringLiteral("3"));
+        for (const QString &url : {missing, refused, untrusted})
+            QVERIFY2(statuses.value(url) == QStringLiteral("5"), qPrintable(url + QLatin1Char(' ') + statuses.value(url)));
+
+        // The saved page: the picture that arrived is local, the others are
+        // their addresses, as online.
+        const QString page = fileBelow(save, QStringLiteral("index.html"));
+        QVERIFY2(!page.isEmpty(), qPrintable(save));
+        QCOMPARE(QString::fromUtf8(readFile(page)),
+                 QStringLiteral("<html><img src=\"good.gif\"><img src=\"%1\"><img src=\"%2\"><img src=\"%3\"></html>")
+                     .arg(missing, refused, untrusted));
+        QVERIFY(QFile::exists(QFileInfo(page).dir().filePath(QStringLiteral("good.gif"))));
 
         QVERIFY(ProgramCopy::stop(running));
     }

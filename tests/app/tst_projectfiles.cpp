@@ -1,11 +1,16 @@
-// The built program on a private X server: a project file handed over by a
-// second start is asked about in the reopen dialog, answered with the
-// keyboard, and is open again after a restart.
+// The built program and its project files: one handed over by a second
+// start is asked about in the reopen dialog (on a private X server),
+// answered with the keyboard, and is open again after a restart; what a
+// kill leaves beside the files goes at the next start.
 #include "common/programcopy.h"
+#include "common/testfiles.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
 #include "base/xmldocument.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -72,6 +77,52 @@ private slots:
         QCOMPARE(program.log().count(opened), 1);
         QVERIFY(ProgramCopy::stop(second));
         QCOMPARE(indexedProjects(program), QStringList{file});
+    }
+
+    // A kill in the middle of a save leaves its temporary file: the next
+    // start removes those of the settings, the lists and an open project's
+    // file, and, for a project whose journal says it did not end cleanly,
+    // those of its page rewrites. Nothing else: not the settings kept aside
+    // as broken, not a person's backup, not a link, not a longer name.
+    void leftoversOfAKillGoAtTheNextStart()
+    {
+        ProgramCopy program;
+        const QString file = program.writeWebProject();
+        QVERIFY(!file.isEmpty());
+        QVERIFY(program.writeOptions(QStringLiteral("<Projects><Project File=\"%1\"/></Projects>").arg(file)));
+        const QString site = program.downloads() + QStringLiteral("site/127.0.0.1/");
+        QVERIFY(QDir().mkpath(site));
+        const QStringList leftovers = {
+            program.filePath(QStringLiteral("Options.xml.AbC123")),
+            program.filePath(QStringLiteral("Downloads_Http.xml.QwErTy")),
+            program.filePath(QStringLiteral("Site.spf.Zx9Yw8")),
+            site + QStringLiteral(".sivano-Ab12Cd"),
+        };
+        const QStringList kept = {
+            program.filePath(QStringLiteral("Options.xml.broken")),
+            program.filePath(QStringLiteral("notes.xml.backup")),
+            program.filePath(QStringLiteral("Options.xml.AbC1234")),
+            site + QStringLiteral("page.html"),
+            site + QStringLiteral("x.sivano-Ab12Cd"),
+        };
+        for (const QString &path : leftovers + kept)
+            QVERIFY(writeFile(path, "partial"));
+        const QString link = program.filePath(QStringLiteral("Options.xml.LnK123"));
+        QVERIFY(QFile::link(kept.first(), link));
+        const QString journal = file + QStringLiteral(".journal");
+        QVERIFY(writeFile(journal, "<Queued Url=\"http://127.0.0.1:9/next.html\" LevelIn=\"1\" />\n"));
+
+        QProcess *p = program.start();
+        QVERIFY(p);
+        for (const QString &path : leftovers)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : kept)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QVERIFY(QFileInfo(link).isSymLink());
+        // The project opened with its journal writes its file whole soon,
+        // which removes the journal.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(journal), 20000);
+        QVERIFY(ProgramCopy::stop(p));
     }
 };
 

@@ -4,7 +4,10 @@
 #include "common/testserver.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
+#include "contract/notifier.h"
+#include "core/engine/history.h"
 #include "core/engine/pweb.h"
+#include "core/engine/queue.h"
 #include "core/engine/startpoint.h"
 #include "core/fosivano.h"
 #include "core/services/scheduler.h"
@@ -19,6 +22,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,35 +137,6 @@ public:
     }
 
     QString read(const QString &name) const { return QString::fromUtf8(readFile(filePath(name))); }
-
-    // Writes the file of the web project "Site", waiting, that starts at
-    // address and saves into the "site" folder of the downloads; tune sets
-    // the rest. Returns the file's path, empty when it could not be written.
-    QString writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune = {}) const
-    {
-        const QString save = downloads() + QStringLiteral("site");
-        const QString file = filePath(QStringLiteral("Site.spf"));
-        if (!QDir().mkpath(save))
-            return QString();
-        TPWeb project;
-        project.Name = QStringLiteral("Site");
-        project.SavePath = save;
-        project.File = file;
-        project.SaveFiles = true;
-        project.Status = psWaiting;
-        project.AddLinksHandler();
-        TWStartPoint *start = project.StartPoints->AddWeb();
-        start->Address = address;
-        start->Status = 1;
-        if (tune)
-            tune(project);
-        QString error;
-        if (!project.SaveToFile(file, &error)) {
-            qWarning("%s", qPrintable(error));
-            return QString();
-        }
-        return file;
-    }
 };
 
 // Starts the program again with a task that resumes the paused downloads a
@@ -225,6 +200,16 @@ QString projectStatus(const QString &file)
 {
     XmlDocument doc;
     return doc.loadFromFile(file) ? doc.root()->childValue(QStringLiteral("Status")) : QString();
+}
+
+// The files named like pattern under folder.
+QStringList filesNamed(const QString &folder, const QString &pattern)
+{
+    QStringList files;
+    QDirIterator found(folder, {pattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files << found.next();
+    return files;
 }
 
 // The file named name somewhere under folder; empty when there is none.
@@ -291,10 +276,13 @@ private slots:
     }
 
     // Killed at a random moment again and again, the program comes back
-    // each time with every download added and the project opened five
-    // seconds before; the lists on disk always read. In the end every
-    // download arrives whole in the one file it started, none saved beside
-    // as "name (1)". SIVANO_KILL_ROUNDS sets the number of kills (8: each
+    // each time with every download added five seconds before, the project
+    // opened a second before, every file finished five seconds before in
+    // its history, and a crawl that runs all along with every page it
+    // finished five seconds before; the lists on disk always read. In the
+    // end every download arrives whole in the one file it started, none
+    // saved beside as "name (1)", and the crawl's every page whole, few
+    // fetched twice. SIVANO_KILL_ROUNDS sets the number of kills (8: each
     // costs about eight seconds).
     void nothingLostOnAKill()
     {
@@ -320,13 +308,55 @@ private slots:
 
         Program program(server.display());
         QVERIFY(program.installHttp());
-        program.writeSessionOptions(
-            QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible><AutoDownloads>1</AutoDownloads>"));
-        // A project that stays open all along: it waits long before each of
-        // its downloads.
+        // A project handed over: it waits long before each of its downloads
+        // but the first of a start; once it has its two files it ends.
         const QString projectFile =
             program.writeSiteProject(site.url(QStringLiteral("index.html")), [](TPWeb &project) { project.Wait = 3600; });
         QVERIFY(!projectFile.isEmpty());
+        // A crawl that runs from the first start: a chain of pages, one
+        // fetched a second, each long enough to be killed in the middle of.
+        const int crawlPages = 40;
+        QMap<QString, QByteArray> pages;  // address -> content
+        for (int i = 0; i < crawlPages; ++i) {
+            const QString name = QStringLiteral("c%1.html").arg(i);
+            QByteArray page = "<html><body>";
+            if (i + 1 < crawlPages)
+                page += QStringLiteral("<a href=\"c%1.html\">next</a>").arg(i + 1).toUtf8();
+            page += randomBytes(12 * 1024, quint32(1000 + i)).toHex() + "</body></html>";
+            site.write(name, page);
+            pages.insert(slowUrl(name), page);
+        }
+        const QString crawlFile = program.writeSiteProject(
+            slowUrl(QStringLiteral("c0.html")), [](TPWeb &project) { project.Wait = 1; }, QStringLiteral("Crawl"));
+        QVERIFY(!crawlFile.isEmpty());
+        program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"
+                                                   "<AutoDownloads>1</AutoDownloads><SaveHistory>-1</SaveHistory>"
+                                                   "<Projects><Project File=\"%1\"/></Projects>")
+                                        .arg(crawlFile.toHtmlEscaped()));
+        // When the test first saw each download's end in the log.
+        QElapsedTimer clock;
+        clock.start();
+        QHash<QString, qint64> finishedAt;
+        const auto noteFinished = [&] {
+            static const QRegularExpression line(QStringLiteral("\\] DOWNLOAD: Finished (\\S+)"));
+            auto found = line.globalMatch(program.log());
+            while (found.hasNext()) {
+                const QString url = found.next().captured(1);
+                if (!finishedAt.contains(url))
+                    finishedAt.insert(url, clock.elapsed());
+            }
+        };
+        // What the settings' history holds on disk.
+        const auto inHistory = [&]() -> std::optional<QSet<QString>> {
+            XmlDocument doc;
+            if (!doc.loadFromFile(program.filePath(QStringLiteral("Options.xml"))))
+                return std::nullopt;
+            QSet<QString> urls;
+            const XmlElement *history = doc.root()->child(QStringLiteral("History"));
+            for (const XmlElement *item : history ? history->children() : QList<XmlElement *>())
+                urls.insert(item->attribute(QStringLiteral("Url")));
+            return urls;
+        };
 
         // What the next start reads: the list as last written, and the
         // downloads that started since, one element a line in the start
@@ -348,10 +378,14 @@ private slots:
             }
             return urls;
         };
+        // Listed in the index, or ended (its file says so and it left the
+        // list).
         const auto projectIndexed = [&]() -> std::optional<bool> {
             XmlDocument doc;
             if (!doc.loadFromFile(program.filePath(QStringLiteral("Options.xml"))))
                 return std::nullopt;
+            if (projectStatus(projectFile) == QLatin1String("5"))
+                return true;
             const XmlElement *index = doc.root()->child(QStringLiteral("Projects"));
             for (const XmlElement *entry : index ? index->children() : QList<XmlElement *>()) {
                 if (entry->attribute(QStringLiteral("File")) == projectFile)
@@ -388,10 +422,36 @@ private slots:
             for (const QString &url : added)
                 QVERIFY2(program.addUrl(url), where.constData());
             // Killed anywhere from at once to well after the last save.
-            QTest::qWait(int(random.bounded(9000)));
+            const int waitMs = int(random.bounded(9000));
+            QElapsedTimer waited;
+            waited.start();
+            do {
+                QTest::qWait(100);
+                noteFinished();
+            } while (waited.elapsed() < waitMs);
             const bool older = since.elapsed() >= 5000;
-            const bool projectOlder = projectSince.elapsed() >= 5000;
+            // A project joining the list is written at once, not gathered.
+            const bool projectOlder = projectSince.elapsed() >= 1000;
+            const qint64 killedAt = clock.elapsed();
             ProgramCopy::kill(p);
+
+            // Every file finished five seconds before is in the history on
+            // disk; every page the crawl finished then is in what its file
+            // and journal give when the project opens.
+            const std::optional<QSet<QString>> history = inHistory();
+            QVERIFY2(history, where.constData());
+            std::unique_ptr<TSProject> crawl = TSProject::LoadFromFile(crawlFile);
+            QVERIFY2(crawl, where.constData());
+            for (auto at = finishedAt.cbegin(); at != finishedAt.cend(); ++at) {
+                if (killedAt - at.value() < 5000)
+                    continue;
+                if (pages.contains(at.key())) {
+                    const TSHistoryItem *page = crawl->History->FindByUrl(at.key());
+                    QVERIFY2(page && page->Status == dsDone, (where + " lost the page " + at.key().toUtf8()).constData());
+                } else {
+                    QVERIFY2(history->contains(at.key()), (where + " lost from history " + at.key().toUtf8()).constData());
+                }
+            }
 
             const std::optional<QStringList> onDisk = listed();
             QVERIFY2(onDisk, where.constData());
@@ -424,7 +484,7 @@ private slots:
                 if (program.savedStatus(url) != QLatin1String("3"))
                     return false;
             }
-            return true;
+            return projectStatus(crawlFile) == QLatin1String("5");
         };
         QTRY_VERIFY2_WITH_TIMEOUT(allDone(), trail.constData(), 120000);
         QVERIFY(ProgramCopy::stop(p));
@@ -445,6 +505,21 @@ private slots:
             QVERIFY2(readFile(program.downloads() + name) == served.value(name),
                      (trail + ": " + name.toUtf8() + " is not whole").constData());
         }
+        // The crawl's pages whole, a page cut by a kill fetched again; each
+        // kill costs a page or two, never the crawl so far.
+        const QString crawled = program.downloads() + QStringLiteral("crawl");
+        for (auto page = pages.cbegin(); page != pages.cend(); ++page) {
+            const QString name = page.key().section(QLatin1Char('/'), -1);
+            const QString local = foundFile(crawled, name);
+            QVERIFY2(!local.isEmpty() && readFile(local) == page.value(),
+                     (trail + ": " + name.toUtf8() + " is not whole").constData());
+        }
+        qsizetype fetched = 0;
+        for (const QJsonObject &entry : site.server.serverLog())
+            fetched += entry.value("path").toString().startsWith(QLatin1String("/slow/c")) ? 1 : 0;
+        QVERIFY2(fetched <= crawlPages + 3 * rounds,
+                 (trail + ": pages fetched " + QByteArray::number(fetched)).constData());
+        QCOMPARE(filesNamed(crawled, QStringLiteral(".sivano-*")), QStringList());
     }
 
     // A download fetched in three parts at once is killed part-way. The

@@ -132,6 +132,10 @@ bool FakeHotKeys::registerHotKey(int id, int virtualKey, int modifiers)
     m_registered.remove(id);
     if (virtualKey <= 0 || virtualKey > 255)
         return false;
+    // As on X: one combination, one id.
+    for (const Registration &held : std::as_const(m_registered))
+        if (held.virtualKey == virtualKey && held.modifiers == modifiers)
+            return false;
     m_registered.insert(id, Registration{virtualKey, modifiers});
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "base/xmldocument.h"
 #include "core/engine/project.h"
+#include "core/engine/pweb.h"
 #include "core/engine/startpoint.h"
 #include "core/fosivano.h"
 #include "platform/exchangeblock.h"
@@ -148,6 +149,33 @@ QString ProgramCopy::writeWebProject(const QString &name) const
     point->Address = QStringLiteral("http://127.0.0.1:9/");
     point->Status = 1;
     return project->SaveToFile(file) ? file : QString();
+}
+
+QString ProgramCopy::writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune,
+                                      const QString &name) const
+{
+    const QString save = downloads() + name.toLower();
+    const QString file = filePath(name + QStringLiteral(".spf"));
+    if (!QDir().mkpath(save))
+        return QString();
+    TPWeb project;
+    project.Name = name;
+    project.SavePath = save;
+    project.File = file;
+    project.SaveFiles = true;
+    project.Status = psWaiting;
+    project.AddLinksHandler();
+    TWStartPoint *start = project.StartPoints->AddWeb();
+    start->Address = address;
+    start->Status = 1;
+    if (tune)
+        tune(project);
+    QString error;
+    if (!project.SaveToFile(file, &error)) {
+        qWarning("%s", qPrintable(error));
+        return QString();
+    }
+    return file;
 }
 
 bool ProgramCopy::installFakeOpener(bool nothingOpens)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@
 // The test's own process talks to the copy as the browser side or a second
 // instance would: the copy puts its runtime folder and prefix in the test's
 // environment, so one copy at a time is talked to.
+class TPWeb;
+
 class ProgramCopy
 {
 public:
@@ -58,6 +61,11 @@ public:
     // saves into downloads() and has one start address, done, on a port
     // nobody serves. Empty when it cannot be written.
     QString writeWebProject(const QString &name = QStringLiteral("Site")) const;
+    // The file of the web project "Site", waiting, that starts at address
+    // and saves into the "site" folder of downloads(); tune sets the rest.
+    // Empty when it cannot be written.
+    QString writeSiteProject(const QString &address, const std::function<void(TPWeb &)> &tune = {},
+                             const QString &name = QStringLiteral("Site")) const;
     // A stand-in for the desktop's opener: an xdg-open first on the copy's
     // PATH that keeps each target it is given instead of opening it, or,
     // with nothingOpens, fails as xdg-open does when it finds no program.

@@ -1,4 +1,5 @@
 #include "common/pluginfixtures.h"
+#include "common/testfiles.h"
 #include "common/testsupport.h"
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
@@ -789,6 +790,81 @@ private slots:
         s->ProjectClosed(opened);
         delete opened;
         QTRY_COMPARE_WITH_TIMEOUT(indexed(), QStringList(), wait);
+
+        // Once the index's projects are open, one joining the list is
+        // written at the next turn of the event loop, not a second later.
+        s->StartUpProjects();
+        auto *handedOver = new RecordingProject(nullptr);
+        handedOver->File = s.folder.filePath(QStringLiteral("Late.spf"));
+        s->Projects->Add(handedOver);
+        QTest::qWait(50);
+        QCOMPARE(indexed(), QStringList{handedOver->File});
+        s->ProjectClosed(handedOver);
+        delete handedOver;
+    }
+
+    // With SaveHistory on, a finished file and a change of the categories
+    // reach Options.xml within about a second; with it off the history
+    // causes no write.
+    void historySavedSoonAfterChanges()
+    {
+        Fixture s;
+        s->Options->SetInt(optAutoDownloads, 0);
+        s->Loaded = true;
+        const QString options = s.folder.filePath(QStringLiteral("Options.xml"));
+        const auto saved = [&](const QString &url) {
+            return readFile(options).contains(url.toUtf8());
+        };
+        const int wait = TListSaver::DelayMs * 5;
+
+        s->Options->SetBool(optSaveHistory, false);
+        s->History->Add()->SetUrl(QStringLiteral("http://host/off.bin"));
+        QTest::qWait(TListSaver::DelayMs * 2);
+        QVERIFY(!QFile::exists(options));
+
+        s->Options->SetBool(optSaveHistory, true);
+        s->History->Add()->SetUrl(QStringLiteral("http://host/on.bin"));
+        QTRY_VERIFY_WITH_TIMEOUT(saved(QStringLiteral("http://host/on.bin")), wait);
+
+        TSHistoryCategory *category = s->HistoryCats->Add();
+        category->Name = QStringLiteral("Fresh category");
+        s->CategoriesChanged();
+        QTRY_VERIFY_WITH_TIMEOUT(saved(QStringLiteral("Fresh category")), wait);
+    }
+
+    // A settings write waits SpacingFactor times as long as the last one
+    // took: a long history written for a crawl's every file costs a bounded
+    // share of the time. The lists keep their own pace meanwhile; a project
+    // joining the list does not wait; Flush writes what waits at once.
+    void settingsWritesAreSpaced()
+    {
+        qint64 clock = 0;
+        int settings = 0;
+        int lists = 0;
+        TListSaver saver([&] { ++lists; }, [&] {
+            ++settings;
+            clock += 1000;  // a write of a long history
+        });
+        saver.Clock = [&] { return clock; };
+        saver.SettingsChanged();
+        QTRY_COMPARE_WITH_TIMEOUT(settings, 1, TListSaver::DelayMs * 5);
+        // Four seconds of the clock must pass after that write.
+        saver.SettingsChanged();
+        saver.DownloadsChanged();
+        QTRY_COMPARE_WITH_TIMEOUT(lists, 1, TListSaver::DelayMs * 5);
+        QTest::qWait(TListSaver::DelayMs / 2);
+        QCOMPARE(settings, 1);
+        clock += TListSaver::SpacingFactor * 1000;
+        QTRY_COMPARE_WITH_TIMEOUT(settings, 2, TListSaver::DelayMs * 5);
+        QVERIFY(!saver.Pending());
+
+        saver.SettingsChanged();
+        saver.ProjectsChanged(true);
+        QTRY_COMPARE_WITH_TIMEOUT(settings, 3, 200);
+        saver.SettingsChanged();
+        saver.Flush();
+        QCOMPARE(settings, 4);
+        QVERIFY(!saver.Pending());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "common/testsupport.h"
+#include "base/reasons.h"
 #include "core/strings.h"
 #include "contract/downloadtexts.h"
 #include "base/translatorstrings.h"
@@ -83,10 +84,10 @@ private slots:
 
     void registration()
     {
-        QCOMPARE(m_strings.count(), 230);
+        QCOMPARE(m_strings.count(), 270);
         QCOMPARE(m_strings.key(0), QStringLiteral("CopyOf"));
         QCOMPARE(*m_strings.variable(0), QStringLiteral("Copy (%d) of %s"));
-        QCOMPARE(m_strings.key(222), QStringLiteral("PriorTopMost"));
+        QCOMPARE(m_strings.key(227), QStringLiteral("PriorTopMost"));
 
         QHash<QString, QList<QString *>> byKey;
         QSet<QString *> variables;
@@ -94,8 +95,8 @@ private slots:
             byKey[m_strings.key(i).toLower()] << m_strings.variable(i);
             variables << m_strings.variable(i);
         }
-        QCOMPARE(variables.size(), 230);
-        QCOMPARE(byKey.size(), 228);
+        QCOMPARE(variables.size(), 270);
+        QCOMPARE(byKey.size(), 268);
         QStringList repeated;
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
             if (it.value().size() > 1)
@@ -110,6 +111,24 @@ private slots:
         QCOMPARE(Strings::NewErrorList, QStringLiteral("Please choose at least local copy or list files"));
         QCOMPARE(Strings::NewErrorList2, QStringLiteral("Unable to download the list."));
         QCOMPARE(Strings::HintTray, QStringLiteral("\r\nDownloads: %downloads%\r\nSpeed: %speed%"));
+    }
+
+    // The reasons the building blocks put into messages follow the
+    // language: a broken XML text, a file the system refused.
+    void reasonsFollowTheLanguage()
+    {
+        XmlDocument broken;
+        QVERIFY(!broken.loadFromData("<a><b></a>"));
+        QVERIFY2(broken.errorString().startsWith(QStringLiteral("XML error at offset ")), qPrintable(broken.errorString()));
+        applyShipped(QStringLiteral("French"));
+        QVERIFY(!broken.loadFromData("<a><b></a>"));
+        QVERIFY2(broken.errorString().startsWith(QStringLiteral("Erreur XML à la position ")), qPrintable(broken.errorString()));
+        QVERIFY(broken.errorString().endsWith(QStringLiteral("une balise fermante ne correspond pas à sa balise ouvrante")));
+        QVERIFY(!broken.loadFromFile(QStringLiteral("/nonexistent/dir/file.xml")));
+        QCOMPARE(broken.errorString(), QStringLiteral("Impossible d’ouvrir /nonexistent/dir/file.xml : Fichier ou dossier inexistant"));
+        // A reason without a text of its own stays as the system gave it.
+        QCOMPARE(Reasons::system(QStringLiteral("Bad file descriptor")), QStringLiteral("Bad file descriptor"));
+        QCOMPARE(Strings::formatText(Strings::StatAds, {QStringLiteral("0")}), QStringLiteral("Bannières évitées : 0"));
     }
 
     // Priority names are among the translated texts.

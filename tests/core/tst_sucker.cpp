@@ -525,15 +525,34 @@ private slots:
             QFile f(s.folder.filePath(QString::fromLatin1(file)));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
+        // The manual's pages, in French.
+        QVERIFY(QDir(s.folder.path()).mkpath(QStringLiteral("Help/fr")));
+        for (const char *file : {"Help/fr/index.html", "Help/fr/resume.html", "Help/fr/explorers.html"}) {
+            QFile f(s.folder.filePath(QString::fromLatin1(file)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         s->Options->SetStr(optLanguage, QStringLiteral("French"));
         s->ExecAgent(QStringLiteral("Main_"), nullptr);
         s->ExecAgent(QStringLiteral("New_"), nullptr);
+        // Without a script, F1 opens the manual's page for the window, or
+        // its start page.
         s->ExecAgent(QStringLiteral("Missing_"), nullptr);
+        s->ExecAgent(QStringLiteral("Main_Resume"), nullptr);
+        s->ExecAgent(QStringLiteral("Explorer_Ftp"), nullptr);
+        s->ExecAgent(QStringLiteral("Explorer_Login"), nullptr);
+        s->ExecAgent(QStringLiteral("../Main_"), nullptr);
         s->Options->SetBool(optDisableMentorix, true);
-        s->ExecAgent(QStringLiteral("Main_"), nullptr);
+        s->ExecAgent(QStringLiteral("Main_Resume"), nullptr);
+        const QString help = s.folder.filePath(QStringLiteral("Help/fr/"));
         QCOMPARE(calls, (QStringList{
                             QStringLiteral("agent %1 french").arg(s.folder.filePath(QStringLiteral("Mentorix/French/Main_.xml"))),
                             QStringLiteral("agent %1 french").arg(s.folder.filePath(QStringLiteral("Mentorix/English/New_.xml"))),
+                            QStringLiteral("open ") + help + QStringLiteral("index.html"),
+                            QStringLiteral("open ") + help + QStringLiteral("resume.html"),
+                            QStringLiteral("open ") + help + QStringLiteral("explorers.html"),
+                            QStringLiteral("open ") + help + QStringLiteral("explorers.html"),
+                            QStringLiteral("open ") + help + QStringLiteral("index.html"),
+                            QStringLiteral("open ") + help + QStringLiteral("resume.html"),
                         }));
     }
 

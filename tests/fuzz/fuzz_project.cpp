@@ -2,6 +2,7 @@
 // save to one that opens again, and saving that must give the same text:
 // a project that is saved and reopened keeps its limits, start points,
 // queue, history and handlers as they were.
+#include "fuzzproject.h"
 #include "fuzztree.h"
 
 #include "core/engine/history.h"
@@ -64,13 +65,6 @@ std::unique_ptr<TSProject> open(const XmlDocument &doc)
     }
 }
 
-QByteArray save(const TSProject &project)
-{
-    XmlDocument doc(QStringLiteral("Project"));
-    project.SaveToXml(doc.root());
-    return doc.saveToData();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -88,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::unique_ptr<TSProject> first = open(input);
     if (!first)
         return 0;
-    const QByteArray s1 = save(*first);
+    const QByteArray s1 = fuzzSavedProject(*first);
 
     XmlDocument saved;
     if (!saved.loadFromData(s1))
@@ -99,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (second->TypeName() != first->TypeName() || second->StartPoints->Count() != first->StartPoints->Count()
         || second->Queue->Count() != first->Queue->Count() || second->History->Count() != first->History->Count()
         || second->HandlerCount() != first->HandlerCount())
-        fuzzFail("a reopened project lost records", s1, save(*second));
-    const QByteArray s2 = save(*second);
+        fuzzFail("a reopened project lost records", s1, fuzzSavedProject(*second));
+    const QByteArray s2 = fuzzSavedProject(*second);
     if (sameLineEnds(s1) != sameLineEnds(s2))
         fuzzFail("a project changed from one save to the next", s1, s2);
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "core/sucker.h"
 #include "ui/assistant/agentquestion.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
@@ -167,10 +168,66 @@ bool TAgentScript::characterAvailable() const
     return AgentControl && AgentControl->hasCharacter(Agent);
 }
 
+void TAgentScript::watchForm(QWidget *form)
+{
+    if (m_watched == form)
+        return;
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    disconnect(m_watchedGone);
+    m_watched = form;
+    if (!form)
+        return;
+    form->installEventFilter(this);
+    m_watchedGone = connect(form, &QObject::destroyed, this, [this] {
+        if (!m_ended)
+            EndScript();
+    });
+}
+
+bool TAgentScript::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window closed (Escape, its close button) or destroyed takes its
+    // explanation with it; one minimised keeps it.
+    if (watched == m_watched && !m_ended
+        && ((event->type() == QEvent::Hide && !event->spontaneous()) || event->type() == QEvent::Destroy
+            || event->type() == QEvent::Close))
+        EndScript();
+    return QObject::eventFilter(watched, event);
+}
+
+void TAgentScript::EndScript()
+{
+    m_ended = true;
+    m_keepGoing = false;
+    CurrentItem.clear();
+    CurrentType.clear();
+    Answer.clear();
+    JumpPending = false;
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    disconnect(m_watchedGone);
+    m_watched = nullptr;
+    if (Question) {
+        TfoAgentQuestion *balloon = Question;
+        Question = nullptr;
+        balloon->close();
+        balloon->deleteLater();
+    }
+    if (AgentControl && CharacterLoaded && AgentControl->isConnected()) {
+        try {
+            AgentControl->hide(true);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
 void TAgentScript::ExecuteScript(QWidget *form)
 {
     try {
+        m_ended = false;
         Form = form;
+        watchForm(form);
         loadScript();
         if (!AgentControl)
             return;
@@ -219,18 +276,22 @@ void TAgentScript::Unload()
 
 void TAgentScript::SetCommand(const QString &name)
 {
+    if (m_ended)
+        return;
     Answer = name;
     Run();
 }
 
 void TAgentScript::AgentBalloonHide()
 {
-    if (AgentControl && AgentControl->isConnected())
+    if (!m_ended && AgentControl && AgentControl->isConnected())
         Run();
 }
 
 void TAgentScript::AgentCommand(const QString &name)
 {
+    if (m_ended)
+        return;
     Answer = name;
     if (const XmlElement *registered = childOf(Document.root(), QStringLiteral("Register"))) {
         if (const XmlElement *command = childOf(registered, name)) {

@@ -58,8 +58,11 @@ public:
     bool CharacterLoaded = false;
 
     // Plays Script for form; every failure ends it without a word to the
-    // user (a broken script is logged).
+    // user (a broken script is logged). The script ends when form closes.
     void ExecuteScript(QWidget *form);
+    // Ends the script being played: the character and its balloons go,
+    // and nothing more of it is played.
+    void EndScript();
     void Unload();
     // The answer picked in the question balloon.
     void SetCommand(const QString &name);
@@ -88,7 +91,11 @@ public:
     // The caption of the program's command set on the character.
     static const QString CommandsVoice;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void watchForm(QWidget *form);
     void Run();
     XmlElement *FindItem();
     void Advance(const XmlElement *item);
@@ -102,5 +109,10 @@ private:
     void connectControl();
 
     bool m_keepGoing = false;
+    // The script was ended: events of the character that come after are
+    // no cue to play on.
+    bool m_ended = false;
+    QPointer<QWidget> m_watched;
+    QMetaObject::Connection m_watchedGone;
     int m_waitLimitMs = WaitLimitMs;
 };

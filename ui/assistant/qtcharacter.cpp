@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -77,8 +78,14 @@ public:
         m_pixmap = pixmap;
         // Without a compositor translucency shows black: the mask keeps
         // only the drawing.
-        if (!pixmap.isNull())
-            setMask(pixmap.mask());
+        // Clicks where nothing is drawn go to the window underneath. The
+        // mask is in device pixels; the window counts in its own.
+        if (!pixmap.isNull()) {
+            QBitmap mask = pixmap.mask();
+            if (mask.size() != size())
+                mask = QBitmap::fromPixmap(QPixmap(mask).scaled(size()));
+            setMask(mask);
+        }
         update();
     }
 

@@ -48,15 +48,28 @@ bool TZrHotkey::event(QEvent *event)
 {
     // Every combination is the user's answer, even one that a window or
     // the application binds to a command.
+    // Escape alone stays the window's: it ends the editing.
     if (event->type() == QEvent::ShortcutOverride) {
+        if (isEscape(static_cast<QKeyEvent *>(event)))
+            return QLineEdit::event(event);
         event->accept();
         return true;
     }
     return QLineEdit::event(event);
 }
 
+bool TZrHotkey::isEscape(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Escape
+           && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
 void TZrHotkey::keyPressEvent(QKeyEvent *event)
 {
+    if (isEscape(event)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     const int key = VirtualKeys::fromQtKey(event->keyCombination().toCombined());
     if (key == 0)
@@ -81,6 +94,11 @@ void TZrHotkey::keyPressEvent(QKeyEvent *event)
         if (!m_modifiersShown)
             m_kept = text();
         m_modifiersShown = true;
+    } else if (m_keyRequired && !VirtualKeys::systemWide(value)) {
+        // A plain key would be taken from every program: the box keeps
+        // what it had.
+        EndModifiers();
+        return;
     } else {
         m_modifiersShown = false;
     }

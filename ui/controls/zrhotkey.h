@@ -20,10 +20,11 @@ public:
     // 0 empties the box.
     void SetShortcut(quint16 value);
 
-    // A box for a system-wide hot key needs a key besides the modifiers:
-    // modifiers pressed alone only show until they are let go, and the box
-    // keeps the combination it had. Off by default, as the bypass keys are
-    // modifiers alone.
+    // A box for a system-wide hot key needs a key held with Ctrl or Alt, or
+    // a function key: modifiers pressed alone only show until they are let
+    // go, other keys are not taken, and the box keeps the combination it
+    // had. Off by default, as the bypass keys are modifiers alone. Escape
+    // alone is never a key here: it goes to the window.
     bool KeyRequired() const { return m_keyRequired; }
     void SetKeyRequired(bool value);
 
@@ -35,6 +36,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
+    static bool isEscape(const QKeyEvent *event);
     // Back to the combination from before the modifiers were pressed.
     void EndModifiers();
 

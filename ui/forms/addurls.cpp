@@ -50,8 +50,7 @@ QAction *makeAction(QWidget *owner, QMenu *menu, const char *name, const QString
 } // namespace
 
 TfoAddUrls::TfoAddUrls(QWidget *parent)
-    : TSForm(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                         | Qt::WindowCloseButtonHint)
+    : TSForm(parent, Qt::Window)
     , ui(std::make_unique<Ui::TfoAddUrls>())
 {
     ui->setupUi(this);

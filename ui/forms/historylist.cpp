@@ -7,6 +7,7 @@
 #include "ui/forms/progressdelegate.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
@@ -303,7 +304,12 @@ THistoryTree::THistoryTree(QWidget *parent)
 {
     setObjectName(QStringLiteral("HistoryTree"));
     setModel(m_model);
-    SetDefaultColumns(THistoryListModel::DefaultVisibleColumns, {200, 70, 120, 300, 100});
+    // The date column takes the widest date the system's format gives,
+    // with the cell's margins.
+    const QString widest = QLocale::system().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)),
+                                                      QLocale::ShortFormat);
+    const int dateWidth = std::max(120, fontMetrics().horizontalAdvance(widest + QStringLiteral("00")) + 16);
+    SetDefaultColumns(THistoryListModel::DefaultVisibleColumns, {200, 70, dateWidth, 300, 100});
     QHeaderView *head = header();
     head->setSectionsClickable(true);
     head->setSortIndicatorShown(true);

@@ -1,5 +1,7 @@
 #include "ui/forms/listexchange.h"
 
+#include "base/reasons.h"
+
 #include "base/commatext.h"
 #include "base/htmlparser.h"
 #include "base/utils.h"
@@ -98,7 +100,7 @@ bool readCapped(const QString &fileName, QByteArray *data, QString *error)
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = Strings::formatText(Strings::ImportFailed, {fileName, file.errorString()});
+        *error = Strings::formatText(Strings::ImportFailed, {fileName, Reasons::system(file.errorString())});
         return false;
     }
     *data = file.read(TListExchange::MaxImportSize + 1);
@@ -571,6 +573,6 @@ bool TListExchange::Export(const QString &fileName, const QList<TListEntry> &ent
         written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     written = written && file.write(data) == data.size() && file.commit();
     if (!written && error)
-        *error = Strings::formatText(Strings::ExportFailed, {fileName, file.errorString()});
+        *error = Strings::formatText(Strings::ExportFailed, {fileName, Reasons::system(file.errorString())});
     return written;
 }

@@ -882,6 +882,8 @@ void TfoMain::EditCategories()
     // Owned by the application: the dialog may outlive a closing window.
     TfoCategories::EditCategories();
     // The answer is in the controller's categories by now.
+    if (Sucker)
+        Sucker->CategoriesChanged();
     if (m_listPages)
         m_listPages->AfterCategoriesEdit();
 }

@@ -1,5 +1,7 @@
 #include "ui/forms/newjob.h"
 
+#include "base/reasons.h"
+
 #include "base/commatext.h"
 #include "base/datecodec.h"
 #include "base/grouplistsearch.h"
@@ -980,7 +982,7 @@ void TfoNewJob::SearchGroups(const QStringList &terms)
         return;
     delete progress.data();
     if (!opened) {
-        Sucker->Windows->showMessage(file + QStringLiteral(": ") + QFile(file).errorString());
+        Sucker->Windows->showMessage(file + QStringLiteral(": ") + Reasons::system(QFile(file).errorString()));
         return;
     }
     if (shown && !isVisible())

@@ -25,9 +25,11 @@ void TOptionsElementList::Load(const XmlElement *parent, const QString &childNam
     if (m_emptyEntry)
         m_box->addItem(QString());
     if (parent) {
+        // Each stored entry goes to the top: the list shows the last stored
+        // first, and OK stores them back in the order shown.
         for (const XmlElement *child : parent->children(childName)) {
-            m_copies.push_back(child->clone());
-            m_box->addItem(child->attribute(m_textAttribute));
+            m_copies.insert(m_copies.begin(), child->clone());
+            m_box->insertItem(offset(), child->attribute(m_textAttribute));
         }
     }
     m_box->setCurrentIndex(-1);

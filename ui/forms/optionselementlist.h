@@ -9,9 +9,9 @@ class QComboBox;
 class XmlElement;
 
 // A drop-down list of the entries of a settings list (news servers, proxies,
-// mail accounts) over the dialog's own copies of their elements. The copies
-// keep their stored order; new entries go to the end; OK writes them back
-// in list order. A list may start with an empty entry that stands for none
+// mail accounts) over the dialog's own copies of their elements. The list
+// shows the stored entries last first; new entries go to the end; OK writes
+// them back in list order. A list may start with an empty entry that stands for none
 // and has no copy.
 class TOptionsElementList
 {
@@ -23,8 +23,8 @@ public:
     TOptionsElementList(const TOptionsElementList &) = delete;
     TOptionsElementList &operator=(const TOptionsElementList &) = delete;
 
-    // Copies every child of parent named childName, in document order;
-    // parent may be null. Nothing is selected afterwards.
+    // Copies every child of parent named childName, each above the ones
+    // before it; parent may be null. Nothing is selected afterwards.
     void Load(const XmlElement *parent, const QString &childName);
     // Appends a copy of every entry to parent.
     void SaveTo(XmlElement *parent) const;

@@ -1,8 +1,10 @@
 #include "ui/forms/optionshotkeys.h"
 
 #include "core/services/shortcuts.h"
+#include "core/strings.h"
 #include "core/sucker.h"
 #include "ui/controls/zrhotkey.h"
+#include "platform/virtualkeys.h"
 #include "ui/forms/formcontrols.h"
 
 #include "ui_optionshotkeys.h"
@@ -52,11 +54,33 @@ void TOptionsHotkeysPage::WriteSettings(TOptions &)
     s.SetPopupsKey(m_keys[Popups]->Shortcut());
     s.SetBannersActive(m_boxes[Banners]->isChecked());
     s.SetBannersKey(m_keys[Banners]->Shortcut());
-    // Each setter registers its system hot key again.
-    s.SetPopupAddKey(m_keys[PopupAdd]->Shortcut());
-    s.SetPopupAddActive(m_boxes[PopupAdd]->isChecked());
-    s.SetDownAddActive(m_boxes[DownAdd]->isChecked());
-    s.SetDownAddKey(m_keys[DownAdd]->Shortcut());
-    s.SetPopupDirectActive(m_boxes[PopupDirect]->isChecked());
-    s.SetPopupDirectKey(m_keys[PopupDirect]->Shortcut());
+    // The three are registered again together, so that two can swap keys.
+    auto key = [this](int i) {
+        return TShortCuts::SystemKey{m_boxes[i]->isChecked(), m_keys[i]->Shortcut()};
+    };
+    s.SetSystemKeys(key(PopupAdd), key(DownAdd), key(PopupDirect));
+}
+
+QWidget *TOptionsHotkeysPage::RefusedField(QString *reason)
+{
+    auto caption = [this](int i) { return m_boxes[i]->text().remove(QLatin1Char('&')).trimmed(); };
+    for (int i = PopupAdd; i < KeyCount; ++i) {
+        if (!m_boxes[i]->isChecked())
+            continue;
+        const quint16 key = m_keys[i]->Shortcut();
+        if (!VirtualKeys::systemWide(key)) {
+            *reason = Strings::formatText(Strings::HotKeyNeedsModifier, {caption(i)});
+            return m_keys[i];
+        }
+        for (int other = PopupAdd; other < i; ++other)
+            if (m_boxes[other]->isChecked() && m_keys[other]->Shortcut() == key) {
+                *reason = Strings::formatText(Strings::HotKeyTwice, {VirtualKeys::shortCutToText(key), caption(other)});
+                return m_keys[i];
+            }
+        if (Sucker && Sucker->ShortCuts && !Sucker->ShortCuts->KeyFree(key)) {
+            *reason = Strings::formatText(Strings::HotKeyTaken, {VirtualKeys::shortCutToText(key)});
+            return m_keys[i];
+        }
+    }
+    return nullptr;
 }

@@ -21,6 +21,9 @@ public:
     ~TOptionsHotkeysPage() override;
     void ReadSettings(TOptions &options) override;
     void WriteSettings(TOptions &options) override;
+    // A system hot key that is no usable combination, one that another of
+    // the three already has, or one another program holds.
+    QWidget *RefusedField(QString *reason) override;
 
 private:
     enum Key { Popups, Banners, PopupAdd, DownAdd, PopupDirect, KeyCount };

@@ -1,5 +1,6 @@
 #include "ui/forms/optionshttp.h"
 
+#include "base/useragent.h"
 #include "core/options.h"
 
 #include "ui_optionshttp.h"
@@ -12,7 +13,7 @@ namespace {
 const QString HttpSection = QStringLiteral("DownHttp");
 }
 
-const QString TOptionsHttpPage::DefaultUserAgent = QStringLiteral("Sivano (https://sivano.example.org)");
+const QString TOptionsHttpPage::DefaultUserAgent = TSUtils::DefaultUserAgent();
 
 TOptionsHttpPage::TOptionsHttpPage(TfoOptions *owner)
     : TOptionsPage(owner)

@@ -1,5 +1,7 @@
 #include "ui/forms/optionspatterns.h"
 
+#include "base/reasons.h"
+
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
@@ -108,7 +110,7 @@ bool TOptionsPatternList::Import(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        tell(Strings::formatText(Strings::ReadFailed, {fileName, file.errorString()}));
+        tell(Strings::formatText(Strings::ReadFailed, {fileName, Reasons::system(file.errorString())}));
         return false;
     }
     // Doubles are found through a set, so a long file stays quick.
@@ -149,7 +151,7 @@ bool TOptionsPatternList::Export(const QString &fileName) const
         ok = file.commit();
     }
     if (!ok)
-        tell(Strings::formatText(Strings::WriteFailed, {fileName, file.errorString()}));
+        tell(Strings::formatText(Strings::WriteFailed, {fileName, Reasons::system(file.errorString())}));
     return ok;
 }
 

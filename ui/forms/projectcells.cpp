@@ -2,6 +2,7 @@
 
 #include "base/utils.h"
 #include "core/engine/project.h"
+#include "core/strings.h"
 #include "core/sucker.h"
 
 QString ProjectValueText(const TSProject *p, TProjectValue value)
@@ -11,8 +12,15 @@ QString ProjectValueText(const TSProject *p, TProjectValue value)
     case TProjectValue::Downloaded: return Sucker ? Sucker->FormatSize(p->CurrentSize) : QString();
     case TProjectValue::Progress: return QString::number(p->GetProgress()) + QLatin1Char('%');
     case TProjectValue::Speed: return Sucker ? Sucker->FormatSpeed(p->GetSpeed()) : QString();
-    case TProjectValue::Files:
-        return QString::number(p->CurrentFiles) + QLatin1Char('/') + QString::number(p->TotalFiles);
+    case TProjectValue::Files: {
+        QString files = QString::number(p->CurrentFiles) + QLatin1Char('/') + QString::number(p->TotalFiles);
+        // Failed files count as handled: the row says how many of them failed.
+        if (p->FailedCount() > 0)
+            files += QStringLiteral(" (")
+                     + Strings::fillPlaceholder(Strings::PrjFilesFailed, u"%count%", QString::number(p->FailedCount()))
+                     + QLatin1Char(')');
+        return files;
+    }
     case TProjectValue::FilesDownloaded: return QString::number(p->CurrentFiles);
     case TProjectValue::TotalFiles: return QString::number(p->TotalFiles);
     case TProjectValue::FilesLeft: return QString::number(qint64(p->TotalFiles) - p->CurrentFiles);

@@ -1,5 +1,7 @@
 #include "ui/forms/resume.h"
 
+#include "base/reasons.h"
+
 #include "base/xmldocument.h"
 #include "contract/notifier.h"
 #include "contract/plugindownload.h"
@@ -106,6 +108,7 @@ TfoResume::TfoResume(QWidget *parent)
     , m_state(std::make_unique<XmlElement>())
 {
     ui->setupUi(this);
+    SetHelpPage(QStringLiteral("Main_Resume"));
     m_map = new TZrProgression(this);
     m_map->setObjectName(QStringLiteral("Map"));
     m_map->AddColor(TZrProgression::ColorFromBgr(0x8000));
@@ -181,7 +184,7 @@ TResumeScan TfoResume::Scan(QIODevice &device, const std::atomic<bool> *cancel)
         const qint64 n = device.read(buffer.data(), buffer.size());
         if (n < 0) {
             result.Failed = true;
-            result.Error = device.errorString();
+            result.Error = Reasons::system(device.errorString());
             break;
         }
         if (n == 0)
@@ -318,7 +321,7 @@ void TfoResume::ScanFile(const QString &fileName)
         ui->OkButton->setEnabled(false);
         m_partCount = 0;
         if (Sucker)
-            Sucker->Windows->showMessage(Strings::formatText(Strings::ResumeNotOpened, {file->errorString()}));
+            Sucker->Windows->showMessage(Strings::formatText(Strings::ResumeNotOpened, {Reasons::system(file->errorString())}));
         emit scanFinished();
         return;
     }

@@ -11,7 +11,10 @@
 #include "core/services/schedulertask.h"
 #include "core/sucker.h"
 
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -58,6 +61,8 @@ TfoScheduler::TfoScheduler(QWidget *parent)
     connect(ui->ActiveBox, &QCheckBox::toggled, this, &TfoScheduler::FieldChanged);
     connect(ui->DayBox, &QComboBox::currentIndexChanged, this, &TfoScheduler::FieldChanged);
     connect(ui->TimeBox, &QTimeEdit::timeChanged, this, &TfoScheduler::FieldChanged);
+    if (QLineEdit *timeText = ui->TimeBox->findChild<QLineEdit *>())
+        timeText->installEventFilter(this);
     connect(ui->ActionBox, &QComboBox::currentIndexChanged, this, &TfoScheduler::ActionChanged);
     connect(ui->UrlBox, &QLineEdit::textEdited, this, &TfoScheduler::FieldChanged);
     connect(ui->FileBox, &FileEdit::textChanged, this, &TfoScheduler::FieldChanged);
@@ -170,6 +175,19 @@ void TfoScheduler::TasksListClick()
     // While an entry is taken out the list and the copies differ.
     if (!m_filling)
         RefreshFields();
+}
+
+bool TfoScheduler::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click in the hour or the minutes leaves only a cursor there, and a
+    // digit typed beside the two already shown makes no time: the click
+    // selects the part clicked, which the digits then replace.
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        auto *text = qobject_cast<QLineEdit *>(watched);
+        if (text && !text->hasSelectedText())
+            QTimer::singleShot(0, ui->TimeBox, [box = ui->TimeBox] { box->setSelectedSection(box->currentSection()); });
+    }
+    return TSForm::eventFilter(watched, event);
 }
 
 void TfoScheduler::RefreshFields()

@@ -44,6 +44,9 @@ public:
     // Writes every task into the section, in list order, and closes.
     void accept() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The row of the one selected entry, or -1.
     int SelectedRow() const;

@@ -21,10 +21,28 @@ constexpr const char *TagProperty = "Tag";
 // buttons and the margins.
 constexpr int TitleBarExtra = 140;
 
+// The flags of a secondary window: a framed one has a title bar with its
+// menu and a close button, never a minimise or a maximise button.
+Qt::WindowFlags secondaryWindowFlags(Qt::WindowFlags flags)
+{
+    Qt::WindowType type = Qt::WindowType(int(flags & Qt::WindowType_Mask));
+    if (type == Qt::Widget) {
+        type = Qt::Dialog;
+        flags |= Qt::Dialog;
+    }
+    if ((type != Qt::Window && type != Qt::Dialog) || flags.testFlag(Qt::FramelessWindowHint))
+        return flags;
+    // Spelled out: a window manager otherwise gives a window of the kind
+    // Window a minimise and a maximise button too.
+    if (!flags.testFlag(Qt::CustomizeWindowHint))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowFullscreenButtonHint);
+}
+
 } // namespace
 
 TSForm::TSForm(QWidget *parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags)
+    : QDialog(parent, secondaryWindowFlags(flags))
 {
     // One fixed face for every window, whatever the desktop's theme says;
     // fontconfig resolves it to a face with the same metrics.

@@ -11,6 +11,9 @@
 #include "ui/forms/projectterminate.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -50,6 +53,41 @@ void TfoTerminate::SetProject(TSProject *project)
         return;
     m_project = project;
     SetBoxes(project);
+    ShowFailures(project);
+}
+
+void TfoTerminate::ShowFailures(const TSProject *project)
+{
+    auto *intro = findChild<QLabel *>(QStringLiteral("IntroLabel"));
+    auto *layout = findChild<QVBoxLayout *>(QStringLiteral("MainLayout"));
+    if (project->FailedCount() == 0 || !intro || !layout || findChild<QTreeWidget *>(QStringLiteral("FailedList")))
+        return;
+    m_failedIntro = Strings::fillPlaceholder(Strings::PrjEndFailed, u"%count%", QString::number(project->FailedCount()));
+    intro->setText(m_failedIntro);
+    auto *list = new QTreeWidget(this);
+    list->setObjectName(QStringLiteral("FailedList"));
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setHeaderLabels({Strings::PrjFailedAddress, Strings::PrjFailedReason});
+    for (const TSProject::FailedFile &failed : project->FailedFiles()) {
+        const QString reason = failed.Reason.isEmpty() ? Strings::PrjFailedNoReason : failed.Reason;
+        auto *row = new QTreeWidgetItem(list, {failed.Url, reason});
+        row->setToolTip(0, failed.Url);
+        row->setToolTip(1, reason);
+    }
+    list->resizeColumnToContents(0);
+    list->setColumnWidth(0, qMin(list->columnWidth(0), 360));
+    layout->insertWidget(layout->indexOf(intro) + 1, list, 1);
+    resize(qMax(width(), 600), qMax(height(), 420));
+}
+
+void TfoTerminate::Loaded()
+{
+    TSForm::Loaded();
+    // The language file's introduction says the project is complete.
+    if (auto *intro = findChild<QLabel *>(QStringLiteral("IntroLabel")); intro && !m_failedIntro.isEmpty())
+        intro->setText(m_failedIntro);
 }
 
 TSProject *TfoTerminate::Project() const

@@ -65,7 +65,15 @@ protected:
     void ConnectButtons();
 
     void showEvent(QShowEvent *event) override;
+    // The form's texts, then the failures' text over the introduction.
+    void Loaded() override;
 
 private:
+    // A project whose downloads failed: the introduction says how many, and
+    // a list below it gives each address with its reason.
+    void ShowFailures(const TSProject *project);
+
     QPointer<TSProject> m_project;
+    // The introduction for a project with failures; empty without any.
+    QString m_failedIntro;
 };

@@ -4,6 +4,7 @@
 #include "base/datecodec.h"
 #include "base/localclock.h"
 #include "base/filesafety.h"
+#include "base/useragent.h"
 #include "base/utils.h"
 #include "ftplisting.h"
 #include "proxylist.h"
@@ -634,7 +635,7 @@ CurlRequest TCurlDownload::makeRequest()
         }
     } else {
         request.enableCookies = plugin->settingBool(QStringLiteral("EnableCookie"), true);
-        request.userAgent = plugin->settingText(QStringLiteral("UserAgent"), QStringLiteral("Sivano"));
+        request.userAgent = plugin->settingText(QStringLiteral("UserAgent"), TSUtils::DefaultUserAgent());
     }
     resolveProxy(request);
     plugin->applySpeedLimit();

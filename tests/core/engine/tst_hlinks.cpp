@@ -1,7 +1,9 @@
 #include "common/fakedownload.h"
 #include "common/servicesscope.h"
 #include "common/testsupport.h"
+#include "core/engine/history.h"
 #include "core/engine/hlinks.h"
+#include "core/engine/linkmender.h"
 #include "core/engine/pnntp.h"
 #include "core/engine/pweb.h"
 #include "core/engine/queue.h"
@@ -549,6 +551,90 @@ private slots:
         untouched.open(QIODevice::ReadWrite);
         web.links->RewriteLinks(untouched, root + QStringLiteral("/gone.html"), pageDownload, links);
         QCOMPARE(untouched.data(), content);
+    }
+
+    // A link to a file that never arrived gets its address back; every
+    // other byte of the page stays as it is.
+    void mendDeadLinks_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("mended");
+        QTest::newRow("double quotes") << QByteArray("<a href=\"b.html\">") << QByteArray("<a href=\"http://h.org/dir/b.html\">");
+        QTest::newRow("single quotes, fragment kept")
+            << QByteArray("<a href='../top.html#end'>") << QByteArray("<a href='http://h.org/top.html#end'>");
+        QTest::newRow("unquoted, then tag end")
+            << QByteArray("<img src=../../other.org/p.gif>") << QByteArray("<img src=http://other.org/p.gif>");
+        QTest::newRow("host folder with a port")
+            << QByteArray("<img src=\"../../127.0.0.1:9/x.png\" alt=x>")
+            << QByteArray("<img src=\"http://127.0.0.1:9/x.png\" alt=x>");
+        QTest::newRow("refresh") << QByteArray("<meta content=\"5; URL=b.html\">")
+                                 << QByteArray("<meta content=\"5; URL=http://h.org/dir/b.html\">");
+        QTest::newRow("address that would end the value")
+            << QByteArray("<img src='c.gif'>") << QByteArray("<img src='http://h.org/dir/c%20d%22.gif'>");
+        QTest::newRow("several, in order")
+            << QByteArray("<a href=b.html><img src=\"c.gif\"><a href=b.html>")
+            << QByteArray("<a href=http://h.org/dir/b.html><img src=\"http://h.org/dir/c%20d%22.gif\"><a href=http://h.org/dir/b.html>");
+        QTest::newRow("only whole values")
+            << QByteArray("<a href=\"xb.html\"><a href=\"b.html.bak\"><a href=\"sub/b.html\"><p>b.html</p>")
+            << QByteArray("<a href=\"xb.html\"><a href=\"b.html.bak\"><a href=\"sub/b.html\"><p>b.html</p>");
+        QTest::newRow("files that arrived") << QByteArray("<a href=\"ok.html\">") << QByteArray("<a href=\"ok.html\">");
+    }
+    void mendDeadLinks()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, mended);
+        const TLinkMender::Targets failed = {
+            {QStringLiteral("/s/h.org/dir/b.html"), QStringLiteral("http://h.org/dir/b.html")},
+            {QStringLiteral("/s/h.org/top.html"), QStringLiteral("http://h.org/top.html")},
+            {QStringLiteral("/s/other.org/p.gif"), QStringLiteral("http://other.org/p.gif")},
+            {QStringLiteral("/s/127.0.0.1:9/x.png"), QStringLiteral("http://user:pw@127.0.0.1:9/x.png")},
+            {QStringLiteral("/s/h.org/dir/c.gif"), QStringLiteral("http://h.org/dir/c d\".gif")}};
+        QCOMPARE(TLinkMender::MendPage(page, QStringLiteral("/s/h.org/dir/page.html"), failed), mended);
+    }
+
+    // Through a project's end: pages rewritten in this run and pages an
+    // earlier run left in the history are mended, a refused file that is
+    // there stays linked, and nothing happens without a failure.
+    void menderAtTheEnd()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/h.org/");
+        QVERIFY(QDir().mkpath(root));
+        const auto write = [](const QString &path, const QByteArray &data) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+        };
+        const QByteArray page = "<img src=\"gone.gif\"><img src=\"kept.gif\"><img src=\"old.gif\">";
+        QVERIFY(write(root + QStringLiteral("now.html"), page));
+        QVERIFY(write(root + QStringLiteral("earlier.html"), page));
+        QVERIFY(write(root + QStringLiteral("kept.gif"), "GIF89a"));
+        const auto inside = [&dir](const QString &file) { return file.startsWith(dir.path() + QLatin1Char('/')); };
+
+        TSHistory history;
+        TSHistoryItem *earlier = history.Add();
+        earlier->SetUrl(QStringLiteral("http://h.org/earlier.html"));
+        earlier->Filename = root + QStringLiteral("earlier.html");
+        earlier->Status = dsDone;
+        TSHistoryItem *old = history.Add();
+        old->SetUrl(QStringLiteral("http://h.org/old.gif"));
+        old->Filename = root + QStringLiteral("old.gif");
+        old->Status = dsFailed;
+
+        TLinkMender idle;
+        idle.PageRewritten(root + QStringLiteral("now.html"));
+        const TSHistory nothingFailed;
+        QCOMPARE(idle.Mend(&nothingFailed, inside), 0);
+        QCOMPARE(readFile(root + QStringLiteral("now.html")), page);
+
+        TLinkMender mender;
+        mender.PageRewritten(root + QStringLiteral("now.html"));
+        mender.TargetFailed(QStringLiteral("http://h.org/gone.gif"), {root + QStringLiteral("gone.gif"), QString()}, false);
+        mender.TargetFailed(QStringLiteral("http://h.org/kept.gif"), {root + QStringLiteral("kept.gif")}, true);
+        QCOMPARE(mender.Mend(&history, inside), 2);
+        const QByteArray expected =
+            "<img src=\"http://h.org/gone.gif\"><img src=\"kept.gif\"><img src=\"http://h.org/old.gif\">";
+        QCOMPARE(readFile(root + QStringLiteral("now.html")), expected);
+        QCOMPARE(readFile(root + QStringLiteral("earlier.html")), expected);
     }
 };
 

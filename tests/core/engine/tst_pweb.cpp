@@ -563,6 +563,9 @@ private slots:
                                 "<a href=\"news:alt.test\">n</a><meta http-equiv=refresh content=\"0; URL=a.html\">"
                                 "</html>";
         writePath(page->FileName.toString(), html);
+        QVERIFY(QFile::setPermissions(page->FileName.toString(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        const QFileDevice::Permissions mode = QFile::permissions(page->FileName.toString());
         QBuffer content;
         content.setData(html);
         content.open(QIODevice::ReadOnly);
@@ -570,6 +573,11 @@ private slots:
 
         const QByteArray saved = readFile(page->FileName.toString());
         QVERIFY(saved != html);
+        // The rewritten page took the fetched one's place whole: its
+        // permissions kept, nothing left beside it.
+        QCOMPARE(QFile::permissions(page->FileName.toString()), mode);
+        QCOMPARE(QDir(QFileInfo(page->FileName.toString()).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("index.html")});
         QVERIFY(saved.contains("href=\"a.html#top\""));
         QVERIFY(saved.contains("href='sub/b.html?x=1&y=2'"));
         QVERIFY(saved.contains("src=pic.gif"));

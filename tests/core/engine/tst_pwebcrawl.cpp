@@ -7,6 +7,7 @@
 #include "contract/plugindownload.h"
 #include "core/engine/hlinks.h"
 #include "core/engine/history.h"
+#include "core/engine/projectjournal.h"
 #include "core/engine/projects.h"
 #include "core/engine/queue.h"
 #include "core/engine/pweb.h"
@@ -15,6 +16,7 @@
 #include "core/options.h"
 #include "core/plugins.h"
 #include "core/sucker.h"
+#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -439,6 +442,66 @@ private slots:
         QCOMPARE(writtenOutside(crawl, p, before), QStringList());
     }
 
+    // Links to files that did not arrive (a 404, a refused port) are put
+    // back as their addresses once the project ends, in the page that
+    // queued them and in one rewritten after they failed; the files that
+    // arrived stay linked locally, and a link past the levels stays as the
+    // site wrote it.
+    void deadLinksGetTheirAddressesBack()
+    {
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        quint16 closedPort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closedPort = probe.serverPort();
+        }
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/gone.gif").arg(closedPort);
+        writePath(root + "/index.html", QStringLiteral("<html><img src=\"good.gif\"><img src=\"missing.gif\">"
+                                                       "<img src='%1'><a href=page2.html#top>2</a></html>")
+                                            .arg(refused)
+                                            .toUtf8());
+        writePath(root + "/page2.html", "<html><a name=top></a><img src='missing.gif'><img src=good.gif>"
+                                        "<a href=\"deep.html\">deep</a></html>");
+        writePath(root + "/deep.html", "<html>deep</html>");
+        writePath(root + "/good.gif", "GIF89a");
+        QVERIFY(crawl.startServer());
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        crawl.startPoint->LevelIn = 1;
+        QVERIFY(crawl.run(p));
+        QCOMPARE(p->FailedCount(), 2);
+
+        const QString folder = p->SavePath + QStringLiteral("/127.0.0.1:%1/files/").arg(crawl.server.port());
+        QVERIFY2(QFile::exists(folder + QStringLiteral("good.gif")), qPrintable(filesBelow(p->SavePath).join(' ')));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("deep.html")));
+        const QString missing = crawl.base() + QStringLiteral("missing.gif");
+        QCOMPARE(QString::fromUtf8(readFile(folder + QStringLiteral("index.html"))),
+                 QStringLiteral("<html><img src=\"good.gif\"><img src=\"%1\"><img src='%2'>"
+                                "<a href=page2.html#top>2</a></html>")
+                     .arg(missing, refused));
+        QCOMPARE(QString::fromUtf8(readFile(folder + QStringLiteral("page2.html"))),
+                 QStringLiteral("<html><a name=top></a><img src='%1'><img src=good.gif>"
+                                "<a href=\"deep.html\">deep</a></html>")
+                     .arg(missing));
+    }
+
+    // A save folder where nothing can be written: the project does not end
+    // as if all went well, but with its failure and the reason.
+    void unwritableFolderIsAFailure()
+    {
+        Crawl crawl;
+        writePath(crawl.site.path() + "/index.html", "<html>index</html>");
+        QVERIFY(crawl.startServer());
+        TPWeb *p = crawl.project(crawl.base() + QStringLiteral("index.html"));
+        p->SavePath = QStringLiteral("/proc/no-such-folder/site");
+        QVERIFY(crawl.run(p));
+        QCOMPARE(p->FailedCount(), 1);
+        QCOMPARE(p->FailedFiles().value(0).Url, crawl.base() + QStringLiteral("index.html"));
+        QVERIFY2(p->FailedFiles().value(0).Reason.startsWith(QStringLiteral("The file cannot be written: ")),
+                 qPrintable(p->FailedFiles().value(0).Reason));
+    }
+
     void hostilePageWritesNothingOutside()
     {
         Crawl crawl;
@@ -461,6 +524,121 @@ private slots:
         const QString save = QDir(p->SavePath).canonicalPath();
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/evil.html")));
         QVERIFY(filesBelow(save).filter(QStringLiteral("ok.html")).size() == 1);
+    }
+
+    // Between two whole writes of its file a crawl keeps what it did in the
+    // journal beside it. What a kill leaves (the file as last written, the
+    // journal as far as written, its last line cut, a broken line among
+    // the others) opens as the crawl stood: its finished files, its queue,
+    // the links it knows, its counters and the robots.txt rules it read. A
+    // journal left beside a newer file changes nothing; the next whole
+    // write removes it.
+    void killedCrawlGoesOnFromItsJournal()
+    {
+        Crawl crawl;
+        const QString root = crawl.site.path();
+        const int pages = 30;
+        QByteArray index = "<html>";
+        for (int i = 0; i < pages; ++i) {
+            index += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(i).toUtf8();
+            writePath(root + QStringLiteral("/p%1.html").arg(i),
+                      QStringLiteral("<html><a href=\"index.html\">i</a><a href=\"p%1.html\">n</a>%2</html>")
+                          .arg((i + 1) % pages)
+                          .arg(QString(2000, QLatin1Char('x')))
+                          .toUtf8());
+        }
+        writePath(root + "/index.html", index + "</html>");
+        writePath(root + "/robots.txt", "User-agent: *\nDisallow: /slow/never.html\n");
+        QVERIFY(crawl.startServer());
+        crawl.controller->Options->SetBool(optSupportRobot, true);
+        crawl.controller->Options->SetBool(optUseLog, true);
+        // In file order, robots.txt first: an address with a port would
+        // count as a binary file and go to the front.
+        crawl.controller->Options->SetBool(optBinaryFirst, false);
+        const QString base = crawl.server.baseUrl(QStringLiteral("http")) + QStringLiteral("/slow/");
+        TPWeb *p = crawl.project(base + QStringLiteral("index.html"));
+        crawl.startPoint->LevelIn = 2;
+        QString error;
+        QVERIFY2(p->SaveToFile(QString(), &error), qPrintable(error));
+        const QString journal = TProjectJournal::PathFor(p->File);
+        QVERIFY(!QFile::exists(journal));
+
+        crawl.controller->StartDownloads();
+        QVERIFY(QTest::qWaitFor([&] { return p->History->Count() >= 8; }, 60000));
+        p->SetStatus(psPaused);
+        // What waits in memory reaches the file at most this much later.
+        QTest::qWait(TProjectJournal::FlushMs + 300);
+        QVERIFY(QFile::exists(journal));
+        const auto finishedList = [](const TSProject &project) {
+            QStringList entries;
+            for (int i = 0; i < project.History->Count(); ++i)
+                entries << project.History->GetItem(i)->Url + QLatin1Char(' ') + QString::number(project.History->GetItem(i)->Status);
+            return entries;
+        };
+        const auto robots = [](const TPWeb &project) {
+            XmlDocument doc;
+            doc.root()->assign(*project.Robots);
+            return doc.saveToData();
+        };
+        QVERIFY2(!p->RobotsAllow(base + QStringLiteral("never.html")), robots(*p).constData() + finishedList(*p).join(u'\n').toUtf8());
+
+        // The disk as a kill would leave it.
+        const QString killed = crawl.program.filePath(QStringLiteral("killed.spf"));
+        QVERIFY(QFile::copy(p->File, killed));
+        QByteArray lines = readFile(journal);
+        QVERIFY(lines.endsWith('\n'));
+        const qsizetype middle = lines.indexOf('\n', lines.size() / 2) + 1;
+        lines.insert(middle, "<Done Url=\"\x01\xff garbage\n\n<Queued/>\n");
+        lines += "<Queued Url=\"" + base.toUtf8() + "cut.html\" LevelIn=\"1";
+        QVERIFY(writeFile(TProjectJournal::PathFor(killed), lines));
+
+        QStringList live;
+        for (const TPluginDownload *download : std::as_const(p->Downloads))
+            live << download->Url;
+        const auto queued = [](const TSProject &project) {
+            QStringList urls;
+            for (int i = 0; i < project.Queue->Count(); ++i)
+                urls << project.Queue->GetItem(i)->Url;
+            urls.sort();
+            return urls;
+        };
+        const auto finished = [](const TSProject &project) {
+            QStringList entries;
+            for (int i = 0; i < project.History->Count(); ++i) {
+                const TSHistoryItem *entry = project.History->GetItem(i);
+                entries << entry->Url + QLatin1Char(' ') + entry->Filename + QLatin1Char(' ')
+                               + QString::number(entry->Status);
+            }
+            entries.sort();
+            return entries;
+        };
+        QStringList expectedQueue = queued(*p) + live;
+        expectedQueue.sort();
+        const auto knownLinks = [](const TSProject &project) {
+            return static_cast<TSHLinks *>(project.FindHandler(QStringLiteral("TSHLinks")))->Count();
+        };
+
+        for (int round = 0; round < 2; ++round) {
+            std::unique_ptr<TSProject> reopened = TSProject::LoadFromFile(killed, &error);
+            QVERIFY2(reopened, qPrintable(error));
+            auto &web = static_cast<TPWeb &>(*reopened);
+            QVERIFY(reopened->JournalFound());
+            QCOMPARE(finished(*reopened), finished(*p));
+            QCOMPARE(queued(*reopened), expectedQueue);
+            QCOMPARE(reopened->CurrentFiles, p->CurrentFiles);
+            QCOMPARE(reopened->TotalFiles, p->TotalFiles);
+            QCOMPARE(knownLinks(*reopened), knownLinks(*p));
+            QVERIFY2(!web.RobotsAllow(base + QStringLiteral("never.html")), robots(web).constData());
+            QVERIFY(reopened->Downloads.isEmpty());
+            if (round == 1)
+                break;
+            // Written whole, the file holds it all and the journal goes;
+            // put back, the old journal adds nothing twice.
+            QVERIFY2(reopened->SaveToFile(QString(), &error), qPrintable(error));
+            QVERIFY(!QFile::exists(TProjectJournal::PathFor(killed)));
+            QVERIFY(writeFile(TProjectJournal::PathFor(killed), lines));
+        }
+        QVERIFY(readFile(crawl.program.filePath(QStringLiteral("test.log"))).contains("lines of its journal were unreadable"));
     }
 };
 

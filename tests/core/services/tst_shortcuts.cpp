@@ -85,34 +85,66 @@ private slots:
         QCOMPARE(hotKeys.registered().value(TShortCuts::PopupAddId).modifiers, int(GlobalHotKeys::ModAlt));
     }
 
-    // Modifiers alone make no system-wide hot key, however they were stored:
-    // grabbed, Shift would take every capital letter from every program.
-    void modifiersAloneAreNoHotKey_data()
+    // Only a key held with Ctrl or Alt, or a function key, makes a
+    // system-wide hot key, however it was stored: grabbed, Shift or a plain
+    // letter would be taken from every program.
+    void onlyUsableCombinationsAreGrabbed_data()
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("registered");
         QTest::newRow("Shift") << "Shift" << false;
         QTest::newRow("Shift+Alt") << "Shift+Alt" << false;
         QTest::newRow("Ctrl+Shift+Alt") << "Ctrl+Alt+Shift" << false;
+        QTest::newRow("plain letter") << "Q" << false;
+        QTest::newRow("letter with Shift") << "Shift+Q" << false;
+        QTest::newRow("Escape") << "Esc" << false;
         QTest::newRow("a key with them") << "Shift+Alt+K" << true;
+        QTest::newRow("Ctrl and a letter") << "Ctrl+Q" << true;
+        QTest::newRow("function key") << "F5" << true;
+        QTest::newRow("function key with Shift") << "Shift+F12" << true;
     }
-    void modifiersAloneAreNoHotKey()
+    void onlyUsableCombinationsAreGrabbed()
     {
         QFETCH(QString, value);
         XmlDocument doc;
         QVERIFY(doc.loadFromData("<Shortcuts/>"));
-        for (const char *name : {"PopupAdd", "DownAdd", "PopupDirect"})
-            doc.root()->addChild(QLatin1String(name))->setAttribute(QStringLiteral("Value"), value);
+        doc.root()->addChild(QStringLiteral("PopupAdd"))->setAttribute(QStringLiteral("Value"), value);
         FakeHotKeys hotKeys;
         TShortCuts shortCuts(&hotKeys, nullptr);
         shortCuts.LoadFromXml(doc.root());
-        QVERIFY(shortCuts.PopupAddKey() != 0);
         QTEST(hotKeys.registered().contains(TShortCuts::PopupAddId), "registered");
-        QTEST(hotKeys.registered().contains(TShortCuts::DownAddId), "registered");
-        QTEST(hotKeys.registered().contains(TShortCuts::PopupDirectId), "registered");
+        QTEST(shortCuts.Registered(TShortCuts::PopupAddId), "registered");
         // Set from the Hotkeys page, the same.
-        shortCuts.SetDownAddKey(VirtualKeys::textToShortCut(QStringLiteral("Ctrl")));
+        shortCuts.SetDownAddKey(VirtualKeys::textToShortCut(value));
         QVERIFY(!hotKeys.registered().contains(TShortCuts::DownAddId));
+        QVERIFY(!shortCuts.Registered(TShortCuts::DownAddId));
+    }
+
+    // Two hot keys stored on one combination: the first has it, the second
+    // is known not to work; once the first moves away, the second works.
+    void oneCombinationServesOneHotKey()
+    {
+        XmlDocument doc;
+        QVERIFY(doc.loadFromData("<Shortcuts><DownAdd Value=\"Ctrl+Shift+Alt+P\"/></Shortcuts>"));
+        FakeHotKeys hotKeys;
+        TShortCuts shortCuts(&hotKeys, nullptr);
+        shortCuts.LoadFromXml(doc.root());
+        QVERIFY(shortCuts.Registered(TShortCuts::PopupAddId));
+        QVERIFY(!shortCuts.Registered(TShortCuts::DownAddId));
+        QVERIFY(shortCuts.KeyFree(VirtualKeys::textToShortCut(QStringLiteral("Ctrl+Shift+Alt+P"))));
+        shortCuts.SetSystemKeys({true, VirtualKeys::textToShortCut(QStringLiteral("Ctrl+Alt+W"))},
+                                {true, VirtualKeys::textToShortCut(QStringLiteral("Ctrl+Shift+Alt+P"))},
+                                {false, shortCuts.PopupDirectKey()});
+        QVERIFY(shortCuts.Registered(TShortCuts::PopupAddId));
+        QVERIFY(shortCuts.Registered(TShortCuts::DownAddId));
+        QVERIFY(!shortCuts.Registered(TShortCuts::PopupDirectId));
+        QCOMPARE(hotKeys.registered().value(TShortCuts::DownAddId).virtualKey, int('P'));
+        QCOMPARE(hotKeys.registered().value(TShortCuts::PopupAddId).virtualKey, int('W'));
+        // Held by no one of ours, a key another program has is not free.
+        QVERIFY(hotKeys.registerHotKey(42, 'Z', GlobalHotKeys::ModControl));
+        QVERIFY(!shortCuts.KeyFree(VirtualKeys::textToShortCut(QStringLiteral("Ctrl+Z"))));
+        QVERIFY(shortCuts.KeyFree(VirtualKeys::textToShortCut(QStringLiteral("Ctrl+Y"))));
+        QVERIFY(!hotKeys.registered().contains(0));
     }
 
     void modifiersDown_data()

@@ -1,4 +1,5 @@
 #include "base/datecodec.h"
+#include "base/useragent.h"
 #include "common/testfiles.h"
 #include "common/testserver.h"
 #include "common/testsupport.h"
@@ -91,6 +92,10 @@ private slots:
 private:
     TPluginDownload *make(TPluginProtocol *plugin, const QString &url, RecordingNotifier **notifier);
 
+    // The plug-ins write their lists and start records into the program
+    // folder: a folder of the run's own, never the build's (a test's own
+    // folder nests inside it). First, so that it outlives the plug-ins.
+    TempProgramFolder m_home;
     QTemporaryDir m_root;
     QTemporaryDir m_out;
     TestServer m_http;
@@ -162,6 +167,7 @@ void TestProtocolPlugins::identityAndSchemes()
 
 void TestProtocolPlugins::downloadThroughPlugin()
 {
+    const qsizetype before = m_http.serverLog().size();
     RecordingNotifier *notifier = nullptr;
     TPluginDownload *download = make(m_httpPlugin, m_http.baseUrl("http") + "/files/a.bin", &notifier);
     QCOMPARE(download->Kind, quint8(dkHttp));
@@ -180,6 +186,17 @@ void TestProtocolPlugins::downloadThroughPlugin()
     QCOMPARE(notifier->content, m_data);
     QCOMPARE(download->GetProgress(), 100);
     QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
+    // Without a stored user agent the server is told the one the
+    // Preferences show as the default.
+    int asked = 0;
+    for (const QJsonObject &entry : m_http.serverLog().mid(before)) {
+        if (entry.value("path").toString() != "/files/a.bin")
+            continue;  // the test's own look at the log
+        ++asked;
+        QCOMPARE(entry.value("agent").toString(), TSUtils::DefaultUserAgent());
+    }
+    QVERIFY(asked > 0);
+    QVERIFY(TSUtils::DefaultUserAgent().startsWith("Sivano (http"));
     download->Free();
 }
 

@@ -1,5 +1,8 @@
 #include "common/controllerscope.h"
 #include "common/uiwindowsscope.h"
+#include "contract/downloadproperties.h"
+#include "contract/downloadtexts.h"
+#include "core/sivano.h"
 #include "core/engine/project.h"
 #include "core/engine/startpoint.h"
 #include "core/options.h"
@@ -20,10 +23,12 @@
 #include "ui_newjob.h"
 #include "ui/forms/options.h"
 #include "ui/forms/projectproperties.h"
+#include "ui/forms/resume.h"
 #include "ui/forms/scheduler.h"
 #include "ui/forms/stats.h"
 #include "ui/uiwindowservices.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFontMetrics>
@@ -356,6 +361,25 @@ const std::vector<AssistantWindow> &assistantWindows()
              auto *window = new TfoProjectProperties;
              rig.Windows.emplace_back(window);
              window->SetProject(rig.Project.get());
+             return window;
+         }},
+        {"Main_Resume", dialog<TfoResume>()},
+        {"Main_DownloadProperties", [](WindowRig &rig) -> QWidget * {
+             // Opened by a protocol plug-in, which reaches the program
+             // through the host it publishes.
+             CreateSivanoCore();
+             static TDownloadTexts texts;
+             TDownloadFacts facts;
+             facts.Url = QStringLiteral("http://www.example.com/file.zip");
+             facts.FileName = QStringLiteral("file.zip");
+             facts.Size = 1000;
+             facts.Received = 400;
+             facts.Parts = TDownloadFacts::PartsOf(1000, {{400, -1}});
+             facts.ThreadsCount = 2;
+             facts.Retries = 3;
+             auto *window = new TfoDownloadProperties(facts, texts, {});
+             window->setAttribute(Qt::WA_DeleteOnClose, false);
+             rig.Windows.emplace_back(window);
              return window;
          }},
         {"Options_Interface", preferences("INTERFACE")},
@@ -748,6 +772,54 @@ private slots:
         QCOMPARE(choices(rig.Player->Question).at(0)->text(), QStringLiteral("Yes"));
     }
 
+    // The script belongs to its window: closed with Escape (or destroyed),
+    // the window takes the character, its balloon and its question away,
+    // and the balloon's going plays nothing more. Minimised, it keeps them.
+    void scriptEndsWithItsWindow_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("speaking, Escape") << false << false;
+        QTest::newRow("asking, Escape") << true << false;
+        QTest::newRow("speaking, window deleted") << false << true;
+    }
+    void scriptEndsWithItsWindow()
+    {
+        QFETCH(bool, question);
+        QFETCH(bool, destroy);
+        Rig rig;
+        auto *window = new QDialog;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (question) {
+            rig.play(QuestionScript, window);
+            rig.Character->balloonGone();
+            QVERIFY(rig.Player->Question);
+        } else {
+            rig.play(R"(<S Start="a"><a Type="say" Text="One" Next="b"/><b Type="say" Text="Two"/></S>)", window);
+        }
+        const qsizetype spoken = rig.Character->Calls.filter(QStringLiteral("speak ")).size();
+        window->showMinimized();
+        QCoreApplication::processEvents();
+        QVERIFY(!rig.Character->Calls.last().startsWith(QLatin1String("hide")));
+        window->showNormal();
+        if (destroy)
+            delete window;
+        else
+            QTest::keyClick(window, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.Character->Calls.last(), QStringLiteral("hide 1"));
+        QVERIFY(!rig.Player->Question);
+        rig.Character->balloonGone();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.Character->Calls.filter(QStringLiteral("speak ")).size(), spoken);
+        if (!destroy)
+            delete window;
+        // A script started afterwards plays from its start.
+        rig.play(R"(<S Start="a"><a Type="say" Text="Again"/></S>)");
+        QCOMPARE(rig.Character->Calls.last(), QStringLiteral("speak Again"));
+    }
+
     void balloonClosedByKeyThenPlayerGone()
     {
         auto rig = std::make_unique<Rig>();
@@ -930,6 +1002,13 @@ private slots:
         QVERIFY(!character.hasCharacter(QStringLiteral("Other")));
         QVERIFY(character.show(true)->Status() == 0);
         QVERIFY(character.characterWindow()->isVisible());
+        // Only the drawing takes clicks; beside it they reach the fields
+        // of the window underneath.
+        const QRegion shape = character.characterWindow()->mask();
+        QVERIFY(!shape.isEmpty());
+        QVERIFY(!shape.contains(QPoint(0, 0)));
+        QVERIFY(shape.contains(character.characterWindow()->rect().center()));
+        QVERIFY(character.characterWindow()->rect().contains(shape.boundingRect()));
         character.moveTo(300, 200, 0);
         QCOMPARE(character.geometry().topLeft(), QPoint(300, 200));
 

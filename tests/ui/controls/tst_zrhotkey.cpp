@@ -75,7 +75,8 @@ private slots:
         QTest::newRow("unknown key keeps the text") << "Alt+F4" << QList<int>{press(Qt::Key_VolumeUp)} << "Alt+F4" << 0x8073;
         QTest::newRow("a second press replaces the text")
             << "" << QList<int>{press(Qt::Key_F12), press(Qt::Key_P, Qt::ControlModifier)} << "Ctrl+P" << 0x4050;
-        QTest::newRow("Esc is a key like any other") << "F1" << QList<int>{press(Qt::Key_Escape)} << "Esc" << 0x1B;
+        // Escape ends the editing: the window has it, the box keeps its text.
+        QTest::newRow("Esc goes to the window") << "F1" << QList<int>{press(Qt::Key_Escape)} << "F1" << 0x70;
     }
     void presses()
     {
@@ -118,6 +119,13 @@ private slots:
             << "Ctrl+Alt+T" << 0xC054;
         QTest::newRow("Ctrl alone on an empty box") << "" << QList<int>{press(Qt::Key_Control), -press(Qt::Key_Control)}
                                                     << "" << 0;
+        // Taken from every program, a plain key would be lost to typing.
+        QTest::newRow("a plain letter is no hot key") << "F9" << QList<int>{press(Qt::Key_Q)} << "F9" << 0x78;
+        QTest::newRow("a letter with Shift alone neither")
+            << "F9" << QList<int>{press(Qt::Key_Q, Qt::ShiftModifier)} << "F9" << 0x78;
+        QTest::newRow("a function key alone is one") << "F9" << QList<int>{press(Qt::Key_F5)} << "F5" << 0x74;
+        QTest::newRow("a letter with Alt is one") << "F9" << QList<int>{press(Qt::Key_Q, Qt::AltModifier)} << "Alt+Q"
+                                                 << 0x8051;
     }
     void keyRequired()
     {

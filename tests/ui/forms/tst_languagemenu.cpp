@@ -2,6 +2,7 @@
 #include "common/testfiles.h"
 #include "common/xvfbserver.h"
 #include "base/commatext.h"
+#include "base/reasons.h"
 #include "base/xmldocument.h"
 #include "contract/downloadproperties.h"
 #include "contract/downloadtexts.h"
@@ -47,6 +48,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -67,6 +69,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -414,6 +417,52 @@ void addClashingKeys(QWidget *window, const QString &page, KeyClashes &clashes)
         }
 }
 
+// Where the texts cut short and the dialogs with minimise or maximise
+// buttons are written while a walk looks for them; null otherwise.
+QStringList *cutTexts = nullptr;
+
+// Texts the window does not show whole at its size: a label or a button
+// narrower than its text, a group box narrower than its title, a title
+// wider than the window leaves it beside a title bar's icon and buttons.
+void addCutTexts(QWidget *window, const QString &page)
+{
+    const QString where = window->objectName() + QLatin1Char('/') + page + QLatin1Char(' ');
+    if (page.isEmpty() && !window->windowTitle().isEmpty()) {
+        QFont bold = QGuiApplication::font();
+        bold.setBold(true);
+        if (window->width() < QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 100)
+            *cutTexts << where + QLatin1String(":title: ") + window->windowTitle();
+        if (qobject_cast<QDialog *>(window)
+            && (window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)))
+            *cutTexts << where + QLatin1String(":minimise or maximise button");
+    }
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (widget->window() != window || !widget->isVisible() || widget->width() <= 0)
+            continue;
+        const QString key = where + componentKey(widget, window) + QLatin1String(": ");
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            const QString text = shown(label->text());
+            if (label->wordWrap() || text.isEmpty() || Qt::mightBeRichText(label->text()) || text.contains(QLatin1Char('\n'))
+                || label->hasScaledContents())
+                continue;
+            if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width())
+                *cutTexts << key + text;
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (qobject_cast<QToolButton *>(widget) || shown(button->text()).isEmpty())
+                continue;
+            // The text beside a box's or a button's own margins (the
+            // style's smallest button width is no part of the text).
+            const int margins = qobject_cast<QPushButton *>(widget) ? 8 : 22;
+            if (button->fontMetrics().horizontalAdvance(shown(button->text())) + margins > button->width())
+                *cutTexts << key + shown(button->text());
+        } else if (auto *group = qobject_cast<QGroupBox *>(widget)) {
+            const QString title = shown(group->title());
+            if (!title.isEmpty() && group->fontMetrics().horizontalAdvance(title) + 16 > group->width())
+                *cutTexts << key + title;
+        }
+    }
+}
+
 // Every page of window in turn, each page's texts (and picture, when shots
 // names a folder) added. The window is left on its first pages.
 ShownTexts walkWindow(QWidget *window, const QString &shots = QString(), const QString &label = QString(),
@@ -423,6 +472,8 @@ ShownTexts walkWindow(QWidget *window, const QString &shots = QString(), const Q
     auto take = [&](const QString &page) {
         QCoreApplication::processEvents();
         collectShown(window, texts);
+        if (cutTexts)
+            addCutTexts(window, page);
         if (clashes)
             addClashingKeys(window, page, *clashes);
         if (!shots.isEmpty())
@@ -535,6 +586,26 @@ ShownTexts walkDialog(QWidget *window, const QString &action, const QString &sho
     });
     trigger->trigger();
     return texts;
+}
+
+// The reasons the program builds into its messages, in the language in
+// use: an XML file that does not read, a file the system refuses, a
+// download that fails, a project without a file name.
+QStringList reasons()
+{
+    QStringList list;
+    XmlDocument broken;
+    broken.loadFromData("<a><b></a>");
+    list << broken.errorString();
+    broken.loadFromData("<!-- nothing -->");
+    list << broken.errorString();
+    list << Reasons::cannotOpen(QStringLiteral("/x/y.xml"), QStringLiteral("No such file or directory"));
+    list << Reasons::cannotWrite(QStringLiteral("/x/y.xml"), QStringLiteral("Permission denied"));
+    list << Reasons::system(QStringLiteral("No space left on device"));
+    list << Strings::ProjectNoFileName;
+    list << TDownloadTexts::Fill(downloadTexts().FailConnection, QStringLiteral("127.0.0.1"));
+    list << Strings::formatText(Strings::StatAds, {QStringLiteral("0")});
+    return list;
 }
 
 // A window of the walk: how to make a new one, already shown.
@@ -808,7 +879,7 @@ private slots:
     // turn: in French no text stays English (beyond names and words the two
     // languages share); windows open while the language changes take it at
     // once, and English brings their texts back. SIVANO_SHOTS names a folder
-    // for a picture of every French page.
+    // for a picture of every page in both languages.
     void everyWindowInFrench()
     {
         QMap<QString, QByteArray> files;
@@ -889,7 +960,8 @@ private slots:
             QVERIFY2(window, qPrintable(walked.Label));
             window->show();
             open << window;
-            english << walkWindow(window, QString(), QString(), &clashesEnglish);
+            // English pictures too, named "en-...", beside the French ones.
+            english << walkWindow(window, shots, QStringLiteral("en-") + walked.Label, &clashesEnglish);
         }
         // The explorers' dialogs, translated as they open.
         const QStringList dialogs = {QStringLiteral("actConnect"), QStringLiteral("actFavoritesAdd"),
@@ -913,6 +985,8 @@ private slots:
         const ShownTexts mainEnglish = walkWindow(&main, QString(), QString(), &clashesEnglish);
 
         // French: the open windows change; new ones open in French.
+        const QStringList reasonsEnglish = reasons();
+        QStringList cut;
         QVERIFY(downloadTexts().SetLanguage(QStringLiteral("French")));
         QVERIFY(main.SetLanguage(QStringLiteral("French")));
         QList<ShownTexts> live;
@@ -926,11 +1000,15 @@ private slots:
             fresh->show();
             const QString label = windows.at(i).Label.startsWith(QLatin1String("Explorer")) ? fresh->objectName()
                                                                                               : windows.at(i).Label;
+            cutTexts = &cut;
             french << walkWindow(fresh, shots, label, &clashesFrench);
             if (windows.at(i).Label.startsWith(QLatin1String("Explorer")))
                 dialogsFrench.insert(walkDialogs(fresh, windows.at(i).Label, shots, &clashesFrench));
+            cutTexts = nullptr;
             delete fresh.data();
         }
+        // The reasons the program gives inside its messages.
+        const QStringList reasonsFrench = reasons();
         const ShownTexts mainFrench = walkWindow(&main, shots, QStringLiteral("Main"), &clashesFrench);
         if (!shots.isEmpty()) {
             // The language menu as it opens, with its flags.
@@ -1000,6 +1078,9 @@ private slots:
         };
         for (int i = 0; i < windows.size(); ++i)
             compare(windows.at(i).Label, english.at(i), french.at(i), live.at(i), back.at(i));
+        for (int i = 0; i < reasonsFrench.size(); ++i)
+            if (reasonsFrench.at(i) == reasonsEnglish.at(i) && !sameInFrench(reasonsFrench.at(i)))
+                untranslated << QStringLiteral("reason: ") + reasonsFrench.at(i);
         compare(QStringLiteral("Main"), mainEnglish, mainFrench, mainFrench, mainBack);
         // A dialog lives while it is used: what it shows in French is all.
         QVERIFY2(dialogsEnglish.size() >= 2, qPrintable(dialogsEnglish.keys().join(QLatin1Char(' '))));
@@ -1012,7 +1093,7 @@ private slots:
         // A failure message is cut short: each finding on a line of its own.
         const QList<std::pair<const char *, QStringList *>> findings = {
             {"left in English", &untranslated}, {"not changed at once", &stayed}, {"not English again", &notBack},
-            {"names another system", &otherSystems}, {"one access key for", &newClashes}};
+            {"names another system", &otherSystems}, {"one access key for", &newClashes}, {"cut or framed", &cut}};
         for (const auto &[what, lines] : findings)
             for (const QString &line : std::as_const(*lines))
                 qWarning("%s: %s", what, qPrintable(line));
@@ -1021,6 +1102,7 @@ private slots:
         QVERIFY2(notBack.isEmpty(), qPrintable(QString::number(notBack.size()) + QLatin1String(" texts not English again")));
         QVERIFY2(newClashes.isEmpty(), qPrintable(QString::number(newClashes.size()) + QLatin1String(" access keys shared in French")));
         QVERIFY2(otherSystems.isEmpty(), qPrintable(otherSystems.join(QLatin1Char('\n'))));
+        QVERIFY2(cut.isEmpty(), qPrintable(QString::number(cut.size()) + QLatin1String(" texts cut short or dialogs with minimise buttons")));
     }
 };
 

@@ -131,14 +131,14 @@ private slots:
         QCOMPARE(o.GetStr(optAnonEmail), QStringLiteral("other@example.org"));
     }
 
-    void serversKeepOrder()
+    void serversLastStoredFirst()
     {
         Rig rig;
-        QCOMPARE(rig.items("NntpHost"), QStringList({"A", "B", "C"}));
-        QCOMPARE(rig.child<QComboBox>("NntpHost")->currentText(), QStringLiteral("A"));
-        QCOMPARE(rig.child<QLineEdit>("NntpAddress")->text(), QStringLiteral("a.example"));
+        QCOMPARE(rig.items("NntpHost"), QStringList({"C", "B", "A"}));
+        QCOMPARE(rig.child<QComboBox>("NntpHost")->currentText(), QStringLiteral("C"));
+        QCOMPARE(rig.child<QLineEdit>("NntpAddress")->text(), QStringLiteral("c.example"));
         rig.Dialog->WriteSettings();
-        QCOMPARE(Rig::names(rig.hosts()), QStringList({"A", "B", "C"}));
+        QCOMPARE(Rig::names(rig.hosts()), QStringList({"C", "B", "A"}));
         QCOMPARE(rig.hosts()->attribute(QStringLiteral("MaxId")), QStringLiteral("3"));
     }
 
@@ -146,18 +146,16 @@ private slots:
     {
         Rig rig;
         auto *box = rig.child<QComboBox>("NntpHost");
+        QCOMPARE(rig.child<QSpinBox>("NntpPort")->value(), 65535);
         box->setCurrentIndex(1);
         QCOMPARE(rig.child<QSpinBox>("NntpPort")->value(), 1);
-        box->setCurrentIndex(2);
-        QCOMPARE(rig.child<QSpinBox>("NntpPort")->value(), 65535);
     }
 
     void addServer()
     {
         Rig rig;
-        rig.child<QComboBox>("NntpHost")->setCurrentIndex(2);
         rig.click("BUSpeedButton6");  // C goes: two left
-        QCOMPARE(rig.child<QComboBox>("NntpHost")->currentText(), QStringLiteral("A"));
+        QCOMPARE(rig.child<QComboBox>("NntpHost")->currentText(), QStringLiteral("B"));
         rig.click("BUSpeedButton5");
         QCOMPARE(rig.child<QComboBox>("NntpHost")->currentText(), QStringLiteral("Host2"));
         QCOMPARE(rig.child<QSpinBox>("NntpPort")->value(), 119);
@@ -165,7 +163,7 @@ private slots:
         // A deleted server's name could come back; a taken one never does.
         rig.child<QLineEdit>("NntpName")->setText(QStringLiteral("host3"));
         rig.click("BUSpeedButton5");
-        QCOMPARE(rig.items("NntpHost"), QStringList({"A", "B", "host3", "Host4"}));
+        QCOMPARE(rig.items("NntpHost"), QStringList({"B", "A", "host3", "Host4"}));
         rig.Dialog->WriteSettings();
         const QList<XmlElement *> hosts = rig.hosts()->children();
         QCOMPARE(hosts.size(), 4);
@@ -200,12 +198,13 @@ private slots:
     void renameKeepsOtherAttributes()
     {
         Rig rig;
+        rig.child<QComboBox>("NntpHost")->setCurrentIndex(2);  // A
         rig.child<QLineEdit>("NntpName")->setText(QStringLiteral("Renamed"));
         QCOMPARE(rig.child<QComboBox>("NntpHost")->currentText(), QStringLiteral("Renamed"));
         rig.child<QLineEdit>("NntpPass")->setText(QStringLiteral("secret"));
         rig.child<QLineEdit>("NntpPass")->clear();
         rig.Dialog->WriteSettings();
-        const XmlElement *a = rig.hosts()->childAt(0);
+        const XmlElement *a = rig.hosts()->childAt(2);
         QCOMPARE(a->attribute(QStringLiteral("Name")), QStringLiteral("Renamed"));
         QCOMPARE(a->attribute(QStringLiteral("File")), QStringLiteral("groups-a.txt"));
         QCOMPARE(a->attribute(QStringLiteral("Id")), QStringLiteral("1"));
@@ -223,19 +222,22 @@ private slots:
         const QString stored = rig.hosts()->childAt(0)->attribute(QStringLiteral("Pass"));
         QVERIFY(stored != QLatin1String("s3cret"));
         QCOMPARE(TSUtils::Unscramble(stored), QStringLiteral("s3cret"));
+        // Read back, the list turns over again: C, stored first, shows last.
         rig.Dialog->ReadSettings();
+        QCOMPARE(rig.items("NntpHost"), QStringList({"A", "B", "C"}));
+        rig.child<QComboBox>("NntpHost")->setCurrentIndex(2);
         QCOMPARE(rig.child<QLineEdit>("NntpPass")->text(), QStringLiteral("s3cret"));
     }
 
-    void proxiesKeepOrderAndCurrent()
+    void proxiesLastStoredFirstAndCurrent()
     {
         Rig rig;
-        QCOMPARE(rig.items("HttpProxies"), QStringList({"", "A", "B"}));
+        QCOMPARE(rig.items("HttpProxies"), QStringList({"", "B", "A"}));
         QCOMPARE(rig.child<QComboBox>("HttpProxies")->currentText(), QStringLiteral("B"));
         QCOMPARE(rig.child<QSpinBox>("HttpProxyPort")->value(), 3128);
         QVERIFY(!rig.child<QCheckBox>("HttpProxyNTLM")->isChecked());
         rig.Dialog->WriteSettings();
-        QCOMPARE(Rig::names(rig.proxies("Http")), QStringList({"A", "B"}));
+        QCOMPARE(Rig::names(rig.proxies("Http")), QStringList({"B", "A"}));
         QCOMPARE(rig.proxies("Http")->attribute(QStringLiteral("Current")), QStringLiteral("B"));
         // The empty entry is selected for FTP, with the fields off.
         QVERIFY(!rig.child<QLineEdit>("FtpName")->isEnabled());
@@ -250,7 +252,7 @@ private slots:
         QCOMPARE(rig.items("HttpProxies").size(), 3);
         rig.Dialog->WriteSettings();
         QCOMPARE(rig.proxies("Http")->attribute(QStringLiteral("Current")), QString());
-        QCOMPARE(Rig::names(rig.proxies("Http")), QStringList({"A", "B"}));
+        QCOMPARE(Rig::names(rig.proxies("Http")), QStringList({"B", "A"}));
     }
 
     void newHttpProxy()
@@ -271,11 +273,11 @@ private slots:
     void editedHttpProxy()
     {
         Rig rig;
-        rig.child<QComboBox>("HttpProxies")->setCurrentIndex(1);  // A
+        rig.child<QComboBox>("HttpProxies")->setCurrentIndex(2);  // A
         QVERIFY(rig.child<QCheckBox>("HttpProxyNTLM")->isChecked());
         QCOMPARE(rig.child<QLineEdit>("HttpProxyPass")->echoMode(), QLineEdit::Password);
         rig.child<QCheckBox>("HttpProxyNTLM")->click();
-        XmlElement *a = rig.Dialog->findChild<TOptionsProxyPage *>(QStringLiteral("HttpProxy"))->Proxies().At(0);
+        XmlElement *a = rig.Dialog->findChild<TOptionsProxyPage *>(QStringLiteral("HttpProxy"))->Proxies().At(1);
         QCOMPARE(Rig::attributeNames(a), QStringList({"Name", "Host", "Port", "User", "Pass"}));
         rig.child<QLineEdit>("HttpProxyUser")->clear();
         QCOMPARE(Rig::attributeNames(a), QStringList({"Name", "Host", "Port", "Pass"}));

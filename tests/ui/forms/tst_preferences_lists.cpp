@@ -205,11 +205,13 @@ private slots:
                  <Account Host="B" Port="995" User="ub" Pass=""/>
                  </PopAccounts></Remote></Plugins></Options>)");
         auto *box = rig.child<QComboBox>("PopAccounts");
-        QCOMPARE(itemTexts(box), QStringList({"A", "B"}));
-        QVERIFY(rig.child<QCheckBox>("PopAPop")->isChecked());
-        box->setCurrentIndex(1);
-        QVERIFY(!rig.child<QCheckBox>("PopAPop")->isChecked());
+        // The last stored account shows first, selected.
+        QCOMPARE(itemTexts(box), QStringList({"B", "A"}));
         QCOMPARE(rig.child<QSpinBox>("PopPort")->value(), 995);
+        QVERIFY(!rig.child<QCheckBox>("PopAPop")->isChecked());
+        box->setCurrentIndex(1);
+        QVERIFY(rig.child<QCheckBox>("PopAPop")->isChecked());
+        box->setCurrentIndex(0);
         rig.child<QLineEdit>("PopServer")->setText(QStringLiteral("mail.example"));
         QCOMPARE(box->currentText(), QStringLiteral("mail.example"));
         rig.child<QToolButton>("BUSpeedButton7")->click();
@@ -218,9 +220,9 @@ private slots:
         rig.Dialog->WriteSettings();
         const XmlElement *accounts = rig.options().GetSection(QStringLiteral("Remote"))->child(QStringLiteral("PopAccounts"));
         QCOMPARE(accounts->childCount(), 3);
-        QCOMPARE(accounts->childAt(0)->attribute(QStringLiteral("Host")), QStringLiteral("A"));
-        QCOMPARE(accounts->childAt(1)->attribute(QStringLiteral("Host")), QStringLiteral("mail.example"));
-        QCOMPARE(accounts->childAt(1)->attribute(QStringLiteral("APop")), QStringLiteral("0"));
+        QCOMPARE(accounts->childAt(0)->attribute(QStringLiteral("Host")), QStringLiteral("mail.example"));
+        QCOMPARE(accounts->childAt(0)->attribute(QStringLiteral("APop")), QStringLiteral("0"));
+        QCOMPARE(accounts->childAt(1)->attribute(QStringLiteral("Host")), QStringLiteral("A"));
         QStringList names;
         for (const auto &[name, value] : accounts->childAt(2)->attributes())
             names.append(name);
@@ -427,9 +429,9 @@ private slots:
         keys.Calls.clear();
         rig.Dialog->WriteSettings();
         QCOMPARE(keys.Calls.join(QLatin1String(", ")),
-                 // "PopupAdd": key (still off), then on; the other two: on, then key.
-                 QStringLiteral("unregister 1, unregister 1, register 1, unregister 2, register 2, "
-                                "unregister 2, register 2, unregister 3, register 3, unregister 3, register 3"));
+                 // All three let go first, so that two may swap keys; then each in turn.
+                 QStringLiteral("unregister 1, unregister 2, unregister 3, unregister 1, register 1, "
+                                "unregister 2, register 2, unregister 3, register 3"));
         QVERIFY(!rig.Scope->ShortCuts->BannersActive());
         QCOMPARE(rig.Scope->ShortCuts->DownAddKey(), VirtualKeys::textToShortCut(QStringLiteral("Ctrl+Alt+D")));
         QVERIFY(keys.registered().contains(TShortCuts::DownAddId));
@@ -459,6 +461,85 @@ private slots:
         QCOMPARE(rig.Scope->ShortCuts->PopupsKey(), quint16(VirtualKeys::KeyAlt | VirtualKeys::ShiftFlag));
         QCOMPARE(rig.Scope->ShortCuts->PopupAddKey(), VirtualKeys::textToShortCut(TShortCuts::DefaultPopupAddKey));
         QCOMPARE(keys.registered().value(TShortCuts::DownAddId).virtualKey, 0x2D);
+    }
+
+    // A system-wide hot key takes only a key held with Ctrl or Alt, or a
+    // function key; Escape goes to the window and ends the editing.
+    void systemHotKeysRefusePlainKeys()
+    {
+        FakeHotKeys keys;
+        Rig rig;
+        const ShortCutsOn shortCuts(rig, &keys);
+        rig.Scope->ShortCuts->LoadFromXml(nullptr);
+        rig.Dialog->ReadSettings();
+        rig.Dialog->show();
+        auto *box = rig.child<TZrHotkey>("PopAddHotkey");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Q);
+        QTest::keyClick(box, Qt::Key_Q, Qt::ShiftModifier);
+        QTest::keyClick(box, Qt::Key_Insert);
+        QCOMPARE(box->text(), TShortCuts::DefaultPopupAddKey);
+        QTest::keyClick(box, Qt::Key_F5);
+        QCOMPARE(box->text(), QStringLiteral("F5"));
+        QTest::keyClick(box, Qt::Key_Q, Qt::AltModifier);
+        QCOMPARE(box->text(), QStringLiteral("Alt+Q"));
+        // Escape in any of the boxes closes the dialog and stores nothing.
+        auto *bypass = rig.child<TZrHotkey>("PopupHotkey");
+        QTest::keyClick(bypass, Qt::Key_Escape);
+        QVERIFY(!rig.Dialog->isVisible());
+        QCOMPARE(bypass->text(), QStringLiteral("Ctrl"));
+
+        // Stored by hand, a plain letter is grabbed nowhere.
+        XmlElement shortcuts(QStringLiteral("Shortcuts"));
+        shortcuts.addChild(QStringLiteral("PopupAdd"))->setAttribute(QStringLiteral("Value"), QStringLiteral("Q"));
+        rig.Scope->ShortCuts->LoadFromXml(&shortcuts);
+        QVERIFY(!keys.registered().contains(TShortCuts::PopupAddId));
+        QVERIFY(!rig.Scope->ShortCuts->Registered(TShortCuts::PopupAddId));
+        QVERIFY(rig.Scope->ShortCuts->Registered(TShortCuts::DownAddId));
+    }
+
+    // OK refuses a system hot key that names no usable combination, one
+    // that another of the three has, or one another program holds, and
+    // says which; two hot keys may swap their keys.
+    void systemHotKeyClashesAreRefused_data()
+    {
+        QTest::addColumn<QString>("popupAdd");
+        QTest::addColumn<QString>("downAdd");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain letter") << "Q" << "Ctrl+Alt+D" << Strings::formatText(Strings::HotKeyNeedsModifier, {"Add a popup rule"});
+        QTest::newRow("shift only") << "Ctrl+Alt+D" << "Shift+D" << Strings::formatText(Strings::HotKeyNeedsModifier, {"Add a quick download"});
+        QTest::newRow("twice") << "Ctrl+Alt+D" << "Ctrl+Alt+D" << Strings::formatText(Strings::HotKeyTwice, {"Ctrl+Alt+D", "Add a popup rule"});
+        QTest::newRow("other program") << "Ctrl+Alt+K" << "Ctrl+Alt+D" << Strings::formatText(Strings::HotKeyTaken, {"Ctrl+Alt+K"});
+        QTest::newRow("swapped") << TShortCuts::DefaultDownAddKey << TShortCuts::DefaultPopupAddKey << QString();
+    }
+    void systemHotKeyClashesAreRefused()
+    {
+        QFETCH(QString, popupAdd);
+        QFETCH(QString, downAdd);
+        QFETCH(QString, message);
+        FakeHotKeys keys;
+        // Another program's grab.
+        QVERIFY(keys.registerHotKey(42, 'K', GlobalHotKeys::ModControl | GlobalHotKeys::ModAlt));
+        Rig rig;
+        const ShortCutsOn shortCuts(rig, &keys);
+        rig.Scope->ShortCuts->LoadFromXml(nullptr);
+        rig.Dialog->ReadSettings();
+        rig.child<TZrHotkey>("PopAddHotkey")->setText(popupAdd);
+        rig.child<TZrHotkey>("AddDownHotkey")->setText(downAdd);
+        rig.Dialog->accept();
+        if (message.isEmpty()) {
+            QVERIFY(rig.Scope.Windows->Messages.isEmpty());
+            QCOMPARE(keys.registered().value(TShortCuts::PopupAddId).virtualKey, 0x2D);
+            QCOMPARE(keys.registered().value(TShortCuts::DownAddId).virtualKey, int('P'));
+            QVERIFY(rig.Scope->ShortCuts->Registered(TShortCuts::PopupAddId));
+            QVERIFY(rig.Scope->ShortCuts->Registered(TShortCuts::DownAddId));
+            return;
+        }
+        QCOMPARE(rig.Scope.Windows->Messages, QStringList(message));
+        // Nothing changed: the keys work as they did.
+        QCOMPARE(rig.Scope->ShortCuts->PopupAddKey(), VirtualKeys::textToShortCut(TShortCuts::DefaultPopupAddKey));
+        QVERIFY(rig.Scope->ShortCuts->Registered(TShortCuts::DownAddId));
+        QVERIFY(keys.registered().contains(42));
     }
 
     void plugins()

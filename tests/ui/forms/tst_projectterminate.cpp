@@ -1,3 +1,4 @@
+#include "common/fakedownload.h"
 #include "common/openerscope.h"
 #include "common/scriptedchooser.h"
 #include "common/uiwindowsscope.h"
@@ -8,15 +9,18 @@
 #include "core/strings.h"
 #include "ui/forms/ftpterminate.h"
 #include "ui/forms/nntpterminate.h"
+#include "ui/forms/projectcells.h"
 #include "ui/forms/projectterminate.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -122,6 +126,77 @@ private slots:
         dialog->SetProject(project.get());
         QCOMPARE(dialog->Project(), project.get());
         QCOMPARE(statesOf(dialog.get()), states);
+    }
+
+    // A project whose downloads failed says how many in its row and its
+    // end dialog, whatever its kind, and the dialog lists each address with
+    // its reason; one where nothing failed keeps the usual text.
+    void failuresAreCountedAndListed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("web") << "Web";
+        QTest::newRow("ftp") << "Ftp";
+        QTest::newRow("news") << "Nntp";
+    }
+    void failuresAreCountedAndListed()
+    {
+        QFETCH(QString, kind);
+        UiControllerScope scope;
+        std::unique_ptr<TSProject> project = makeProject(kind, true, QString(), scope.Folder.path());
+        const QString intro = [&kind] {
+            std::unique_ptr<TfoTerminate> plain = TfoTerminate::Create(kind);
+            return plain->findChild<QLabel *>(QStringLiteral("IntroLabel"))->text();
+        }();
+        {
+            std::unique_ptr<TfoTerminate> dialog = TfoTerminate::Create(kind);
+            dialog->SetProject(project.get());
+            dialog->show();
+            QCoreApplication::processEvents();
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("IntroLabel"))->text(), intro);
+            QVERIFY(!dialog->findChild<QTreeWidget *>(QStringLiteral("FailedList")));
+        }
+        QCOMPARE(ProjectValueText(project.get(), TProjectValue::Files), QStringLiteral("0/0"));
+
+        // A download still running keeps the project from ending.
+        project->Downloads.append(new FakeDownload(QStringLiteral("http://host/running")));
+        const QList<QPair<QString, QString>> failures = {
+            {QStringLiteral("http://user:secret@host/missing.png"), QStringLiteral("The file is not on the server")},
+            {QStringLiteral("http://host/quiet.png"), QString()}};
+        for (const auto &[url, reason] : failures) {
+            auto *download = new FakeDownload(url);
+            if (!reason.isEmpty())
+                download->Values.insert(QStringLiteral("status=0"), QLatin1Char('<') + reason);
+            download->Status = dsFailed;
+            project->Downloads.append(download);
+            project->DownloadTerminated(download);
+            download->Free();
+        }
+        QCOMPARE(project->FailedCount(), 2);
+        QCOMPARE(ProjectValueText(project.get(), TProjectValue::Files), QStringLiteral("2/0 (2 failed)"));
+
+        std::unique_ptr<TfoTerminate> dialog = TfoTerminate::Create(kind);
+        dialog->SetProject(project.get());
+        dialog->show();
+        QCoreApplication::processEvents();
+        // The form's texts are in place by now; the count stays.
+        const QString text = dialog->findChild<QLabel *>(QStringLiteral("IntroLabel"))->text();
+        QCOMPARE(text, Strings::fillPlaceholder(Strings::PrjEndFailed, u"%count%", QStringLiteral("2")));
+        QVERIFY(text.startsWith(QStringLiteral("Your project has ended, but 2 of its downloads failed")));
+        const auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("FailedList"));
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->headerItem()->text(0), Strings::PrjFailedAddress);
+        QCOMPARE(list->headerItem()->text(1), Strings::PrjFailedReason);
+        // The login stays out of the window.
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("http://host/missing.png"));
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("The file is not on the server"));
+        QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("http://host/quiet.png"));
+        QCOMPARE(list->topLevelItem(1)->text(1), Strings::PrjFailedNoReason);
+        // The boxes work as before.
+        QVERIFY(dialog->findChild<QCheckBox *>(QStringLiteral("OpenBox"))->isEnabled());
+        const QByteArray shots = qgetenv("SIVANO_TEST_SHOTS");
+        if (!shots.isEmpty())
+            dialog->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/terminate-") + kind + QStringLiteral(".png"));
     }
 
     void noProjectSetsNothing()

@@ -14,6 +14,7 @@
 #include "ui/forms/scheduler.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -130,6 +131,32 @@ private slots:
         QCOMPARE(rig.w<QComboBox>("ActionBox")->currentText(), QStringLiteral("Fetch an URL"));
         QCOMPARE(rig.w<QStackedWidget>("ArgumentPages")->currentWidget(), rig.w<QWidget>("UrlPage"));
         QCOMPARE(rig.w<QLineEdit>("UrlBox")->text(), QString(TSchedulerTask::DefaultUrl));
+    }
+
+    // One click in the hour and digits typed: the hour they make, then the
+    // minutes the same way; the task takes the time.
+    void digitsTypedAfterOneClick()
+    {
+        Rig rig;
+        TfoScheduler *dialog = rig.open();
+        rig.w<QPushButton>("AddButton")->click();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *box = rig.w<QTimeEdit>("TimeBox");
+        auto *text = box->findChild<QLineEdit *>();
+        QVERIFY(text);
+        const QFontMetrics metrics(text->font());
+        // Inside "12", then inside "00".
+        const int hourX = 3 + metrics.horizontalAdvance(QStringLiteral("1"));
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(hourX, text->height() / 2));
+        QCoreApplication::processEvents();
+        QTest::keyClicks(box, QStringLiteral("09"));
+        QCOMPARE(box->time().hour(), 9);
+        const int minuteX = 3 + metrics.horizontalAdvance(QStringLiteral("09:0"));
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(minuteX, text->height() / 2));
+        QCoreApplication::processEvents();
+        QTest::keyClicks(box, QStringLiteral("45"));
+        QCOMPARE(box->time(), QTime(9, 45));
+        QCOMPARE(dialog->SelectedTask()->Time, QTime(9, 45));
     }
 
     void actionChoosesTheArgumentPage_data()

@@ -1,0 +1,33 @@
+# Whether a test run leaves the build's program folder as it found it: tests
+# write into program folders of their own, never into the one tools/run.sh
+# starts the program from. Run with -DFOLDER=<program folder>
+# -DLIST=<file> -DMODE=snapshot before the tests and -DMODE=check after them.
+cmake_minimum_required(VERSION 3.25)
+file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${FOLDER} ${FOLDER}/*)
+set(state "")
+foreach(entry IN LISTS entries)
+  # The fixture plug-ins and resources a build puts there are the build's.
+  file(TIMESTAMP ${FOLDER}/${entry} stamp "%s")
+  string(APPEND state "${entry} ${stamp}\n")
+endforeach()
+if(MODE STREQUAL "snapshot")
+  file(WRITE ${LIST} "${state}")
+  return()
+endif()
+file(READ ${LIST} before)
+if(NOT before STREQUAL state)
+  string(REPLACE "\n" ";" before_lines "${before}")
+  string(REPLACE "\n" ";" after_lines "${state}")
+  set(changed "")
+  foreach(line IN LISTS after_lines)
+    if(NOT line IN_LIST before_lines)
+      string(APPEND changed "  written: ${line}\n")
+    endif()
+  endforeach()
+  foreach(line IN LISTS before_lines)
+    if(NOT line IN_LIST after_lines)
+      string(APPEND changed "  gone or changed: ${line}\n")
+    endif()
+  endforeach()
+  message(FATAL_ERROR "The test run changed the program folder ${FOLDER}:\n${changed}")
+endif()
