@@ -122,7 +122,7 @@ void TfoDownloadProperties::fill(const TDownloadFacts &facts)
     ui->txFileDate->setText(date(facts.FileDate));
     ui->edUser->setText(facts.User);
     ui->edPassword->setText(facts.Password);
-    ui->cbPriority->setCurrentIndex(std::min<int>(facts.Priority, ui->cbPriority->count() - 1));
+    ui->cbPriority->setCurrentIndex(TDownloadFacts::ShownPriority(facts.Priority));
 
     const bool parted = facts.ThreadsCount > 0;
     ui->lblThreads->setVisible(parted);
@@ -160,7 +160,10 @@ TDownloadFacts TfoDownloadProperties::Edited() const
         edited.FileName = ui->edFile->text().trimmed();
     edited.User = ui->edUser->text();
     edited.Password = ui->edPassword->text();
-    edited.Priority = quint8(std::max(0, ui->cbPriority->currentIndex()));
+    // A stored value the list has no entry for stays unless another is picked.
+    const int picked = ui->cbPriority->currentIndex();
+    if (picked >= 0 && picked != TDownloadFacts::ShownPriority(m_facts.Priority))
+        edited.Priority = quint8(picked);
     if (m_facts.ThreadsCount > 0)
         edited.ThreadsCount = ui->seThreads->value();
     if (m_facts.Retries >= 0)

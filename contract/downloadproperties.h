@@ -53,6 +53,10 @@ struct TDownloadFacts
     // The parts of a file of size bytes of which the missing ranges (start,
     // length; a length of -1 runs to the end) are not yet on disk.
     static QList<Part> PartsOf(qint64 size, const QList<QPair<qint64, qint64>> &missing);
+    // The priority a stored value is shown with, here and in the lists:
+    // 0 to 5 as they are, any other value (the default 100 among them) as
+    // Normal, which is how the queue takes it.
+    static int ShownPriority(int priority) { return priority >= 0 && priority <= 5 ? priority : 3; }
 };
 
 // The properties window of one download: what it is, how far it got and

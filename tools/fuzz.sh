@@ -36,7 +36,8 @@ fi
 extra_seeds() {
   case $1 in
     fuzz_htmlparser) echo resources/templates/*.html ;;
-    fuzz_xmldocument|fuzz_language) echo resources/folder/Languages/*.xml ;;
+    fuzz_xmldocument|fuzz_language|fuzz_windowtexts) echo resources/folder/Languages/*.xml ;;
+    fuzz_languageicons) echo resources/folder/Languages/Icons.xml ;;
     fuzz_tips) echo resources/folder/Languages/*_tips.xml ;;
     fuzz_skins) echo resources/ui/dropskin.xml resources/ui/drop*.png resources/builtin/tray*.png ;;
   esac

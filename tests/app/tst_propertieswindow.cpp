@@ -22,29 +22,6 @@ constexpr int KeyDelete = 0x2E;
 
 const QString PropertiesTitle = QStringLiteral("Project Properties");
 
-// Selects every project in the view and asks for View > Properties until
-// the properties window shows: the list may still be filling when the first
-// keys arrive.
-bool openProperties(XKeyboard &keyboard)
-{
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (!keyboard.activate(QStringLiteral("Sivano")))
-            return false;
-        keyboard.chord({XKeyboard::ControlKey}, 'A');
-        if (!keyboard.openMenu({XKeyboard::AltKey}, 'V'))
-            return false;
-        keyboard.tap('P');
-        // Once the window has taken the keyboard, the keys meant for the
-        // main window cannot land in it.
-        if (const WindowId window = keyboard.waitForWindow(PropertiesTitle, 3000))
-            return keyboard.waitForFocus(window);
-        // The command was not there yet: the menu is still open.
-        keyboard.tap(0x1B);
-        keyboard.waitForNoPopup();
-    }
-    return false;
-}
-
 int maxFiles(const QString &projectFile)
 {
     std::unique_ptr<TSProject> project = TSProject::LoadFromFile(projectFile);
@@ -78,7 +55,7 @@ private slots:
         QProcess *running = program.start();
         QVERIFY(running);
         XKeyboard keyboard(server.display());
-        QVERIFY2(openProperties(keyboard), qPrintable(keyboard.titles() + program.log().right(2000)));
+        QVERIFY2(openSelectionProperties(keyboard, PropertiesTitle), qPrintable(keyboard.titles() + program.log().right(2000)));
         QVERIFY(keyboard.activate(PropertiesTitle));
         QVERIFY(keyboard.tap(KeyDown));
         QVERIFY(keyboard.chord({XKeyboard::AltKey}, 'U'));
@@ -95,7 +72,7 @@ private slots:
         // project is closed from the list with Ctrl+Delete.
         running = program.start();
         QVERIFY(running);
-        QVERIFY2(openProperties(keyboard), qPrintable(keyboard.titles() + program.log().right(2000)));
+        QVERIFY2(openSelectionProperties(keyboard, PropertiesTitle), qPrintable(keyboard.titles() + program.log().right(2000)));
         QVERIFY(keyboard.activate(QStringLiteral("Sivano")));
         QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyDelete));
         QVERIFY2(keyboard.waitForNoWindow(PropertiesTitle), qPrintable(keyboard.titles() + program.log().right(2000)));

@@ -198,10 +198,10 @@ QString ProgramCopy::log() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QString ProgramCopy::savedAttribute(const QString &url, const QString &name) const
+QString ProgramCopy::savedAttribute(const QString &url, const QString &name, const QString &list) const
 {
     XmlDocument doc;
-    if (!doc.loadFromFile(filePath(QStringLiteral("Downloads_Http.xml"))))
+    if (!doc.loadFromFile(filePath(list)))
         return QString();
     for (const XmlElement *item : doc.root()->children()) {
         if (item->attribute(QStringLiteral("Url")) == url)

@@ -75,9 +75,14 @@ public:
     // The log, as far as written.
     QString log() const;
     // An attribute of the download of url in the HTTP plug-in's saved
-    // list, and its status; empty when it is not saved.
-    QString savedAttribute(const QString &url, const QString &name) const;
-    QString savedStatus(const QString &url) const { return savedAttribute(url, QStringLiteral("Status")); }
+    // list (or the list file named), and its status; empty when it is not
+    // saved.
+    QString savedAttribute(const QString &url, const QString &name,
+                           const QString &list = QStringLiteral("Downloads_Http.xml")) const;
+    QString savedStatus(const QString &url, const QString &list = QStringLiteral("Downloads_Http.xml")) const
+    {
+        return savedAttribute(url, QStringLiteral("Status"), list);
+    }
     // The missing parts that list keeps for url: start and length, in file
     // order.
     QList<QPair<qint64, qint64>> savedParts(const QString &url) const;

@@ -494,3 +494,27 @@ private:
     XcbDesktop m_desktop;
     xcb_connection_t *m_c;
 };
+
+// Selects everything in the main window's current list and asks for View >
+// Properties until the window called title shows and holds the keyboard:
+// the list may still be filling when the first keys arrive. A window the
+// program does not hand the focus itself (a plug-in's) is given it.
+inline bool openSelectionProperties(XKeyboard &keyboard, const QString &title, bool takesFocus = true)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!keyboard.activate(QStringLiteral("Sivano")))
+            return false;
+        keyboard.chord({XKeyboard::ControlKey}, 'A');
+        if (!keyboard.openMenu({XKeyboard::AltKey}, 'V'))
+            return false;
+        keyboard.tap('P');
+        // Once the window has taken the keyboard, the keys meant for the
+        // main window cannot land in it.
+        if (const WindowId window = keyboard.waitForWindow(title, 3000))
+            return takesFocus ? keyboard.waitForFocus(window) : keyboard.activate(window);
+        // The command was not there yet: the menu is still open.
+        keyboard.tap(0x1B);
+        keyboard.waitForNoPopup();
+    }
+    return false;
+}

@@ -1,10 +1,15 @@
 // The list of downloads a protocol plug-in keeps in the program folder and
 // reads at start-up, with the record of the starts since it was written
-// (after a zero byte in the input, when there is one). What loads must save
-// to a list that loads into as many downloads and saves to the same text
-// again; a download keeps a file only inside the folder it names, and its
-// counts stay within its size.
+// (after a zero byte in the input, when there is one), read by the HTTP
+// plug-in and by the news plug-in. What loads must save to a list that
+// loads into as many downloads and saves to the same text again; a download
+// keeps a file only inside the folder it names, and its counts stay within
+// its size.
 #include "fuzztree.h"
+
+#include "common/fakesivanocore.h"
+#include "plugins/protocols/nntp/download.h"
+#include "plugins/protocols/nntp/protocol.h"
 
 #include "base/filesafety.h"
 #include "contract/notifier.h"
@@ -95,6 +100,53 @@ void checkFolders(const QByteArray &saved)
     }
 }
 
+// The same for the news plug-in, whose list and record have names of their
+// own; its downloads keep their files inside the folder they name too.
+QByteArray loadAndSaveNews(const QString &list, int *downloads)
+{
+    FakeSivanoCore core;
+    TNntpProtocol protocol(&core);
+    protocol.LoadOptions();
+    *downloads = 0;
+    while (TPluginDownload *d = protocol.GetDownload(*downloads)) {
+        ++*downloads;
+        if (d->Status > dsFailed || d->Size < 0 || d->Received < 0 || d->Received > d->Size)
+            fuzzFail("a news download came back with its status or bytes out of range", readAll(list));
+        const QString file = d->FileName.toString();
+        const QString folder = static_cast<TNntpDownload *>(d)->savePath();
+        if (!file.isEmpty() && !folder.isEmpty() && !FileSafety::liesInside(file, folder))
+            fuzzFail("a news download kept a file outside its folder", readAll(list));
+    }
+    if (core.added.size() != *downloads)
+        fuzzFail("the host was not told of every news download read", readAll(list));
+    protocol.SaveOptions();
+    QCoreApplication::processEvents();
+    return readAll(list);
+}
+
+void checkNews(const QString &home, const QByteArray &list, const QByteArray *starts)
+{
+    const QString listFile = QDir(home).filePath(QStringLiteral("Downloads_Nntp.xml"));
+    const QString startsFile = QDir(home).filePath(QStringLiteral("Downloads_Nntp.starts"));
+    writeAll(listFile, list);
+    QFile::remove(startsFile);
+    if (starts)
+        writeAll(startsFile, *starts);
+    int first = 0;
+    const QByteArray s1 = loadAndSaveNews(listFile, &first);
+    if (QFile::exists(startsFile))
+        fuzzFail("the news start record outlived a save of the whole list", s1);
+    if (first == 0)
+        return;
+    keepWritten(s1);
+    int second = 0;
+    const QByteArray s2 = loadAndSaveNews(listFile, &second);
+    if (second != first)
+        fuzzFail("a saved news list lost or gained downloads", s1, s2);
+    if (s1 != s2)
+        fuzzFail("the news list changed from one save to the next", s1, s2);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -118,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QFile::remove(starts);
     if (split >= 0)
         writeAll(starts, input.mid(split + 1));
+
+    const QByteArray record = split < 0 ? QByteArray() : input.mid(split + 1);
+    checkNews(home.path(), split < 0 ? input : input.left(split), split < 0 ? nullptr : &record);
 
     int first = 0;
     const QByteArray s1 = loadAndSave(list, &first);

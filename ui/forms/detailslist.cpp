@@ -1,5 +1,6 @@
 #include "ui/forms/detailslist.h"
 
+#include "base/utils.h"
 #include "contract/plugindownload.h"
 #include "core/options.h"
 #include "core/statuslines.h"
@@ -68,7 +69,7 @@ void TDetailsList::ShowDownload(TPluginDownload *download, qint64 serial)
         return;
     m_serial = serial;
     QList<QTreeWidgetItem *> items;
-    items << new QTreeWidgetItem(QStringList(download->GetName() + QStringLiteral(" - ") + download->Url));
+    items << new QTreeWidgetItem(QStringList(download->GetName() + QStringLiteral(" - ") + TSUtils::urlWithoutLogin(download->Url)));
     for (const QString &line : StatusLines::Of(download))
         items << new QTreeWidgetItem(QStringList(line));
     addTopLevelItems(items);

@@ -2,6 +2,7 @@
 
 #include "base/datecodec.h"
 #include "base/utils.h"
+#include "contract/downloadproperties.h"
 #include "contract/notifier.h"
 #include "contract/plugindownload.h"
 #include "core/downloadevents.h"
@@ -65,7 +66,7 @@ QString downloadText(TPluginDownload *d, int column)
     case M::colProgression: return percentText(d->GetProgress());
     case M::colSpeed: return formatSpeed(d->GetSpeed());
     case M::colLeft: return d->GetTimeLeft();
-    case M::colUrl: return d->Url;
+    case M::colUrl: return TSUtils::urlWithoutLogin(d->Url);
     case M::colDuration: return TSUtils::FormatLength(d->GetDuration());
     case M::colResumable: return d->Resumable ? Strings::True : Strings::False;
     case M::colDate: return dateText(d->RemoteDate);
@@ -78,7 +79,7 @@ QString downloadText(TPluginDownload *d, int column)
     case M::colSpeedByte: return QString::number(d->GetSpeed());
     case M::colSizeLeftByte: return QString::number(sizeLeft(d));
     case M::colProgressionByte: return QString::number(d->Received);
-    case M::colPriority: return TSUtils::GetPriorityName(d->Priority);
+    case M::colPriority: return TSUtils::GetPriorityName(TDownloadFacts::ShownPriority(d->Priority));
     default: return QString();
     }
 }

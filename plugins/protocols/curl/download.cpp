@@ -7,6 +7,7 @@
 #include "base/useragent.h"
 #include "base/utils.h"
 #include "ftplisting.h"
+#include "proxylist.h"
 #include "protocol.h"
 
 #include <QDir>
@@ -652,61 +653,35 @@ void TCurlDownload::resolveProxy(CurlRequest &request)
 {
     TCurlProtocol *plugin = m_plugin;
     const QByteArray xml = plugin->Core->GetOptionXml(TShortText("Proxies"));
-    if (xml.isEmpty())
+    CurlProxyEntry proxy;
+    if (xml.isEmpty()
+        || !CurlProxyList::find(xml, plugin->traits().proxyList, m_values.value(QStringLiteral("proxy")),
+                                m_values.contains(QStringLiteral("proxy")), &proxy))
         return;
-    const bool named = m_values.contains(QStringLiteral("proxy"));
-    QString wanted = m_values.value(QStringLiteral("proxy"));
-    QXmlStreamReader reader(xml);
-    bool inList = false;
-    while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
-        if (reader.isStartElement()) {
-            const QString element = reader.name().toString();
-            const QXmlStreamAttributes attributes = reader.attributes();
-            auto attribute = [&attributes](const char *key) { return attributeOf(attributes, key); };
-            if (element.compare(plugin->traits().proxyList, Qt::CaseInsensitive) == 0) {
-                inList = true;
-                if (!named)
-                    wanted = attribute("Current");
-            } else if (inList && element.compare(QLatin1String("Proxy"), Qt::CaseInsensitive) == 0) {
-                if (wanted.isEmpty() || attribute("Name").compare(wanted, Qt::CaseInsensitive) != 0)
-                    continue;
-                const QString host = attribute("Host").trimmed();
-                const int port = attribute("Port").toInt();
-                if (host.isEmpty())
-                    return;
-                if (Kind == dkFtp) {
-                    // The proxy is an FTP server that relays the login
-                    // "user@host" ("USER user@hostname", login method 0).
-                    const QString type = attribute("Type");
-                    if (!type.isEmpty() && type != QLatin1String("0") && type != QLatin1String("-1")) {
-                        log(QStringLiteral("FTP proxy login method %1 is not supported; connecting directly").arg(type));
-                        return;
-                    }
-                    QUrl target(request.url);
-                    QString relayed = target.host();
-                    const int targetPort = request.port > 0 ? request.port : target.port(21);
-                    if (targetPort != 21)
-                        relayed += QLatin1Char(':') + QString::number(targetPort);
-                    request.user = (request.user.isEmpty() ? QStringLiteral("anonymous") : request.user)
-                                 + QLatin1Char('@') + relayed;
-                    target.setHost(host);
-                    target.setPort(port > 0 ? port : 21);
-                    target.setUserInfo(QString());
-                    request.url = target.toString();
-                    request.port = 0;
-                    return;
-                }
-                request.proxy = port > 0 ? host + QLatin1Char(':') + QString::number(port) : host;
-                request.proxyUser = attribute("User");
-                request.proxyPassword = attribute("Pass");
-                request.proxyNtlm = attribute("Authentication").compare(QLatin1String("NTLM"), Qt::CaseInsensitive) == 0;
-                return;
-            }
-        } else if (reader.isEndElement() && reader.name().compare(plugin->traits().proxyList, Qt::CaseInsensitive) == 0) {
-            inList = false;
+    if (Kind == dkFtp) {
+        // The proxy is an FTP server that relays the login "user@host"
+        // ("USER user@hostname", login method 0).
+        if (!proxy.type.isEmpty() && proxy.type != QLatin1String("0") && proxy.type != QLatin1String("-1")) {
+            log(QStringLiteral("FTP proxy login method %1 is not supported; connecting directly").arg(proxy.type));
+            return;
         }
+        QUrl target(request.url);
+        QString relayed = target.host();
+        const int targetPort = request.port > 0 ? request.port : target.port(21);
+        if (targetPort != 21)
+            relayed += QLatin1Char(':') + QString::number(targetPort);
+        request.user = (request.user.isEmpty() ? QStringLiteral("anonymous") : request.user) + QLatin1Char('@') + relayed;
+        target.setHost(proxy.host);
+        target.setPort(proxy.port > 0 ? proxy.port : 21);
+        target.setUserInfo(QString());
+        request.url = target.toString();
+        request.port = 0;
+        return;
     }
+    request.proxy = proxy.port > 0 ? proxy.host + QLatin1Char(':') + QString::number(proxy.port) : proxy.host;
+    request.proxyUser = proxy.user;
+    request.proxyPassword = proxy.password;
+    request.proxyNtlm = proxy.ntlm;
 }
 
 void TCurlDownload::connectTransfer()
@@ -940,6 +915,10 @@ void TCurlDownload::writeState(QXmlStreamWriter &writer, bool withSettings, int 
     writer.writeAttribute(QStringLiteral("Resumable"),
                           !missing.isEmpty() || (Resumable && inPlace) ? QStringLiteral("-1") : QStringLiteral("0"));
     writer.writeAttribute(QStringLiteral("Progress"), QString::number(std::max<qint64>(0, size - gap)));
+    // The date the server gave the file; lists written before it was kept
+    // have none, and so has a file the server dated not.
+    if (RemoteDate > 0)
+        writer.writeAttribute(QStringLiteral("Date"), DateCodec::toText(DateCodec::fromDays(RemoteDate)));
     if (withSettings) {
         writer.writeAttribute(QStringLiteral("Priority"), QString::number(Priority));
         writer.writeAttribute(QStringLiteral("SavePath"), m_savePath);
@@ -1011,6 +990,8 @@ bool TCurlDownload::readState(QXmlStreamReader &reader)
     const QString user = attribute("User");
     const QString password = TSUtils::Unscramble(attribute("Password"));
     const int priority = attribute("Priority").toInt();
+    const QString dateText = attribute("Date").trimmed();
+    const QDateTime remoteDate = dateText.isEmpty() ? QDateTime() : DateCodec::fromText(dateText, QLocale::c());
     QList<CurlRange> parts;
     QMap<QString, QString> values;
     QStringList cookies;
@@ -1084,6 +1065,8 @@ bool TCurlDownload::readState(QXmlStreamReader &reader)
         Password = password;
     if (priority > 0)
         Priority = quint8(std::clamp(priority, 0, 255));
+    if (remoteDate.isValid())
+        RemoteDate = DateCodec::toDays(remoteDate);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         m_values.insert(it.key(), it.value());
     for (const QString &cookie : cookies)

@@ -260,24 +260,44 @@ QString TNntpDownload::GetValue(const QString &name)
 void TNntpDownload::LoadState(const QByteArray &state)
 {
     QXmlStreamReader xml(state);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
+    while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("Download")) {
-            Url = a.value(QLatin1String("Url")).toString();
-            // The folder the host gave wins over the one the state names.
-            if (!Project && m_savePath.isEmpty())
-                m_savePath = a.value(QLatin1String("SavePath")).toString();
-            SetFileName(storedFileName(a.value(QLatin1String("FileName")).toString()));
-            User = TShortText(a.value(QLatin1String("User")).toString());
-            Password = TShortText(TSUtils::Unscramble(a.value(QLatin1String("Pass")).toString()));
-            Size = a.value(QLatin1String("Size")).toLongLong();
-            const int status = a.value(QLatin1String("Status")).toInt();
-            // A transfer that was running when the state was saved waits again.
-            Status = quint8(status == dsRunning ? dsWaiting : qBound(0, status, int(dsFailed)));
-        } else if (xml.name() == QLatin1String("Value")) {
-            SetValue(a.value(QLatin1String("Name")).toString(), a.value(QLatin1String("Value")).toString());
+            readState(xml);
+            return;
+        }
+        xml.skipCurrentElement();
+    }
+}
+
+void TNntpDownload::readState(QXmlStreamReader &xml)
+{
+    const QXmlStreamAttributes a = xml.attributes();
+    Url = a.value(QLatin1String("Url")).toString().trimmed();
+    // The folder the host gave wins over the one the state names.
+    if (!Project && m_savePath.isEmpty())
+        m_savePath = a.value(QLatin1String("SavePath")).toString();
+    SetFileName(storedFileName(a.value(QLatin1String("FileName")).toString()));
+    User = TShortText(a.value(QLatin1String("User")).toString());
+    Password = TShortText(TSUtils::Unscramble(a.value(QLatin1String("Pass")).toString()));
+    Size = std::max<qint64>(0, a.value(QLatin1String("Size")).toLongLong());
+    const int priority = a.value(QLatin1String("Priority")).toInt();
+    if (priority > 0)
+        Priority = quint8(std::min(priority, 255));
+    const int status = a.value(QLatin1String("Status")).toInt();
+    // A transfer that was running when the state was saved waits again.
+    Status = quint8(status == dsRunning ? dsWaiting : qBound(0, status, int(dsFailed)));
+    Received = Status == dsDone ? Size : 0;
+    // The values, whatever their depth, up to the element's end.
+    for (int depth = 1; depth > 0 && !xml.atEnd();) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            --depth;
+        } else if (xml.isStartElement()) {
+            ++depth;
+            if (xml.name() == QLatin1String("Value")) {
+                const QXmlStreamAttributes v = xml.attributes();
+                SetValue(v.value(QLatin1String("Name")).toString(), v.value(QLatin1String("Value")).toString());
+            }
         }
     }
 }
@@ -286,6 +306,12 @@ QByteArray TNntpDownload::SaveState()
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
+    writeState(xml, Status);
+    return out;
+}
+
+void TNntpDownload::writeState(QXmlStreamWriter &xml, quint8 status) const
+{
     xml.writeStartElement(QStringLiteral("Download"));
     xml.writeAttribute(QStringLiteral("Url"), Url);
     xml.writeAttribute(QStringLiteral("SavePath"), m_savePath);
@@ -293,7 +319,8 @@ QByteArray TNntpDownload::SaveState()
     xml.writeAttribute(QStringLiteral("User"), User.toString());
     xml.writeAttribute(QStringLiteral("Pass"), TSUtils::Scramble(Password.toString()));
     xml.writeAttribute(QStringLiteral("Size"), QString::number(Size));
-    xml.writeAttribute(QStringLiteral("Status"), QString::number(Status));
+    xml.writeAttribute(QStringLiteral("Status"), QString::number(status));
+    xml.writeAttribute(QStringLiteral("Priority"), QString::number(Priority));
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
         xml.writeStartElement(QStringLiteral("Value"));
         xml.writeAttribute(QStringLiteral("Name"), it.key());
@@ -301,7 +328,6 @@ QByteArray TNntpDownload::SaveState()
         xml.writeEndElement();
     }
     xml.writeEndElement();
-    return out;
 }
 
 QString TNntpDownload::GetLocalName(const QString &url)
@@ -433,6 +459,8 @@ void TNntpDownload::begin()
         return;
     }
     changeStatus(dsRunning);
+    if (listed())
+        m_protocol->recordStart(this);
     m_transfer = m_protocol->startTransfer(this, request);
 }
 

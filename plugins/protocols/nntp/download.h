@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+class QXmlStreamReader;
+class QXmlStreamWriter;
 class TNntpProtocol;
 struct NntpRequest;
 
@@ -41,6 +43,15 @@ public:
     QString GetLocalName(const QString &Url) override;
 
     bool isActive() const { return Status == dsRunning; }
+    // One the plug-in keeps in its own list: none of a project's, of an
+    // explorer's or kept in memory.
+    bool listed() const { return !Project && Mode != 5 && !KeepInMemory; }
+    QString savePath() const { return m_savePath; }
+    // The state as a "Download" element with its values, as SaveState
+    // gives it, and read back from the reader standing on such an element,
+    // up to its end.
+    void writeState(QXmlStreamWriter &xml, quint8 status) const;
+    void readState(QXmlStreamReader &xml);
     bool isWaiting() const { return Status == dsWaiting; }
     void begin();
     // The plug-in is going away before this download.

@@ -9,6 +9,8 @@
 
 
 #include <QTimer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <utility>
@@ -76,11 +78,90 @@ TShortText TNntpProtocol::GetHint(qint32)
 
 void TNntpProtocol::LoadOptions()
 {
+    readSettings();
+    if (!std::exchange(m_listRead, true))
+        readList();
+}
+
+void TNntpProtocol::readSettings()
+{
     m_maxDownloads = int(std::clamp<qint64>(Core->GetOptionPlugInt(OptionsSection, TShortText("MaxDownloads"), 3), 1, 100));
+}
+
+void TNntpProtocol::readList()
+{
+    QList<TNntpDownload *> loaded;
+    // A download started again after the list was written has a newer
+    // state in the start record: it takes the older one's place.
+    const auto sameDownload = [](const TNntpDownload *a, const TNntpDownload *b) {
+        return a != b && a->Url == b->Url && a->savePath() == b->savePath();
+    };
+    const QStringList problems = m_list.read([&](QXmlStreamReader &reader, bool fromStarts) {
+        auto *download = new TNntpDownload(this, QString());
+        m_downloads.append(download);
+        download->readState(reader);
+        if (!download->Url.startsWith(QLatin1String("news://"), Qt::CaseInsensitive)) {
+            download->Free();
+            return;
+        }
+        const auto earlier = fromStarts ? std::find_if(loaded.begin(), loaded.end(),
+                                                       [&](TNntpDownload *d) { return sameDownload(d, download); })
+                                        : loaded.end();
+        if (earlier == loaded.end()) {
+            loaded.append(download);
+            return;
+        }
+        TNntpDownload *older = std::exchange(*earlier, download);
+        const qsizetype at = m_downloads.indexOf(older);
+        older->Free();
+        m_downloads.removeOne(download);
+        m_downloads.insert(at, download);
+    });
+    // The rows read before a fault are kept, and the next save writes the
+    // list anew. This is the one place that hears of a damaged list: a copy
+    // of it, kept before that save, and a word on screen belong here.
+    for (const QString &problem : problems)
+        logFailure("LoadOptions", problem);
+    for (TNntpDownload *download : std::as_const(loaded))
+        Core->AddedDownload(download);
 }
 
 void TNntpProtocol::SaveOptions()
 {
+    if (!m_listRead)
+        return;
+    QByteArray text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("Downloads"));
+    for (const TNntpDownload *download : std::as_const(m_downloads)) {
+        // One the user deleted is on its way out.
+        if (download->listed() && !m_released.contains(download))
+            download->writeState(writer, download->Status);
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    QString error;
+    if (!m_list.save(text, &error))
+        logFailure("SaveOptions", QStringLiteral("cannot save the download list: ") + error);
+}
+
+void TNntpProtocol::recordStart(TNntpDownload *download)
+{
+    if (!m_listRead)
+        return;
+    QByteArray element;
+    {
+        QXmlStreamWriter writer(&element);
+        download->writeState(writer, download->Status);
+    }
+    QString error;
+    if (m_list.appendStart(element, &error))
+        return;
+    // The start must reach the disk one way or the other.
+    logFailure("recordStart", error + QStringLiteral("; writing the whole list"));
+    SaveOptions();
 }
 
 void TNntpProtocol::SetLanguage(const TShortText &Lang)
@@ -92,7 +173,7 @@ void TNntpProtocol::SetLanguage(const TShortText &Lang)
 
 void TNntpProtocol::OptionsChanged()
 {
-    LoadOptions();
+    readSettings();
 }
 
 void TNntpProtocol::Idle()
@@ -175,9 +256,13 @@ void TNntpProtocol::ProcessQueue()
 void TNntpProtocol::StopAll()
 {
     const QList<TNntpDownload *> downloads = m_downloads;
+    // The program is ending: what was running is saved as waiting, to go
+    // on at the next start.
     for (TNntpDownload *download : downloads) {
-        if (m_downloads.contains(download) && download->isActive())
+        if (m_downloads.contains(download) && download->isActive()) {
             download->SetStatus(dcPause);
+            download->SetStatus(dcQueue);
+        }
     }
 }
 
@@ -222,11 +307,17 @@ void TNntpProtocol::releaseLater(TNntpDownload *download)
         return;
     QTimer::singleShot(0, &m_context, [this] {
         const QList<TNntpDownload *> released = std::exchange(m_released, {});
+        bool listed = false;
         for (TNntpDownload *download : released) {
             // Started again or taken by a project meanwhile: it stays.
-            if (m_downloads.contains(download) && !download->Project && download->Status == dsStopped)
+            if (m_downloads.contains(download) && !download->Project && download->Status == dsStopped) {
+                listed = listed || download->listed();
                 download->Free();
+            }
         }
+        // What was deleted stays deleted, even after a kill.
+        if (listed)
+            SaveOptions();
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contract/downloadlistfile.h"
 #include "contract/downloadtexts.h"
 #include "contract/pluginprotocol.h"
 
@@ -58,6 +59,9 @@ public:
     // Frees, once the event loop turns, a stopped download of no project:
     // stopping is how the user deletes one.
     void releaseLater(TNntpDownload *download);
+    // Notes a listed download's start in the start record, so that a kill
+    // before the next save of the list loses none.
+    void recordStart(TNntpDownload *download);
     const TDownloadTexts &texts() const { return m_texts; }
     // The folder where group lists are kept, created when missing.
     QString spoolFolder() const;
@@ -85,6 +89,8 @@ public:
     void logFailure(const char *what, const QString &error);
 
 private:
+    void readSettings();
+    void readList();
     void connectTransfer(NntpTransfer *transfer, quint64 id);
     TNntpDownload *downloadOf(quint64 transferId) const;
 
@@ -95,6 +101,9 @@ private:
     QHash<quint64, TNntpDownload *> m_byTransfer;
     quint64 m_lastTransfer = 0;
     int m_maxDownloads = 3;
+    TDownloadListFile m_list{QStringLiteral("Downloads_Nntp.xml")};
+    // Until the list is read, a save would write over it with nothing.
+    bool m_listRead = false;
     QObject m_context;          // receives the worker's reports on this thread
     QThread m_thread;
     NntpWorker *m_worker = nullptr;

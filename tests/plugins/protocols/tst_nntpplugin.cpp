@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamWriter>
+
+#include <memory>
 #include "testpaths.h"
 
 namespace {
@@ -603,6 +605,127 @@ private slots:
         QCOMPARE(back->GetLocalName(back->Url), QStringLiteral("/tmp/x/a <b> & c"));
         d->Free();
         back->Free();
+    }
+
+    // The plug-in's own list: a post's parts, one fetched, one paused and
+    // one waiting, are written when the host saves its settings; a
+    // download started after that is in the start record. A new plug-in
+    // (the next start of the program, after an exit or a kill) reads both:
+    // the parts come back as they were and complete the file.
+    void listBringsPartsBack()
+    {
+        TempProgramFolder home;
+        QTemporaryDir folder;
+        FakeCore core;
+        core.hosts = m_core.hosts;
+        core.options = m_core.options;
+        const QString name = QStringLiteral("three \"three.bin\" yEnc");
+        auto first = std::make_unique<TNntpProtocol>(&core);
+        first->LoadOptions();
+        QList<RecordingNotifier *> notifiers;
+        QList<TPluginDownload *> parts;
+        for (int part = 1; part <= 3; ++part) {
+            TPluginDownload *d = first->CreateDownload(QStringLiteral("news://Test/alt.binaries.test/%1").arg(part));
+            auto *n = new RecordingNotifier;
+            d->SetNotifier(n);
+            d->SetSavePath(folder.path());
+            d->Priority = 100;
+            d->SetValue(QStringLiteral("name"), name);
+            d->SetValue(QStringLiteral("part"), QString::number(part));
+            d->SetValue(QStringLiteral("partscount"), QStringLiteral("3"));
+            notifiers << n;
+            parts << d;
+        }
+        parts[0]->SetStatus(dcStart);
+        QTRY_VERIFY_WITH_TIMEOUT(notifiers[0]->ended(), 30000);
+        QCOMPARE(notifiers[0]->last(), quint8(dsDone));
+        parts[1]->SetStatus(dcPause);
+        parts[2]->SetStatus(dcQueue);
+        first->SaveOptions();
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral("Downloads_Nntp.xml"))));
+        QCOMPARE(QFile::permissions(home.filePath(QStringLiteral("Downloads_Nntp.xml"))),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        // Started after the save, then the program is killed: the list does
+        // not hold it, the start record does.
+        TPluginDownload *later = first->CreateDownload(QStringLiteral("news://Test/comp.lang.test/5"));
+        later->SetSavePath(folder.path());
+        later->SetStatus(dcStart);
+        later->SetStatus(dcPause);
+        QVERIFY(fileContent(home.filePath(QStringLiteral("Downloads_Nntp.starts"))).contains("comp.lang.test/5"));
+
+        FakeCore next;
+        next.hosts = m_core.hosts;
+        next.options = m_core.options;
+        TNntpProtocol second(&next);
+        second.LoadOptions();
+        QCOMPARE(next.added.size(), 4);
+        QList<quint8> statuses;
+        for (TPluginDownload *d : std::as_const(next.added))
+            statuses << d->Status;
+        QCOMPARE(statuses, (QList<quint8>{dsDone, dsPaused, dsWaiting, dsWaiting}));
+        QCOMPARE(next.added[3]->Url, QStringLiteral("news://Test/comp.lang.test/5"));
+        for (int part = 0; part < 3; ++part) {
+            TPluginDownload *d = next.added[part];
+            QCOMPARE(d->Url, parts[part]->Url);
+            QCOMPARE(d->GetValue(QStringLiteral("name")), name);
+            QCOMPARE(d->GetValue(QStringLiteral("part")), QString::number(part + 1));
+            QCOMPARE(d->GetValue(QStringLiteral("partscount")), QStringLiteral("3"));
+            QCOMPARE(d->Priority, quint8(100));
+        }
+        first.reset();
+
+        // The paused part is started again by the person, the waiting ones
+        // by the queue: the file is whole.
+        QList<RecordingNotifier *> again;
+        for (TPluginDownload *d : std::as_const(next.added)) {
+            auto *n = new RecordingNotifier;
+            d->SetNotifier(n);
+            again << n;
+        }
+        next.added[1]->SetStatus(dcQueue);
+        second.ProcessQueue();
+        QTRY_VERIFY_WITH_TIMEOUT(again[1]->ended() && again[2]->ended() && again[3]->ended(), 30000);
+        QCOMPARE(again[2]->last(), quint8(dsDone));
+        QCOMPARE(fileContent(QDir(folder.path()).filePath(QStringLiteral("three.bin"))),
+                 m_server.originalFile(QStringLiteral("three.bin")));
+        // The next save holds every start: the record goes.
+        second.SaveOptions();
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Downloads_Nntp.starts"))));
+        QCOMPARE(fileContent(home.filePath(QStringLiteral("Downloads_Nntp.xml"))).count("<Download "), 4);
+
+        // A download the person deletes leaves the list at once.
+        next.added[3]->SetStatus(dcStop);
+        QTRY_COMPARE(fileContent(home.filePath(QStringLiteral("Downloads_Nntp.xml"))).count("<Download "), 3);
+    }
+
+    // A list cut short (a full disk, an editor) gives back the downloads
+    // before the damage, and says what was wrong; one from elsewhere that
+    // names no news address, or a file outside its folder, gives none.
+    void damagedListKeepsWhatReads()
+    {
+        TempProgramFolder home;
+        QTemporaryDir folder;
+        const QByteArray list = QStringLiteral(
+            "<?xml version=\"1.0\"?>\n<Downloads>\n"
+            " <Download Url=\"news://Test/alt.test/101\" SavePath=\"%1\" FileName=\"%1/../../etc/out\" Status=\"2\">"
+            "<Value Name=\"name\" Value=\"a\"/></Download>\n"
+            " <Download Url=\"http://elsewhere/x\" Status=\"0\"/>\n"
+            " <Download Url=\"news://Test/alt.test/102\" Status=\"1\"/>\n"
+            " <Download Url=\"news://Test/alt.test/103\" Sta").arg(folder.path()).toUtf8();
+        QFile file(home.filePath(QStringLiteral("Downloads_Nntp.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+        file.close();
+        FakeCore core;
+        TNntpProtocol plugin(&core);
+        plugin.LoadOptions();
+        QCOMPARE(core.added.size(), 2);
+        QCOMPARE(core.added[0]->GetValue(QStringLiteral("name")), QStringLiteral("a"));
+        QCOMPARE(core.added[0]->Status, quint8(dsPaused));
+        QCOMPARE(core.added[0]->FileName.toString(), QDir(folder.path()).filePath(QStringLiteral("out")));
+        // It was running when the list was written: it waits again.
+        QCOMPARE(core.added[1]->Status, quint8(dsWaiting));
+        QVERIFY2(core.log.join(QLatin1Char('\n')).contains(QLatin1String("Broken download list")),
+                 qPrintable(core.log.join(QLatin1Char('\n'))));
     }
 
     // A project file from outside names the files of its downloads: the

@@ -1,3 +1,4 @@
+#include "base/datecodec.h"
 #include "base/useragent.h"
 #include "common/testfiles.h"
 #include "common/testserver.h"
@@ -758,6 +759,10 @@ void TestProtocolPlugins::downloadListSurvivesRestart()
     download->SetPassword("hunter2");
     download->SetValue("category", "Music");
     download->Priority = 4;
+    // The date the server gave the file, shown in the list and the
+    // properties window; a list without it (an older one) reads as before.
+    const QDateTime serverDate(QDate(2026, 3, 4), QTime(5, 6, 7));
+    download->RemoteDate = DateCodec::toDays(serverDate);
     TPluginDownload *direct = m_httpPlugin->CreateDownload(m_http.baseUrl("http") + "/files/direct");
     direct->Mode = 5;
     TPluginDownload *ofProject = m_httpPlugin->CreateDownload(m_http.baseUrl("http") + "/files/project");
@@ -784,6 +789,7 @@ void TestProtocolPlugins::downloadListSurvivesRestart()
     QCOMPARE(restored->Password.toString(), QString("hunter2"));
     QCOMPARE(restored->GetValue("category"), QString("Music"));
     QCOMPARE(restored->GetProgress(), 66);
+    QCOMPARE(DateCodec::fromDays(restored->RemoteDate), serverDate);
     restored->Free();
 
     // A broken list is reported and changes nothing.

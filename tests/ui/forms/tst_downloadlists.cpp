@@ -1,3 +1,4 @@
+#include "base/datecodec.h"
 #include "common/controllerscope.h"
 #include "common/fakedownload.h"
 #include "contract/notifier.h"
@@ -329,6 +330,43 @@ private slots:
                      + l.scope->FormatSize(1024) + QLatin1Char('|') + l.scope->FormatSpeed(0));
         Strings::HintDownload = QStringLiteral("Name: %name%\r\nURL: %url%\r\nFile: %file%\r\nSize: %size%\r\nDownloaded: %done%\r\nSpeed: %speed%");
         QVERIFY(projectRow.data(Qt::ToolTipRole).toString().isEmpty());
+        d->Free();
+    }
+
+    // A login in an address stays off the screen, in the URL column as in
+    // the details panel, as the properties window and the log keep it off.
+    // A priority the list has no name for (the default 100) shows as the
+    // Normal it is queued as; the server's date shows in its column.
+    void cellsShowWhatTheListKnows_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shownUrl");
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<QString>("shownPriority");
+        QTest::newRow("password") << "http://ann:s3cret@host/f.bin" << "http://host/f.bin" << 100 << Strings::PriorNormal;
+        QTest::newRow("login alone") << "ftp://ann@host/f.bin" << "ftp://host/f.bin" << 255 << Strings::PriorNormal;
+        QTest::newRow("password with @") << "http://ann:p@ss@host:81/f" << "http://host:81/f" << 4 << Strings::PriorAbove;
+        QTest::newRow("no login") << "http://host/a@b" << "http://host/a@b" << 0 << Strings::PriorUndef;
+    }
+    void cellsShowWhatTheListKnows()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, shownUrl);
+        QFETCH(int, priority);
+        QFETCH(QString, shownPriority);
+        Lists l;
+        FakeDownload *d = l.add(url, url.startsWith(QLatin1String("ftp")) ? dkFtp : dkHttp);
+        d->Name = QStringLiteral("f.bin");
+        d->Priority = quint8(priority);
+        const QDateTime date(QDate(2026, 3, 4), QTime(5, 6, 7));
+        d->RemoteDate = DateCodec::toDays(date);
+        TDownloadTree *tree = url.startsWith(QLatin1String("ftp")) ? l.views.FtpTree() : l.views.HttpTree();
+        const QModelIndex row = tree->Model()->index(0, 0);
+        QCOMPARE(cell(tree, row, M::colUrl), shownUrl);
+        QCOMPARE(cell(tree, row, M::colPriority), shownPriority);
+        QCOMPARE(cell(tree, row, M::colDate), QLocale::system().toString(date, QLocale::ShortFormat));
+        tree->setCurrentIndex(row);
+        QCOMPARE(l.views.DetailsList()->Lines().value(0), QStringLiteral("f.bin - ") + shownUrl);
         d->Free();
     }
 
