@@ -49,7 +49,8 @@ private slots:
 
         QProcess *first = program.start();
         QVERIFY(first);
-        QCOMPARE(program.runSecond({file}), 0);
+        // The second start waits for the answer to the question.
+        QProcess *handing = program.startSecond({file});
         const QString opened = QStringLiteral("] Opened Form TfoProjectOpen\n");
         const QString closed = QStringLiteral("] Closed Form TfoProjectOpen\n");
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(opened), 20000);
@@ -58,6 +59,8 @@ private slots:
         QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
         QVERIFY(keyboard.tap(KeyReturn));
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(closed), qPrintable(program.log()), XKeyboard::Patience);
+        QVERIFY(handing->waitForFinished(20000));
+        QCOMPARE(handing->exitCode(), 0);
         QVERIFY(ProgramCopy::stop(first));
         QCOMPARE(indexedProjects(program), QStringList{file});
 

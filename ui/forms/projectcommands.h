@@ -40,7 +40,8 @@ public:
     // whatever the answer. fromOutside: the name came from outside the
     // program (command line, another instance, a drop), so a save folder
     // outside the download folder is pointed out.
-    void OpenProject(const QString &fileName, bool fromOutside);
+    // True when the project is open afterwards.
+    bool OpenProject(const QString &fileName, bool fromOutside);
     // The open-project command: a file box for project files, then
     // OpenProject with the chosen file.
     void ChooseProject(QWidget *parent);
