@@ -31,11 +31,19 @@ QString message(const TDownloadTexts &texts, const QString &fileName, const QStr
 void tell(QObject *context, const TDownloadTexts &texts, const QString &fileName, const QString &reason,
           const QString &copy)
 {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
     const TDownloadTexts *source = &texts;
-    QTimer::singleShot(0, context, [context, source, fileName, reason, copy] {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    // After any question the program is asking at its start: a box under
+    // a modal one could not be answered before it.
+    auto *wait = new QTimer(context);
+    wait->setInterval(200);
+    QObject::connect(wait, &QTimer::timeout, context, [wait, context, source, fileName, reason, copy] {
+        if (QApplication::activeModalWidget())
             return;
-        // Not modal: the program goes on starting while the user reads it.
+        wait->deleteLater();
+        wait->stop();
+        // Not modal: the program goes on while the user reads it.
         auto *box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(),
                                     message(*source, fileName, reason, copy), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -43,6 +51,7 @@ void tell(QObject *context, const TDownloadTexts &texts, const QString &fileName
         QObject::connect(context, &QObject::destroyed, [shown] { delete shown.data(); });
         box->show();
     });
+    wait->start();
 }
 
 } // namespace BrokenList

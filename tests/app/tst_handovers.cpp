@@ -75,20 +75,26 @@ private slots:
             while (clock.elapsed() < moments.at(i))
                 QThread::msleep(2);
             QProcess *second = program.process({items.at(i)});
+            second->setProcessChannelMode(QProcess::SeparateChannels);
             second->start();
             seconds.append(second);
         }
 
-        // The reopen question of each project is answered with Return.
+        // A second start may win the lock from the first while both start:
+        // it is the running copy then, and the first hands nothing over.
+        // The reopen question of each project is answered with Return
+        // until one process is left running.
+        QList<QProcess *> all = seconds;
+        all.prepend(first);
+        QStringList names = items;
+        names.prepend(QStringLiteral("(first)"));
         XKeyboard keyboard(server.display());
-        const auto running = [&] {
-            return std::any_of(seconds.begin(), seconds.end(), [](QProcess *p) {
-                return p->state() != QProcess::NotRunning;
-            });
+        const auto runningCount = [&] {
+            return std::count_if(all.begin(), all.end(), [](QProcess *p) { return p->state() != QProcess::NotRunning; });
         };
         QElapsedTimer patience;
         patience.start();
-        while (running() && patience.elapsed() < 120000) {
+        while (runningCount() > 1 && patience.elapsed() < 120000) {
             if (const WindowId question = keyboard.find(QStringLiteral("Project Reopen"))) {
                 if (keyboard.activate(question, 5000))
                     keyboard.tap(KeyReturn);
@@ -96,19 +102,25 @@ private slots:
             }
             QTest::qWait(100);
         }
-        QVERIFY2(!running(), qPrintable(program.log() + keyboard.titles()));
-        for (int i = 0; i < seconds.size(); ++i) {
-            QProcess *second = seconds.at(i);
-            QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
-                     qPrintable(items.at(i) + QLatin1Char(' ') + QString::fromUtf8(second->readAllStandardError())));
+        QVERIFY2(runningCount() == 1, qPrintable(program.log().right(3000) + keyboard.titles()));
+        QProcess *instance = nullptr;
+        for (int i = 0; i < all.size(); ++i) {
+            QProcess *p = all.at(i);
+            if (p->state() != QProcess::NotRunning) {
+                instance = p;
+                continue;
+            }
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     qPrintable(names.at(i) + QLatin1Char(' ') + QString::fromUtf8(p->readAllStandardError())));
         }
         const QString log = program.log();
         for (int i = 0; i < Addresses; ++i) {
             const QString url = QStringLiteral("http://127.0.0.1:9/files/item%1.zip").arg(i);
             QVERIFY2(log.count(QStringLiteral("] Add Prompt ") + url) == 1, qPrintable(url + QLatin1Char('\n') + log));
         }
-        QVERIFY(first->state() == QProcess::Running);
-        QVERIFY(ProgramCopy::stop(first));
+        // A project that came as the running copy's own argument was asked
+        // about like the others, before it answered anyone.
+        QVERIFY(ProgramCopy::stop(instance));
         projects.sort();
         QCOMPARE(indexedProjects(program), projects);
     }

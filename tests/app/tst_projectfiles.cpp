@@ -59,7 +59,7 @@ private slots:
         QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
         QVERIFY(keyboard.tap(KeyReturn));
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(closed), qPrintable(program.log()), XKeyboard::Patience);
-        QVERIFY(handing->waitForFinished(20000));
+        QVERIFY(handing->state() == QProcess::NotRunning || handing->waitForFinished(20000));
         QCOMPARE(handing->exitCode(), 0);
         QVERIFY(ProgramCopy::stop(first));
         QCOMPARE(indexedProjects(program), QStringList{file});

@@ -50,6 +50,7 @@ private slots:
 
         // A file that does not exist is not handed over at all.
         QProcess *gone = m_copy->process({m_copy->filePath(QStringLiteral("gone.spf"))});
+        gone->setProcessChannelMode(QProcess::SeparateChannels);
         gone->start();
         QVERIFY(gone->waitForFinished(20000));
         QCOMPARE(gone->exitCode(), 1);
@@ -111,6 +112,7 @@ private slots:
         InstanceLock held(QStringLiteral("Sivano"));
         QCOMPARE(held.tryLock(), InstanceLock::Result::Locked);
         QProcess *second = m_copy->process({QStringLiteral("http://127.0.0.1:9/x.zip")});
+        second->setProcessChannelMode(QProcess::SeparateChannels);
         second->start();
         QVERIFY(second->waitForFinished(60000));
         QCOMPARE(second->exitCode(), 1);

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <climits>
 #include <memory>
 #include <optional>
 
@@ -40,35 +39,41 @@ struct Screen
             keys = std::make_unique<XKeyboard>(server.display());
     }
 
-    // The smallest shown window that carries the program's name: a message
-    // box (the main window carries the name too). 0 when there is none.
-    WindowId box()
+    // The shown windows that carry the program's name and are smaller than
+    // the main window (which carries the name too): message boxes.
+    QList<WindowId> boxes()
     {
-        WindowId found = 0;
-        int area = INT_MAX;
+        QList<WindowId> found;
         for (WindowId window : desktop().topLevelWindows()) {
             const std::optional<WindowInfo> info = desktop().windowInfo(window);
-            if (!info || !info->visible || info->title != QLatin1String("Sivano") || info->frame.width() >= 700)
+            // The main window is the larger one, also at its smallest.
+            if (!info || !info->visible || info->title != QLatin1String("Sivano") || info->frame.width() >= 700
+                || info->frame.height() >= 400)
                 continue;
-            if (info->frame.width() * info->frame.height() < area) {
-                area = info->frame.width() * info->frame.height();
-                found = window;
-            }
+            found.append(window);
         }
         return found;
     }
+    WindowId box() { return boxes().value(0); }
 
     // Waits for a box, keeps its picture as name, and answers it with
     // Return. False when none showed or it did not go.
     bool answerBox(const QString &name)
     {
-        WindowId shown = 0;
-        if (!XKeyboard::waitUntil([&] { return (shown = box()) != 0; }))
+        if (!XKeyboard::waitUntil([&] { return box() != 0; }))
             return false;
-        if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR"))
-            keys->settledPicture(shown).save(qEnvironmentVariable("SIVANO_GRAB_DIR") + QLatin1Char('/') + name
-                                              + QStringLiteral(".png"));
-        return keys->activate(shown) && keys->tap(KeyReturn) && keys->waitForHidden(shown);
+        // Drawn once it has had the time to.
+        QTest::qWait(500);
+        // Of two boxes, one may wait for the other: the one that goes is
+        // the one answered.
+        for (WindowId shown : boxes()) {
+            if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR"))
+                keys->settledPicture(shown).save(qEnvironmentVariable("SIVANO_GRAB_DIR") + QLatin1Char('/') + name
+                                                  + QStringLiteral(".png"));
+            if (keys->activate(shown, 5000) && keys->tap(KeyReturn) && keys->waitForHidden(shown, 5000))
+                return true;
+        }
+        return false;
     }
 
     XcbDesktop &desktop()
@@ -230,8 +235,10 @@ private slots:
         QVERIFY(QFileInfo(folder).isDir());
         QVERIFY2(program.log().contains(QStringLiteral("] Download folder made: ") + folder + QLatin1Char('/')),
                  qPrintable(program.log()));
-        QVERIFY(program.addUrl(web.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/first.txt")));
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(folder + QStringLiteral("/first.txt")), QByteArray("first\n"), 30000);
+        // Handed over as a browser or a terminal does.
+        QCOMPARE(program.runSecond({web.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/first.txt")}), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(readAll(folder + QStringLiteral("/first.txt")) == "first\n", qPrintable(program.log().right(1500)),
+                                  30000);
         QVERIFY(ProgramCopy::stop(running));
     }
 
@@ -259,9 +266,10 @@ private slots:
         QProcess *running = program.start();
         QVERIFY(running);
         QProcess *second = program.process({file});
+        second->setProcessChannelMode(QProcess::SeparateChannels);
         second->start();
         QVERIFY2(screen.answerBox(QStringLiteral("no-plugin-opens-") + language), qPrintable(screen.keys->titles()));
-        QVERIFY(second->waitForFinished(20000));
+        QVERIFY(second->state() == QProcess::NotRunning || second->waitForFinished(20000));
         QCOMPARE(second->exitCode(), 1);
         const QString error = QString::fromUtf8(second->readAllStandardError());
         QVERIFY2(error.contains(said + file), qPrintable(error));
@@ -300,10 +308,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tray.iconCentre().has_value(), XKeyboard::Patience);
         const QString base = web.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/");
         const QString finished = program.downloads() + QStringLiteral("notes.txt");
-        // Clicks the balloon that shows after the log's count of balloons
-        // reached count.
-        const auto clickBalloon = [&](int count) {
-            if (!XKeyboard::waitUntil([&] { return program.log().count(QStringLiteral("] Balloon ")) >= count; }))
+        // Clicks the balloon whose line in the log holds title, once the
+        // log has count of them.
+        const auto clickBalloon = [&](const QString &title, int count) {
+            if (!XKeyboard::waitUntil([&] { return program.log().count(QStringLiteral("] Balloon ") + title) >= count; }))
                 return false;
             if (!keys.waitForNewPopup({}))
                 return false;
@@ -314,15 +322,15 @@ private slots:
         };
 
         QVERIFY(program.addUrl(base + QStringLiteral("notes.txt")));
-        QVERIFY2(clickBalloon(1), qPrintable(program.log()));
-        QTRY_COMPARE_WITH_TIMEOUT(program.fakeOpened(), QStringList{finished}, 10000);
+        QVERIFY2(clickBalloon(QStringLiteral("Download Terminated"), 1), qPrintable(program.log()));
+        QTRY_VERIFY2_WITH_TIMEOUT(program.fakeOpened() == QStringList{finished}, qPrintable(program.log()), 10000);
 
         // The next download finishes, its balloon is left alone; then one
         // fails, and a click on that balloon opens nothing.
         QVERIFY(program.addUrl(base + QStringLiteral("notes.txt?again")));
-        QTRY_VERIFY_WITH_TIMEOUT(program.log().count(QStringLiteral("] Balloon ")) >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.log().count(QStringLiteral("] Balloon Download Terminated")) >= 2, 30000);
         QVERIFY(program.addUrl(base + QStringLiteral("missing.txt")));
-        QVERIFY2(clickBalloon(3), qPrintable(program.log()));
+        QVERIFY2(clickBalloon(QStringLiteral("Download Failed"), 1), qPrintable(program.log().right(1500)));
         QTest::qWait(1000);
         QCOMPARE(program.fakeOpened(), QStringList{finished});
         QVERIFY2(program.log().contains(QStringLiteral("missing.txt: ")), qPrintable(program.log()));
