@@ -652,6 +652,17 @@ bool HasLiteral(const QString &pattern)
                        [](QChar c) { return c != QLatin1Char('*') && !c.isSpace(); });
 }
 
+QString TrimControls(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 bool MatchMask(const QString &text, const QString &mask)
 {
     const QString t = text.toUpper();

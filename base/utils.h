@@ -90,6 +90,12 @@ void ParseMultipartSubject(QString &subject, qint32 &part, qint32 &count);
 // created when missing; a failure to create it is ignored.
 QString GetSpoolDir(const QString &configured, const QString &programFolder);
 
+// --- Text ------------------------------------------------------------------
+
+// The text without blanks and control characters (up to U+0020) at both
+// ends, as lines and names from outside are compared.
+QString TrimControls(const QString &text);
+
 // --- Matching ----------------------------------------------------------------
 
 // "*" wildcard match ignoring letter case.

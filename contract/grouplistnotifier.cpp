@@ -1,23 +1,8 @@
 #include "contract/grouplistnotifier.h"
 
+#include "base/utils.h"
 #include "contract/plugindownload.h"
 #include "contract/sivanocore.h"
-
-namespace {
-
-// Trims blanks and control characters at both ends.
-QString trimmedLine(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 TGroupListNotifier::TGroupListNotifier(quint8 events)
     : Lines{QString()}
@@ -92,5 +77,5 @@ void TGroupListNotifier::OnLog(const TShortText &Text)
     // The first, empty line always stays; older server lines make room.
     if (Lines.size() > MaxLines)
         Lines.removeAt(1);
-    Lines.append(trimmedLine(text).left(MaxLineLength));
+    Lines.append(TSUtils::TrimControls(text).left(MaxLineLength));
 }

@@ -88,21 +88,3 @@ bool SystemBrowserLauncher::openWithDesktop(const QUrl &address)
 {
     return DesktopOpener::openAddress(address);
 }
-
-// --- Fake -----------------------------------------------------------------------
-
-bool FakeBrowserLauncher::startBrowser(const QString &program, const QUrl &address)
-{
-    if (Fails)
-        return false;
-    Started.append({program, address.toString(QUrl::FullyEncoded)});
-    return true;
-}
-
-bool FakeBrowserLauncher::openWithDesktop(const QUrl &address)
-{
-    if (Fails)
-        return false;
-    Desktop.append(address.toString(QUrl::FullyEncoded));
-    return true;
-}

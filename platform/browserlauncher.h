@@ -60,19 +60,3 @@ protected:
     bool startBrowser(const QString &program, const QUrl &address) override;
     bool openWithDesktop(const QUrl &address) override;
 };
-
-// Records what would have been opened.
-class FakeBrowserLauncher : public BrowserLauncher
-{
-public:
-    QString Browser;                          // what browserCommand answers
-    QList<QPair<QString, QString>> Started;   // program and its argument
-    QStringList Desktop;                      // addresses the desktop got
-    bool Fails = false;
-
-    QString browserCommand() const override { return Browser; }
-
-protected:
-    bool startBrowser(const QString &program, const QUrl &address) override;
-    bool openWithDesktop(const QUrl &address) override;
-};

@@ -56,13 +56,6 @@ void XdgBackend::open(const QUrl &target, const Failed &failed)
     process->start();
 }
 
-void FakeBackend::open(const QUrl &target, const Failed &failed)
-{
-    Opened.append(target);
-    if (NoProgram)
-        report(failed, Failure::NoProgram);
-}
-
 Backend &backend()
 {
     static XdgBackend system;

@@ -51,15 +51,6 @@ public:
     static constexpr int FailureWindowMs = 5000;
 };
 
-// Keeps what it was given, in order; with NoProgram set, nothing opens.
-class FakeBackend : public Backend
-{
-public:
-    void open(const QUrl &target, const Failed &failed) override;
-    QList<QUrl> Opened;
-    bool NoProgram = false;
-};
-
 // The backend in use: XdgBackend unless one was set. The set one is not
 // owned; null brings XdgBackend back.
 Backend &backend();

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Checks the include rules between the library folders of a source tree:
-# base/ includes nothing of contract/, core/, platform/, ui/ or plugins/;
-# contract/, plugins/ and ui/controls/ include nothing of core/. Prints each offending line
-# and exits 1 when there is one. Usage: check_includes.sh [SOURCE_ROOT]
+# Checks the include rules between the library folders of a source tree, the
+# layer order base/ < platform/ and contract/ < core/ < ui/ < app/:
+# a folder includes only the folders before it (platform/ and contract/ not
+# each other); plug-ins include only contract/ and base/; core/ includes no
+# QtWidgets header; a control (ui/controls/) includes nothing of core/.
+# Prints each offending line and exits 1 when there is one.
+# Usage: check_includes.sh [SOURCE_ROOT]
 set -uo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
@@ -21,10 +24,22 @@ check() {
     fi
 }
 
-check base 'contract|core|platform|ui|plugins'
-check contract 'core'
-check plugins 'core'
+check base 'contract|core|platform|ui|plugins|app'
+check platform 'contract|core|ui|plugins|app'
+check contract 'platform|core|ui|plugins|app'
+check core 'ui|plugins|app'
+check ui 'plugins|app'
 check ui/controls 'core'
+check plugins 'platform|core|ui|app'
+
+# Qt Widgets stays out of the core: its headers are <QWidget>, <QDialog> and
+# the like, or <QtWidgets/...>.
+widgets=$(grep -rnE --include='*.h' --include='*.cpp' \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(QtWidgets/|QApplication>|QWidget>|QDialog>|QMessageBox>|QMainWindow>|QMenu>|QSystemTrayIcon>)' core)
+if [ -n "$widgets" ]; then
+    echo "$widgets" | sed 's|$|   <- core/ may not include QtWidgets|'
+    failed=1
+fi
 
 [ "$failed" -eq 0 ] && echo "include rules hold"
 exit "$failed"

@@ -19,18 +19,6 @@ qint32 toInt32(qint64 value)
     return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
-// Trims blanks and control characters at both ends.
-QString trimControls(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= ' ')
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= ' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // The extension of the last name of an address, with its dot.
 QString addressExtension(const QString &url)
 {
@@ -139,7 +127,7 @@ bool TWStartPoint::LoadFromXml(const XmlElement *element)
     Expert = XmlElement::parseBool(mask->attribute(QStringLiteral("Expert")), &ok);
     if (!ok)
         return false;
-    if (Expert && !trimControls(Mask).isEmpty()) {
+    if (Expert && !TSUtils::TrimControls(Mask).isEmpty()) {
         const QRegularExpression re = maskExpression(Mask);
         if (!re.isValid())
             ProjectServices().log(QStringLiteral("Start point ") + Address
@@ -160,7 +148,7 @@ void TWStartPoint::SaveToXml(XmlElement *element) const
 
 bool TWStartPoint::Accept(const QString &url) const
 {
-    if (trimControls(Mask).isEmpty())
+    if (TSUtils::TrimControls(Mask).isEmpty())
         return true;
     if (!Expert)
         return TSUtils::MatchWildcard(Mask, url);

@@ -223,6 +223,25 @@ private slots:
         QCOMPARE(TSUtils::MatchWildcard(pattern, text), matches);
     }
 
+    // Lines from outside lose blanks and control characters at both ends,
+    // not inside, and not the other kinds of space.
+    void trimControls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("trimmed");
+        QTest::newRow("both ends") << " \t\r\nalt.test\x01\x1f " << "alt.test";
+        QTest::newRow("inside kept") << "a b\tc" << "a b\tc";
+        QTest::newRow("only controls") << "\x01 \x02" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("no-break space kept") << QString(QChar(0xA0)) + "x" << QString(QChar(0xA0)) + "x";
+    }
+    void trimControls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, trimmed);
+        QCOMPARE(TSUtils::TrimControls(text), trimmed);
+    }
+
     void matchMask_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktopopener.h"
+#include "common/fakebackend.h"
 
 #include <QStringList>
 #include <QUrl>

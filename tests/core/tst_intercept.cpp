@@ -11,7 +11,7 @@
 #include "core/services/statistics.h"
 #include "core/sucker.h"
 #include "core/headlesswindows.h"
-#include "platform/fakedesktop.h"
+#include "common/fakedesktop.h"
 #include "platform/virtualkeys.h"
 
 #include <QDir>

@@ -112,8 +112,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("int") << int(optDropAlpha) << "120" << QVariant(qint64(120));
-        QTest::newRow("int negative") << int(optMainTop) << "-40" << QVariant(qint64(-40));
-        QTest::newRow("int blanks") << int(optMainTop) << " 7 " << QVariant(qint64(7));
+        QTest::newRow("int negative") << int(optMainFrameWidth) << "-40" << QVariant(qint64(-40));
+        QTest::newRow("int blanks") << int(optMainFrameWidth) << " 7 " << QVariant(qint64(7));
         QTest::newRow("int 64-bit") << int(optLastUpdateCheck) << "9876543210" << QVariant(qint64(9876543210));
         QTest::newRow("int empty") << int(optDropAlpha) << "" << QVariant(qint64(-1));
         QTest::newRow("int word") << int(optDropAlpha) << "abc" << QVariant(qint64(-1));
@@ -159,11 +159,11 @@ private slots:
     void settersWriteElements()
     {
         TOptions options;
-        options.SetInt(optMainTop, 12);
+        options.SetInt(optMainFrameWidth, 12);
         options.SetBool(optDetailLog, true);
         options.SetBool(optUseLog, false);
         options.SetStr(optLanguage, QStringLiteral("French"));
-        options.SetInt(optMainTop, 13);
+        options.SetInt(optMainFrameWidth, 13);
         options.SetInt(OptionCount, 1);
         options.SetStr(-1, QStringLiteral("x"));
         QCOMPARE(childNames(options.Xml.root()), (QStringList{"MainTop", "DetailLog", "UseLog", "Language"}));
@@ -218,7 +218,7 @@ private slots:
         TOptions options;
         QList<qint64> calls;
         options.OnLimitHistory = [&] { calls.append(options.HistoryLimit()); };
-        options.SetInt(optMainTop, 0);
+        options.SetInt(optMainFrameWidth, 0);
         options.SetInt(optDropAlpha, 10);
         QVERIFY(calls.isEmpty());
         options.SetInt(optLimitHistory, 10);

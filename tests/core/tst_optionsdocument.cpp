@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(s->Options->GetStr(optDownloadDir), QStringLiteral("/data/downloads/"));
         QVERIFY(s.log().contains(QStringLiteral("Application Launched")));
 
-        s->Options->SetInt(optMainWidth, 900);
+        s->Options->SetInt(optMainFrameLeft, 900);
         int boundsAsked = 0;
         s->OnSaveBounds = [&](TSucker *) { ++boundsAsked; };
         s->Save();
@@ -130,7 +130,7 @@ private slots:
         QFile::copy(s.Folder.filePath(QStringLiteral("Options.xml")), optionsPath());
         again->LoadFromFile(optionsPath());
         QCOMPARE(again->Options->GetStr(optLanguage), QStringLiteral("German"));
-        QCOMPARE(again->Options->GetInt(optMainWidth), 900);
+        QCOMPARE(again->Options->GetInt(optMainFrameLeft), 900);
         QVERIFY(!again->Options->FirstLaunch);
     }
 

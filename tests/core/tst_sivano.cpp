@@ -388,7 +388,7 @@ private slots:
         QCOMPARE(s->Options->GetSectionStr(QStringLiteral("Plug"), QStringLiteral("Value"), QString()),
                  QStringLiteral("-1"));
         host.SetOptionInt("MainTop", -20);
-        QCOMPARE(s->Options->GetInt(optMainTop), qint64(-20));
+        QCOMPARE(s->Options->GetInt(optMainFrameWidth), qint64(-20));
     }
 
     void settings_byNameAndSection()

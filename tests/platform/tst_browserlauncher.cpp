@@ -1,4 +1,5 @@
-#include "platform/browserlauncher.h"
+#include "common/fakebackend.h"
+#include "common/fakebrowserlauncher.h"
 #include "platform/desktopopener.h"
 
 #include <QFile>

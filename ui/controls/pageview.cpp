@@ -1,7 +1,5 @@
 #include "ui/controls/pageview.h"
 
-#include "platform/desktopopener.h"
-
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,17 +7,6 @@
 #include <QStringDecoder>
 
 namespace {
-
-PageView::Opener &opener()
-{
-    static PageView::Opener current = [](const QUrl &url) {
-        if (url.isLocalFile())
-            DesktopOpener::openFile(url.toLocalFile());
-        else
-            DesktopOpener::openAddress(url);
-    };
-    return current;
-}
 
 QString simplePage(const QString &title, const QString &text)
 {
@@ -43,22 +30,9 @@ PageView::~PageView()
     Cancel();
 }
 
-PageView::Opener PageView::SetOpener(Opener replacement)
-{
-    Opener previous = opener();
-    opener() = std::move(replacement);
-    return previous;
-}
-
 bool PageView::Loading() const
 {
     return !m_reply.isNull();
-}
-
-void PageView::OpenOnDesktop(const QUrl &url)
-{
-    if (opener())
-        opener()(url);
 }
 
 bool PageView::LinkAllowed(const QUrl &url)
@@ -72,8 +46,8 @@ bool PageView::LinkAllowed(const QUrl &url)
 void PageView::LinkClicked(const QUrl &url)
 {
     // Relative links of a posted page have no base to resolve against.
-    if (LinkAllowed(url))
-        OpenOnDesktop(url);
+    if (LinkAllowed(url) && m_opener)
+        m_opener(url);
 }
 
 QVariant PageView::loadResource(int type, const QUrl &name)

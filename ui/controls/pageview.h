@@ -33,13 +33,11 @@ public:
     // Whether a post is still waiting for its answer.
     bool Loading() const;
 
-    // The desktop's opener of addresses and files: where clicked links and
-    // the window's help and site commands go. The desktop opener
-    // (platform/desktopopener.h) unless replaced (tests record them);
-    // returns the previous one.
+    // Where a clicked link goes, once LinkAllowed let it through: the owner
+    // sets it (the program hands it to its windows' opener, which tells the
+    // user when nothing could open it). Unset, a click does nothing.
     using Opener = std::function<void(const QUrl &)>;
-    static Opener SetOpener(Opener opener);
-    static void OpenOnDesktop(const QUrl &url);
+    void SetOpener(Opener opener) { m_opener = std::move(opener); }
     // Whether a link from a page may be handed to the desktop.
     static bool LinkAllowed(const QUrl &url);
 
@@ -60,6 +58,7 @@ private:
     void ShowError(const QString &text);
     void Cancel();
 
+    Opener m_opener;
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_page;

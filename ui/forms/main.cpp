@@ -581,9 +581,8 @@ void TfoMain::ApplyBounds()
     const TOptions &o = *Sucker->Options;
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    // Options 31 to 34 hold Left, Top, Width and Height, in that order.
-    const QRect bounds = CheckedBounds(int(o.GetInt(optMainWidth)), int(o.GetInt(optMainHeight)),
-                                       int(o.GetInt(optMainTop)), int(o.GetInt(optMainLeft)), area);
+    const QRect bounds = CheckedBounds(int(o.GetInt(optMainFrameLeft)), int(o.GetInt(optMainFrameTop)),
+                                       int(o.GetInt(optMainFrameWidth)), int(o.GetInt(optMainFrameHeight)), area);
     resize(bounds.size().expandedTo(minimumSize()));
     move(bounds.topLeft());
 }
@@ -1014,10 +1013,10 @@ void TfoMain::SaveBounds()
     const bool normal = !isMinimized() && !isMaximized() && !isFullScreen();
     const QRect frame = normal ? QRect(pos(), size()) : normalGeometry();
     TOptions &o = *Sucker->Options;
-    o.SetInt(optMainWidth, frame.left());
-    o.SetInt(optMainHeight, frame.top());
-    o.SetInt(optMainTop, frame.width());
-    o.SetInt(optMainLeft, frame.height());
+    o.SetInt(optMainFrameLeft, frame.left());
+    o.SetInt(optMainFrameTop, frame.top());
+    o.SetInt(optMainFrameWidth, frame.width());
+    o.SetInt(optMainFrameHeight, frame.height());
 }
 
 void TfoMain::StoreLayouts()

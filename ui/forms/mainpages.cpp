@@ -38,6 +38,9 @@ TMainPages::TMainPages(PageView *view, QObject *parent)
     , m_newsUrl(QString(Strings::NewsUrl))
     , m_supportUrl(QString(Strings::SupportUrl))
 {
+    // Links clicked on a page take the same road as the commands below.
+    if (m_view)
+        m_view->SetOpener([](const QUrl &url) { OpenAddress(url); });
 }
 
 TMainPages::~TMainPages() = default;
@@ -107,10 +110,18 @@ void TMainPages::OpenHelp(const QString &language)
 
 void TMainPages::VisitSite()
 {
-    PageView::OpenOnDesktop(QUrl(QString(Strings::SiteUrl)));
+    OpenAddress(QUrl(QString(Strings::SiteUrl)));
 }
 
 void TMainPages::ContactUs()
 {
-    PageView::OpenOnDesktop(QUrl(QStringLiteral("mailto:") + QString(Strings::SupportEmail)));
+    OpenAddress(QUrl(QStringLiteral("mailto:") + QString(Strings::SupportEmail)));
+}
+
+void TMainPages::OpenAddress(const QUrl &url)
+{
+    // Through the windows, so that a desktop with no browser or mail
+    // program is told to the user.
+    if (Sucker)
+        Sucker->Windows->openDocument(url.toString(QUrl::FullyEncoded));
 }

@@ -46,6 +46,8 @@ public:
     void SetAddresses(const QUrl &news, const QUrl &support);
 
 private:
+    static void OpenAddress(const QUrl &url);
+
     PageView *m_view;
     QUrl m_newsUrl;
     QUrl m_supportUrl;

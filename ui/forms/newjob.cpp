@@ -60,18 +60,6 @@ namespace {
 
 constexpr int AddressRole = Qt::UserRole + 1;
 
-// Blanks and control characters off both ends.
-QString trimmedText(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 bool startsWithAny(const QString &text, std::initializer_list<const char *> prefixes)
 {
     for (const char *prefix : prefixes) {
@@ -470,7 +458,7 @@ void TfoNewJob::fillServers()
 
 QString TfoNewJob::NormalizeOpeningUrl(const QString &text)
 {
-    const QString url = trimmedText(text);
+    const QString url = TSUtils::TrimControls(text);
     if (startsWithAny(url, {"http://", "https://", "ftp://"}))
         return url;
     // The typed case stays: paths on servers are case-sensitive.
@@ -483,7 +471,7 @@ QString TfoNewJob::NormalizeOpeningUrl(const QString &text)
 
 bool TfoNewJob::CheckDownUrl(QString &url)
 {
-    url = trimmedText(url);
+    url = TSUtils::TrimControls(url);
     if (startsWithAny(url, {"www."}))
         url.prepend(QStringLiteral("http://"));
     else if (startsWithAny(url, {"ftp."}))
@@ -494,7 +482,7 @@ bool TfoNewJob::CheckDownUrl(QString &url)
 
 bool TfoNewJob::CheckSiteUrl(QString &url)
 {
-    url = trimmedText(url);
+    url = TSUtils::TrimControls(url);
     if (startsWithAny(url, {"www."}))
         url.prepend(QStringLiteral("http://"));
     return url.size() >= 8 && wellFormed(url, {QStringLiteral("http"), QStringLiteral("https")});
@@ -502,7 +490,7 @@ bool TfoNewJob::CheckSiteUrl(QString &url)
 
 bool TfoNewJob::CheckFtpUrl(QString &url)
 {
-    url = trimmedText(url);
+    url = TSUtils::TrimControls(url);
     if (url.size() < 8 || !wellFormed(url, {QStringLiteral("ftp")}) || !QUrl(url).host().contains(QLatin1Char('.')))
         return false;
     if (!url.endsWith(QLatin1Char('/')))

@@ -3,14 +3,11 @@
 #include "base/commatext.h"
 #include "core/engine/projects.h"
 #include "core/options.h"
-#include "core/strings.h"
 #include "core/sucker.h"
-#include "ui/chooser.h"
 #include "ui/forms/projectlist.h"
 #include "ui/forms/recentmenu.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 
 TProjectCommands::TProjectCommands(TProjectTree *tree, QObject *parent)
@@ -59,16 +56,6 @@ bool TProjectCommands::OpenProject(const QString &fileName, bool fromOutside)
     if (ShowProjects)
         ShowProjects();
     return open;
-}
-
-void TProjectCommands::ChooseProject(QWidget *parent)
-{
-    FileRequest request;
-    request.Caption = Strings::BoxOpenProject;
-    request.Filters = QStringList{FileRequest::Filter(Strings::TypeProject, QLatin1StringView("*.spf"))};
-    const QString file = Chooser::current().openFile(parent, request);
-    if (!file.isEmpty() && QFileInfo(file).isFile())
-        OpenProject(file, false);
 }
 
 QStringList TProjectCommands::RecentProjects()

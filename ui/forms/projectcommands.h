@@ -42,9 +42,6 @@ public:
     // outside the download folder is pointed out.
     // True when the project is open afterwards.
     bool OpenProject(const QString &fileName, bool fromOutside);
-    // The open-project command: a file box for project files, then
-    // OpenProject with the chosen file.
-    void ChooseProject(QWidget *parent);
     // Rebuilds the Recent Projects menu: its first entry stays and says
     // that there is nothing when no other entry was added; then one entry
     // per listed project file (RecentProjects), disabled when the file is

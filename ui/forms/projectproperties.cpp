@@ -13,8 +13,6 @@
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "platform/desktopopener.h"
-#include "ui/uiwindowservices.h"
 #include "ui/chooser.h"
 #include "ui/forms/joblimits.h"
 
@@ -608,7 +606,10 @@ bool TfoProjectProperties::OpenRowText(const QString &text)
     // could run something, so it is refused.
     if (!url.isValid() || !allowed || (scheme != QLatin1String("mailto") && url.host().isEmpty()))
         return false;
-    return DesktopOpener::openAddress(url, UiWindowServices::tellUser(trimmed));
+    if (!Sucker)
+        return false;
+    Sucker->Windows->openDocument(url.toString(QUrl::FullyEncoded));
+    return true;
 }
 
 void TfoProjectProperties::actEnterExecute()

@@ -2,7 +2,7 @@
 #include "core/services/popup.h"
 #include "core/services/shortcuts.h"
 #include "base/xmldocument.h"
-#include "platform/fakedesktop.h"
+#include "common/fakedesktop.h"
 
 #include <QTest>
 

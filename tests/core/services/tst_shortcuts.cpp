@@ -1,6 +1,6 @@
 #include "core/services/shortcuts.h"
 #include "base/xmldocument.h"
-#include "platform/fakedesktop.h"
+#include "common/fakedesktop.h"
 #include "platform/virtualkeys.h"
 
 #include <QTest>

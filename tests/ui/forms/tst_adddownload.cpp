@@ -9,7 +9,7 @@
 #include "core/options.h"
 #include "core/sivano.h"
 #include "core/strings.h"
-#include "platform/icmppinger.h"
+#include "common/fakeicmppinger.h"
 #include "ui/forms/adddownload.h"
 #include "ui/uiwindowservices.h"
 

@@ -3,7 +3,7 @@
 #include "core/services/popup.h"
 #include "core/services/shortcuts.h"
 #include "core/strings.h"
-#include "platform/fakedesktop.h"
+#include "common/fakedesktop.h"
 #include "ui/forms/addpopup.h"
 
 #include <QAction>

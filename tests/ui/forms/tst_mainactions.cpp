@@ -1,5 +1,6 @@
 #include "common/controllerscope.h"
 #include "common/fakedownload.h"
+#include "common/scriptedchooser.h"
 #include "contract/notifier.h"
 #include "contract/pluginprotocol.h"
 #include "core/downloadevents.h"
@@ -15,6 +16,7 @@
 #include "ui/forms/projectlist.h"
 
 #include <QAction>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QMenu>
@@ -337,6 +339,34 @@ private slots:
         rig.window->Action(TActionId::actPopupHPriorityTopMost)->trigger();
         QCOMPARE(paused->Priority, quint8(5));
         QCOMPARE(running->Priority, quint8(5));
+    }
+
+    // File > Open Project: a box for project files; Cancel, or a name that
+    // is no file, opens nothing; a chosen file goes to the project dialog.
+    void openProjectCommand()
+    {
+        Rig rig;
+        ChooserScope chooser;
+        const auto opened = [&rig] { return rig.scope.Windows->Calls.filter(QStringLiteral("openProject")); };
+        chooser->cancel();
+        rig.window->Action(TActionId::actOpenProject)->trigger();
+        QCOMPARE(chooser->Boxes.size(), 1);
+        QCOMPARE(chooser->Boxes.first().Kind, QStringLiteral("open"));
+        QCOMPARE(chooser->Boxes.first().Request.Filters, QStringList{QStringLiteral("Project File (*.spf)")});
+        QVERIFY(opened().isEmpty());
+
+        chooser->answer(rig.scope.Folder.filePath(QStringLiteral("missing.spf")));
+        rig.window->Action(TActionId::actOpenProject)->trigger();
+        QVERIFY(opened().isEmpty());
+
+        const QString file = rig.scope.Folder.filePath(QStringLiteral("chosen.spf"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("<Project/>");
+        out.close();
+        chooser->answer(file);
+        rig.window->Action(TActionId::actOpenProject)->trigger();
+        QCOMPARE(opened(), QStringList{QStringLiteral("openProject: ") + file});
     }
 
     // Without a list or a selection the commands say so and change nothing.

@@ -87,18 +87,6 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
-// Records what would go to the desktop.
-struct RecordingOpener
-{
-    RecordingOpener()
-    {
-        previous = PageView::SetOpener([this](const QUrl &url) { Opened << url; });
-    }
-    ~RecordingOpener() { PageView::SetOpener(previous); }
-    QList<QUrl> Opened;
-    PageView::Opener previous;
-};
-
 } // namespace
 
 class TestMainPages : public QObject
@@ -231,28 +219,40 @@ private slots:
 
     void onlyWebAndMailLinksReachTheDesktop()
     {
-        RecordingOpener opener;
+        QList<QUrl> opened;
         PageView view;
+        view.SetOpener([&opened](const QUrl &url) { opened << url; });
         view.setHtml(QStringLiteral("<a href=\"http://a.example/\">1</a> <a href=\"mailto:x@a.example\">2</a>"
                                     "<a href=\"file:///etc/passwd\">3</a> <a href=\"javascript:alert(1)\">4</a>"));
         for (const char *link : {"http://a.example/", "mailto:x@a.example", "file:///etc/passwd",
                                  "javascript:alert(1)", "HTTPS://b.example/"})
             emit view.anchorClicked(QUrl(QLatin1String(link)));
-        QCOMPARE(opener.Opened, (QList<QUrl>{QUrl(QStringLiteral("http://a.example/")),
-                                             QUrl(QStringLiteral("mailto:x@a.example")),
-                                             QUrl(QStringLiteral("HTTPS://b.example/"))}));
+        QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("http://a.example/")),
+                                      QUrl(QStringLiteral("mailto:x@a.example")),
+                                      QUrl(QStringLiteral("HTTPS://b.example/"))}));
     }
 
-    void siteAndContactGoToTheDesktop()
+    // The site, the contact address and a page's links go through the
+    // program's opener, which tells the user when nothing could open them.
+    void siteContactAndLinksGoThroughTheWindows()
     {
-        RecordingOpener opener;
+        UiControllerScope scope;
+        OpenerScope opener;
         PageView view;
         TMainPages pages(&view);
         pages.VisitSite();
         pages.ContactUs();
-        QCOMPARE(opener.Opened.size(), 2);
-        QCOMPARE(opener.Opened.at(0).scheme(), QStringLiteral("https"));
-        QCOMPARE(opener.Opened.at(1).scheme(), QStringLiteral("mailto"));
+        emit view.anchorClicked(QUrl(QStringLiteral("https://b.example/page")));
+        QCOMPARE(opener.Backend.Opened.size(), 3);
+        QCOMPARE(opener.Backend.Opened.at(0), QUrl(QString(Strings::SiteUrl)));
+        QCOMPARE(opener.Backend.Opened.at(1).scheme(), QStringLiteral("mailto"));
+        QCOMPARE(opener.Backend.Opened.at(2), QUrl(QStringLiteral("https://b.example/page")));
+        QVERIFY(scope.Ui->Messages.isEmpty());
+
+        opener.Backend.NoProgram = true;
+        pages.VisitSite();
+        QCOMPARE(scope.Ui->Messages.size(), 1);
+        QVERIFY(scope.Ui->Messages.first().contains(QString(Strings::SiteUrl)));
     }
 
     void preferencesOpenOnceAndSaveOnOk_data()

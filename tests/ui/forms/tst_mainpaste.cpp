@@ -7,7 +7,7 @@
 #include "core/engine/project.h"
 #include "core/strings.h"
 #include "core/sucker.h"
-#include "platform/browserlauncher.h"
+#include "common/fakebrowserlauncher.h"
 #include "ui/forms/downloadlist.h"
 #include "ui/forms/downloadviews.h"
 #include "ui/forms/main.h"

@@ -10,7 +10,7 @@
 #include "core/services/popup.h"
 #include "core/services/shortcuts.h"
 #include "core/strings.h"
-#include "platform/fakedesktop.h"
+#include "common/fakedesktop.h"
 #include "platform/soundplayer.h"
 #include "platform/virtualkeys.h"
 #include "ui/controls/zrhotkey.h"

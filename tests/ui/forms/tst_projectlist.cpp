@@ -1,6 +1,5 @@
 #include "common/controllerscope.h"
 #include "common/modalanswer.h"
-#include "common/scriptedchooser.h"
 #include "base/commatext.h"
 #include "base/utils.h"
 #include "core/engine/project.h"
@@ -416,24 +415,6 @@ private slots:
         });
         p.scope->Windows->openProject(file);
         QCOMPARE(p.names(), QStringList{"out"});
-        QCOMPARE(p.shown, 1);
-    }
-
-    // The open command: project files only; Cancel does nothing.
-    void openCommand()
-    {
-        Projects p;
-        ChooserScope chooser;
-        chooser->cancel();
-        p.commands.ChooseProject(nullptr);
-        QCOMPARE(p.shown, 0);
-        QCOMPARE(chooser->Boxes.size(), 1);
-        QCOMPARE(chooser->Boxes.first().Kind, QStringLiteral("open"));
-        QCOMPARE(chooser->Boxes.first().Request.Filters, QStringList{QStringLiteral("Project File (*.spf)")});
-
-        chooser->answer(p.file(QStringLiteral("chosen.spf")));
-        p.commands.ChooseProject(nullptr);
-        QCOMPARE(p.names(), QStringList{"chosen"});
         QCOMPARE(p.shown, 1);
     }
 };

@@ -2,6 +2,7 @@
 #include "common/openerscope.h"
 #include "common/controllerscope.h"
 #include "common/scriptedchooser.h"
+#include "common/uiwindowsscope.h"
 #include "core/engine/hemail.h"
 #include "core/engine/history.h"
 #include "core/engine/hnewslinks.h"
@@ -281,6 +282,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, opened);
+        UiControllerScope scope;
         OpenerScope opener;
         const bool accepted = TfoProjectProperties::OpenRowText(text);
         QCOMPARE(accepted, !opened.isEmpty());
@@ -288,6 +290,10 @@ private slots:
             QVERIFY(opener.Backend.Opened.isEmpty());
         else
             QCOMPARE(opener.Backend.Opened, QList<QUrl>{QUrl(opened)});
+        // Nothing to open it with: the user is told, as everywhere else.
+        opener.Backend.NoProgram = true;
+        TfoProjectProperties::OpenRowText(text);
+        QCOMPARE(scope.Ui->Messages.size(), opened.isEmpty() ? 0 : 1);
     }
 
     void exports()

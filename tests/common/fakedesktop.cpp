@@ -1,4 +1,4 @@
-#include "platform/fakedesktop.h"
+#include "common/fakedesktop.h"
 
 void FakeDesktopWindows::addWindow(const Window &window)
 {
