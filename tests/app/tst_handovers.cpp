@@ -5,7 +5,6 @@
 #include "common/programcopy.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
-#include "base/xmldocument.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -19,20 +18,6 @@ namespace {
 constexpr int KeyReturn = 0x0D;
 constexpr int Addresses = 10;
 constexpr int Projects = 2;
-
-QStringList indexedProjects(const ProgramCopy &program)
-{
-    XmlDocument doc;
-    QStringList files;
-    if (!doc.loadFromFile(program.filePath(QStringLiteral("Options.xml"))))
-        return files;
-    if (const XmlElement *projects = doc.root()->child(QStringLiteral("Projects"))) {
-        for (const XmlElement *e : projects->children(QStringLiteral("Project")))
-            files.append(e->attribute(QStringLiteral("File")));
-    }
-    files.sort();
-    return files;
-}
 
 } // namespace
 
@@ -122,7 +107,9 @@ private slots:
         // about like the others, before it answered anyone.
         QVERIFY(ProgramCopy::stop(instance));
         projects.sort();
-        QCOMPARE(indexedProjects(program), projects);
+        QStringList indexed = program.indexedProjects();
+        indexed.sort();
+        QCOMPARE(indexed, projects);
     }
 };
 

@@ -4,7 +4,6 @@
 #include "common/programcopy.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
-#include "base/xmldocument.h"
 
 #include <QTest>
 
@@ -13,19 +12,6 @@
 namespace {
 
 constexpr int KeyReturn = 0x0D;
-
-QStringList indexedProjects(const ProgramCopy &program)
-{
-    XmlDocument doc;
-    QStringList files;
-    if (!doc.loadFromFile(program.filePath(QStringLiteral("Options.xml"))))
-        return files;
-    if (const XmlElement *projects = doc.root()->child(QStringLiteral("Projects"))) {
-        for (const XmlElement *e : projects->children(QStringLiteral("Project")))
-            files.append(e->attribute(QStringLiteral("File")));
-    }
-    return files;
-}
 
 } // namespace
 
@@ -62,7 +48,7 @@ private slots:
         QVERIFY(handing->state() == QProcess::NotRunning || handing->waitForFinished(20000));
         QCOMPARE(handing->exitCode(), 0);
         QVERIFY(ProgramCopy::stop(first));
-        QCOMPARE(indexedProjects(program), QStringList{file});
+        QCOMPARE(program.indexedProjects(), QStringList{file});
 
         // After a restart the project is open: the same file from outside
         // asks nothing.
@@ -74,7 +60,7 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(program.log().count(opened), 1);
         QVERIFY(ProgramCopy::stop(second));
-        QCOMPARE(indexedProjects(program), QStringList{file});
+        QCOMPARE(program.indexedProjects(), QStringList{file});
     }
 };
 

@@ -254,6 +254,19 @@ int ProgramCopy::runSecond(const QStringList &arguments, const QString &workingD
     return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
 }
 
+QStringList ProgramCopy::indexedProjects() const
+{
+    XmlDocument doc;
+    QStringList files;
+    if (!doc.loadFromFile(filePath(QStringLiteral("Options.xml"))))
+        return files;
+    if (const XmlElement *projects = doc.root()->child(QStringLiteral("Projects"))) {
+        for (const XmlElement *e : projects->children(QStringLiteral("Project")))
+            files.append(e->attribute(QStringLiteral("File")));
+    }
+    return files;
+}
+
 QProcess *ProgramCopy::startSecond(const QStringList &arguments)
 {
     QProcess *p = process(arguments);

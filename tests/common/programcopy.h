@@ -64,6 +64,8 @@ public:
     bool installFakeOpener(bool nothingOpens = false);
     // The targets the stand-in was given, in order.
     QStringList fakeOpened() const;
+    // The project files Options.xml lists, in its order.
+    QStringList indexedProjects() const;
     // The log, as far as written.
     QString log() const;
     // An attribute of the download of url in the HTTP plug-in's saved
