@@ -952,10 +952,10 @@ TranslatorStrings &TSucker::Translator()
 
 void TSucker::TellMissingProtocols()
 {
-    if (Plugins->ProtocolCount() > 0)
+    // Nothing to tell when no folder was looked in (no host to load for).
+    const QString folder = Plugins->Folder();
+    if (folder.isEmpty() || Plugins->ProtocolCount() > 0)
         return;
-    const QString folder = Plugins->Folder().isEmpty() ? ProgramFolder::installedFilePath(QStringLiteral("Plugins"))
-                                                       : Plugins->Folder();
     Log(QStringLiteral("No protocol plug-in in ") + folder);
     Windows->showMessage(Strings::formatText(Strings::NoProtocolPlugins, {folder}));
 }

@@ -83,7 +83,7 @@ private slots:
 
     void registration()
     {
-        QCOMPARE(m_strings.count(), 230);
+        QCOMPARE(m_strings.count(), 249);
         QCOMPARE(m_strings.key(0), QStringLiteral("CopyOf"));
         QCOMPARE(*m_strings.variable(0), QStringLiteral("Copy (%d) of %s"));
         QCOMPARE(m_strings.key(222), QStringLiteral("PriorTopMost"));
