@@ -94,8 +94,8 @@ private slots:
             byKey[m_strings.key(i).toLower()] << m_strings.variable(i);
             variables << m_strings.variable(i);
         }
-        QCOMPARE(variables.size(), 230);
-        QCOMPARE(byKey.size(), 228);
+        QCOMPARE(variables.size(), 249);
+        QCOMPARE(byKey.size(), 247);
         QStringList repeated;
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
             if (it.value().size() > 1)
