@@ -1,14 +1,13 @@
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/fosivano.h"
+#include "core/handover.h"
 #include "core/services/skins.h"
 #include "core/sivano.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
-#include "platform/exchangeblock.h"
 #include "platform/exchangeprefix.h"
-#include "platform/instancechannel.h"
 #include "platform/instancelock.h"
 #include "platform/terminationwatcher.h"
 #include "ui/application.h"
@@ -17,7 +16,6 @@
 #include "ui/uiwindowservices.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,56 +26,6 @@
 namespace {
 
 const QString ProductName = QStringLiteral("Sivano");
-
-// How long a second instance waits for the running one to take an address:
-// the running instance may ask the user about it first.
-constexpr int AddressAnswerTimeoutMs = 10 * 60 * 1000;
-
-// A second instance: bring the running one to the front and hand it the
-// file or the address named on the command line. The exit code says
-// whether the running instance took it.
-int handOver(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    if (!InstanceClient::send(ProductName, TfoSivano::CmdRestore, 0))
-        return 0;
-    if (argc < 2)
-        return 0;
-    const QString argument = QString::fromLocal8Bit(argv[1]);
-    // An address goes over as it is; a file name is made whole, as the
-    // running instance has another working folder.
-    const bool address = argument.contains(QLatin1String("://"));
-    const QString text = address ? argument.trimmed() : QFileInfo(argument).absoluteFilePath();
-    if (text.toUtf8().size() > ShortText::MaxBytes) {
-        // Cut to the field's size it would name another file or address.
-        std::fprintf(stderr, "Sivano: %s longer than %d bytes not handed over\n",
-                     address ? "address" : "file name", ShortText::MaxBytes);
-        return 1;
-    }
-    ExchangeBlock block;
-    const bool opened = block.open();
-    if (!block.notice().isEmpty())
-        std::fprintf(stderr, "Sivano: %s\n", qPrintable(block.notice()));
-    if (!opened) {
-        std::fprintf(stderr, "Sivano: %s\n", qPrintable(block.errorString()));
-        return 1;
-    }
-    if (address) {
-        block.SetUrl(text);
-        block.close();
-        qint32 taken = 0;
-        if (!InstanceClient::send(ProductName, TfoSivano::CmdAddUrl, 0, &taken, AddressAnswerTimeoutMs) || taken != 1) {
-            // The address itself is not printed: it may hold a login.
-            std::fprintf(stderr, "Sivano: the running instance did not take the address\n");
-            return 1;
-        }
-        return 0;
-    }
-    block.SetFilePath(text);
-    block.close();
-    InstanceClient::send(ProductName, TfoSivano::CmdOpenFile, 0);
-    return 0;
-}
 
 // Every transfer takes a receive buffer of half a megabyte and gives it back
 // when it ends, hundreds of times a second in a crawl. With the allocator's
@@ -106,8 +54,11 @@ int main(int argc, char *argv[])
     }
     InstanceLock lock(ProductName);
     const InstanceLock::Result locked = lock.tryLock();
-    if (locked == InstanceLock::Result::Busy)
-        return handOver(argc, argv);
+    if (locked == InstanceLock::Result::Busy) {
+        // A second start: no window, only the hand-over and its exit code.
+        QCoreApplication second(argc, argv);
+        return HandOver::run(ProductName, QCoreApplication::arguments().mid(1));
+    }
     if (locked == InstanceLock::Result::Failed)
         std::fprintf(stderr, "Sivano: single-instance lock unavailable (%s)\n", qPrintable(lock.errorString()));
 
@@ -165,7 +116,6 @@ int main(int argc, char *argv[])
 
     // The running instance's side of the exchange, after the main window.
     auto foSivano = std::make_unique<TfoSivano>();
-    foSivano->RegisterBrowserMenu();
     foSivano->CreateLoadedMutex();
     foSivano->Create(locked == InstanceLock::Result::Locked);
 

@@ -58,5 +58,5 @@ QString TranslatorStrings::languageFile(const QString &language)
 {
     if (!isLanguageName(language))
         return QString();
-    return ProgramFolder::filePath(QStringLiteral("Languages/") + language + QStringLiteral(".xml"));
+    return ProgramFolder::installedFilePath(QStringLiteral("Languages/") + language + QStringLiteral(".xml"));
 }

@@ -44,6 +44,8 @@ TDownloadTexts::TDownloadTexts()
     m_strings.add(QStringLiteral("DownStateFailed"), &StateFailed);
     m_strings.add(QStringLiteral("DownPartReceived"), &PartReceived);
     m_strings.add(QStringLiteral("DownPartMissing"), &PartMissing);
+    m_strings.add(QStringLiteral("DownListBroken"), &ListBroken);
+    m_strings.add(QStringLiteral("DownListBrokenNoCopy"), &ListBrokenNoCopy);
 }
 
 bool TDownloadTexts::SetLanguage(const QString &language, QString *error)

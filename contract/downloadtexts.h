@@ -56,6 +56,13 @@ public:
     QString StateFailed = QStringLiteral("Failed");
     QString PartReceived = QStringLiteral("Received");
     QString PartMissing = QStringLiteral("Missing");
+    // A saved list of downloads that could not be read whole (brokenlist.h):
+    // "%file%", "%reason%" and "%copy%" are filled.
+    QString ListBroken = QStringLiteral("The download list %file% could not be read whole (%reason%). "
+                                        "The downloads read from it are kept; the file as it was is kept as %copy%.");
+    QString ListBrokenNoCopy = QStringLiteral("The download list %file% could not be read whole (%reason%). "
+                                              "The downloads read from it are kept; the file could not be copied "
+                                              "aside and will be replaced.");
 
     // Reads the texts of a language from its file in the program folder; a
     // file or key that is missing keeps the text in use. False when the

@@ -10,7 +10,6 @@
 #include "core/windowservices.h"
 #include "platform/instancelock.h"
 #include "platform/sharedblock.h"
-#include "platform/userregistry.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,13 +29,6 @@ QString speedSection(qint32 index)
                                        QStringLiteral("DownNntp"), QStringLiteral("DownMisc")};
     return sections[index];
 }
-
-struct BrowserMenuEntry
-{
-    const QString *caption;
-    const char *page;
-    int contexts;
-};
 
 } // namespace
 
@@ -166,7 +158,9 @@ void TfoSivano::run(qint32 command, qint32 argument, qint32 &result)
         break;
     }
     case CmdOpenFile:
-        OpenFile(Block.FilePath());
+        // The answer tells a second instance whether its file was opened.
+        result = OpenFile(Block.FilePath()) ? 1 : 0;
+        Block.SetFilePath(QString());
         break;
     case CmdReadMap:
         result = ReadMap();
@@ -199,8 +193,8 @@ void TfoSivano::writeFolders()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     Block.SetProgramDir(folder);
-    Block.SetLanguagePrefix(folder + QStringLiteral("Languages/") + Sucker->Options->GetStr(optLanguage)
-                            + QLatin1Char('_'));
+    Block.SetLanguagePrefix(ProgramFolder::installedFilePath(QStringLiteral("Languages/"))
+                            + Sucker->Options->GetStr(optLanguage) + QLatin1Char('_'));
 }
 
 bool TfoSivano::InflateMap(const char *data, qint64 size, QString *text, QString *error)
@@ -274,45 +268,26 @@ qint32 TfoSivano::ReadMap()
     return 0;
 }
 
-void TfoSivano::OpenFile(const QString &fileName)
+bool TfoSivano::OpenFile(const QString &fileName)
 {
     const QFileInfo info(fileName);
     // The name comes from another process: only a whole path of an existing
     // file is opened.
     if (fileName.isEmpty() || !info.isAbsolute() || !info.isFile()) {
         Sucker->Log(QStringLiteral("Refused file to open: ") + fileName);
-        return;
+        return false;
     }
     Sucker->Log(QStringLiteral("Open file ") + fileName);
     if (info.suffix().toUpper() == QLatin1String("SPF"))
-        Sucker->Windows->openProject(fileName);
-    else
-        Sucker->Plugins->OpenUrl(fileName);
-}
-
-void TfoSivano::RegisterBrowserMenu()
-{
-    const BrowserMenuEntry entries[] = {
-        {&Strings::PopupAll, "DOWNALL_HTML", 243},
-        {&Strings::PopupDownBy, "DOWNUSING_HTML", 34},
-        {&Strings::PopupBanner, "BANNER_HTML", 2},
-    };
-    UserRegistry registry(QStringLiteral("Microsoft"), QStringLiteral("Internet Explorer"));
-    const QString key = browserMenuKey();
-    const QString product = QString(Strings::BrowserMenuName).toLower();
-    for (const QString &sub : registry.subKeys(key)) {
-        if (sub.toLower().remove(QLatin1Char('&')).contains(product))
-            registry.removeKey(key + QLatin1Char('/') + sub);
-    }
-    const QString program = QCoreApplication::applicationFilePath();
-    for (const BrowserMenuEntry &entry : entries) {
-        const QString sub = key + QLatin1Char('/') + *entry.caption + QLatin1Char('/');
-        registry.setValue(sub + QStringLiteral("Default"),
-                          QStringLiteral("res://") + program + QStringLiteral("/RT_HTML/")
-                              + QLatin1String(entry.page));
-        registry.setValue(sub + QStringLiteral("Contexts"), entry.contexts);
-    }
-    registry.close();
+        return Sucker->Windows->openProject(fileName);
+    if (Sucker->Plugins->OpenUrl(fileName))
+        return true;
+    // Someone chose to open it with the program: they are told why nothing
+    // happens.
+    const QString text = Strings::fillPlaceholder(Strings::OpenFileNoPlugin, u"%path%", fileName);
+    Sucker->Log(QStringLiteral("File not opened: no plug-in takes ") + fileName);
+    Sucker->Windows->showMessage(text);
+    return false;
 }
 
 bool TfoSivano::CreateLoadedMutex()

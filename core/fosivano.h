@@ -23,9 +23,9 @@ struct ExchangeNames
 // The exchange with the browser side and a second instance: the commands
 // that arrive over the instance channel, the "SIVANO_XCHANGE" block the
 // program owns, the "SIVANO_MAP" block the browser side leaves long texts
-// in, the browser's context-menu entries and the "SIVANO_LOADED" lock that
-// tells the browser side the program is up. It has no window on this
-// system, so it lives in the core; what it asks of the main window goes
+// in and the "SIVANO_LOADED" lock that tells the browser side the program
+// is up. The browser context-menu entries are not written: no browser here
+// reads them. It has no window on this system, so it lives in the core; what it asks of the main window goes
 // through the controller's WindowServices. One instance, foSivano.
 class TfoSivano : public QObject
 {
@@ -72,12 +72,10 @@ public:
     // result, or 0.
     qint32 ReadMap();
     // A project file is opened as a project; anything else goes to the tool
-    // plug-ins.
-    void OpenFile(const QString &fileName);
+    // plug-ins. True when the file is open as a project afterwards or a
+    // plug-in took it.
+    bool OpenFile(const QString &fileName);
 
-    // Writes the three context-menu entries of the browser, in the current
-    // language, replacing earlier ones.
-    static void RegisterBrowserMenu();
     // Holds "SIVANO_LOADED" until this object goes; retries a short while
     // when it is still held by an instance that is ending.
     bool CreateLoadedMutex();
@@ -87,10 +85,6 @@ public:
     // the reason, for a negative or oversized length and for data that is
     // broken, shorter or longer than declared.
     static bool InflateMap(const char *data, qint64 size, QString *text, QString *error);
-
-    // The key the browser looks for its context-menu entries under, in the
-    // registry file "Microsoft/Internet Explorer".
-    static QString browserMenuKey() { return QStringLiteral("MenuExt"); }
 
     ExchangeBlock Block;
 

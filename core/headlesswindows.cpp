@@ -264,11 +264,10 @@ void HeadlessWindows::updateFromOptions()
     called(QStringLiteral("updateFromOptions"));
 }
 
-void HeadlessWindows::openProject(const QString &fileName)
+bool HeadlessWindows::openProject(const QString &fileName)
 {
     called(QStringLiteral("openProject"), fileName);
-    if (Sucker)
-        Sucker->OpenProject(fileName, true);
+    return Sucker && Sucker->OpenProject(fileName, true);
 }
 
 void HeadlessWindows::addForm(QWidget *)

@@ -121,7 +121,7 @@ public:
     void showOptions(int page) override;
     void updateFromOptions() override;
     // Opens the project in the controller; its reopen question is asked.
-    void openProject(const QString &fileName) override;
+    bool openProject(const QString &fileName) override;
     void addForm(QWidget *form) override;
     void removeForm(QWidget *form) override;
     bool confirmUrls(const QString &urls, const QString &projectName, QStringList *ticked) override;

@@ -5,6 +5,7 @@
 #include "core/downloadtrayiconinterface.h"
 #include "core/engine/history.h"
 #include "core/options.h"
+#include "core/statuslines.h"
 #include "base/programfolder.h"
 #include "core/services/skins.h"
 #include "core/strings.h"
@@ -64,8 +65,16 @@ void TSHostNotifier::OnStatus(quint8 Status)
             return;
         }
     } else if (Status == dsFailed && !download->Project && options.GetBool(optHintDownError) && !quietNews) {
-        const QString name = QFileInfo(download->FileName.toString()).fileName();
-        m_controller->Notify(Strings::HintFailedTitle, Strings::fillPlaceholder(Strings::HintFailed2, u"%url%", name));
+        // A download that failed before it had a file is named by its
+        // address; the reason is the one its plug-in gave.
+        QString name = QFileInfo(download->FileName.toString()).fileName();
+        if (name.isEmpty())
+            name = download->GetName();
+        const QString reason = StatusLines::FailureReason(download);
+        QString text = Strings::fillPlaceholder(reason.isEmpty() ? Strings::HintFailed2 : Strings::HintFailedReason,
+                                                u"%url%", name);
+        text = Strings::fillPlaceholder(text, u"%reason%", reason);
+        m_controller->Notify(Strings::HintFailedTitle, text);
     }
     showTrayIcon(Status == dsRunning && options.GetBool(optShowDownloadsTray));
     if (Status != dsRunning)
@@ -95,9 +104,9 @@ void TSHostNotifier::downloadDone()
         controller.Log(Strings::LogDownEnd + download->Url);
     }
     if (!download->Project && options.GetBool(optHintDownEnd) && !(news && options.GetBool(optNoHintsNNTP))) {
-        controller.LastFile = download->FileName.toString();
-        const QString name = QFileInfo(controller.LastFile).fileName();
-        controller.Notify(Strings::HintEndedTitle, Strings::fillPlaceholder(Strings::HintEnded, u"%url%", name));
+        const QString file = download->FileName.toString();
+        const QString name = QFileInfo(file).fileName();
+        controller.Notify(Strings::HintEndedTitle, Strings::fillPlaceholder(Strings::HintEnded, u"%url%", name), file);
     }
 }
 

@@ -353,7 +353,12 @@ qint64 TOptions::GetNamedInt(const QString &name, qint64 defaultValue) const
 
 QString TOptions::GetNamedStr(const QString &name, const QString &defaultValue) const
 {
-    return elementStr(Xml.root()->child(name), defaultValue);
+    const XmlElement *element = Xml.root()->child(name);
+    // The download folder's default is the desktop's, known only here: a
+    // plug-in asking by name with a default of its own gets it too.
+    if (!element && name.compare(OptionName(optDownloadDir), Qt::CaseInsensitive) == 0)
+        return GetStr(optDownloadDir);
+    return elementStr(element, defaultValue);
 }
 
 void TOptions::writeNamed(const QString &name, const QString &text)

@@ -46,7 +46,8 @@ TPlugins::TPlugins(TSivanoCore *core, LogHook log)
         this->log(QStringLiteral("Plugins not loaded: no host interface"), true);
         return;
     }
-    loadFolder(ProgramFolder::filePath(QStringLiteral("Plugins")));
+    m_folder = ProgramFolder::installedFilePath(QStringLiteral("Plugins"));
+    loadFolder(m_folder);
 }
 
 TPlugins::~TPlugins()
@@ -211,6 +212,13 @@ void TPlugins::forEachProtocol(F &&call) const
         if (TPluginProtocol *protocol = protocolAt(i))
             call(protocol);
     }
+}
+
+int TPlugins::ProtocolCount() const
+{
+    int count = 0;
+    forEachProtocol([&](TPluginProtocol *) { ++count; });
+    return count;
 }
 
 void TPlugins::LoadOptions()

@@ -36,6 +36,10 @@ public:
     TPlugins &operator=(const TPlugins &) = delete;
 
     int Count() const { return int(m_items.size()); }
+    // How many of them are protocol plug-ins, which make every transfer.
+    int ProtocolCount() const;
+    // The folder the libraries were looked for in.
+    QString Folder() const { return m_folder; }
     // Null when index is out of range.
     TPluginCore *Items(int index) const;
 
@@ -84,6 +88,7 @@ private:
 
     TSivanoCore *m_core = nullptr;
     LogHook m_log;
+    QString m_folder;
     QList<TPluginCore *> m_items;  // plug-in objects, in load order
     QList<void *> m_handles;       // the n-th object comes from the n-th library
 };

@@ -259,7 +259,26 @@ class TranslatorStrings;
     S(OpenFileMissing, "%path% is not there any more.") \
     S(OpenFileRefused, "%path% is a program or a script: Sivano does not start it.") \
     S(OpenFileFailed, "No program could open %path%.") \
-    S(ErrorLanguage, "The language %s could not be read; the program stays in the language it was.\r\n\r\n%s")
+    S(ErrorLanguage, "The language %s could not be read; the program stays in the language it was.\r\n\r\n%s") \
+    S(HandOverLongAddress, "the address is longer than %d bytes and was not handed over.") \
+    S(HandOverLongFile, "the file name is longer than %d bytes and was not handed over.") \
+    S(HandOverNoFile, "%s is not a file; nothing was handed over.") \
+    S(HandOverBusy, "other hand-overs kept the running copy busy too long; nothing was handed over.") \
+    S(HandOverNoAnswer, "the running copy did not answer within %d seconds; nothing was handed over.") \
+    S(HandOverNoBlock, "the running copy could not be reached (%s); nothing was handed over.") \
+    S(HandOverAddressNotTaken, "the running copy did not take the address.") \
+    S(HandOverFileNotTaken, "the running copy did not open %s.") \
+    S(OpenFileNoPlugin, "Sivano cannot open %path%: it is not a project file (.spf) and no plug-in takes files of this kind.") \
+    S(OpenFileKind, "Sivano does not open files of this kind itself: %path%\r\n\r\nDo you want to open the folder that holds it?") \
+    S(ProjectNotAProject, "the file is not a project file") \
+    S(ProjectNoType, "the file names no project type") \
+    S(ProjectUnknownType, "the project type \"%s\" is unknown") \
+    S(ProjectIncomplete, "a required part of the project is missing or unreadable") \
+    S(ErrorProjectsStart, "These projects could not be opened; their files are left as they are:\r\n\r\n%s") \
+    S(ErrorStartLanguage, "The language %s chosen earlier could not be used; the program shows its texts in English.\r\n\r\n%s") \
+    S(LanguageNoFile, "the language file %s is missing") \
+    S(HintFailedReason, "Sivano has failed downloading %url%: %reason%") \
+    S(NoProtocolPlugins, "No protocol plug-in was found in %s: Sivano cannot download anything until the program's plug-ins are there.")
 
 namespace Strings {
 

@@ -1,5 +1,6 @@
 #include "core/sucker.h"
 
+#include "base/brokenfile.h"
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
 #include "contract/records.h"
@@ -559,8 +560,9 @@ void TSucker::ToStatus(const QString &Text)
         OnStatusMessage(this, Text);
 }
 
-void TSucker::Notify(const QString &Title, const QString &Text)
+void TSucker::Notify(const QString &Title, const QString &Text, const QString &File)
 {
+    LastFile = File;
     if (!Options->GetBool(optHintsDisabled) && Options->GetBool(optHintsMinimized) && TrayIconTag == 1) {
         if (Options->GetBool(optMinimizeTray) && Windows->trayCanShowBalloons()) {
             ShowBalloon(Title, Text, 5000, TBalloonIcon::Info);
@@ -602,9 +604,9 @@ void TSucker::ExecAgent(const QString &Page, QObject *Form)
     }
     QString file;
     if (!language.isEmpty())
-        file = ProgramFolder::filePath(QStringLiteral("Mentorix/%1/%2.xml").arg(language, Page));
+        file = ProgramFolder::installedFilePath(QStringLiteral("Mentorix/%1/%2.xml").arg(language, Page));
     if (file.isEmpty() || !QFileInfo::exists(file))
-        file = ProgramFolder::filePath(QStringLiteral("Mentorix/English/%1.xml").arg(Page));
+        file = ProgramFolder::installedFilePath(QStringLiteral("Mentorix/English/%1.xml").arg(Page));
     if (QFileInfo::exists(file)) {
         Windows->playAgentScript(file, language.toLower(), Form);
         return;
@@ -640,10 +642,10 @@ QString TSucker::ManualPage(const QString &Page, const QString &language)
     }
     const QString folder = language.compare(QLatin1String("French"), Qt::CaseInsensitive) == 0 ? QStringLiteral("fr")
                                                                                                  : QStringLiteral("en");
-    const QString file = ProgramFolder::filePath(QStringLiteral("Help/%1/%2.html").arg(folder, name));
+    const QString file = ProgramFolder::installedFilePath(QStringLiteral("Help/%1/%2.html").arg(folder, name));
     if (!name.isEmpty() && TSUtils::safePathComponent(name) == name && QFileInfo::exists(file))
         return file;
-    return ProgramFolder::filePath(QStringLiteral("Help/%1/index.html").arg(folder));
+    return ProgramFolder::installedFilePath(QStringLiteral("Help/%1/index.html").arg(folder));
 }
 
 void TSucker::OpenManualPage(const QString &Page)
@@ -747,10 +749,13 @@ void TSucker::RegisterFileType()
     TSUtils::RegisterExtension(QStringLiteral("sivano"), QStringLiteral("Sivano"), program, QStringLiteral(".spf"));
 }
 
-void TSucker::OpenProject(const QString &fileName, bool fromOutside)
+bool TSucker::OpenProject(const QString &fileName, bool fromOutside)
 {
-    if (!fileName.isEmpty() && Projects->Reopen(fileName, fromOutside))
+    if (fileName.isEmpty())
+        return false;
+    if (Projects->Reopen(fileName, fromOutside))
         StartDownloads();
+    return Projects->isOpen(fileName);
 }
 
 void TSucker::SetWindowServices(std::unique_ptr<WindowServices> services)
@@ -850,20 +855,16 @@ void TSucker::LoadFromFile(const QString &FileName)
 
 QString TSucker::BrokenOptionsName(const QString &FileName)
 {
-    const QString base = FileName + QStringLiteral(".broken");
-    QString name = base;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = base + QLatin1Char('-') + QString::number(n);
-    return name;
+    return BrokenFile::asideName(FileName);
 }
 
 // The user's file is never written over unseen: it moves aside, and the
 // user is told where it went.
 void TSucker::setBrokenOptionsAside(const QString &fileName, const QString &error)
 {
-    const QString backup = BrokenOptionsName(fileName);
     QString text = QStringLiteral("The settings file %1 could not be read (%2). ").arg(fileName, error);
-    if (QFile::rename(fileName, backup) || QFile::copy(fileName, backup))
+    const QString backup = BrokenFile::keep(fileName, true);
+    if (!backup.isEmpty())
         text += QStringLiteral("It was kept as %1; the program starts with default settings.").arg(backup);
     else
         text += QStringLiteral("It could not be kept aside; the program starts with default settings, "
@@ -975,8 +976,31 @@ void TSucker::StartUpSettings()
     LoadFromFile(ProgramFolder::filePath(QStringLiteral("Options.xml")));
     Translator();
     const QString language = Options->GetStr(optLanguage);
-    if (language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0)
-        ApplyLanguage(language);
+    StartLanguageRefused = false;
+    QString why;
+    if (language.compare(QLatin1String("English"), Qt::CaseInsensitive) != 0 && !ApplyLanguage(language, &why)) {
+        // The choice stays stored and the file as it is: a mended file is
+        // used again on the next start.
+        StartLanguageRefused = true;
+        Windows->showMessage(Strings::formatText(Strings::ErrorStartLanguage, {language, why}));
+    }
+    MakeDefaultDownloadFolder();
+}
+
+// A first start on a fresh account may find no download folder of the
+// desktop's yet: the default one is made rather than failing every
+// download. A folder the user chose is left as it is.
+void TSucker::MakeDefaultDownloadFolder()
+{
+    const QString folder = Options->GetStr(optDownloadDir);
+    if (folder.isEmpty() || folder != TOptions::DefaultStr(optDownloadDir) || QFileInfo(folder).isDir())
+        return;
+    if (QDir().mkpath(folder)) {
+        Log(QStringLiteral("Download folder made: ") + folder);
+        return;
+    }
+    Log(QStringLiteral("Download folder not made: ") + folder);
+    Windows->showMessage(Strings::formatText(Strings::ErrorFolder, {folder}));
 }
 
 void TSucker::StartUpProjects()
@@ -995,16 +1019,30 @@ TranslatorStrings &TSucker::Translator()
     return *m_translator;
 }
 
-bool TSucker::ApplyLanguage(const QString &Name)
+void TSucker::TellMissingProtocols()
+{
+    // Nothing to tell when no folder was looked in (no host to load for).
+    const QString folder = Plugins->Folder();
+    if (folder.isEmpty() || Plugins->ProtocolCount() > 0)
+        return;
+    Log(QStringLiteral("No protocol plug-in in ") + folder);
+    Windows->showMessage(Strings::formatText(Strings::NoProtocolPlugins, {folder}));
+}
+
+bool TSucker::ApplyLanguage(const QString &Name, QString *Why)
 {
     const QString file = TranslatorStrings::languageFile(Name);
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         Log(QStringLiteral("Language not applied: no language file for ") + Name);
+        if (Why)
+            *Why = Strings::formatText(Strings::LanguageNoFile, {file.isEmpty() ? Name : file});
         return false;
     }
     QString error;
     if (!Translator().loadFromFile(file, &error)) {
         Log(error + QStringLiteral(" (") + file + QLatin1Char(')'));
+        if (Why)
+            *Why = error + QStringLiteral(" (") + file + QLatin1Char(')');
         return false;
     }
     Options->SetStr(optLanguage, Name);

@@ -133,7 +133,10 @@ public:
 
     void PlaySound(const QString &Event);
     void ToStatus(const QString &Text);
-    void Notify(const QString &Title, const QString &Text);
+    // File: the file a click on the notice opens (a finished download);
+    // any other notice takes the place of the one before, so a click on it
+    // opens nothing.
+    void Notify(const QString &Title, const QString &Text, const QString &File = QString());
     void ShowBalloon(const QString &Title, const QString &Text, int Timeout, TBalloonIcon Icon);
     // Plays the assistant's script for a window or page; where there is
     // none, or the assistant is off, opens the manual's page for it.
@@ -158,8 +161,9 @@ public:
     void SetWindowServices(std::unique_ptr<WindowServices> services);
     // Opens a project file (its reopen question first) and schedules it;
     // fromOutside when it came from the command line, another instance or
-    // a drop rather than from the program's own lists.
-    void OpenProject(const QString &fileName, bool fromOutside);
+    // a drop rather than from the program's own lists. True when the
+    // project is open afterwards, also when it was open before.
+    bool OpenProject(const QString &fileName, bool fromOutside);
     void SetTrayPopup(QObject *Menu);
     void SetTrayHint(const QString &Hint);
     void SetOnTrayClick(std::function<void()> Handler);
@@ -285,8 +289,18 @@ public:
     // Applies a language to the translatable strings and the plug-ins and
     // keeps it in the setting Language. The strings start from English, so
     // a key the file lacks keeps the text of the language applied before.
-    // False, with nothing changed, when the language has no file.
-    bool ApplyLanguage(const QString &Name);
+    // False, with nothing changed, when the language has no file or its
+    // file does not read; Why gets the reason then.
+    bool ApplyLanguage(const QString &Name, QString *Why = nullptr);
+    // The language stored in the settings could not be applied at start:
+    // the user was told, and the windows stay in English too.
+    bool StartLanguageRefused = false;
+    // Without a protocol plug-in nothing can be downloaded: the user is
+    // told once, where the plug-ins were looked for.
+    void TellMissingProtocols();
+    // Makes the default download folder when it is missing; a failure is
+    // told to the user.
+    void MakeDefaultDownloadFolder();
     // The strings the language files translate, registered once.
     TranslatorStrings &Translator();
 

@@ -129,8 +129,9 @@ public:
     // command line, another instance, a drop or the recent-projects menu.
     // The file comes from outside the program, so a save folder outside the
     // download folder is pointed out first. TSucker::OpenProject opens and
-    // schedules the project itself.
-    virtual void openProject(const QString &fileName) = 0;
+    // schedules the project itself. True when the project is open
+    // afterwards (it may have been open already).
+    virtual bool openProject(const QString &fileName) = 0;
     // The program-wide list of open windows, plug-in windows included.
     virtual void addForm(QWidget *form) = 0;
     virtual void removeForm(QWidget *form) = 0;

@@ -247,9 +247,19 @@ QSystemTrayIcon *UiWindowServices::tray()
             else if (reason == QSystemTrayIcon::DoubleClick && m_trayDblClick)
                 m_trayDblClick();
         });
-        QObject::connect(m_tray.get(), &QSystemTrayIcon::messageClicked, [] {
+        m_balloonEnd = std::make_unique<QTimer>();
+        m_balloonEnd->setSingleShot(true);
+        QObject::connect(m_balloonEnd.get(), &QTimer::timeout, [] {
             if (Sucker)
-                Sucker->TrayBalloonClick();
+                Sucker->TrayBalloonClose();
+        });
+        // A click closes the balloon as well.
+        QObject::connect(m_tray.get(), &QSystemTrayIcon::messageClicked, [this] {
+            m_balloonEnd->stop();
+            if (!Sucker)
+                return;
+            Sucker->TrayBalloonClick();
+            Sucker->TrayBalloonClose();
         });
     }
     return m_tray.get();
@@ -288,6 +298,8 @@ void UiWindowServices::trayShowBalloon(const QString &title, const QString &text
     case TBalloonIcon::Error: kind = QSystemTrayIcon::Critical; break;
     }
     m_tray->showMessage(title, text, kind, timeoutMs);
+    // The tray's own balloon stays ten seconds when given no time.
+    m_balloonEnd->start(timeoutMs > 0 ? timeoutMs : 10000);
 }
 
 void UiWindowServices::traySetIcon(const QIcon &icon)
@@ -531,12 +543,11 @@ TReopenChoice UiWindowServices::askProjectReopen(const QString &fileName, const 
     return TfoProjectOpen::Ask(fileName, warning);
 }
 
-void UiWindowServices::openProject(const QString &fileName)
+bool UiWindowServices::openProject(const QString &fileName)
 {
     if (m_projectCommands)
-        m_projectCommands->OpenProject(fileName, true);
-    else if (Sucker)
-        Sucker->OpenProject(fileName, true);
+        return m_projectCommands->OpenProject(fileName, true);
+    return Sucker && Sucker->OpenProject(fileName, true);
 }
 
 void UiWindowServices::setProjectCommands(TProjectCommands *commands)
@@ -569,8 +580,17 @@ DesktopOpener::Failed UiWindowServices::tellUser(const QString &target)
     // The failure may come a moment after the call: the windows in place
     // then are asked, not these.
     return [target](DesktopOpener::Failure failure) {
-        if (Sucker)
-            Sucker->Windows->showMessage(openFailureText(target, failure));
+        if (!Sucker)
+            return;
+        // A file the program will not hand to the desktop (it may be run
+        // there): its folder is offered instead, where the user decides.
+        const QFileInfo file(target);
+        if (failure == DesktopOpener::Failure::Refused && file.isFile()) {
+            if (Sucker->Windows->ask(Strings::fillPlaceholder(Strings::OpenFileKind, u"%path%", target)))
+                DesktopOpener::openFolder(file.absolutePath(), tellUser(file.absolutePath()));
+            return;
+        }
+        Sucker->Windows->showMessage(openFailureText(target, failure));
     };
 }
 

@@ -4,6 +4,7 @@
 #include "platform/desktopopener.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QPointer>
 
 #include <memory>
@@ -123,7 +124,7 @@ public:
     TReopenChoice askProjectReopen(const QString &fileName, const QString &warning) override;
     // Through the main window's project commands once they exist: they
     // also show the Projects view.
-    void openProject(const QString &fileName) override;
+    bool openProject(const QString &fileName) override;
     void setProjectCommands(TProjectCommands *commands);
 
     // The open progress window, or null.
@@ -156,6 +157,9 @@ private:
     std::unique_ptr<TAgentScript> m_agent;
     QSystemTrayIcon *tray();
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    // The balloon shown last closes by itself after its time; the tray
+    // icon reports only clicks, so its end is timed here.
+    std::unique_ptr<QTimer> m_balloonEnd;
     QIcon m_trayIcon;
     std::function<void()> m_trayClick;
     std::function<void()> m_trayDblClick;

@@ -576,14 +576,13 @@ std::unique_ptr<TSProject> TSProject::LoadFromFile(const QString &fileName, QStr
         return fail(doc.errorString());
     const XmlElement *root = doc.root();
     if (root->name().compare(QLatin1String("Project"), Qt::CaseInsensitive) != 0)
-        return fail(QStringLiteral("not a project file"));
+        return fail(Strings::ProjectNotAProject);
     std::unique_ptr<TSProject> project = Create(root->attribute(QStringLiteral("Type")));
     if (!project)
-        return fail(QStringLiteral("unknown project type \"") + root->attribute(QStringLiteral("Type"))
-                    + QLatin1Char('"'));
+        return fail(Strings::formatText(Strings::ProjectUnknownType, {root->attribute(QStringLiteral("Type"))}));
     project->File = fileName;
     if (!project->LoadFromXml(root))
-        return fail(QStringLiteral("a required element is missing or unreadable"));
+        return fail(Strings::ProjectIncomplete);
     return project;
 }
 

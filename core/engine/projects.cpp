@@ -32,8 +32,11 @@ void log(const QString &text)
         Sucker->Log(text);
 }
 
+// One log line and one box for a project file that cannot be opened; the
+// file itself stays as it is.
 void showLoadError(const QString &fileName, const QString &why)
 {
+    log(QStringLiteral("Project not opened: ") + fileName + QStringLiteral(": ") + why);
     if (Sucker)
         Sucker->Windows->showMessage(Strings::formatText(Strings::ErrorProject, {fileName, why}));
 }
@@ -146,15 +149,20 @@ std::unique_ptr<TSProject> TSProjects::readProject(const QString &FileName, XmlD
         }
         const XmlElement *root = doc.root();
         if (!root->hasAttribute(QStringLiteral("Type"))) {
-            showLoadError(FileName, QStringLiteral("the file names no project type"));
+            showLoadError(FileName, Strings::ProjectNoType);
             return nullptr;
         }
         std::unique_ptr<TSProject> project = TSProject::Create(root->attribute(QStringLiteral("Type")));
-        if (!project)
+        if (!project) {
+            showLoadError(FileName,
+                          Strings::formatText(Strings::ProjectUnknownType, {root->attribute(QStringLiteral("Type"))}));
             return nullptr;
+        }
         project->File = FileName;
-        if (!project->ReadFromXml(root))
+        if (!project->ReadFromXml(root)) {
+            showLoadError(FileName, Strings::ProjectIncomplete);
             return nullptr;
+        }
         return project;
     } catch (const std::exception &e) {
         closeProgress();
@@ -184,6 +192,14 @@ void TSProjects::LoadAll()
     if (!IndexElement)
         return;
     const std::unique_ptr<XmlElement> index = std::move(IndexElement);
+    // Every file that does not open is named in one box at the end.
+    QStringList unread;
+    const auto refuse = [&](const QString &file, const QString &why) {
+        // Kept in the index: the file may be readable again later.
+        UnreadFiles.append(file);
+        log(QStringLiteral("Project not opened: ") + why);
+        unread.append(why);
+    };
     for (const XmlElement *entry : index->children()) {
         const QString file = entry->attribute(QStringLiteral("File"));
         if (file.isEmpty() || !QFileInfo::exists(file))
@@ -192,19 +208,19 @@ void TSProjects::LoadAll()
             QString why;
             std::unique_ptr<TSProject> project = TSProject::LoadFromFile(file, &why);
             if (!project) {
-                // Kept in the index: the file may be readable again later.
-                UnreadFiles.append(file);
-                log(QStringLiteral("Project not opened: ") + why);
+                refuse(file, why);
                 continue;
             }
             TSProject *added = append(std::move(project));
             if (Sucker)
                 Sucker->DoProjectAdded(added);
         } catch (const std::exception &e) {
-            UnreadFiles.append(file);
-            log(QStringLiteral("Project not opened: ") + file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            refuse(file, file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
+    if (!unread.isEmpty() && Sucker)
+        Sucker->Windows->showMessage(
+            Strings::formatText(Strings::ErrorProjectsStart, {unread.join(QStringLiteral("\r\n"))}));
 }
 
 void TSProjects::SaveToXml(XmlElement *Element, bool SaveFiles) const

@@ -62,6 +62,9 @@ public:
     // The warning for a project whose save folder lies outside the download
     // folder; empty when it lies inside.
     static QString OutsideWarning(const QString &SavePath, const QString &DownloadDir);
+    // Whether the project of this file is open (the same file by any
+    // path that leads to it).
+    bool isOpen(const QString &fileName) const;
     // Sets the re-queue mode and the status the user chose.
     static void ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choice);
 
@@ -81,7 +84,6 @@ private:
     // Makes the downloads of a project readProject gave, lists and
     // announces it.
     TSProject *addRead(std::unique_ptr<TSProject> project, const XmlDocument &doc);
-    bool isOpen(const QString &fileName) const;
     void listChanged(bool joined) const;
 
     QList<TSProject *> m_items;

@@ -2,6 +2,7 @@
 
 #include "plugins/explorer/explorerform.h"
 
+#include "base/programfolder.h"
 #include "base/translatorstrings.h"
 #include "contract/pluginlibrary.h"
 #include "contract/sivanocore.h"
@@ -188,8 +189,8 @@ void TExplorerPlugin::SetLanguage(const TShortText &Lang)
         const QString language = Lang.toString();
         if (!TranslatorStrings::isLanguageName(language))
             return;
-        const QString file = QDir(PluginLibrary::GetProgramFolder())
-                                 .filePath(QStringLiteral("Languages/") + language + QLatin1String(m_traits.LanguageSuffix));
+        const QString file = ProgramFolder::installedFilePath(QStringLiteral("Languages/") + language
+                                                              + QLatin1String(m_traits.LanguageSuffix));
         if (!QFileInfo(file).isFile())
             return;
         QString error;

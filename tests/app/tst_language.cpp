@@ -56,6 +56,8 @@ private slots:
         ProgramCopy program(serverDisplay);
         QVERIFY(program.copyFromBuild(QStringLiteral("Languages")));
         QVERIFY(!installFixturePlugin(program.home(), QStringLiteral("fixture_toolmenu_a")).isEmpty());
+        // A protocol plug-in too: without one a box would say so at the start.
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
         QVERIFY(program.writeOptions(QStringLiteral("<Language>English</Language>")));
         QProcess *running = program.start();
         QVERIFY(running);
@@ -97,6 +99,8 @@ private slots:
         ProgramCopy program(serverDisplay);
         QVERIFY(program.copyFromBuild(QStringLiteral("Languages")));
         QVERIFY(program.installPlugin(QStringLiteral("FileRover.so")));
+        // A protocol plug-in too: without one a box would say so at the start.
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
         QVERIFY(program.writeOptions(QStringLiteral("<Language>English</Language>")));
         QProcess *running = program.start();
         QVERIFY(running);

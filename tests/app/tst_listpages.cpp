@@ -243,7 +243,9 @@ private slots:
         // The main window and the box both carry the program's name.
         const auto named = [&keyboard] { return keyboard.titles().split(QLatin1Char('|')).count(QStringLiteral("Sivano")); };
         QCOMPARE(named(), 1);
-        QVERIFY(QDir(program.filePath(QStringLiteral("Help"))).removeRecursively());
+        // The manual's page gone from the copy's own Help/ (without one the
+        // installed manual would be used).
+        QVERIFY(QFile::remove(program.filePath(QStringLiteral("Help/en/index.html"))));
         QVERIFY(keyboard.chord({XKeyboard::ControlKey}, KeyF1));
         QTRY_VERIFY2_WITH_TIMEOUT(named() == 2, qPrintable(keyboard.titles()), XKeyboard::Patience);
         QVERIFY(keyboard.tap(KeyReturn));

@@ -72,7 +72,7 @@ private slots:
         const auto log = [&program] { return program.log(); };
 
         // The project handed over as a second start would.
-        QCOMPARE(program.runSecond({file}), 0);
+        program.startSecond({file});
 
         XKeyboard keyboard(server.display());
         // Opening the file asks first how to reopen it; OK keeps the project
@@ -137,7 +137,7 @@ private slots:
         // Handed over as a second start would; OK to the reopen question
         // ends it at once.
         const auto endProject = [&] {
-            return program.runSecond({file}) == 0 && keyboard.activate(QStringLiteral("Project Reopen"))
+            return program.startSecond({file})->waitForStarted() && keyboard.activate(QStringLiteral("Project Reopen"))
                    && keyboard.tap(KeyReturn) && keyboard.activate(QStringLiteral("Project Terminated"));
         };
 

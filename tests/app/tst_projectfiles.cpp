@@ -6,7 +6,6 @@
 #include "common/testfiles.h"
 #include "common/xkeyboard.h"
 #include "common/xvfbserver.h"
-#include "base/xmldocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,19 +17,6 @@
 namespace {
 
 constexpr int KeyReturn = 0x0D;
-
-QStringList indexedProjects(const ProgramCopy &program)
-{
-    XmlDocument doc;
-    QStringList files;
-    if (!doc.loadFromFile(program.filePath(QStringLiteral("Options.xml"))))
-        return files;
-    if (const XmlElement *projects = doc.root()->child(QStringLiteral("Projects"))) {
-        for (const XmlElement *e : projects->children(QStringLiteral("Project")))
-            files.append(e->attribute(QStringLiteral("File")));
-    }
-    return files;
-}
 
 } // namespace
 
@@ -54,7 +40,8 @@ private slots:
 
         QProcess *first = program.start();
         QVERIFY(first);
-        QCOMPARE(program.runSecond({file}), 0);
+        // The second start waits for the answer to the question.
+        QProcess *handing = program.startSecond({file});
         const QString opened = QStringLiteral("] Opened Form TfoProjectOpen\n");
         const QString closed = QStringLiteral("] Closed Form TfoProjectOpen\n");
         QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(opened), 20000);
@@ -63,8 +50,10 @@ private slots:
         QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
         QVERIFY(keyboard.tap(KeyReturn));
         QTRY_VERIFY2_WITH_TIMEOUT(program.log().contains(closed), qPrintable(program.log()), XKeyboard::Patience);
+        QVERIFY(handing->state() == QProcess::NotRunning || handing->waitForFinished(20000));
+        QCOMPARE(handing->exitCode(), 0);
         QVERIFY(ProgramCopy::stop(first));
-        QCOMPARE(indexedProjects(program), QStringList{file});
+        QCOMPARE(program.indexedProjects(), QStringList{file});
 
         // After a restart the project is open: the same file from outside
         // asks nothing.
@@ -76,7 +65,7 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(program.log().count(opened), 1);
         QVERIFY(ProgramCopy::stop(second));
-        QCOMPARE(indexedProjects(program), QStringList{file});
+        QCOMPARE(program.indexedProjects(), QStringList{file});
     }
 
     // A kill in the middle of a save leaves its temporary file: the next

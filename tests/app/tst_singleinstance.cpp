@@ -1,5 +1,6 @@
 #include "common/programcopy.h"
 #include "platform/exchangeprefix.h"
+#include "platform/instancelock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,22 +34,28 @@ private slots:
 
     void secondStartHandsItsFileOver()
     {
-        QProcess *first = m_copy->start();
-        QVERIFY(first);
         QVERIFY(m_copy->home().size() < 100);
         QDir(m_copy->home()).mkdir(QStringLiteral("work"));
         const QString project = m_copy->filePath(QStringLiteral("work/My project.spf"));
-        touch(project);
+        QVERIFY(QFile::rename(openProject(QStringLiteral("Mine")), project));
+        QVERIFY(m_copy->writeOwnOptions(
+            QStringLiteral("<UseLog>-1</UseLog><Projects><Project File=\"%1\"/></Projects>").arg(project)));
+        QProcess *first = m_copy->start();
+        QVERIFY(first);
 
-        // A relative name is resolved in the second instance's folder.
+        // A relative name is resolved in the second instance's folder; the
+        // project is open already, so it is taken at once.
         QCOMPARE(m_copy->runSecond({QStringLiteral("My project.spf")}, m_copy->filePath(QStringLiteral("work"))), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_copy->log().contains(QStringLiteral("] Open file ") + project + QLatin1Char('\n')), 20000);
+        QVERIFY(m_copy->log().contains(QStringLiteral("] Open file ") + project + QLatin1Char('\n')));
 
-        // A file that does not exist is refused by the first instance.
-        QCOMPARE(m_copy->runSecond({m_copy->filePath(QStringLiteral("gone.spf"))}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_copy->log().contains(QStringLiteral("] Refused file to open: ")
-                                                + m_copy->filePath(QStringLiteral("gone.spf"))),
-                                 20000);
+        // A file that does not exist is not handed over at all.
+        QProcess *gone = m_copy->process({m_copy->filePath(QStringLiteral("gone.spf"))});
+        gone->setProcessChannelMode(QProcess::SeparateChannels);
+        gone->start();
+        QVERIFY(gone->waitForFinished(20000));
+        QCOMPARE(gone->exitCode(), 1);
+        QVERIFY(QString::fromUtf8(gone->readAllStandardError()).contains(QStringLiteral("gone.spf is not a file")));
+        QVERIFY(!m_copy->log().contains(QStringLiteral("gone.spf")));
 
         // Too long to hand over whole: not cut into another name.
         const QString longDir = m_copy->filePath(QString(150, QLatin1Char('d')));
@@ -96,6 +103,23 @@ private slots:
         QCOMPARE(first->exitCode(), 0);
     }
 
+    // A first copy that holds the lock but never answers (hung, or still
+    // showing a question at its start): the second start gives up after
+    // its wait, says why, and ends with 1.
+    void secondStartWithNoAnswerSaysSo()
+    {
+        m_copy->useHere();
+        InstanceLock held(QStringLiteral("Sivano"));
+        QCOMPARE(held.tryLock(), InstanceLock::Result::Locked);
+        QProcess *second = m_copy->process({QStringLiteral("http://127.0.0.1:9/x.zip")});
+        second->setProcessChannelMode(QProcess::SeparateChannels);
+        second->start();
+        QVERIFY(second->waitForFinished(60000));
+        QCOMPARE(second->exitCode(), 1);
+        const QString said = QString::fromUtf8(second->readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("did not answer within 15 seconds")), qPrintable(said));
+    }
+
     void startAfterAKilledInstanceIsNotBlocked()
     {
         QProcess *first = m_copy->start();
@@ -105,12 +129,11 @@ private slots:
         // The stale socket and lock file are still there; the lock is not.
         QVERIFY(QFile::exists(runtimeFile(QStringLiteral("Sivano"))));
 
+        const QString after = openProject(QStringLiteral("after"));
         QProcess *next = m_copy->start();
         QVERIFY(next);
-        touch(m_copy->filePath(QStringLiteral("after.spf")));
-        QCOMPARE(m_copy->runSecond({m_copy->filePath(QStringLiteral("after.spf"))}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_copy->log().contains(QStringLiteral("] Open file ") + m_copy->filePath(QStringLiteral("after.spf"))),
-                                 20000);
+        QCOMPARE(m_copy->runSecond({after}), 0);
+        QVERIFY(m_copy->log().contains(QStringLiteral("] Open file ") + after));
         QVERIFY(next->state() == QProcess::Running);
         next->terminate();
         QVERIFY(next->waitForFinished(20000));
@@ -185,6 +208,7 @@ private slots:
             ::close(fd);
             QVERIFY(made);
         }
+        const QString project = openProject(QStringLiteral("handed"));
         QProcess *first = m_copy->start();
         QVERIFY(first);
         const QString notice = QStringLiteral("] Exchange block: shared block %1 ").arg(QString::fromLatin1(plain));
@@ -197,8 +221,6 @@ private slots:
         QVERIFY(used.startsWith(plain + '-'));
         QVERIFY(m_copy->log().contains(QStringLiteral("; using ") + QString::fromLatin1(used)));
 
-        const QString project = m_copy->filePath(QStringLiteral("handed.spf"));
-        touch(project);
         QProcess *second = m_copy->process({project});
         second->setProcessChannelMode(QProcess::MergedChannels);
         second->start();
@@ -227,6 +249,17 @@ private slots:
     }
 
 private:
+    // A project file the copy opens at its start, as one it had open
+    // before: handed over again, it is taken without a question.
+    QString openProject(const QString &name) const
+    {
+        const QString file = m_copy->writeWebProject(name);
+        if (!file.isEmpty())
+            m_copy->writeOwnOptions(
+                QStringLiteral("<UseLog>-1</UseLog><Projects><Project File=\"%1\"/></Projects>").arg(file));
+        return file;
+    }
+
     // A file of the copy's private runtime folder, named with its prefix.
     QString runtimeFile(const QString &name) const
     {

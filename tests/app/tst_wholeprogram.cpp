@@ -187,7 +187,7 @@ void handOverProject(Program &program, const QByteArray &display, const QString 
     const QString closed = QStringLiteral("] Closed Form TfoProjectOpen\n");
     const qsizetype openedBefore = program.log().count(opened);
     const qsizetype closedBefore = program.log().count(closed);
-    QCOMPARE(program.runSecond({file}), 0);
+    program.startSecond({file});
     QTRY_VERIFY_WITH_TIMEOUT(program.log().count(opened) > openedBefore, 20000);
     XKeyboard keyboard(display);
     QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
@@ -951,7 +951,7 @@ private slots:
 
         QProcess *first = program.start();
         QVERIFY(first);
-        QCOMPARE(program.runSecond({file}), 0);
+        program.startSecond({file});
         XKeyboard keyboard(server.display());
         QVERIFY2(keyboard.activate(QStringLiteral("Project Reopen")), qPrintable(keyboard.titles()));
         QVERIFY(keyboard.tap(0x0D));

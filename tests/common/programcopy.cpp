@@ -51,6 +51,11 @@ ProgramCopy::ProgramCopy(const QByteArray &display)
     , m_environment(QProcessEnvironment::systemEnvironment())
 {
     QDir().mkpath(downloads());
+    // The desktop's download folder, the program's default one, lies in
+    // the copy's home: a start that makes it never writes in the user's.
+    QFile dirs(m_config.filePath(QStringLiteral("user-dirs.dirs")));
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(m_home.filePath(QStringLiteral("Downloads"))) + "\"\n");
     m_environment.insert(QStringLiteral("SIVANO_HOME"), m_home.path());
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
@@ -264,6 +269,26 @@ int ProgramCopy::runSecond(const QStringList &arguments, const QString &workingD
     if (!p->waitForFinished(StartPatienceMs))
         return -1;
     return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+}
+
+QStringList ProgramCopy::indexedProjects() const
+{
+    XmlDocument doc;
+    QStringList files;
+    if (!doc.loadFromFile(filePath(QStringLiteral("Options.xml"))))
+        return files;
+    if (const XmlElement *projects = doc.root()->child(QStringLiteral("Projects"))) {
+        for (const XmlElement *e : projects->children(QStringLiteral("Project")))
+            files.append(e->attribute(QStringLiteral("File")));
+    }
+    return files;
+}
+
+QProcess *ProgramCopy::startSecond(const QStringList &arguments)
+{
+    QProcess *p = process(arguments);
+    p->start();
+    return p;
 }
 
 bool ProgramCopy::stop(QProcess *process)

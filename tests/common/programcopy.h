@@ -72,6 +72,8 @@ public:
     bool installFakeOpener(bool nothingOpens = false);
     // The targets the stand-in was given, in order.
     QStringList fakeOpened() const;
+    // The project files Options.xml lists, in its order.
+    QStringList indexedProjects() const;
     // The log, as far as written.
     QString log() const;
     // An attribute of the download of url in the HTTP plug-in's saved
@@ -101,6 +103,9 @@ public:
     QProcess *start(const QStringList &arguments = {});
     // A second start run to its end: its exit code, -1 when it did not end.
     int runSecond(const QStringList &arguments, const QString &workingDirectory = QString());
+    // A second start left running: it waits until the first copy has
+    // answered about its item, which may take a question to the user.
+    QProcess *startSecond(const QStringList &arguments);
     // SIGTERM, as a log-out sends: true when the process ended with code 0.
     static bool stop(QProcess *process);
     // The same for the instance start() started last.

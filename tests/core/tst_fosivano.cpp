@@ -45,7 +45,11 @@ struct ExchangeWindows : HeadlessWindows
     void downloadWebsite(const QString &url) override { mainCalls << QStringLiteral("website ") + url; }
     void downloadFtp(const QString &url) override { mainCalls << QStringLiteral("ftp ") + url; }
     void selectViewForUrl(const QString &text) override { mainCalls << QStringLiteral("view ") + text; }
-    void openProject(const QString &fileName) override { mainCalls << QStringLiteral("project ") + fileName; }
+    bool openProject(const QString &fileName) override
+    {
+        mainCalls << QStringLiteral("project ") + fileName;
+        return true;
+    }
     void showAddFilter(const QString &url) override { calls << QStringLiteral("filter ") + url; }
     TAddPopupAnswer askAddPopup() override
     {
@@ -303,13 +307,18 @@ private slots:
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        // The answer says whether the file was opened.
         f.exchange->Block.SetFilePath(project);
-        QCOMPARE(f.send(18), 0);
+        QCOMPARE(f.send(18), 1);
         QCOMPARE(f.windows->mainCalls, QStringList{QStringLiteral("project ") + project});
+        QVERIFY(f.exchange->Block.FilePath().isEmpty());
 
+        // No plug-in takes it: the user is told, once.
         f.exchange->Block.SetFilePath(other);
         QCOMPARE(f.send(18), 0);
         QVERIFY(f.core.log.contains(QStringLiteral("tool:OpenUrl ") + other));
+        QCOMPARE(f.windows->Calls.filter(QStringLiteral("showMessage")).size(), 1);
+        QVERIFY(f.windows->Calls.filter(QStringLiteral("showMessage")).first().contains(other));
 
         // Only a whole path of an existing file is opened.
         for (const QString &name : {QStringLiteral("job.SPF"), f.scope.Folder.filePath(QStringLiteral("gone.spf"))}) {
@@ -518,33 +527,18 @@ private slots:
         QVERIFY(!f.exchange->Block.ProgramDir().isEmpty());
     }
 
-    void browserMenu()
+    // No browser on this system reads context-menu entries from the
+    // registry: nothing is written there, the pages stay in the program.
+    void browserMenuIsNotRegistered()
     {
         ExchangeFixture f;
-        {
-            UserRegistry browser(QStringLiteral("Microsoft"), QStringLiteral("Internet Explorer"));
-            browser.setValue(QStringLiteral("MenuExt/Old &Download with SIVANO/Contexts"), 1);
-            browser.setValue(QStringLiteral("MenuExt/Other tool/Contexts"), 1);
-        }
-        f.exchange->RegisterBrowserMenu();
+        QVERIFY(f.exchange->Create(true));
+        QCOMPARE(f.send(0), 0);
         UserRegistry browser(QStringLiteral("Microsoft"), QStringLiteral("Internet Explorer"));
-        QStringList keys = browser.subKeys(QStringLiteral("MenuExt"));
-        keys.sort();
-        QCOMPARE(keys, (QStringList{"&Filter this image with Sivano", "Download &all with Sivano",
-                                    "Download with &Sivano", "Other tool"}));
-        const QString program = QCoreApplication::applicationFilePath();
-        const struct { const char *key, *page; int contexts; } entries[] = {
-            {"Download &all with Sivano", "DOWNALL_HTML", 243},
-            {"Download with &Sivano", "DOWNUSING_HTML", 34},
-            {"&Filter this image with Sivano", "BANNER_HTML", 2}};
-        for (const auto &e : entries) {
-            const QString key = QStringLiteral("MenuExt/") + QLatin1String(e.key) + QLatin1Char('/');
-            QCOMPARE(browser.value(key + "Default").toString(),
-                     QStringLiteral("res://") + program + QStringLiteral("/RT_HTML/") + QLatin1String(e.page));
-            QCOMPARE(browser.value(key + "Contexts").toInt(), e.contexts);
-            QFile page(QStringLiteral(":/RT_HTML/") + QLatin1String(e.page));
-            QVERIFY(page.open(QIODevice::ReadOnly));
-            QVERIFY(page.readAll().contains("Sivano.SivanoNetscape"));
+        QVERIFY(browser.subKeys(QStringLiteral("MenuExt")).isEmpty());
+        for (const char *page : {"DOWNALL_HTML", "DOWNUSING_HTML", "BANNER_HTML"}) {
+            QFile file(QStringLiteral(":/RT_HTML/") + QLatin1String(page));
+            QVERIFY(file.open(QIODevice::ReadOnly));
         }
     }
 

@@ -3,6 +3,7 @@
 #include "core/options.h"
 #include "core/settingeffects.h"
 #include "platform/autostart.h"
+#include "platform/exchangeprefix.h"
 #include "platform/userregistry.h"
 
 #include <QClipboard>
@@ -78,9 +79,13 @@ private slots:
         QCOMPARE(Autostart::fileName(), file);
         rig.options.SetLaunchWindows(true);
         QVERIFY(rig.options.GetBool(optLaunchWindows));
-        const QString text = readFile(file);
+        QString text = readFile(file);
         QVERIFY2(text.startsWith(QLatin1String("[Desktop Entry]\n")), qPrintable(text));
-        QVERIFY2(text.contains(QLatin1String("\nExec=\"/opt/Sivano Files/sivano\"\n")), qPrintable(text));
+        // The copy runs with a home of its own: it starts with it again.
+        const QString home = QDir(qEnvironmentVariable("SIVANO_HOME")).absolutePath();
+        QVERIFY(!home.isEmpty());
+        QVERIFY2(text.contains(QStringLiteral("\nExec=env \"SIVANO_HOME=%1\" \"/opt/Sivano Files/sivano\"\n").arg(home)),
+                 qPrintable(text));
         QVERIFY(text.contains(QLatin1String("\nType=Application\n")));
         QVERIFY(text.contains(QLatin1String("\nIcon=sivano\n")));
 
@@ -88,6 +93,24 @@ private slots:
         QVERIFY(!QFileInfo::exists(file));
         rig.options.SetLaunchWindows(false);  // nothing to remove: no harm
         QVERIFY(!rig.options.GetBool(optLaunchWindows));
+
+        // The installed program, with no home of its own.
+        const QByteArray heldHome = qgetenv("SIVANO_HOME");
+        qunsetenv("SIVANO_HOME");
+        rig.options.SetLaunchWindows(true);
+        qputenv("SIVANO_HOME", heldHome);
+        text = readFile(file);
+        QVERIFY2(text.contains(QLatin1String("\nExec=\"/opt/Sivano Files/sivano\"\n")), qPrintable(text));
+
+        // A copy with an exchange prefix (a test, a trial) leaves the
+        // user's entry as it is, on and off.
+        qputenv(ExchangePrefix::Variable, "trial-");
+        rig.options.SetLaunchWindows(false);
+        QCOMPARE(readFile(file), text);
+        QFile::remove(file);
+        rig.options.SetLaunchWindows(true);
+        qunsetenv(ExchangePrefix::Variable);
+        QVERIFY(!QFileInfo::exists(file));
     }
 
     // No character of the program's path may add an argument, a field

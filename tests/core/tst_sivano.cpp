@@ -63,7 +63,11 @@ struct RecordingWindows : HeadlessWindows
         if (throwOnUpdate)
             throw std::runtime_error("window failure");
     }
-    void openProject(const QString &file) override { calls << QStringLiteral("project ") + file; }
+    bool openProject(const QString &file) override
+    {
+        calls << QStringLiteral("project ") + file;
+        return true;
+    }
     void addForm(QWidget *form) override { calls << QStringLiteral("add %1").arg(quintptr(form)); }
     void removeForm(QWidget *form) override { calls << QStringLiteral("remove %1").arg(quintptr(form)); }
 };

@@ -486,6 +486,12 @@ private slots:
         QCOMPARE(calls.last(), QStringLiteral("open ") + f.fileName());
         s->TrayBalloonClose();
         QVERIFY(s->LastFile.isEmpty());
+        // A notice of a finished download carries its file; any later
+        // notice takes its place and carries none.
+        s->Notify(QStringLiteral("Download Terminated"), QStringLiteral("got.zip"), f.fileName());
+        QCOMPARE(s->LastFile, f.fileName());
+        s->Notify(QStringLiteral("Download Failed"), QStringLiteral("other.zip"));
+        QVERIFY(s->LastFile.isEmpty());
     }
 
     void trayIconFollowsSpeed()

@@ -151,7 +151,7 @@ QWidget *TAgentScript::FindControl(QWidget *parent, const QString &name)
 void TAgentScript::loadScript()
 {
     // Only the program's own script folder is played from.
-    const QString folder = ProgramFolder::filePath(QStringLiteral("Mentorix"));
+    const QString folder = ProgramFolder::installedFilePath(QStringLiteral("Mentorix"));
     if (Script.isEmpty() || !FileSafety::liesInside(Script, folder))
         throw TAgentScriptError(QStringLiteral("Script not in the Mentorix folder: %1").arg(Script).toStdString());
     const QFileInfo info(Script);

@@ -4,7 +4,6 @@
 #include "base/translatorstrings.h"
 #include "base/xmldocument.h"
 #include "contract/zrtranslator.h"
-#include "core/fosivano.h"
 #include "core/options.h"
 #include "core/strings.h"
 #include "core/sucker.h"
@@ -103,7 +102,7 @@ void TLanguageMenu::BuildLanguageMenu()
         return;
     m_built = true;
     LoadFlags();
-    const QDir folder(ProgramFolder::filePath(QStringLiteral("Languages")));
+    const QDir folder(ProgramFolder::installedFilePath(QStringLiteral("Languages")));
     // Case-sensitive, as the file is looked for under its base name + ".xml".
     const QStringList files = folder.entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
     for (const QString &file : files) {
@@ -125,7 +124,7 @@ void TLanguageMenu::BuildLanguageMenu()
 
 void TLanguageMenu::LoadFlags()
 {
-    const QString file = ProgramFolder::filePath(QStringLiteral("Languages/Icons.xml"));
+    const QString file = ProgramFolder::installedFilePath(QStringLiteral("Languages/Icons.xml"));
     if (!QFileInfo(file).isFile())
         return;
     XmlDocument document;
@@ -182,8 +181,6 @@ bool TLanguageMenu::SetLanguage(const QString &name, QString *error)
     LoadQtTexts(name);
     TranslateWindows();
     m_main->PluginMenus()->TranslatePluginMenus(m_translator);
-    // The browser's context-menu entries carry the new captions.
-    TfoSivano::RegisterBrowserMenu();
     m_main->RefreshView();
     m_main->UpdateBarCaptions();
     m_main->LayoutMenuBar();
@@ -195,7 +192,7 @@ void TLanguageMenu::ApplyStartLanguage()
     if (!Sucker)
         return;
     const QString name = Sucker->Options->GetStr(optLanguage);
-    if (name.compare(QLatin1String("English"), Qt::CaseInsensitive) == 0)
+    if (name.compare(QLatin1String("English"), Qt::CaseInsensitive) == 0 || Sucker->StartLanguageRefused)
         return;
     const QString file = TranslatorStrings::languageFile(name);
     if (file.isEmpty() || !QFileInfo(file).isFile() || !LoadWindowsLanguage(file))

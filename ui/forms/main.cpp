@@ -540,6 +540,11 @@ void TfoMain::FormCreate(const QStringList &arguments)
     m_lists.LoadAllColumns(Sucker->Options->GetColumns());
     m_languageMenu->BuildLanguageMenu();
     m_languageMenu->ApplyStartLanguage();
+    // Once the program answers: a box now would hold up its start.
+    QTimer::singleShot(0, this, [] {
+        if (Sucker)
+            Sucker->TellMissingProtocols();
+    });
     ApplyBounds();
     ApplySizes();
     const QString toolBars = Sucker->Options->GetStr(optToolBarPositions);

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrlQuery>
 
 namespace {
@@ -103,7 +104,8 @@ void TMainPages::OpenHelp(const QString &language)
     // Through the windows, so that a missing manual or a desktop with no
     // browser is told to the user.
     if (Sucker)
-        Sucker->Windows->openDocument(HelpFile(ProgramFolder::path(), language));
+        Sucker->Windows->openDocument(
+            HelpFile(QFileInfo(ProgramFolder::installedFilePath(QStringLiteral("Help"))).path(), language));
 }
 
 void TMainPages::VisitSite()

@@ -50,12 +50,12 @@ void TProjectCommands::ProjectRemoved(TSProject *project)
         m_tree->Model()->ProjectRemoved(project);
 }
 
-void TProjectCommands::OpenProject(const QString &fileName, bool fromOutside)
+bool TProjectCommands::OpenProject(const QString &fileName, bool fromOutside)
 {
-    if (Sucker)
-        Sucker->OpenProject(fileName, fromOutside);
+    const bool open = Sucker && Sucker->OpenProject(fileName, fromOutside);
     if (ShowProjects)
         ShowProjects();
+    return open;
 }
 
 QStringList TProjectCommands::RecentProjects()

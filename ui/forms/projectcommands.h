@@ -40,7 +40,8 @@ public:
     // whatever the answer. fromOutside: the name came from outside the
     // program (command line, another instance, a drop), so a save folder
     // outside the download folder is pointed out.
-    void OpenProject(const QString &fileName, bool fromOutside);
+    // True when the project is open afterwards.
+    bool OpenProject(const QString &fileName, bool fromOutside);
     // Rebuilds the Recent Projects menu: its first entry stays and says
     // that there is nothing when no other entry was added; then one entry
     // per listed project file (RecentProjects), disabled when the file is

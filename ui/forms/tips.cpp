@@ -58,7 +58,7 @@ QString TfoTips::TipsFile(const QString &language)
 {
     if (!TranslatorStrings::isLanguageName(language))
         return QString();
-    return ProgramFolder::filePath(QStringLiteral("Languages/") + language + QStringLiteral("_tips.xml"));
+    return ProgramFolder::installedFilePath(QStringLiteral("Languages/") + language + QStringLiteral("_tips.xml"));
 }
 
 int TfoTips::TipCount() const

@@ -1,5 +1,6 @@
 #include "protocol.h"
 
+#include "contract/brokenlist.h"
 #include "contract/notifier.h"
 #include "contract/pluginlibrary.h"
 #include "base/filesafety.h"
@@ -337,10 +338,24 @@ void TCurlProtocol::SaveOptions()
 void TCurlProtocol::LoadOptions()
 {
     QList<TCurlDownload *> loaded;
-    readList(listPath(), false, loaded);
     // Starts recorded after the list was last written (the program was
     // killed before it wrote the list again) are newer than what it holds.
-    readList(startsPath(), true, loaded);
+    for (const bool starts : {false, true}) {
+        const QString path = starts ? startsPath() : listPath();
+        const QString damage = readList(path, starts, loaded);
+        if (damage.isEmpty())
+            continue;
+        // A kill while a start was being recorded cuts the record's last
+        // line: that costs only the line.
+        if (starts) {
+            log(QStringLiteral("Broken record of starts (") + damage + QStringLiteral("): ") + path);
+            continue;
+        }
+        // What was read goes on; the file is replaced at the next save.
+        QString copy;
+        log(BrokenList::keep(path, damage, &copy));
+        BrokenList::tell(&m_timers, m_texts, path, damage, copy);
+    }
     m_listRead = true;
     if (Core) {
         for (TCurlDownload *download : std::as_const(loaded))
@@ -348,26 +363,25 @@ void TCurlProtocol::LoadOptions()
     }
 }
 
-void TCurlProtocol::readList(const QString &path, bool starts, QList<TCurlDownload *> &loaded)
+QString TCurlProtocol::readList(const QString &path, bool starts, QList<TCurlDownload *> &loaded)
 {
     QFile file(path);
     if (!file.exists())
-        return;
+        return QString();
     // A saved list is small; a huge one is not ours.
-    if (file.size() > kCurlMaxMemoryContent || !file.open(QIODevice::ReadOnly)) {
-        log(QStringLiteral("Cannot read the download list ") + file.fileName());
-        return;
-    }
+    if (file.size() > kCurlMaxMemoryContent)
+        return QStringLiteral("larger than %1 bytes").arg(kCurlMaxMemoryContent);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
     QXmlStreamReader reader;
     // The start record is a row of elements: read as the list's children.
     if (starts)
         reader.addData(QByteArrayLiteral("<Downloads>") + file.readAll() + QByteArrayLiteral("</Downloads>"));
     else
         reader.setDevice(&file);
-    if (!reader.readNextStartElement() || reader.name().compare(QLatin1String("Downloads"), Qt::CaseInsensitive) != 0) {
-        log(QStringLiteral("Unreadable download list ") + file.fileName());
-        return;
-    }
+    if (!reader.readNextStartElement() || reader.name().compare(QLatin1String("Downloads"), Qt::CaseInsensitive) != 0)
+        return reader.hasError() ? reader.errorString() : QStringLiteral("not a list of downloads");
+    int dropped = 0;
     while (reader.readNextStartElement()) {
         if (reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) != 0) {
             reader.skipCurrentElement();
@@ -376,10 +390,12 @@ void TCurlProtocol::readList(const QString &path, bool starts, QList<TCurlDownlo
         const QString url = reader.attributes().value(QLatin1String("Url")).toString();
         auto *download = static_cast<TCurlDownload *>(CreateDownload(url));
         if (!download) {
+            ++dropped;
             reader.skipCurrentElement();
             continue;
         }
         if (!download->readState(reader)) {
+            ++dropped;
             download->Free();
             continue;
         }
@@ -403,7 +419,10 @@ void TCurlProtocol::readList(const QString &path, bool starts, QList<TCurlDownlo
             m_queue.add(download, order);
     }
     if (reader.hasError())
-        log(QStringLiteral("Broken download list (") + reader.errorString() + QStringLiteral("): ") + file.fileName());
+        return reader.errorString();
+    if (dropped > 0)
+        return QStringLiteral("%1 unreadable entries left out").arg(dropped);
+    return QString();
 }
 
 TCurlDownload *TCurlProtocol::recordedEarlier(const TCurlDownload *download, const QList<TCurlDownload *> &loaded) const

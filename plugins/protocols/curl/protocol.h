@@ -131,7 +131,9 @@ private:
     // Reads the downloads of the list, or of the start record, into loaded
     // (not yet handed to the host). A recorded start replaces the state the
     // list holds of that download, keeping its place.
-    void readList(const QString &path, bool starts, QList<TCurlDownload *> &loaded);
+    // Reads one saved list into loaded, as far as it goes; what kept it from
+    // being read whole, empty when nothing did.
+    QString readList(const QString &path, bool starts, QList<TCurlDownload *> &loaded);
     // The download of loaded that a recorded start of download stands for:
     // same address and same file, or same address and no file yet.
     TCurlDownload *recordedEarlier(const TCurlDownload *download, const QList<TCurlDownload *> &loaded) const;

@@ -84,10 +84,16 @@ private slots:
         QCOMPARE(s->Projects->GetItem(0)->File, good);
         QCOMPARE(s->Projects->GetItem(0)->TypeName(), QStringLiteral("Ftp"));
         QCOMPARE(announced, QList<TSProject *>{s->Projects->GetItem(0)});
-        QVERIFY(s.Windows->Messages.isEmpty());
+        // One box names every file that did not open, each with its reason;
+        // one log line for each.
+        QCOMPARE(s.Windows->Messages.size(), 1);
+        const QString said = s.Windows->Messages.first();
+        QVERIFY2(said.contains(broken + QStringLiteral(": ")), qPrintable(said));
+        QVERIFY2(said.contains(other + QStringLiteral(": the project type \"Http\" is unknown")), qPrintable(said));
+        QVERIFY(!said.contains(missing));
         const QString log = s.log();
-        QVERIFY(log.contains(broken));
-        QVERIFY(log.contains(other));
+        QCOMPARE(log.count(QStringLiteral("Project not opened: ") + broken), 1);
+        QCOMPARE(log.count(QStringLiteral("Project not opened: ") + other), 1);
         QVERIFY(!log.contains(missing));
 
         XmlElement index;
@@ -98,7 +104,7 @@ private slots:
             QCOMPARE(e->attributes().size(), 1);
     }
 
-    void loadProjectReportsOnlyReadErrors_data()
+    void loadProjectReportsEveryRefusal_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("type");
@@ -107,14 +113,14 @@ private slots:
 
         QTest::newRow("web project") << QByteArray() << "Web" << true << false;
         QTest::newRow("news project") << QByteArray() << "Nntp" << true << false;
-        QTest::newRow("not a project type") << QByteArray() << "Http" << false << false;
+        QTest::newRow("not a project type") << QByteArray() << "Http" << false << true;
         QTest::newRow("project that does not read") << QByteArray("<Project Type=\"Web\"><Name>x</Name></Project>")
-                                                    << QString() << false << false;
+                                                    << QString() << false << true;
         QTest::newRow("not XML") << QByteArray("this is no project") << QString() << false << true;
         QTest::newRow("no type") << QByteArray("<Project><Name>x</Name></Project>") << QString() << false << true;
     }
 
-    void loadProjectReportsOnlyReadErrors()
+    void loadProjectReportsEveryRefusal()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, type);
@@ -159,7 +165,7 @@ private slots:
     // Opened from a window or handed over: the file is read and checked
     // before the user is asked how to go on with it, and only a project is
     // asked about.
-    void reopenAsksOnlyAboutProjects_data() { loadProjectReportsOnlyReadErrors_data(); }
+    void reopenAsksOnlyAboutProjects_data() { loadProjectReportsEveryRefusal_data(); }
     void reopenAsksOnlyAboutProjects()
     {
         QFETCH(QByteArray, content);

@@ -792,13 +792,38 @@ void TestProtocolPlugins::downloadListSurvivesRestart()
     QCOMPARE(DateCodec::fromDays(restored->RemoteDate), serverDate);
     restored->Free();
 
-    // A broken list is reported and changes nothing.
-    QVERIFY(writeFile(list, "<Downloads><Download Url=\"http://x/y\" Size=\"oops"));
-    m_host.added.clear();
-    const qsizetype logged = m_host.log.size();
-    m_httpPlugin->LoadOptions();
-    QVERIFY(m_host.added.isEmpty());
-    QVERIFY(m_host.log.size() > logged);
+    // A broken list: what it held before the break is read, the file as
+    // it was is kept beside it before anything writes over it, and the log
+    // says so once.
+    const QByteArray cut = "<Downloads><Download Url=\"" + m_http.baseUrl("http").toUtf8()
+                           + "/files/kept\" Status=\"2\"/><Download Url=\"http://x/y\" Size=\"oops";
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        int kept;
+    } broken[] = {{"cut short", cut, 1},
+                  {"not a list", "<Something/>", 0},
+                  {"no XML at all", "\x01\x02garbage", 0}};
+    for (const auto &row : broken) {
+        QVERIFY(writeFile(list, row.text));
+        m_host.added.clear();
+        const qsizetype logged = m_host.log.size();
+        m_httpPlugin->LoadOptions();
+        QVERIFY2(m_host.added.size() == row.kept, row.name);
+        const QStringList lines = m_host.log.mid(logged).filter("Broken download list " + list);
+        QVERIFY2(lines.size() == 1, row.name);
+        const QString copy = list + ".broken";
+        QVERIFY2(lines.first().contains("kept as " + copy), qPrintable(lines.first()));
+        QCOMPARE(readFile(copy), row.text);
+        QCOMPARE(QFileInfo(copy).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        m_httpPlugin->SaveOptions();
+        QCOMPARE(readFile(copy), row.text);
+        QVERIFY(QFile::remove(copy));
+        for (TPluginDownload *download : std::as_const(m_host.added))
+            download->Free();
+    }
     QCOMPARE(m_httpPlugin->GetPendingCount(), 0);
 }
 

@@ -47,7 +47,11 @@ struct DropWindows : HeadlessWindows
     {
         return std::make_unique<CountedDialog>(&dialogs);
     }
-    void openProject(const QString &fileName) override { projects.append(fileName); }
+    bool openProject(const QString &fileName) override
+    {
+        projects.append(fileName);
+        return true;
+    }
 };
 
 // A controller in a temporary program folder with the fake protocol

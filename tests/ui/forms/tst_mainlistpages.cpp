@@ -379,7 +379,11 @@ private slots:
             newest->trigger();
         }
         QCOMPARE(opener.opened(), (QStringList{a, b, rig.scope.Folder.path(), old, old}));
-        QVERIFY2(windows->Messages.isEmpty(), qPrintable(windows->Messages.join(u'\n')));
+        // The rig loads no protocol plug-in, which the start says; nothing
+        // else is said.
+        const QStringList said = windows->Messages.filter(QStringLiteral("No protocol plug-in"));
+        QVERIFY2(windows->Messages.size() == said.size(), qPrintable(windows->Messages.join(u'\n')));
+        windows->Messages.clear();
 
         opener.Backend.NoProgram = true;
         select(QStringLiteral("a.zip"));
