@@ -85,14 +85,17 @@ bool TDownloadListFile::save(const QByteArray &document, QString *error)
     return true;
 }
 
-QStringList TDownloadListFile::read(const Row &row)
+QStringList TDownloadListFile::read(const Row &row, QString *listDamage)
 {
     QStringList problems;
     int rows = 0;
     for (const bool starts : {false, true}) {
         const QString problem = readOne(starts ? startsPath() : listPath(), starts, row, &rows);
-        if (!problem.isEmpty())
-            problems.append(problem);
+        if (problem.isEmpty())
+            continue;
+        problems.append(problem);
+        if (!starts && listDamage)
+            *listDamage = problem;
     }
     return problems;
 }

@@ -38,9 +38,11 @@ public:
     // the next row begins) and
     // whether it came from the start record. What cannot be read is passed
     // over: the rows before it are kept, and the problems are returned, one
-    // text each, for the plug-in to report.
+    // text each, for the plug-in to report; listDamage, when given, gets
+    // the list's own problem (a copy of the list is kept for that one; a
+    // start record cut by a kill costs only its last line).
     using Row = std::function<void(QXmlStreamReader &reader, bool fromStarts)>;
-    QStringList read(const Row &row);
+    QStringList read(const Row &row, QString *listDamage = nullptr);
 
     // A list larger than this is not one a plug-in wrote.
     static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;

@@ -84,10 +84,10 @@ private slots:
 
     void registration()
     {
-        QCOMPARE(m_strings.count(), 270);
+        QCOMPARE(m_strings.count(), 293);
         QCOMPARE(m_strings.key(0), QStringLiteral("CopyOf"));
         QCOMPARE(*m_strings.variable(0), QStringLiteral("Copy (%d) of %s"));
-        QCOMPARE(m_strings.key(227), QStringLiteral("PriorTopMost"));
+        QCOMPARE(m_strings.key(231), QStringLiteral("PriorTopMost"));
 
         QHash<QString, QList<QString *>> byKey;
         QSet<QString *> variables;
@@ -95,8 +95,8 @@ private slots:
             byKey[m_strings.key(i).toLower()] << m_strings.variable(i);
             variables << m_strings.variable(i);
         }
-        QCOMPARE(variables.size(), 270);
-        QCOMPARE(byKey.size(), 268);
+        QCOMPARE(variables.size(), 293);
+        QCOMPARE(byKey.size(), 291);
         QStringList repeated;
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
             if (it.value().size() > 1)

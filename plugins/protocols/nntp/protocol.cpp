@@ -3,6 +3,7 @@
 #include "download.h"
 #include "worker.h"
 
+#include "contract/brokenlist.h"
 #include "contract/pluginlibrary.h"
 #include "contract/sivanocore.h"
 #include "base/utils.h"
@@ -96,6 +97,7 @@ void TNntpProtocol::readList()
     const auto sameDownload = [](const TNntpDownload *a, const TNntpDownload *b) {
         return a != b && a->Url == b->Url && a->savePath() == b->savePath();
     };
+    QString listDamage;
     const QStringList problems = m_list.read([&](QXmlStreamReader &reader, bool fromStarts) {
         auto *download = new TNntpDownload(this, QString());
         m_downloads.append(download);
@@ -116,12 +118,21 @@ void TNntpProtocol::readList()
         older->Free();
         m_downloads.removeOne(download);
         m_downloads.insert(at, download);
-    });
+    }, &listDamage);
     // The rows read before a fault are kept, and the next save writes the
-    // list anew. This is the one place that hears of a damaged list: a copy
-    // of it, kept before that save, and a word on screen belong here.
-    for (const QString &problem : problems)
-        logFailure("LoadOptions", problem);
+    // list anew: the damaged list is kept beside it first, and the user
+    // hears of it.
+    for (const QString &problem : problems) {
+        if (problem != listDamage)
+            logFailure("LoadOptions", problem);
+    }
+    if (!listDamage.isEmpty()) {
+        QString copy;
+        const QString line = BrokenList::keep(m_list.listPath(), listDamage, &copy);
+        if (Core)
+            Core->AddToLog(TShortText(line), 0);
+        BrokenList::tell(&m_context, m_texts, m_list.listPath(), listDamage, copy);
+    }
     for (TNntpDownload *download : std::as_const(loaded))
         Core->AddedDownload(download);
 }

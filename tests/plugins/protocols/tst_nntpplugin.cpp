@@ -726,6 +726,10 @@ private slots:
         QCOMPARE(core.added[1]->Status, quint8(dsWaiting));
         QVERIFY2(core.log.join(QLatin1Char('\n')).contains(QLatin1String("Broken download list")),
                  qPrintable(core.log.join(QLatin1Char('\n'))));
+        // The list as it was stays beside the one the next save writes.
+        QFile copy(file.fileName() + QStringLiteral(".broken"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), list);
     }
 
     // A project file from outside names the files of its downloads: the
