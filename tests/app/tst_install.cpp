@@ -5,6 +5,8 @@
 // shows a window the menu entry is tied to.
 #include "common/programcopy.h"
 #include "common/xvfbserver.h"
+#include "platform/autostart.h"
+#include "platform/exchangeprefix.h"
 #include "platform/xcbdesktop.h"
 #include "platform/xcbsupport.h"
 
@@ -216,8 +218,23 @@ private slots:
         QCOMPARE(readAll(menuEntry), menuText);
         QCOMPARE(QFileInfo(menuEntry).lastModified(), menuWritten);
         QCOMPARE(QFileInfo(mimePackage).lastModified(), mimeWritten);
+        // A copy under an exchange prefix of its own, as every test copy is,
+        // is not the user's program: it writes no autostart entry.
         const QString autostart = config + QStringLiteral("/autostart/sivano.desktop");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(autostart), 10000);
+        QTest::qWait(2000);
+        QVERIFY(!QFileInfo::exists(autostart));
+        // The entry the installed program writes for its user.
+        {
+            const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+            const QByteArray prefix = qgetenv(ExchangePrefix::Variable);
+            qputenv("XDG_CONFIG_HOME", config.toUtf8());
+            qunsetenv(ExchangePrefix::Variable);
+            Autostart::setEnabled(true, folder + QStringLiteral("/sivano"));
+            qputenv("XDG_CONFIG_HOME", configHome);
+            if (!prefix.isEmpty())
+                qputenv(ExchangePrefix::Variable, prefix);
+        }
+        QVERIFY(QFileInfo::exists(autostart));
         QVERIFY(readAll(autostart).contains("\nIcon=sivano\n"));
 
         // The menu entry, the type's entry and the autostart entry are all
