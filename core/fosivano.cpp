@@ -6,6 +6,7 @@
 #include "core/plugins.h"
 #include "base/programfolder.h"
 #include "core/strings.h"
+#include "core/interceptor.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
 #include "platform/instancelock.h"
@@ -168,7 +169,7 @@ void TfoSivano::run(qint32 command, qint32 argument, qint32 &result)
     case CmdIntercept: {
         const QString text = Block.InterceptText();
         result = Sucker->Intercept(text);
-        if (result == TSucker::Taken)
+        if (result == TSInterceptor::Taken)
             Sucker->Windows->selectViewForUrl(text);
         Block.SetInterceptText(QString());
         break;
@@ -259,7 +260,7 @@ qint32 TfoSivano::ReadMap()
     text = text.trimmed();
     if (text.contains(QLatin1String("://"))) {
         const int result = Sucker->Intercept(text);
-        if (result == TSucker::Taken)
+        if (result == TSInterceptor::Taken)
             Sucker->Windows->selectViewForUrl(text);
         return result;
     }

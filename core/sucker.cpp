@@ -1,10 +1,8 @@
 #include "core/sucker.h"
 
-#include "base/brokenfile.h"
 #include "contract/plugindownload.h"
 #include "contract/pluginprotocol.h"
 #include "contract/records.h"
-#include "core/adddownloaddialoginterface.h"
 #include "core/headlesswindows.h"
 #include "base/commatext.h"
 #include "core/engine/history.h"
@@ -13,12 +11,9 @@
 #include "core/engine/project.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
-#include "core/hostnotifier.h"
-#include "base/datecodec.h"
 #include "core/downloadevents.h"
 #include "core/listsaver.h"
 #include "base/savedfiles.h"
-#include "core/logfile.h"
 #include "core/options.h"
 #include "core/plugins.h"
 #include "base/programfolder.h"
@@ -39,8 +34,6 @@
 #include "platform/browserdde.h"
 #include "platform/scrolllockkey.h"
 #include "platform/soundplayer.h"
-#include "platform/userregistry.h"
-#include "platform/virtualkeys.h"
 #include "platform/xcbdesktop.h"
 #include "platform/xcbhotkeys.h"
 
@@ -56,22 +49,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cxxabi.h>
 #include <limits>
-#include <typeinfo>
 
 TSucker *Sucker = nullptr;
 
 namespace {
-
-QString demangledName(const std::type_info &type)
-{
-    int status = 0;
-    char *name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    const QString result = QString::fromUtf8(status == 0 && name ? name : type.name());
-    std::free(name);
-    return result;
-}
 
 QString className(const QObject *object)
 {
@@ -81,6 +63,9 @@ QString className(const QObject *object)
 } // namespace
 
 TSucker::TSucker()
+    : m_logger(std::make_unique<TSLogger>([this]() -> const TOptions * { return Sucker ? Options.get() : nullptr; })),
+      m_interceptor(std::make_unique<TSInterceptor>(*this)), m_adder(std::make_unique<TSDownloadAdder>(*this)),
+      m_document(std::make_unique<TSOptionsDocument>(*this))
 {
     StartTime = QDateTime::currentDateTime();
     Skins = std::make_unique<TSkins>();
@@ -381,70 +366,6 @@ TSucker::~TSucker()
 bool TSucker::eventsAllowed() const
 {
     return !QCoreApplication::closingDown();
-}
-
-void TSucker::Log(const QString &Text, bool Detail)
-{
-    // Masking runs a pattern over the text: only for a line that is written.
-    if (logWanted(Detail))
-        writeLogLine(LogFile::safeText(Text));
-    else if (!m_logSettingsRead && m_heldLog.size() < MaxHeldLogLines)
-        m_heldLog.push_back({QDateTime::currentMSecsSinceEpoch() / 1000, Detail, Text});
-}
-
-void TSucker::releaseHeldLog()
-{
-    m_logSettingsRead = true;
-    for (const HeldLogLine &line : m_heldLog) {
-        if (logWanted(line.detail))
-            writeLogLine(LogFile::safeText(line.text), line.second);
-    }
-    m_heldLog.clear();
-    m_heldLog.shrink_to_fit();
-}
-
-bool TSucker::logWanted(bool detail) const
-{
-    if (!Sucker || !Options || !Options->GetBool(optUseLog))
-        return false;
-    return !detail || Options->GetBool(optDetailLog);
-}
-
-void TSucker::writeLogLine(const QString &safeText)
-{
-    writeLogLine(safeText, QDateTime::currentMSecsSinceEpoch() / 1000);
-}
-
-void TSucker::writeLogLine(const QString &safeText, qint64 second)
-{
-    if (second != m_logStampSecond) {
-        const QLocale locale = QLocale::system();
-        const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
-        m_logStamp = (QLatin1Char('[') + locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                      + locale.toString(now.time(), QLocale::LongFormat) + QStringLiteral("] "))
-                         .toUtf8();
-        m_logStampSecond = second;
-    }
-    LogFile::writeLine(m_logStamp, safeText);
-}
-
-void TSucker::AppException(QObject *Sender, const std::exception &E)
-{
-    const QString indent(5, QLatin1Char(' '));
-    QString text = QStringLiteral("EXCEPTION: ") + LogFile::safeText(demangledName(typeid(E)))
-                   + QStringLiteral(" => ") + LogFile::safeText(QString::fromUtf8(E.what()));
-    if (Sender) {
-        QString components;
-        for (const QObject *o = Sender; o; o = o->parent())
-            components += LogFile::safeText(o->objectName()) + QLatin1Char(' ');
-        text += QLatin1Char('\n') + indent + components;
-    }
-    QString classes;
-    for (const QMetaObject *m = Sender ? Sender->metaObject() : nullptr; m; m = m->superClass())
-        classes += QString::fromLatin1(m->className()) + QLatin1Char(' ');
-    text += QLatin1Char('\n') + indent + classes;
-    if (logWanted(false))
-        writeLogLine(text);
 }
 
 QString TSucker::FormatSize(qint64 Size) const
@@ -835,133 +756,6 @@ void TSucker::TrayBalloonClose()
     LastFile.clear();
 }
 
-void TSucker::LoadFromFile(const QString &FileName)
-{
-    OptionsFile = FileName;
-    XmlDocument doc;
-    if (QFileInfo::exists(FileName)) {
-        QString error;
-        if (!doc.loadFromFile(FileName))
-            error = doc.errorString();
-        else if (doc.root()->name().compare(QLatin1String("Options"), Qt::CaseInsensitive) != 0)
-            error = QStringLiteral("the document is not a settings document");
-        if (!error.isEmpty()) {
-            doc.clear();
-            setBrokenOptionsAside(FileName, error);
-        }
-    }
-    LoadOptions(doc.root());
-}
-
-QString TSucker::BrokenOptionsName(const QString &FileName)
-{
-    return BrokenFile::asideName(FileName);
-}
-
-// The user's file is never written over unseen: it moves aside, and the
-// user is told where it went.
-void TSucker::setBrokenOptionsAside(const QString &fileName, const QString &error)
-{
-    QString text = QStringLiteral("The settings file %1 could not be read (%2). ").arg(fileName, error);
-    const QString backup = BrokenFile::keep(fileName, true);
-    if (!backup.isEmpty())
-        text += QStringLiteral("It was kept as %1; the program starts with default settings.").arg(backup);
-    else
-        text += QStringLiteral("It could not be kept aside; the program starts with default settings, "
-                               "which replace it when they are saved.");
-    Log(text);
-    Windows->showMessage(text);
-}
-
-void TSucker::LoadOptions(const XmlElement *Root)
-{
-    Log(QStringLiteral("MAIN Load Options "), true);
-    const auto part = [Root](const char *name) {
-        return Root ? Root->child(QString::fromLatin1(name)) : nullptr;
-    };
-    // Owners load in this order; a missing element loads nothing.
-    // Without a stored element the skins still apply the built-in look.
-    Skins->LoadFromXml(part("Skins"));
-    // Without a stored element the default hot keys are still registered.
-    ShortCuts->LoadFromXml(part("Shortcuts"));
-    if (const XmlElement *e = part("History"))
-        History->LoadFromXml(e);
-    if (const XmlElement *e = part("Sounds")) {
-        Sounds->assign(*e);
-        Sounds->setName(QStringLiteral("Sounds"));
-    }
-    if (const XmlElement *e = part("HistoryCats"))
-        HistoryCats->LoadFromXml(e);
-    if (const XmlElement *e = part("Popups"))
-        Popup->LoadFromXml(e);
-    if (const XmlElement *e = part("Statistics"))
-        Statistics->LoadFromXml(e);
-
-    // The language is decided before the settings load, which keeps it.
-    Options->FirstLaunch = false;
-    const XmlElement *language = part("Language");
-    Options->SetStr(optLanguage, language ? language->value() : QStringLiteral("English"));
-    applyFirstLaunch();
-
-    Projects->LoadFromXml(part("Projects"));
-    Loaded = true;
-    UpdateTrayIcon();
-    Options->LoadFromXml(Root);
-    releaseHeldLog();
-    // Stands for a received-bytes report of no bytes: the tick runs once.
-    Refresh();
-    Log(TSUtils::GetVersionString() + QLatin1Char(' ') + Strings::LogStart);
-}
-
-void TSucker::applyFirstLaunch()
-{
-    UserRegistry key;
-    if (key.hasValue(QStringLiteral("FirstLaunch")))
-        return;
-    key.setValue(QStringLiteral("FirstLaunch"), qint32(0));
-    if (QLocale().language() == QLocale::French)
-        Options->SetStr(optLanguage, QStringLiteral("French"));
-    Options->FirstLaunch = true;
-}
-
-void TSucker::SaveOptions(XmlElement *Root, bool SaveProjects)
-{
-    if (OnSaveBounds)
-        OnSaveBounds(this);
-    Root->setName(QStringLiteral("Options"));
-    Root->setAttribute(QStringLiteral("Version"), QStringLiteral("1.1"));
-    ShortCuts->SaveToXml(Root->addChild(QStringLiteral("Shortcuts")));
-    Projects->SaveToXml(Root->addChild(QStringLiteral("Projects")), SaveProjects);
-    History->SaveToOptions(Root->addChild(QStringLiteral("History")));
-    Root->addChild(QStringLiteral("Sounds"))->assign(*Sounds);
-    Popup->SaveToXml(Root->addChild(QStringLiteral("Popups")));
-    Statistics->SaveToXml(Root->addChild(QStringLiteral("Statistics")));
-    Skins->SaveToXml(Root->addChild(QStringLiteral("Skins")));
-    HistoryCats->SaveToXml(Root->addChild(QStringLiteral("HistoryCats")));
-    Options->SaveToXml(Root);
-}
-
-bool TSucker::SaveToFile(const QString &FileName, bool SaveProjects)
-{
-    XmlDocument doc(QStringLiteral("Options"));
-    SaveOptions(doc.root(), SaveProjects);
-    XmlDocument::SaveOptions how;
-    how.privateFile = true;  // proxy passwords and logins are stored as typed
-    if (doc.saveToFile(FileName, how))
-        return true;
-    Log(QStringLiteral("Options not saved: ") + doc.errorString());
-    return false;
-}
-
-void TSucker::Save()
-{
-    if (!Loaded) {
-        Log(QStringLiteral("Options not saved: they were never loaded"), true);
-        return;
-    }
-    SaveToFile(ProgramFolder::filePath(QStringLiteral("Options.xml")), true);
-}
-
 void TSucker::StartUp()
 {
     StartUpSettings();
@@ -1082,157 +876,6 @@ void TSucker::runExitSteps()
     Save();
 }
 
-TPluginDownload *TSucker::CreateDownload(const QString &Url)
-{
-    const QString scheme = urlScheme(Url);
-    if (scheme.isEmpty())
-        return nullptr;
-    TPluginProtocol *protocol = Plugins->protocolForScheme(scheme);
-    return protocol ? protocol->CreateDownload(Url) : nullptr;
-}
-
-TPluginDownload *TSucker::AddDownload(const QString &Url, const QString &Referer, const TDownloadOptions *Options,
-                                      const QStringList &Values, TSProject *Project)
-{
-    Log(QStringLiteral("Add Download ") + Url, true);
-    TPluginDownload *download = CreateDownload(Url);
-    if (download) {
-        QString referer = Referer;
-        if (Options) {
-            if (!Options->Referer.isEmpty())
-                referer = Options->Referer;
-            download->Priority = Options->Priority;
-            if (!Options->FileName.isEmpty())
-                download->SetFileName(Options->FileName);
-            download->SetUser(Options->Login);
-            download->SetPassword(Options->Password);
-            if (!Options->Category.isEmpty())
-                download->SetValue(QStringLiteral("category"), Options->Category);
-            if (Options->AutoExecute)
-                download->SetValue(QStringLiteral("execute"), QStringLiteral("true"));
-            if (!Options->AutoStart)
-                download->SetStatus(dcPause);
-            const QString local = download->FileName.toString();
-            if (this->Options->GetBool(optRememberDir) && !local.isEmpty())
-                this->Options->SetStr(optDownloadDir, QFileInfo(local).path() + QLatin1Char('/'));
-            const QStringList mirrors = Options->Mirrors.split(QLatin1Char(','), Qt::SkipEmptyParts);
-            for (const QString &mirror : mirrors)
-                download->SetValue(QStringLiteral("mirror"), mirror.trimmed());
-        } else {
-            download->Priority = quint8(this->Options->GetInt(optDownloadPriority));
-        }
-        if (!referer.isEmpty())
-            download->SetValue(QStringLiteral("referer"), referer);
-        for (const QString &line : Values) {
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (equals > 0)
-                download->SetValue(line.left(equals), line.mid(equals + 1));
-        }
-        download->Project = Project;
-        Downloads->attach(download, new TSHostNotifier(this));
-    }
-    if (OnDownloadAdd && eventsAllowed())
-        OnDownloadAdd(this, download);
-    Log(Strings::LogDownAdd + Url);
-    return download;
-}
-
-namespace {
-
-// The local file for an address in folder; the name from the address is
-// one safe component that stays inside folder.
-QString localFileFor(const QString &folder, const QString &url)
-{
-    const QString name = TSUtils::UrlExtractFileName(url);
-    QString path = TSUtils::safeChildPath(folder, name);
-    if (path.isEmpty())
-        path = TSUtils::safeChildPath(folder, QStringLiteral("index.htm"));
-    return path;
-}
-
-} // namespace
-
-TPluginDownload *TSucker::AddDownloadPrompt(const QString &Url, const QString &Referer, TDownloadOptions *Options,
-                                            const QStringList &Values, const QString &FileName)
-{
-    Log(QStringLiteral("Add Prompt ") + Url, true);
-    const QString scheme = urlScheme(Url);
-    if (scheme.isEmpty() || !Plugins->protocolForScheme(scheme))
-        return nullptr;
-
-    QString referer = Referer;
-    if (this->Options->GetBool(optMonitorLeech) && referer.isEmpty()
-        && TSUtils::UrlExtractFileName(Url) == QLatin1String("download.cgi")) {
-        const qsizetype last = std::max(Url.lastIndexOf(QLatin1Char('/')), Url.lastIndexOf(QLatin1Char('\\')));
-        referer = Url.left(last + 1);
-    }
-
-    // The caller's list stays whole, so every address of a batch sees it.
-    QStringList values = Values;
-    const bool noPrompt = values.removeAll(QStringLiteral("noprompt")) > 0;
-
-    TPluginDownload *download = nullptr;
-    if (!this->Options->GetBool(optMonitorPrompt) || noPrompt) {
-        TDownloadOptions record;
-        record.Priority = quint8(this->Options->GetInt(optDownloadPriority));
-        record.AutoStart = this->Options->GetBool(optDownAutoStart);
-        record.AutoExecute = this->Options->GetBool(optDownAutoExecute);
-        // The caller's login goes with the address, prompt or not.
-        if (Options) {
-            record.Login = Options->Login;
-            record.Password = Options->Password;
-        }
-        download = AddDownload(Url, referer, &record, values, nullptr);
-        if (download && !FileName.isEmpty())
-            download->SetFileName(FileName);
-        return download;
-    }
-
-    TDownloadOptions single;
-    if (!Options) {
-        single.Count = 1;
-        single.AutoStart = this->Options->GetBool(optDownAutoStart);
-        single.AutoExecute = this->Options->GetBool(optDownAutoExecute);
-        Options = &single;
-    }
-    int answer = AddDownloadDialogInterface::Ok;
-    QString dialogReferer;
-    if (Options->Remember) {
-        // An answer without a file keeps to the download folder, never the
-        // working folder.
-        const QString folder = Options->FileName.isEmpty() ? this->Options->GetStr(optDownloadDir)
-                                                           : QFileInfo(Options->FileName).path();
-        Options->FileName = localFileFor(folder, Url);
-    } else {
-        std::unique_ptr<AddDownloadDialogInterface> dialog = Windows->createAddDownloadDialog();
-        dialog->SetParams(*Options);
-        dialog->setUrl(Url);
-        dialog->SetFileName(!FileName.isEmpty() ? FileName : localFileFor(this->Options->GetStr(optDownloadDir), Url));
-        if (!referer.isEmpty())
-            dialog->setReferer(referer);
-        dialog->SetPriority(int(this->Options->GetInt(optDownloadPriority)));
-        dialog->setUseSameParamsEnabled(Options->Count > 1);
-        answer = dialog->exec();
-        dialog->GetParams(*Options);
-        dialogReferer = dialog->referer();
-        this->Options->SetBool(optDownAutoStart, Options->AutoStart);
-        this->Options->SetBool(optDownAutoExecute, Options->AutoExecute);
-    }
-    if (answer == AddDownloadDialogInterface::Ok)
-        download = AddDownload(Url, dialogReferer, Options, values, nullptr);
-    else if (answer == AddDownloadDialogInterface::Cancel)
-        Options->Cancel = true;
-    return download;
-}
-
-void TSucker::AddedDownload(TPluginDownload *Download)
-{
-    if (Download)
-        Downloads->attach(Download, new TSHostNotifier(this));
-    if (OnDownloadAdd && eventsAllowed())
-        OnDownloadAdd(this, Download);
-}
-
 void TSucker::EndBatch()
 {
     if (m_batchDepth > 0)
@@ -1311,209 +954,4 @@ void TSucker::AutoSave()
 qint64 TSucker::monotonicMs() const
 {
     return MonotonicClock ? MonotonicClock() : m_monotonic.elapsed();
-}
-
-// --- Interception of browser addresses ---------------------------------------
-
-bool TSucker::IsSupportedUrl(const QString &Url) const
-{
-    const QString scheme = urlScheme(Url);
-    return !scheme.isEmpty() && Plugins && Plugins->protocolForScheme(scheme);
-}
-
-bool TSucker::IsMonitoredExtension(const QString &Ext) const
-{
-    if (Ext.isEmpty())
-        return false;
-    for (const QString &mask : Options->ExtList) {
-        if (TSUtils::MatchMask(Ext, mask))
-            return true;
-    }
-    return false;
-}
-
-void TSucker::AddUrls(const QString &Text)
-{
-    Windows->showAddUrls(Text);
-    Windows->selectViewForUrl(Text);
-}
-
-namespace {
-
-// Text up to and including its last "/" or "\".
-QString upToLastSeparator(const QString &text)
-{
-    const qsizetype last = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
-    return text.left(last + 1);
-}
-
-// The extension of the file-name part of an address, with its dot; empty
-// when it has none.
-QString urlFileExtension(const QString &url)
-{
-    const QString name = TSUtils::UrlExtractFileName(url);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
-} // namespace
-
-int TSucker::Intercept(const QString &Text)
-{
-    Log(QStringLiteral("Intercepted ") + Text, true);
-    const QDateTime now = InterceptClock ? InterceptClock() : QDateTime::currentDateTime();
-    if (Text.isEmpty()
-        || (Text == LastUrl && LastUrlTime.isValid() && LastUrlTime.msecsTo(now) < RepeatGuardMs))
-        return Blocked;
-
-    int result = NotTaken;
-    QString url = Text;
-    QString referer;
-    switch (Text.at(0).unicode()) {
-    case '!':
-        Windows->showAddFilter(Text.mid(1));
-        return NotTaken;
-    case '$':
-        AddUrls(Text);
-        return NotTaken;
-    case '#': {
-        const QStringList items = CommaText::split(Text.mid(1));
-        if (items.size() < 2) {
-            url = items.value(0);
-        } else {
-            referer = items.at(0);
-            url = items.at(1);
-        }
-        result = Taken;
-        break;
-    }
-    default: {
-        result = Taken;
-        if (Options->GetBool(optMonitorCtrl) && !ShortCuts->KeyHeld(VirtualKeys::KeyControl))
-            result = NotTaken;
-        if (Text == LastUrl)
-            result = NotTaken;
-        if (result == Taken) {
-            const QString lower = Text.toLower();
-            const bool monitored = IsSupportedUrl(lower) && !Options->GetBool(optMonitorDisabled)
-                                   && IsMonitoredExtension(urlFileExtension(Text).toUpper())
-                                   && !lower.contains(QLatin1Char('?'));
-            result = monitored ? Taken : NotTaken;
-        }
-        if (result == Taken) {
-            for (const QString &pattern : Options->IgnoreList) {
-                if (TSUtils::MatchWildcard(pattern, Text)) {
-                    result = NotTaken;
-                    break;
-                }
-            }
-        }
-        break;
-    }
-    }
-
-    // A known address: the user decides.
-    bool asked = false;
-    bool declined = false;
-    bool updateMode = false;
-    if (result == Taken) {
-        TSHistoryItem *item = History->FindByUrl(url);
-        TPluginDownload *queued = item ? nullptr : Plugins->FindDownload(url);
-        if (item || queued) {
-            asked = true;
-            switch (Windows->askAddAgain(url, queued != nullptr)) {
-            case AddUpdate:
-                updateMode = true;
-                break;
-            case AddAgain:
-                break;
-            case AddCancel:
-                declined = true;
-                break;
-            case AddPriority:
-                if (queued)
-                    queued->Priority = quint8(std::min(queued->Priority + 1, 5));
-                declined = true;
-                break;
-            default:
-                result = NotTaken;
-                break;
-            }
-        }
-    }
-
-    // Leech sites hand files out through one script; the user's own answer
-    // to the add-again question stands.
-    if (result == NotTaken && !asked && Options->GetBool(optMonitorLeech) && !Options->GetBool(optMonitorDisabled)
-        && TSUtils::UrlExtractFileName(url) == QLatin1String("download.cgi")) {
-        result = Taken;
-        referer = upToLastSeparator(url);
-    }
-    if (referer.isEmpty())
-        referer = upToLastSeparator(url);
-
-    TDownloadOptions record;
-    record.Referer = referer;
-    record.Priority = quint8(Options->GetInt(optDownloadPriority));
-    record.AutoStart = Options->GetBool(optDownAutoStart);
-    record.AutoExecute = Options->GetBool(optDownAutoExecute);
-
-    if (result == Taken && !declined) {
-        bool add = true;
-        if (Options->GetBool(optMonitorPrompt)) {
-            std::unique_ptr<AddDownloadDialogInterface> dialog = Windows->createAddDownloadDialog();
-            dialog->SetParams(record);
-            dialog->setUrl(url);
-            dialog->SetFileName(localFileFor(Options->GetStr(optDownloadDir), url));
-            dialog->setReferer(referer);
-            dialog->SetPriority(record.Priority);
-            const int answer = dialog->exec();
-            if (answer == AddDownloadDialogInterface::Ok) {
-                dialog->GetParams(record);
-                Options->SetBool(optDownAutoStart, record.AutoStart);
-                Options->SetBool(optDownAutoExecute, record.AutoExecute);
-            } else {
-                add = false;
-                if (answer != AddDownloadDialogInterface::Ignore)
-                    result = NotTaken;
-            }
-        }
-        TPluginDownload *download = add ? AddDownload(url, referer, &record, {}, nullptr) : nullptr;
-        if (download) {
-            LastUrl = Text;
-            LastUrlTime = now;
-            if (updateMode) {
-                if (TSHistoryItem *item = History->FindByUrl(url)) {
-                    download->MinDate = DateCodec::toDays(item->Date);
-                    download->SetFileName(QString());
-                    download->SetFileName(download->GetLocalName(download->Url));
-                }
-            }
-            if (Options->GetBool(optHintNewDownload)) {
-                const QString name = QFileInfo(download->FileName.toString()).fileName();
-                Notify(Strings::HintAdded, Strings::fillPlaceholder(Strings::HintCaptured, u"%url%", name));
-            }
-            PlaySound(QStringLiteral("DownAdded"));
-            if (Options->GetBool(optAutoRestore))
-                QTimer::singleShot(0, [] {
-                    if (Sucker)
-                        Sucker->Windows->restoreApplication();
-                });
-            StartDownloads();
-        }
-    }
-
-    if (result == NotTaken && Options->GetBool(optFiltering)) {
-        const bool bypass = ShortCuts->BannersActive() && ShortCuts->ModifiersDown(ShortCuts->BannersKey());
-        if (!bypass) {
-            for (const QString &pattern : Options->Filters) {
-                if (TSUtils::MatchWildcard(pattern, Text)) {
-                    Statistics->AddAd();
-                    result = Blocked;
-                    break;
-                }
-            }
-        }
-    }
-    return result;
 }

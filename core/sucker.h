@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/downloadadder.h"
+#include "core/interceptor.h"
+#include "core/logger.h"
+#include "core/optionsdocument.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
@@ -116,8 +121,15 @@ public:
     QDateTime LastAutoSave;
     QString LastFile;
 
-    void Log(const QString &Text, bool Detail = false);
-    void AppException(QObject *Sender, const std::exception &E);
+    // The log (TSLogger).
+    void Log(const QString &Text, bool Detail = false) { m_logger->Log(Text, Detail); }
+    void AppException(QObject *Sender, const std::exception &E) { m_logger->AppException(Sender, E); }
+    // The parts the controller owns, for a window or test that needs only
+    // one of them.
+    TSLogger &Logger() { return *m_logger; }
+    TSInterceptor &Interceptor() { return *m_interceptor; }
+    TSDownloadAdder &DownloadAdder() { return *m_adder; }
+
     QString FormatSize(qint64 Size) const;
     QString FormatSpeed(qint64 Speed) const;
     qint32 NewId();
@@ -175,40 +187,37 @@ public:
     void TrayBalloonClick();
     void TrayBalloonClose();
 
-    // The settings document "Options.xml". Loading happens once, at
-    // start-up; a file that does not read is set aside beside it and the
-    // program starts with defaults. Every write replaces the whole file,
-    // private to the user; SaveProjects also writes every open project's
-    // own file.
-    void LoadFromFile(const QString &FileName);
-    void LoadOptions(const XmlElement *Root);
-    void SaveOptions(XmlElement *Root, bool SaveProjects);
-    bool SaveToFile(const QString &FileName, bool SaveProjects);
-    // Writes program folder + "Options.xml" with the projects; does nothing
-    // before the settings were loaded, so that an early exit never puts
-    // defaults over the user's settings.
-    void Save();
-    // The name a settings document that does not read is kept under.
-    static QString BrokenOptionsName(const QString &FileName);
+    // The settings document "Options.xml" (TSOptionsDocument).
+    void LoadFromFile(const QString &FileName) { m_document->LoadFromFile(FileName); }
+    void LoadOptions(const XmlElement *Root) { m_document->LoadOptions(Root); }
+    void SaveOptions(XmlElement *Root, bool SaveProjects) { m_document->SaveOptions(Root, SaveProjects); }
+    bool SaveToFile(const QString &FileName, bool SaveProjects)
+    {
+        return m_document->SaveToFile(FileName, SaveProjects);
+    }
+    void Save() { m_document->Save(); }
+    static QString BrokenOptionsName(const QString &FileName)
+    {
+        return TSOptionsDocument::BrokenOptionsName(FileName);
+    }
 
     // The exit steps every road out of the program takes, once: closing
     // flag, transfers stopped, settings written.
     void runExitSteps();
 
-    // Downloads. A download is made by the protocol plug-in of its scheme;
-    // those the controller makes or takes over are followed by a host
-    // notifier (TSHostNotifier).
-    TPluginDownload *CreateDownload(const QString &Url);
-    // Values: one "name=value" line per named value for the download.
+    // Downloads, added through the download adder (TSDownloadAdder).
+    TPluginDownload *CreateDownload(const QString &Url) { return m_adder->CreateDownload(Url); }
     TPluginDownload *AddDownload(const QString &Url, const QString &Referer, const TDownloadOptions *Options,
-                                 const QStringList &Values, TSProject *Project);
-    // Adds through the add-download dialog unless prompting is off or
-    // Values holds "noprompt". Options, when given, carries a batch's
-    // shared answer (Remember) and its end (Cancel) from one call to the
-    // next.
+                                 const QStringList &Values, TSProject *Project)
+    {
+        return m_adder->AddDownload(Url, Referer, Options, Values, Project);
+    }
     TPluginDownload *AddDownloadPrompt(const QString &Url, const QString &Referer, TDownloadOptions *Options,
-                                       const QStringList &Values, const QString &FileName = QString());
-    void AddedDownload(TPluginDownload *Download);
+                                       const QStringList &Values, const QString &FileName = QString())
+    {
+        return m_adder->AddDownloadPrompt(Url, Referer, Options, Values, FileName);
+    }
+    void AddedDownload(TPluginDownload *Download) { m_adder->AddedDownload(Download); }
     // One scheduling pass: projects, then every protocol plug-in's queue.
     // Nothing runs while the program closes or a batch is open.
     void StartDownloads();
@@ -253,18 +262,12 @@ public:
     // Data after this long without user activity makes the light blink.
     static constexpr qint64 QuietSeconds = 5;
 
-    // Interception of addresses the browser side hands over. Text is an
-    // address, or a context-menu text: "!" image to filter, "#" page and
-    // link, "$" link list of a page. Answers InterceptResult.
-    enum InterceptResult { NotTaken = 0, Taken = 1, Blocked = 2 };
-    int Intercept(const QString &Text);
-    void AddUrls(const QString &Text);
-    bool IsSupportedUrl(const QString &Url) const;
-    bool IsMonitoredExtension(const QString &Ext) const;
-    // The clock of the repeat guard; tests set it.
-    std::function<QDateTime()> InterceptClock;
-    // The same address again within this time is refused unasked.
-    static constexpr qint64 RepeatGuardMs = 5000;
+    // Interception of addresses the browser side hands over
+    // (TSInterceptor): answers TSInterceptor::InterceptResult.
+    int Intercept(const QString &Text) { return m_interceptor->Intercept(Text); }
+    void AddUrls(const QString &Text) { m_interceptor->AddUrls(Text); }
+    bool IsSupportedUrl(const QString &Url) const { return m_interceptor->IsSupportedUrl(Url); }
+    bool IsMonitoredExtension(const QString &Ext) const { return m_interceptor->IsMonitoredExtension(Ext); }
 
     // The add-pop-up-rule step (command 14 and the "PopupAdd" hot key): the
     // dialog lists the browser windows open now; on OK the typed title, or
@@ -316,16 +319,19 @@ public:
     static constexpr int IdleIntervalMs = 100;
 
 private:
+    // Made before the constructor's steps and kept through the
+    // destructor's: every other part may log, intercept, add or save.
+    std::unique_ptr<TSLogger> m_logger;
+    std::unique_ptr<TSInterceptor> m_interceptor;
+    std::unique_ptr<TSDownloadAdder> m_adder;
+    std::unique_ptr<TSOptionsDocument> m_document;
+
     void connectHistoryHost();
     void connectServices();
     void requestExit();
     void setBrokenOptionsAside(const QString &fileName, const QString &error);
     void applyFirstLaunch();
     void connectProjectServices();
-    bool logWanted(bool detail) const;
-    void writeLogLine(const QString &safeText);
-    void writeLogLine(const QString &safeText, qint64 second);
-    void releaseHeldLog();
     bool eventsAllowed() const;
     bool enoughDiskSpace();
 
@@ -347,25 +353,10 @@ private:
     // until the first save.
     std::optional<qint64> m_lastAutoSaveMs;
     std::unique_ptr<TranslatorStrings> m_translator;
-    // The time stamp of log lines, formatted once for every second that has
-    // lines: the local time and the locale's formats cost more than a line.
-    qint64 m_logStampSecond = -1;
-    QByteArray m_logStamp;  // UTF-8
     bool m_exitStepsDone = false;
     // The index's projects are open: a project joining later is new.
     bool m_projectsLoaded = false;
     int m_batchDepth = 0;
-    // Lines logged before the settings say whether to log (the plug-ins
-    // load first), kept in order with their time until the settings are read.
-    struct HeldLogLine
-    {
-        qint64 second;
-        bool detail;
-        QString text;
-    };
-    static constexpr int MaxHeldLogLines = 1000;
-    std::vector<HeldLogLine> m_heldLog;
-    bool m_logSettingsRead = false;
 };
 
 // The one controller of the program; null before it is built and while it

@@ -127,40 +127,6 @@ private slots:
         QCOMPARE(s->FormatSpeed(2048), s->FormatSize(2048));
     }
 
-    void logGating_data()
-    {
-        QTest::addColumn<bool>("useLog");
-        QTest::addColumn<bool>("detailLog");
-        QTest::addColumn<bool>("detail");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("normal line") << true << false << false << true;
-        QTest::newRow("detail line without DetailLog") << true << false << true << false;
-        QTest::newRow("detail line with DetailLog") << true << true << true << true;
-        QTest::newRow("log off") << false << true << false << false;
-        QTest::newRow("log off, detail") << false << true << true << false;
-    }
-    void logGating()
-    {
-        QFETCH(bool, useLog);
-        QFETCH(bool, detailLog);
-        QFETCH(bool, detail);
-        QFETCH(bool, written);
-        Fixture s;
-        s->Options->SetBool(optUseLog, useLog);
-        s->Options->SetBool(optDetailLog, detailLog);
-        s->Log(QStringLiteral("hello"), detail);
-        QCOMPARE(s.log().contains(QStringLiteral("hello")), written);
-    }
-
-    void logLineFormat()
-    {
-        Fixture s;
-        s->Log(QStringLiteral("Started"));
-        const QString log = s.log();
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\[[^\\]]+ [^\\]]+\\] Started\n$")).match(log).hasMatch(),
-                 qPrintable(log));
-    }
-
     void nothingLoggedWithoutGlobalController()
     {
         Fixture s;
@@ -212,72 +178,6 @@ private slots:
         s->Options->SetBool(optDetailLog, true);
         s->LoadOptions(doc.root());
         QVERIFY(!s.log().contains(QStringLiteral("late detail")));
-    }
-
-    void safeLogText_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Project Execute: x" << "Project Execute: x";
-        QTest::newRow("forged line") << "a\r\n[date] fake" << "a\\r\\n[date] fake";
-        QTest::newRow("tab, escape, nul") << QStringLiteral("a\tb\x1b") + QChar(0) << "a\\tb\\x1b\\x00";
-        QTest::newRow("login and password") << "Get http://bob:s3cret@host/f" << "Get http://***@host/f";
-        QTest::newRow("login only") << "ftp://bob@host/" << "ftp://***@host/";
-        QTest::newRow("two addresses") << "https://a:b@x and ftp://c:d@y" << "https://***@x and ftp://***@y";
-        QTest::newRow("at sign in the password") << "Get http://bob:se@cret@host/f" << "Get http://***@host/f";
-        QTest::newRow("blank in the password") << "Get http://bob:se cret@host/f x" << "Get http://***@host/f x";
-        QTest::newRow("no path") << "Get https://bob:p w@host" << "Get https://***@host";
-        QTest::newRow("query and fragment marks") << "http://b:p?q#r@host/" << "http://***@host/";
-        QTest::newRow("login, then an address without one")
-            << "http://a:b@h1/x => http://h2/y@z" << "http://***@h1/x => http://h2/y@z";
-        QTest::newRow("at sign in the path stays") << "http://host/a@b" << "http://host/a@b";
-        QTest::newRow("mail address stays") << "From bob@example.org" << "From bob@example.org";
-        QTest::newRow("letters beyond ASCII stay") << QStringLiteral("Größe 東京 \U0001F600") << QStringLiteral("Größe 東京 \U0001F600");
-        QTest::newRow("delete and C1 controls") << QStringLiteral("a\x7f b\u0085c") << "a\\x7f b\\x85c";
-    }
-    void safeLogText()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, expected);
-        QCOMPARE(LogFile::safeText(text), expected);
-        Fixture s;
-        s->Log(text);
-        QVERIFY(s.log().endsWith(expected + QLatin1Char('\n')));
-    }
-
-    // Each line is whole and in its place, whatever the length of the one
-    // before, and readable as soon as Log returns.
-    void linesOfMixedLengths()
-    {
-        Fixture s;
-        const QString longText = QString(100000, QLatin1Char('x')) + QStringLiteral("é");
-        const QStringList texts = {QStringLiteral("first"), longText, QStringLiteral("ß"), QString(),
-                                   QStringLiteral("last")};
-        QString expected;
-        for (const QString &text : texts) {
-            s->Log(text);
-            expected += QStringLiteral("] ") + text + QLatin1Char('\n');
-            QString written = s.log();
-            written.remove(QRegularExpression(QStringLiteral("^\\[[^\\]]+ [^\\]]+"), QRegularExpression::MultilineOption));
-            QCOMPARE(written, expected);
-        }
-        // A surrogate without its partner still ends the line.
-        s->Log(QStringLiteral("half ") + QChar(0xD800));
-        QVERIFY(s.log().endsWith(QStringLiteral("half \uFFFD\n")));
-    }
-
-    void exceptionLine()
-    {
-        Fixture s;
-        QObject form;
-        form.setObjectName(QStringLiteral("foMain"));
-        QTimer timer(&form);
-        timer.setObjectName(QStringLiteral("tmRefresh"));
-        s->AppException(&timer, std::runtime_error("disk full\nreally"));
-        QVERIFY2(s.log().endsWith(QStringLiteral("] EXCEPTION: std::runtime_error => disk full\\nreally\n"
-                                                 "     tmRefresh foMain \n"
-                                                 "     QTimer QObject \n")),
-                 qPrintable(s.log()));
     }
 
     void newId_data()

@@ -11,6 +11,7 @@
 #include "core/services/statistics.h"
 #include "core/sucker.h"
 #include "core/headlesswindows.h"
+#include "core/interceptor.h"
 #include "common/fakedesktop.h"
 #include "platform/virtualkeys.h"
 
@@ -71,7 +72,7 @@ struct InterceptFixture
         windows = w.get();
         scope->SetWindowServices(std::move(w));
         scope->ShortCuts = std::make_unique<TShortCuts>(nullptr, &keyboard);
-        scope->InterceptClock = [this] { return now; };
+        scope->Interceptor().InterceptClock = [this] { return now; };
         scope->OnDownloadAdd = [this](TSucker *, TPluginDownload *d) {
             if (d)
                 added << d->Url;
@@ -325,4 +326,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestIntercept)
-#include "tst_intercept.moc"
+#include "tst_interceptor.moc"
