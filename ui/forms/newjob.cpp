@@ -3,20 +3,11 @@
 #include "base/reasons.h"
 
 #include "base/commatext.h"
-#include "base/datecodec.h"
-#include "base/grouplistsearch.h"
-#include "base/programfolder.h"
 #include "base/utils.h"
 #include "base/xmldocument.h"
-#include "contract/plugindownload.h"
-#include "contract/shorttext.h"
-#include "core/engine/pftp.h"
-#include "core/engine/pnntp.h"
-#include "core/engine/projects.h"
-#include "core/engine/pweb.h"
-#include "core/engine/startpoint.h"
+#include "core/engine/grouplists.h"
+#include "core/engine/jobcreator.h"
 #include "core/options.h"
-#include "core/sivano.h"
 #include "core/strings.h"
 #include "core/sucker.h"
 #include "core/windowservices.h"
@@ -40,7 +31,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,11 +72,6 @@ bool wellFormed(const QString &url, const QStringList &schemes)
     return schemes.contains(scheme) && url.startsWith(scheme + QLatin1String("://"), Qt::CaseInsensitive);
 }
 
-QString shortText(const QString &text)
-{
-    return QString::fromUtf8(cutUtf8(text.toUtf8()));
-}
-
 QTreeWidget *reportView(const QString &name, const QStringList &columns)
 {
     auto *view = new QTreeWidget;
@@ -111,32 +96,6 @@ void connectFolderBrowse(QToolButton *browse, QLineEdit *edit, QWidget *owner)
 }
 
 } // namespace
-
-// --- List notifier -------------------------------------------------------------
-
-TListNotifier::TListNotifier(TfoNewJob *wizard)
-    : TGroupListNotifier(48)
-    , Wizard(wizard)
-{
-}
-
-TListNotifier::~TListNotifier()
-{
-    if (Wizard && Wizard->ListNotifier == this)
-        Wizard->ListNotifier = nullptr;
-}
-
-void TListNotifier::ListFailed()
-{
-    if (Sucker && Sucker->Windows)
-        Sucker->Windows->showMessage(Strings::NewErrorList2 + QStringLiteral("\r\n") + LinesText());
-}
-
-void TListNotifier::GroupsDownloaded(qint64 count)
-{
-    if (Sucker && Sucker->Windows)
-        Sucker->Windows->showMessage(Strings::formatText(Strings::GroupDownloaded, {QString::number(count)}));
-}
 
 // --- Limits and extension choices -------------------------------------------------
 
@@ -301,7 +260,7 @@ void TfoNewJob::FormCreate()
         // AddPrjUrlChange
         if (!startsWithAny(url, {"http://", "https://"}))
             return;
-        const QString name = ProjectNameFromUrl(url);
+        const QString name = TSJobCreator::ProjectNameFromUrl(url);
         ui->AddPrjName->setText(name);
         ui->AddPrjDirectory->setText(folderFor(name));
     });
@@ -331,7 +290,7 @@ void TfoNewJob::FormCreate()
         // AddFtpUrlChange
         if (!startsWithAny(url, {"ftp://"}))
             return;
-        const QString name = ProjectNameFromUrl(url);
+        const QString name = TSJobCreator::ProjectNameFromUrl(url);
         ui->AddFtpName->setText(name);
         ui->AddFtpDirectory->setText(folderFor(name));
     });
@@ -422,22 +381,11 @@ void TfoNewJob::buildMenus()
 
 void TfoNewJob::fillProxies()
 {
-    const XmlElement *proxies = Sucker && Sucker->Options ? Sucker->Options->FindSection(QStringLiteral("Proxies"))
-                                                          : nullptr;
-    if (!proxies)
-        return;
-    const auto fill = [proxies](const QString &kind, QComboBox *first, QComboBox *second) {
-        const XmlElement *list = proxies->child(kind);
-        if (!list)
-            return;
-        // Projects and "Current" name a proxy by its "Name".
-        QStringList names{QString()};
-        for (const XmlElement *proxy : list->children())
-            names.append(proxy->attribute(QStringLiteral("Name")));
-        const int current = int(names.indexOf(list->attribute(QStringLiteral("Current"))));
+    const auto fill = [](const QString &kind, QComboBox *first, QComboBox *second) {
+        const std::optional<TProxyChoice> choice = TSJobCreator::Proxies(kind);
         for (QComboBox *box : {first, second}) {
-            box->addItems(names);
-            box->setCurrentIndex(current);
+            box->addItems(choice ? choice->Names : QStringList());
+            box->setCurrentIndex(choice ? choice->Current : -1);
         }
     };
     fill(QStringLiteral("Http"), ui->HttpProxy, ui->AddPrjProxy);
@@ -446,12 +394,7 @@ void TfoNewJob::fillProxies()
 
 void TfoNewJob::fillServers()
 {
-    const XmlElement *hosts = Sucker && Sucker->Options ? Sucker->Options->FindSection(QStringLiteral("NntpHosts"))
-                                                        : nullptr;
-    if (!hosts)
-        return;
-    for (const XmlElement *host : hosts->children())
-        ui->NNTPServer->addItem(host->attribute(QStringLiteral("Name")));
+    ui->NNTPServer->addItems(TSGroupLists::Servers());
     if (ui->NNTPServer->count() > 0)
         ui->NNTPServer->setCurrentIndex(0);
 }
@@ -498,71 +441,6 @@ bool TfoNewJob::CheckFtpUrl(QString &url)
     if (!url.endsWith(QLatin1Char('/')))
         url.append(QLatin1Char('/'));
     return true;
-}
-
-namespace {
-
-// The name for an authority ("login@host:port") whose host is an IP address:
-// the address without login and port; a v6 address loses its brackets and
-// its colons become "_" so that it stays a plain folder name. Empty for a
-// host name.
-QString ipAddressName(const QString &authority)
-{
-    QString host = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
-    QHostAddress address;
-    if (host.startsWith(QLatin1Char('['))) {
-        const qsizetype close = host.indexOf(QLatin1Char(']'));
-        if (close < 0)
-            return QString();
-        host = host.mid(1, close - 1);
-        if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv6Protocol)
-            return QString();
-        return host.replace(QLatin1Char(':'), QLatin1Char('_'));
-    }
-    const qsizetype colon = host.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        host.truncate(colon);
-    if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        return QString();
-    return host;
-}
-
-} // namespace
-
-QString TfoNewJob::ProjectNameFromUrl(const QString &url)
-{
-    QString name = url;
-    const auto removeFirst = [&name](QLatin1StringView prefix) {
-        const qsizetype at = name.indexOf(prefix, 0, Qt::CaseInsensitive);
-        if (at >= 0)
-            name.remove(at, prefix.size());
-        return at >= 0;
-    };
-    // "https://" stands where "http://" is looked for.
-    if (!removeFirst(QLatin1StringView("https://")))
-        removeFirst(QLatin1StringView("http://"));
-    removeFirst(QLatin1StringView("www."));
-    removeFirst(QLatin1StringView("ftp://"));
-    removeFirst(QLatin1StringView("ftp."));
-    const qsizetype slash = name.indexOf(QLatin1Char('/'));
-    if (slash >= 0)
-        name.truncate(slash);
-    // A login in the address ("user:password@") is no part of the name: it
-    // would be shown and become a folder name on disk.
-    const qsizetype at = name.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0) {
-        name.remove(0, at + 1);
-        removeFirst(QLatin1StringView("www."));
-        removeFirst(QLatin1StringView("ftp."));
-    }
-    // An IP address has no domain ending to drop.
-    const QString address = ipAddressName(name);
-    if (!address.isEmpty())
-        return TSUtils::safePathComponent(address);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    return TSUtils::safePathComponent(name);
 }
 
 QString TfoNewJob::downloadFolder() const
@@ -927,20 +805,12 @@ QString TfoNewJob::GroupAddress(const QTreeWidgetItem *row)
 void TfoNewJob::SearchGroups(const QStringList &terms)
 {
     ui->SearchBox->clear();
-    QStringList lower;
-    for (const QString &term : terms) {
-        if (!term.isEmpty())
-            lower.append(term.toLower());
-    }
+    const bool anyTerm = std::any_of(terms.begin(), terms.end(), [](const QString &term) { return !term.isEmpty(); });
     const QString server = ui->NNTPServer->currentText();
-    if (ui->NNTPServer->currentIndex() < 0 || server.isEmpty() || lower.isEmpty() || !Sucker)
+    if (ui->NNTPServer->currentIndex() < 0 || server.isEmpty() || !anyTerm || !Sucker)
         return;
 
-    const XmlElement *hosts = Sucker->Options->FindSection(QStringLiteral("NntpHosts"));
-    const QString configured = hosts ? GroupListSearch::hostFile(*hosts, server) : QString();
-    const QString programFolder = ProgramFolder::path();
-    const QString file = GroupListSearch::locateFile(
-        configured, {programFolder, TSUtils::GetSpoolDir(Sucker->Options->GetStr(optNntpSpool), programFolder)});
+    const QString file = TSGroupLists::ListFile(server);
     if (file.isEmpty()) {
         if (Sucker->Windows->ask(Strings::NewDownGroup))
             StartListDownload(TGroupListNotifier::Refresh);
@@ -957,46 +827,36 @@ void TfoNewJob::SearchGroups(const QStringList &terms)
     QElapsedTimer sinceEvents;
     sinceEvents.start();
 
-    GroupListSearch search;
-    search.FilterLowTraffic = FilterLow->isChecked();
-    search.FilterHighTraffic = FilterHigh->isChecked();
-    search.Matches = [&lower](const QString &name) {
-        for (const QString &term : lower) {
-            if (name.contains(term))
-                return true;
-        }
-        return false;
-    };
-    search.Progress = [&](qint64 position, qint64 size) {
-        if (progress && size > 0)
-            progress->ProgressBar1()->setValue(int(position * 1000 / size));
-        if (sinceEvents.elapsed() >= SearchEventsMs) {
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
-        // The user closed the wizard meanwhile: the search ends.
-        return !self.isNull() && (!shown || self->isVisible());
-    };
-    const bool opened = search.runFile(file);
+    const TSGroupLists::TSearchResult found = TSGroupLists::Search(
+        file, terms, FilterLow->isChecked(), FilterHigh->isChecked(), [&](qint64 position, qint64 size) {
+            if (progress && size > 0)
+                progress->ProgressBar1()->setValue(int(position * 1000 / size));
+            if (sinceEvents.elapsed() >= SearchEventsMs) {
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+            // The user closed the wizard meanwhile: the search ends.
+            return !self.isNull() && (!shown || self->isVisible());
+        });
     if (!self)
         return;
     delete progress.data();
-    if (!opened) {
+    if (!found.Opened) {
         Sucker->Windows->showMessage(file + QStringLiteral(": ") + Reasons::system(QFile(file).errorString()));
         return;
     }
     if (shown && !isVisible())
         return;
     ui->SearchBox->setUpdatesEnabled(false);
-    for (const GroupListEntry &group : std::as_const(search.Groups)) {
+    for (const GroupListEntry &group : found.Groups) {
         auto *row = new QTreeWidgetItem(ui->SearchBox, {group.Name, QString::number(group.Posts)});
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, Qt::Unchecked);
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        row->setData(0, AddressRole, QStringLiteral("news://") + server + QLatin1Char('/') + group.Name);
+        row->setData(0, AddressRole, TSGroupLists::GroupAddress(server, group.Name));
     }
     ui->SearchBox->setUpdatesEnabled(true);
-    if (search.LimitReached())
+    if (found.LimitReached)
         Sucker->Windows->showMessage(Strings::SearchRefine);
 }
 
@@ -1031,22 +891,12 @@ void TfoNewJob::StartListDownload(TGroupListNotifier::TListAction action)
             Sucker->Windows->beep();
         return;
     }
-    CancelListDownload();
-    auto *notifier = new TListNotifier(this);
-    ListNotifier = notifier;
-    // Start frees the notifier when no download results.
-    if (!TGroupListNotifier::Start(SivanoCore, server, action, notifier))
-        ListNotifier = nullptr;
+    GroupLists.StartDownload(server, action);
 }
 
 void TfoNewJob::CancelListDownload()
 {
-    TListNotifier *notifier = ListNotifier;
-    ListNotifier = nullptr;
-    if (!notifier)
-        return;
-    notifier->Wizard = nullptr;
-    notifier->StopDownload();
+    GroupLists.CancelDownload();
 }
 
 // --- Creating the job --------------------------------------------------------------
@@ -1055,138 +905,91 @@ void TfoNewJob::CreateJob()
 {
     if (!Sucker)
         return;
+    TSJobCreator creator;
+    // The main window shows its projects view.
+    creator.ShowProjects = [this] {
+        if (QWidget *owner = parentWidget()) {
+            if (auto *main = qobject_cast<TfoMain *>(owner->window()))
+                main->Action(TActionId::actProjects)->trigger();
+        }
+    };
+    const auto limits = [this](TSProject *project) { ui->Limits->Apply(project); };
     switch (Kind()) {
-    case jkDownload: createDownload(); break;
-    case jkWeb: createWeb(); break;
-    case jkFtp: createFtp(); break;
-    case jkNews: createNews(); break;
+    case jkDownload: {
+        TNewDownloadJob job;
+        job.Url = ui->UrlEdit->text();
+        job.FileName = ui->DestinationBox->text();
+        job.Priority = quint8(ui->PriorityBox->currentIndex() + 1);
+        job.Login = ui->AddLogin->text();
+        job.Password = ui->AddPassword->text();
+        job.Referer = ui->AddReferer->text();
+        job.HttpProxy = ui->HttpProxy->currentText();
+        job.FtpProxy = ui->FtpProxy->currentText();
+        creator.CreateDownload(job);
+        break;
+    }
+    case jkWeb: {
+        TNewWebJob job;
+        job.File = ProjectFile;
+        job.Name = ui->AddPrjName->text();
+        job.RandomProxy = ui->RandomProxy->isChecked();
+        job.Confirm = ui->ConfirmLinks->isChecked();
+        if (ui->WaitCheck->isChecked())
+            job.Wait = ui->WaitValue->value();
+        job.Address = ui->AddPrjUrl->text();
+        job.Level = ui->LevelCheck->isChecked() ? ui->LevelValue->value() : -1;
+        job.LevelIn = ui->LevelInCheck->isChecked() ? ui->LevelInValue->value() : -1;
+        job.LevelOut = ui->LevelOutCheck->isChecked() ? ui->LevelOutValue->value() : -1;
+        job.Mask = ui->AddPrjMask->text();
+        job.Expert = ui->ExpertMode->isChecked();
+        job.SaveFiles = ui->LocalCopy->isChecked();
+        job.ExtractEmails = ui->ExtractEmails->isChecked();
+        job.SavePath = ui->AddPrjDirectory->text();
+        job.Priority = quint8(ui->AddPrjPriority->currentIndex() + 1);
+        job.Username = ui->AddPrjLogin->text();
+        job.Password = ui->AddPrjPassword->text();
+        job.Proxy = ui->AddPrjProxy->currentText();
+        job.ApplyLimits = limits;
+        job.AcceptFormats = ui->Accept->Extensions();
+        job.DenyFormats = ui->Refuse->Extensions();
+        creator.CreateWeb(job);
+        break;
+    }
+    case jkFtp: {
+        TNewFtpJob job;
+        job.File = ProjectFile;
+        job.Name = ui->AddFtpName->text();
+        job.Address = ui->AddFtpUrl->text();
+        job.Level = ui->FtpLevelCheck->isChecked() ? ui->FtpLevelValue->value() : -1;
+        job.SaveFiles = ui->FtpLocalCopy->isChecked();
+        job.SavePath = ui->AddFtpDirectory->text();
+        job.Priority = quint8(ui->AddFtpPriority->currentIndex() + 1);
+        job.Username = ui->AddFtpLogin->text();
+        job.Password = ui->AddFtpPassword->text();
+        job.Proxy = ui->AddFtpProxy->currentText();
+        job.ApplyLimits = limits;
+        job.AcceptFormats = ui->FtpAccept->Extensions();
+        job.DenyFormats = ui->FtpRefuse->Extensions();
+        creator.CreateFtp(job);
+        break;
+    }
+    case jkNews: {
+        TNewNewsJob job;
+        job.File = ProjectFile;
+        job.Name = ui->AddNntpName->text();
+        for (int row = 0; row < ui->GroupBox->topLevelItemCount(); ++row)
+            job.Groups.append(GroupAddress(ui->GroupBox->topLevelItem(row)));
+        job.ExtractNewsLinks = ui->ExtractNewsLinks->isChecked();
+        job.CollectEmails = ui->CollectEmails->isChecked();
+        job.Binaries = ui->ExtractBinaries->isChecked();
+        job.SaveFiles = ui->ExtractBinaries->isChecked();
+        job.SavePath = ui->AddNntpDirectory->text();
+        job.Cyclic = ui->Cyclic->isChecked();
+        job.Priority = quint8(ui->AddNntpPriority->currentIndex() + 1);
+        job.ApplyLimits = limits;
+        creator.CreateNews(job);
+        break;
+    }
     case jkNone: break;
     }
-}
-
-void TfoNewJob::createDownload()
-{
-    const QString url = ui->UrlEdit->text();
-    TPluginDownload *download = Sucker->AddDownload(url, QString(), nullptr, {}, nullptr);
-    if (!download) {
-        Sucker->Windows->showMessage(Strings::formatText(Strings::NewNoPlugin, {url}));
-        return;
-    }
-    download->SetFileName(shortText(ui->DestinationBox->text()));
-    download->Priority = quint8(ui->PriorityBox->currentIndex() + 1);
-    download->SetUser(ui->AddLogin->text());
-    download->SetPassword(ui->AddPassword->text());
-    if (download->Kind == dkHttp) {
-        download->SetValue(QStringLiteral("referer"), ui->AddReferer->text());
-        download->SetValue(QStringLiteral("proxy"), ui->HttpProxy->currentText());
-    } else if (download->Kind == dkFtp) {
-        download->SetValue(QStringLiteral("proxy"), ui->FtpProxy->currentText());
-    }
-    Sucker->StartDownloads();
-}
-
-void TfoNewJob::createWeb()
-{
-    auto *project = static_cast<TPWeb *>(Sucker->Projects->AddWeb());
-    project->File = ProjectFile;
-    project->Name = ui->AddPrjName->text();
-    project->RandomProxy = ui->RandomProxy->isChecked();
-    project->Confirm = ui->ConfirmLinks->isChecked();
-    if (ui->WaitCheck->isChecked())
-        project->Wait = ui->WaitValue->value();
-    TWStartPoint *start = project->StartPoints->AddWeb();
-    start->Address = ui->AddPrjUrl->text();
-    start->Level = ui->LevelCheck->isChecked() ? ui->LevelValue->value() : -1;
-    start->LevelIn = ui->LevelInCheck->isChecked() ? ui->LevelInValue->value() : -1;
-    start->LevelOut = ui->LevelOutCheck->isChecked() ? ui->LevelOutValue->value() : -1;
-    start->Mask = ui->AddPrjMask->text();
-    start->Expert = ui->ExpertMode->isChecked();
-    start->Status = 1;
-    // The links handler is always there: "extract links" only counts for
-    // the page's check.
-    project->AddLinksHandler();
-    project->SaveFiles = ui->LocalCopy->isChecked();
-    if (ui->ExtractEmails->isChecked())
-        project->AddEmailHandler();
-    project->SavePath = ui->AddPrjDirectory->text();
-    project->SetPriority(quint8(ui->AddPrjPriority->currentIndex() + 1));
-    project->Username = ui->AddPrjLogin->text();
-    project->Password = ui->AddPrjPassword->text();
-    project->Proxy = ui->AddPrjProxy->currentText();
-    ui->Limits->Apply(project);
-    project->AcceptFormats = ui->Accept->Extensions();
-    project->DenyFormats = ui->Refuse->Extensions();
-    saveAndStart(project);
-}
-
-void TfoNewJob::createFtp()
-{
-    auto *project = static_cast<TPFtp *>(Sucker->Projects->AddFtp());
-    project->File = ProjectFile;
-    project->Name = ui->AddFtpName->text();
-    TFStartPoint *start = project->StartPoints->AddFtp();
-    start->Address = ui->AddFtpUrl->text();
-    start->Level = ui->FtpLevelCheck->isChecked() ? ui->FtpLevelValue->value() : -1;
-    start->Status = 1;
-    // The file list is always collected; "list files" only counts for the
-    // page's check.
-    project->AddLinksHandler();
-    project->AddFilesHandler();
-    project->SaveFiles = ui->FtpLocalCopy->isChecked();
-    project->SavePath = ui->AddFtpDirectory->text();
-    project->SetPriority(quint8(ui->AddFtpPriority->currentIndex() + 1));
-    project->Username = ui->AddFtpLogin->text();
-    project->Password = ui->AddFtpPassword->text();
-    project->Proxy = ui->AddFtpProxy->currentText();
-    ui->Limits->Apply(project);
-    project->AcceptFormats = ui->FtpAccept->Extensions();
-    project->DenyFormats = ui->FtpRefuse->Extensions();
-    saveAndStart(project);
-}
-
-void TfoNewJob::createNews()
-{
-    auto *project = static_cast<TPNntp *>(Sucker->Projects->AddNntp());
-    project->File = ProjectFile;
-    project->Name = ui->AddNntpName->text();
-    // Every chosen group counts, ticked or not.
-    for (int row = 0; row < ui->GroupBox->topLevelItemCount(); ++row) {
-        TNStartPoint *start = project->StartPoints->AddNntp();
-        start->Address = GroupAddress(ui->GroupBox->topLevelItem(row));
-        start->Status = 1;
-    }
-    if (ui->ExtractNewsLinks->isChecked())
-        project->AddNewsLinksHandler();
-    if (ui->CollectEmails->isChecked())
-        project->AddEmailHandler();
-    project->Binaries = ui->ExtractBinaries->isChecked();
-    project->SaveFiles = ui->ExtractBinaries->isChecked();
-    project->SavePath = ui->AddNntpDirectory->text();
-    project->Cyclic = ui->Cyclic->isChecked();
-    project->SetPriority(quint8(ui->AddNntpPriority->currentIndex() + 1));
-    ui->Limits->Apply(project);
-    saveAndStart(project);
-}
-
-bool TfoNewJob::saveAndStart(TSProject *project)
-{
-    Sucker->DoProjectAdded(project);
-    project->SetStatus(psWaiting);
-    QString error;
-    const bool saved = project->SaveToFile(QString(), &error);
-    if (!saved)
-        Sucker->Windows->showMessage(project->File + QStringLiteral(": ") + error);
-    if (saved && project->TypeName() == QLatin1String("Nntp")) {
-        // The news plug-in's list of fetched messages of an older project
-        // of that file must not carry over.
-        const QFileInfo file(project->File);
-        QFile::remove(file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".spl"));
-    }
-    // The main window shows its projects view.
-    if (QWidget *owner = parentWidget()) {
-        if (auto *main = qobject_cast<TfoMain *>(owner->window()))
-            main->Action(TActionId::actProjects)->trigger();
-    }
-    Sucker->StartDownloads();
-    return saved;
 }

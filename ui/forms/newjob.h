@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contract/grouplistnotifier.h"
+#include "core/engine/grouplists.h"
 #include "ui/forms/joblimits.h"
 #include "ui/forms/sform.h"
 
@@ -28,27 +28,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
 class TfoNewJob;
-class TSProject;
 
 namespace Ui {
 class TfoNewJob;
 }
-
-// Follows the group-list download the wizard starts and tells the user how
-// it ended. Once the wizard lets go (Wizard cleared, or the wizard gone) it
-// still reports, without touching the wizard.
-class TListNotifier : public TGroupListNotifier
-{
-public:
-    explicit TListNotifier(TfoNewJob *wizard);
-    ~TListNotifier() override;
-
-    QPointer<TfoNewJob> Wizard;
-
-protected:
-    void ListFailed() override;
-    void GroupsDownloaded(qint64 count) override;
-};
 
 // The choice of accepted or refused extensions of one page: all (or none),
 // the predefined groups ticked in the list, or a custom text. Its controls
@@ -104,9 +87,6 @@ public:
     // Turns the answers into the job. Called once, after OK.
     void CreateJob();
 
-    // The project name an address suggests: "http://www.example.com/a/"
-    // gives "example"; always one safe path component (maybe empty).
-    static QString ProjectNameFromUrl(const QString &url);
     // The first address of the wizard from a preset or the clipboard text.
     static QString NormalizeOpeningUrl(const QString &text);
     // Checks and completes an address as the Down, Site or Ftp1 page does;
@@ -139,8 +119,8 @@ public:
     // The project file the save dialog gave.
     QString ProjectFile;
 
-    // The running group-list download's notifier, or null.
-    TListNotifier *ListNotifier = nullptr;
+    // The group lists of the news page, with the running list download.
+    TSGroupLists GroupLists;
 
     // The form's controls, by the names the translator and the tests find
     // them under.
@@ -182,11 +162,6 @@ private:
     QString downloadFolder() const;
     QString folderFor(const QString &name) const;
     void pasteInto(QLineEdit *edit);
-    void createDownload();
-    void createWeb();
-    void createFtp();
-    void createNews();
-    bool saveAndStart(TSProject *project);
 
     TPage m_page = pgChoose;
     QButtonGroup *m_kinds = nullptr;

@@ -3,6 +3,7 @@
 #include "common/controllerscope.h"
 #include "common/grouplistfile.h"
 #include "common/scriptedchooser.h"
+#include "core/engine/jobcreator.h"
 #include "core/options.h"
 #include "core/strings.h"
 #include "ui/forms/newjob.h"
@@ -229,7 +230,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QString, name);
-        QCOMPARE(TfoNewJob::ProjectNameFromUrl(url), name);
+        QCOMPARE(TSJobCreator::ProjectNameFromUrl(url), name);
 
         // Typing the address derives the name and a folder inside the
         // download folder.
@@ -551,7 +552,7 @@ private slots:
         wizard->SearchGroups({QStringLiteral("alt")});
         QCOMPARE(rig.windows().Questions, QStringList{Strings::NewDownGroup});
         QCOMPARE(wizard->ui->SearchBox->topLevelItemCount(), 0);
-        QVERIFY(!wizard->ListNotifier);
+        QVERIFY(!wizard->GroupLists.Notifier);
         QVERIFY(rig.windows().Messages.isEmpty());
 
         // The list file is looked for in the program folder as well.

@@ -315,66 +315,6 @@ private slots:
         QVERIFY(rig.Scope.Windows->Messages.first().contains(QStringLiteral("gopher://example.com/f")));
     }
 
-    void listNotifier_data()
-    {
-        QTest::addColumn<QStringList>("logs");
-        QTest::addColumn<QString>("valueName");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QStringList>("messages");
-        const QString failed = Strings::NewErrorList2 + QStringLiteral("\r\n");
-        QTest::newRow("kept and dropped lines, failure")
-            << QStringList{"=200 list follows ", " =dropped", "other", "=500 gone\t"} << "" << "" << 5
-            << QStringList{failed + QStringLiteral("\n=200 list follows\n=500 gone\n")};
-        QTest::newRow("done, nothing shown") << QStringList{"=a"} << "" << "" << 3 << QStringList{};
-        QTest::newRow("groups counted") << QStringList{} << "groupscount" << "1234" << 3
-                                        << QStringList{Strings::formatText(Strings::GroupDownloaded, {"1234"})};
-        QTest::newRow("count not a number") << QStringList{} << "groupscount" << "many" << 3
-                                            << QStringList{Strings::formatText(Strings::GroupDownloaded, {"0"})};
-        QTest::newRow("other value") << QStringList{} << "size" << "12" << 3 << QStringList{};
-    }
-    void listNotifier()
-    {
-        QFETCH(QStringList, logs);
-        QFETCH(QString, valueName);
-        QFETCH(QString, value);
-        QFETCH(int, status);
-        Rig rig;
-        TfoNewJob wizard;
-        auto notifier = std::make_unique<TListNotifier>(&wizard);
-        QCOMPARE(int(notifier->Events), 48);
-        for (const QString &line : logs)
-            notifier->OnLog(line);
-        if (!valueName.isEmpty())
-            notifier->OnSetValue(valueName, value);
-        notifier->OnStatus(quint8(status));
-        QTEST(rig.Scope.Windows->Messages, "messages");
-    }
-
-    // The wizard lets go of its list download when it closes: the download
-    // is told to stop, and its later reports reach no window.
-    void listDownloadOutlivesWizard()
-    {
-        Rig rig;
-        auto *wizard = new TfoNewJob;
-        auto *notifier = new TListNotifier(wizard);
-        wizard->ListNotifier = notifier;
-        std::unique_ptr<TListNotifier> owned(notifier);
-        delete wizard;
-        QVERIFY(!notifier->Wizard);
-        notifier->OnLog(TShortText("=late line"));
-        notifier->OnStatus(5);
-        QCOMPARE(rig.Scope.Windows->Messages.size(), 1);
-        owned.reset();
-
-        // A notifier freed while the wizard lives clears the wizard's link.
-        TfoNewJob alive;
-        auto *second = new TListNotifier(&alive);
-        alive.ListNotifier = second;
-        delete second;
-        QVERIFY(!alive.ListNotifier);
-    }
-
 private:
     static bool writeText(const QString &fileName, const QByteArray &text)
     {
