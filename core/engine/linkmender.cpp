@@ -12,6 +12,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,166 @@ QByteArray menderAddress(const QString &address)
     QByteArray text = TSUtils::urlWithoutLogin(address).toUtf8();
     text.replace('"', "%22").replace('\'', "%27").replace('<', "%3C").replace('>', "%3E").replace(' ', "%20");
     return text;
+}
+
+// Tells which of many names occur in a page, in one pass over the page: a
+// crawl may end with thousands of files that did not arrive and hundreds of
+// pages to look through, and a search for each name in each page would make
+// the project's end take longer than its crawl. The names are kept as a tree
+// of their bytes, where each node also knows the longest end of its text
+// that begins another name (where the pass goes on after a mismatch).
+class MenderNameFinder
+{
+public:
+    explicit MenderNameFinder(const std::vector<QByteArray> &names) : m_nameCount(names.size())
+    {
+        m_nodes.emplace_back();
+        m_rootNext.fill(0);
+        m_nameNodes.reserve(names.size());
+        for (const QByteArray &name : names) {
+            int node = 0;
+            for (const char c : name) {
+                int next = childOf(node, uchar(c));
+                if (next == 0) {
+                    next = int(m_nodes.size());
+                    m_nodes.emplace_back();
+                    m_nodes[size_t(node)].next.emplace_back(uchar(c), next);
+                    if (node == 0)
+                        m_rootNext[uchar(c)] = next;
+                }
+                node = next;
+            }
+            m_nodes[size_t(node)].ends = true;
+            m_nameNodes.push_back(node);
+        }
+        // Breadth first, so that a node's fallback is known before its
+        // children's.
+        std::vector<int> order;
+        order.reserve(m_nodes.size());
+        for (const auto &[c, child] : m_nodes[0].next)
+            order.push_back(child);
+        for (size_t i = 0; i < order.size(); ++i) {
+            const int node = order[i];
+            for (const auto &[c, child] : m_nodes[size_t(node)].next) {
+                int fallback = m_nodes[size_t(node)].fallback;
+                while (fallback != 0 && childOf(fallback, c) == 0)
+                    fallback = m_nodes[size_t(fallback)].fallback;
+                fallback = childOf(fallback, c);
+                Node &entry = m_nodes[size_t(child)];
+                entry.fallback = fallback;
+                entry.nameBelow = m_nodes[size_t(fallback)].ends ? fallback : m_nodes[size_t(fallback)].nameBelow;
+                order.push_back(child);
+            }
+        }
+    }
+
+    // For each name, in the order given, whether the page holds it; an
+    // empty name is in every page.
+    std::vector<bool> found(const QByteArray &page) const
+    {
+        std::vector<bool> seen(m_nodes.size(), false);
+        seen[0] = true;
+        int node = 0;
+        for (const char byte : page) {
+            const uchar c = uchar(byte);
+            while (node != 0 && childOf(node, c) == 0)
+                node = m_nodes[size_t(node)].fallback;
+            node = node == 0 ? m_rootNext[c] : childOf(node, c);
+            // Each name ending here, this node's own and those ending its
+            // text, once per page.
+            for (int at = m_nodes[size_t(node)].ends ? node : m_nodes[size_t(node)].nameBelow; at != 0 && !seen[size_t(at)];
+                 at = m_nodes[size_t(at)].nameBelow)
+                seen[size_t(at)] = true;
+        }
+        std::vector<bool> result(m_nameCount);
+        for (size_t i = 0; i < m_nameCount; ++i)
+            result[i] = seen[size_t(m_nameNodes[i])];
+        return result;
+    }
+
+private:
+    struct Node
+    {
+        std::vector<std::pair<uchar, int>> next;
+        int fallback = 0;   // the node of the longest proper end of this text
+        int nameBelow = 0;  // the nearest fallback where a name ends
+        bool ends = false;  // a name ends here
+    };
+
+    int childOf(int node, uchar c) const
+    {
+        if (node == 0)
+            return m_rootNext[c];
+        for (const auto &[edge, child] : m_nodes[size_t(node)].next) {
+            if (edge == c)
+                return child;
+        }
+        return 0;
+    }
+
+    std::vector<Node> m_nodes;
+    std::array<int, 256> m_rootNext {};
+    std::vector<int> m_nameNodes;
+    size_t m_nameCount = 0;
+};
+
+// The file names of the targets, in the targets' order.
+std::vector<QByteArray> menderTargetNames(const TLinkMender::Targets &targets)
+{
+    std::vector<QByteArray> names;
+    names.reserve(size_t(targets.size()));
+    for (auto target = targets.cbegin(); target != targets.cend(); ++target)
+        names.push_back(QFileInfo(target.key()).fileName().toUtf8());
+    return names;
+}
+
+// The page mended, with finder built on the names of the same targets.
+QByteArray menderMendPage(const QByteArray &page, const QString &pageFile, const TLinkMender::Targets &targets,
+                          const MenderNameFinder &finder)
+{
+    // Where each reference stands, and what goes there.
+    struct Hit
+    {
+        qsizetype At;
+        qsizetype Length;
+        QByteArray Address;
+    };
+    std::vector<Hit> hits;
+    // Most pages name few of the files: the file's own name is looked for
+    // before the reference from this page is worked out.
+    const std::vector<bool> named = finder.found(page);
+    size_t index = 0;
+    for (auto target = targets.cbegin(); target != targets.cend(); ++target) {
+        if (!named[index++])
+            continue;
+        const QByteArray reference = TSHLinks::LocalReference(pageFile, target.key()).toUtf8();
+        if (reference.isEmpty())
+            continue;
+        QByteArray address;
+        for (qsizetype at = page.indexOf(reference); at >= 0; at = page.indexOf(reference, at + 1)) {
+            const qsizetype end = at + reference.size();
+            if (at == 0 || !menderOpens(page.at(at - 1)) || (end < page.size() && !menderCloses(page.at(end))))
+                continue;
+            if (address.isEmpty())
+                address = menderAddress(target.value());
+            hits.push_back({at, reference.size(), address});
+        }
+    }
+    if (hits.empty())
+        return page;
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.At < b.At; });
+    QByteArray result;
+    result.reserve(page.size() + qsizetype(hits.size()) * 32);
+    qsizetype copied = 0;
+    for (const Hit &hit : hits) {
+        if (hit.At < copied)
+            continue;
+        result.append(page.constData() + copied, hit.At - copied);
+        result += hit.Address;
+        copied = hit.At + hit.Length;
+    }
+    result.append(page.constData() + copied, page.size() - copied);
+    return result;
 }
 
 } // namespace
@@ -96,6 +259,7 @@ int TLinkMender::Mend(const TSHistory *history, const std::function<bool(const Q
         if (!QFileInfo::exists(refused.key()))
             targets.insert(refused.key(), refused.value());
     }
+    const MenderNameFinder finder(menderTargetNames(targets));
     int mended = 0;
     for (const QString &page : std::as_const(m_pages)) {
         const QFileInfo info(page);
@@ -107,7 +271,7 @@ int TLinkMender::Mend(const TSHistory *history, const std::function<bool(const Q
             continue;
         const QByteArray before = in.readAll();
         in.close();
-        const QByteArray after = MendPage(before, page, targets);
+        const QByteArray after = menderMendPage(before, page, targets, finder);
         if (after == before)
             continue;
         QSaveFile out(page);
@@ -126,45 +290,5 @@ int TLinkMender::Mend(const TSHistory *history, const std::function<bool(const Q
 
 QByteArray TLinkMender::MendPage(const QByteArray &page, const QString &pageFile, const Targets &targets)
 {
-    // Where each reference stands, and what goes there.
-    struct Hit
-    {
-        qsizetype At;
-        qsizetype Length;
-        QByteArray Address;
-    };
-    std::vector<Hit> hits;
-    for (auto target = targets.cbegin(); target != targets.cend(); ++target) {
-        // Most pages name few of the files: the file's own name is looked
-        // for before the reference from this page is worked out.
-        if (!page.contains(QFileInfo(target.key()).fileName().toUtf8()))
-            continue;
-        const QByteArray reference = TSHLinks::LocalReference(pageFile, target.key()).toUtf8();
-        if (reference.isEmpty())
-            continue;
-        QByteArray address;
-        for (qsizetype at = page.indexOf(reference); at >= 0; at = page.indexOf(reference, at + 1)) {
-            const qsizetype end = at + reference.size();
-            if (at == 0 || !menderOpens(page.at(at - 1)) || (end < page.size() && !menderCloses(page.at(end))))
-                continue;
-            if (address.isEmpty())
-                address = menderAddress(target.value());
-            hits.push_back({at, reference.size(), address});
-        }
-    }
-    if (hits.empty())
-        return page;
-    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.At < b.At; });
-    QByteArray result;
-    result.reserve(page.size() + qsizetype(hits.size()) * 32);
-    qsizetype copied = 0;
-    for (const Hit &hit : hits) {
-        if (hit.At < copied)
-            continue;
-        result.append(page.constData() + copied, hit.At - copied);
-        result += hit.Address;
-        copied = hit.At + hit.Length;
-    }
-    result.append(page.constData() + copied, page.size() - copied);
-    return result;
+    return menderMendPage(page, pageFile, targets, MenderNameFinder(menderTargetNames(targets)));
 }
