@@ -46,16 +46,16 @@ QByteArray menderAddress(const QString &address)
     return text;
 }
 
-// Tells which of many names occur in a page, in one pass over the page: a
-// crawl may end with thousands of files that did not arrive and hundreds of
-// pages to look through, and a search for each name in each page would make
-// the project's end take longer than its crawl. The names are kept as a tree
+// Finds many names in a page in one pass over the page: a crawl may end
+// with thousands of files that did not arrive and hundreds of pages to look
+// through, and a search for each name in each page would make the project's
+// end take longer than its crawl. The names are kept as a tree
 // of their bytes, where each node also knows the longest end of its text
 // that begins another name (where the pass goes on after a mismatch).
-class MenderNameFinder
+class MenderNames
 {
 public:
-    explicit MenderNameFinder(const std::vector<QByteArray> &names) : m_nameCount(names.size())
+    explicit MenderNames(const std::vector<QByteArray> &names) : m_nameCount(names.size())
     {
         m_nodes.emplace_back();
         m_rootNext.fill(0);
@@ -67,6 +67,7 @@ public:
                 if (next == 0) {
                     next = int(m_nodes.size());
                     m_nodes.emplace_back();
+                    m_nodes.back().depth = m_nodes[size_t(node)].depth + 1;
                     m_nodes[size_t(node)].next.emplace_back(uchar(c), next);
                     if (node == 0)
                         m_rootNext[uchar(c)] = next;
@@ -105,14 +106,10 @@ public:
         seen[0] = true;
         int node = 0;
         for (const char byte : page) {
-            const uchar c = uchar(byte);
-            while (node != 0 && childOf(node, c) == 0)
-                node = m_nodes[size_t(node)].fallback;
-            node = node == 0 ? m_rootNext[c] : childOf(node, c);
+            node = step(node, uchar(byte));
             // Each name ending here, this node's own and those ending its
             // text, once per page.
-            for (int at = m_nodes[size_t(node)].ends ? node : m_nodes[size_t(node)].nameBelow; at != 0 && !seen[size_t(at)];
-                 at = m_nodes[size_t(at)].nameBelow)
+            for (int at = nameAt(node); at != 0 && !seen[size_t(at)]; at = m_nodes[size_t(at)].nameBelow)
                 seen[size_t(at)] = true;
         }
         std::vector<bool> result(m_nameCount);
@@ -121,14 +118,48 @@ public:
         return result;
     }
 
+    // Calls match(name, at) for every place at where one of the names
+    // begins, overlapping ones included; a name given twice is told twice.
+    // Empty names are never told.
+    template<typename Match>
+    void eachPlace(const QByteArray &page, Match match) const
+    {
+        std::vector<std::vector<size_t>> namesOf(m_nodes.size());
+        for (size_t i = 0; i < m_nameCount; ++i)
+            namesOf[size_t(m_nameNodes[i])].push_back(i);
+        int node = 0;
+        for (qsizetype end = 0; end < page.size(); ++end) {
+            node = step(node, uchar(page.at(end)));
+            for (int at = nameAt(node); at != 0; at = m_nodes[size_t(at)].nameBelow) {
+                for (const size_t name : namesOf[size_t(at)])
+                    match(name, end + 1 - m_nodes[size_t(at)].depth);
+            }
+        }
+    }
+
 private:
     struct Node
     {
         std::vector<std::pair<uchar, int>> next;
+        qsizetype depth = 0; // the length of this node's text
         int fallback = 0;   // the node of the longest proper end of this text
         int nameBelow = 0;  // the nearest fallback where a name ends
         bool ends = false;  // a name ends here
     };
+
+    int step(int node, uchar c) const
+    {
+        while (node != 0 && childOf(node, c) == 0)
+            node = m_nodes[size_t(node)].fallback;
+        return node == 0 ? m_rootNext[c] : childOf(node, c);
+    }
+
+    // The node itself when a name ends there, else the nearest fallback
+    // where one does.
+    int nameAt(int node) const
+    {
+        return m_nodes[size_t(node)].ends ? node : m_nodes[size_t(node)].nameBelow;
+    }
 
     int childOf(int node, uchar c) const
     {
@@ -159,7 +190,7 @@ std::vector<QByteArray> menderTargetNames(const TLinkMender::Targets &targets)
 
 // The page mended, with finder built on the names of the same targets.
 QByteArray menderMendPage(const QByteArray &page, const QString &pageFile, const TLinkMender::Targets &targets,
-                          const MenderNameFinder &finder)
+                          const MenderNames &finder)
 {
     // Where each reference stands, and what goes there.
     struct Hit
@@ -172,22 +203,34 @@ QByteArray menderMendPage(const QByteArray &page, const QString &pageFile, const
     // Most pages name few of the files: the file's own name is looked for
     // before the reference from this page is worked out.
     const std::vector<bool> named = finder.found(page);
+    std::vector<QByteArray> references;
+    std::vector<TLinkMender::Targets::const_iterator> referenced;
     size_t index = 0;
     for (auto target = targets.cbegin(); target != targets.cend(); ++target) {
         if (!named[index++])
             continue;
-        const QByteArray reference = TSHLinks::LocalReference(pageFile, target.key()).toUtf8();
+        QByteArray reference = TSHLinks::LocalReference(pageFile, target.key()).toUtf8();
         if (reference.isEmpty())
             continue;
-        QByteArray address;
-        for (qsizetype at = page.indexOf(reference); at >= 0; at = page.indexOf(reference, at + 1)) {
-            const qsizetype end = at + reference.size();
-            if (at == 0 || !menderOpens(page.at(at - 1)) || (end < page.size() && !menderCloses(page.at(end))))
-                continue;
-            if (address.isEmpty())
-                address = menderAddress(target.value());
-            hits.push_back({at, reference.size(), address});
-        }
+        references.push_back(std::move(reference));
+        referenced.push_back(target);
+    }
+    if (references.empty())
+        return page;
+    // Every place of every reference, found in one more pass; kept by
+    // reference, in the order of the places.
+    std::vector<std::vector<qsizetype>> places(references.size());
+    MenderNames(references).eachPlace(page, [&](size_t reference, qsizetype at) {
+        const qsizetype end = at + references[reference].size();
+        if (at > 0 && menderOpens(page.at(at - 1)) && (end == page.size() || menderCloses(page.at(end))))
+            places[reference].push_back(at);
+    });
+    for (size_t i = 0; i < references.size(); ++i) {
+        if (places[i].empty())
+            continue;
+        const QByteArray address = menderAddress(referenced[i].value());
+        for (const qsizetype at : places[i])
+            hits.push_back({at, references[i].size(), address});
     }
     if (hits.empty())
         return page;
@@ -259,7 +302,7 @@ int TLinkMender::Mend(const TSHistory *history, const std::function<bool(const Q
         if (!QFileInfo::exists(refused.key()))
             targets.insert(refused.key(), refused.value());
     }
-    const MenderNameFinder finder(menderTargetNames(targets));
+    const MenderNames finder(menderTargetNames(targets));
     int mended = 0;
     for (const QString &page : std::as_const(m_pages)) {
         const QFileInfo info(page);
@@ -290,5 +333,5 @@ int TLinkMender::Mend(const TSHistory *history, const std::function<bool(const Q
 
 QByteArray TLinkMender::MendPage(const QByteArray &page, const QString &pageFile, const Targets &targets)
 {
-    return menderMendPage(page, pageFile, targets, MenderNameFinder(menderTargetNames(targets)));
+    return menderMendPage(page, pageFile, targets, MenderNames(menderTargetNames(targets)));
 }
