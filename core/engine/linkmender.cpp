@@ -57,42 +57,60 @@ class MenderNames
 public:
     explicit MenderNames(const std::vector<QByteArray> &names) : m_nameCount(names.size())
     {
+        // The tree is built with a list of children per node, then laid out
+        // flat, each node's children side by side in byte order.
+        std::vector<std::vector<std::pair<uchar, int>>> children(1);
         m_nodes.emplace_back();
-        m_rootNext.fill(0);
         m_nameNodes.reserve(names.size());
         for (const QByteArray &name : names) {
             int node = 0;
             for (const char c : name) {
-                int next = childOf(node, uchar(c));
+                int next = 0;
+                for (const auto &[edge, child] : children[size_t(node)]) {
+                    if (edge == uchar(c)) {
+                        next = child;
+                        break;
+                    }
+                }
                 if (next == 0) {
                     next = int(m_nodes.size());
                     m_nodes.emplace_back();
                     m_nodes.back().depth = m_nodes[size_t(node)].depth + 1;
-                    m_nodes[size_t(node)].next.emplace_back(uchar(c), next);
-                    if (node == 0)
-                        m_rootNext[uchar(c)] = next;
+                    children.emplace_back();
+                    children[size_t(node)].emplace_back(uchar(c), next);
                 }
                 node = next;
             }
             m_nodes[size_t(node)].ends = true;
             m_nameNodes.push_back(node);
         }
+        for (size_t node = 0; node < m_nodes.size(); ++node) {
+            std::sort(children[node].begin(), children[node].end());
+            m_nodes[node].firstEdge = int(m_edges.size());
+            m_nodes[node].edgeCount = int(children[node].size());
+            for (const auto &[edge, child] : children[node])
+                m_edges.push_back({edge, child});
+        }
+        for (const auto &[edge, child] : children[0])
+            m_rootNext[edge] = child;
         // Breadth first, so that a node's fallback is known before its
         // children's.
         std::vector<int> order;
         order.reserve(m_nodes.size());
-        for (const auto &[c, child] : m_nodes[0].next)
+        for (const auto &[edge, child] : children[0])
             order.push_back(child);
         for (size_t i = 0; i < order.size(); ++i) {
             const int node = order[i];
-            for (const auto &[c, child] : m_nodes[size_t(node)].next) {
+            for (const auto &[edge, child] : children[size_t(node)]) {
                 int fallback = m_nodes[size_t(node)].fallback;
-                while (fallback != 0 && childOf(fallback, c) == 0)
+                int next = childOf(fallback, edge);
+                while (next == 0 && fallback != 0) {
                     fallback = m_nodes[size_t(fallback)].fallback;
-                fallback = childOf(fallback, c);
+                    next = childOf(fallback, edge);
+                }
                 Node &entry = m_nodes[size_t(child)];
-                entry.fallback = fallback;
-                entry.nameBelow = m_nodes[size_t(fallback)].ends ? fallback : m_nodes[size_t(fallback)].nameBelow;
+                entry.fallback = next;
+                entry.nameBelow = m_nodes[size_t(next)].ends ? next : m_nodes[size_t(next)].nameBelow;
                 order.push_back(child);
             }
         }
@@ -140,18 +158,28 @@ public:
 private:
     struct Node
     {
-        std::vector<std::pair<uchar, int>> next;
         qsizetype depth = 0; // the length of this node's text
-        int fallback = 0;   // the node of the longest proper end of this text
-        int nameBelow = 0;  // the nearest fallback where a name ends
-        bool ends = false;  // a name ends here
+        int firstEdge = 0;   // its children in m_edges
+        int edgeCount = 0;
+        int fallback = 0;    // the node of the longest proper end of this text
+        int nameBelow = 0;   // the nearest fallback where a name ends
+        bool ends = false;   // a name ends here
+    };
+
+    struct Edge
+    {
+        uchar byte;
+        int child;
     };
 
     int step(int node, uchar c) const
     {
-        while (node != 0 && childOf(node, c) == 0)
+        while (node != 0) {
+            if (const int next = childOf(node, c))
+                return next;
             node = m_nodes[size_t(node)].fallback;
-        return node == 0 ? m_rootNext[c] : childOf(node, c);
+        }
+        return m_rootNext[c];
     }
 
     // The node itself when a name ends there, else the nearest fallback
@@ -165,14 +193,21 @@ private:
     {
         if (node == 0)
             return m_rootNext[c];
-        for (const auto &[edge, child] : m_nodes[size_t(node)].next) {
-            if (edge == c)
-                return child;
+        const Node &entry = m_nodes[size_t(node)];
+        const Edge *first = m_edges.data() + entry.firstEdge;
+        const Edge *last = first + entry.edgeCount;
+        // Most nodes have one child or a few; the ones near the root many.
+        if (entry.edgeCount > 8)
+            first = std::lower_bound(first, last, c, [](const Edge &edge, uchar byte) { return edge.byte < byte; });
+        for (; first != last && first->byte <= c; ++first) {
+            if (first->byte == c)
+                return first->child;
         }
         return 0;
     }
 
     std::vector<Node> m_nodes;
+    std::vector<Edge> m_edges;
     std::array<int, 256> m_rootNext {};
     std::vector<int> m_nameNodes;
     size_t m_nameCount = 0;
