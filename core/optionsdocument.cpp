@@ -2,6 +2,7 @@
 
 #include "base/brokenfile.h"
 #include "base/programfolder.h"
+#include "base/translatorstrings.h"
 #include "base/utils.h"
 #include "base/xmldocument.h"
 #include "core/engine/history.h"
@@ -32,7 +33,7 @@ void TSOptionsDocument::LoadFromFile(const QString &FileName)
         if (!doc.loadFromFile(FileName))
             error = doc.errorString();
         else if (doc.root()->name().compare(QLatin1String("Options"), Qt::CaseInsensitive) != 0)
-            error = QStringLiteral("the document is not a settings document");
+            error = Strings::OptionsNotSettings;
         if (!error.isEmpty()) {
             doc.clear();
             setBrokenOptionsAside(FileName, error);
@@ -47,16 +48,20 @@ QString TSOptionsDocument::BrokenOptionsName(const QString &FileName)
 }
 
 // The user's file is never written over unseen: it moves aside, and the
-// user is told where it went.
+// user is told where it went. The language chosen is in that file: the
+// message speaks the desktop's language.
 void TSOptionsDocument::setBrokenOptionsAside(const QString &fileName, const QString &error)
 {
-    QString text = QStringLiteral("The settings file %1 could not be read (%2). ").arg(fileName, error);
+    const auto translated = [](const char *key, const QString &english) {
+        return TranslatorStrings::systemText(QString::fromLatin1(key), english);
+    };
+    const QString why = error == Strings::OptionsNotSettings ? translated("OptionsNotSettings", error) : error;
     const QString backup = BrokenFile::keep(fileName, true);
-    if (!backup.isEmpty())
-        text += QStringLiteral("It was kept as %1; the program starts with default settings.").arg(backup);
-    else
-        text += QStringLiteral("It could not be kept aside; the program starts with default settings, "
-                               "which replace it when they are saved.");
+    const QString text = backup.isEmpty()
+                             ? Strings::formatText(translated("OptionsBrokenNotKept", Strings::OptionsBrokenNotKept),
+                                                   {fileName, why})
+                             : Strings::formatText(translated("OptionsBroken", Strings::OptionsBroken),
+                                                   {fileName, why, backup});
     m_owner.Log(text);
     m_owner.Windows->showMessage(text);
 }

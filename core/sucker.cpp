@@ -776,7 +776,10 @@ void TSucker::StartUpSettings()
         // The choice stays stored and the file as it is: a mended file is
         // used again on the next start.
         StartLanguageRefused = true;
-        Windows->showMessage(Strings::formatText(Strings::ErrorStartLanguage, {language, why}));
+        // No language is loaded: the box speaks the desktop's one.
+        Windows->showMessage(Strings::formatText(
+            TranslatorStrings::systemText(QStringLiteral("ErrorStartLanguage"), Strings::ErrorStartLanguage),
+            {language, why}));
     }
     MakeDefaultDownloadFolder();
 }
