@@ -3,7 +3,9 @@
 #include "base/programfolder.h"
 #include "base/xmldocument.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 
 void TranslatorStrings::add(const QString &key, QString *variable)
 {
@@ -59,4 +61,31 @@ QString TranslatorStrings::languageFile(const QString &language)
     if (!isLanguageName(language))
         return QString();
     return ProgramFolder::installedFilePath(QStringLiteral("Languages/") + language + QStringLiteral(".xml"));
+}
+
+QString TranslatorStrings::systemLanguage()
+{
+    // Most wanted first; the first the program has a file for wins.
+    for (const QString &name : QLocale::system().uiLanguages()) {
+        const QLocale::Language language = QLocale(name).language();
+        if (language == QLocale::C || language == QLocale::AnyLanguage)
+            continue;
+        const QString fileName = QLocale::languageToString(language);
+        const QString file = languageFile(fileName);
+        if (!file.isEmpty() && QFileInfo(file).isFile())
+            return fileName;
+    }
+    return QString();
+}
+
+QString TranslatorStrings::systemText(const QString &key, const QString &fallback)
+{
+    QString text = fallback;
+    const QString language = systemLanguage();
+    if (language.isEmpty())
+        return text;
+    TranslatorStrings one;
+    one.add(key, &text);
+    one.loadFromFile(languageFile(language));
+    return text;
 }

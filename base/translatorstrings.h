@@ -37,6 +37,14 @@ public:
     // True when a language name can be part of a file name in the language
     // folder: not empty, no separator, no NUL, not "." or "..".
     static bool isLanguageName(const QString &language);
+    // The language of the desktop's locale (LANGUAGE, LC_ALL, LC_MESSAGES,
+    // LANG, as the system reads them) that has a language file, by the
+    // file's name ("French"); empty when none has one. What a person most
+    // likely reads before the language chosen in the settings is known.
+    static QString systemLanguage();
+    // The text of key in the language file of systemLanguage(); fallback
+    // when there is none, it cannot be read or it does not give that key.
+    static QString systemText(const QString &key, const QString &fallback);
 
     static constexpr const char *SectionName = "Strings";
 

@@ -278,7 +278,12 @@ class TranslatorStrings;
     S(ErrorStartLanguage, "The language %s chosen earlier could not be used; the program shows its texts in English.\r\n\r\n%s") \
     S(LanguageNoFile, "the language file %s is missing") \
     S(HintFailedReason, "Sivano has failed downloading %url%: %reason%") \
-    S(NoProtocolPlugins, "No protocol plug-in was found in %s: Sivano cannot download anything until the program's plug-ins are there.")
+    S(NoProtocolPlugins, "No protocol plug-in was found in %s: Sivano cannot download anything until the program's plug-ins are there.") \
+    S(PropFailed, "Failed") \
+    S(PropFailedText, "Downloads of this project that failed: %count%. Each address is listed below with the reason.") \
+    S(OptionsBroken, "The settings file %s could not be read (%s). It was kept as %s; the program starts with default settings.") \
+    S(OptionsBrokenNotKept, "The settings file %s could not be read (%s). It could not be kept aside; the program starts with default settings, which replace it when they are saved.") \
+    S(OptionsNotSettings, "the document is not a settings document")
 
 namespace Strings {
 

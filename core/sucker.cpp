@@ -844,7 +844,7 @@ void TSucker::LoadFromFile(const QString &FileName)
         if (!doc.loadFromFile(FileName))
             error = doc.errorString();
         else if (doc.root()->name().compare(QLatin1String("Options"), Qt::CaseInsensitive) != 0)
-            error = QStringLiteral("the document is not a settings document");
+            error = Strings::OptionsNotSettings;
         if (!error.isEmpty()) {
             doc.clear();
             setBrokenOptionsAside(FileName, error);
@@ -859,16 +859,20 @@ QString TSucker::BrokenOptionsName(const QString &FileName)
 }
 
 // The user's file is never written over unseen: it moves aside, and the
-// user is told where it went.
+// user is told where it went. The language chosen is in that file: the
+// message speaks the desktop's language.
 void TSucker::setBrokenOptionsAside(const QString &fileName, const QString &error)
 {
-    QString text = QStringLiteral("The settings file %1 could not be read (%2). ").arg(fileName, error);
+    const auto translated = [](const char *key, const QString &english) {
+        return TranslatorStrings::systemText(QString::fromLatin1(key), english);
+    };
+    const QString why = error == Strings::OptionsNotSettings ? translated("OptionsNotSettings", error) : error;
     const QString backup = BrokenFile::keep(fileName, true);
-    if (!backup.isEmpty())
-        text += QStringLiteral("It was kept as %1; the program starts with default settings.").arg(backup);
-    else
-        text += QStringLiteral("It could not be kept aside; the program starts with default settings, "
-                               "which replace it when they are saved.");
+    const QString text = backup.isEmpty()
+                             ? Strings::formatText(translated("OptionsBrokenNotKept", Strings::OptionsBrokenNotKept),
+                                                   {fileName, why})
+                             : Strings::formatText(translated("OptionsBroken", Strings::OptionsBroken),
+                                                   {fileName, why, backup});
     Log(text);
     Windows->showMessage(text);
 }
@@ -982,7 +986,10 @@ void TSucker::StartUpSettings()
         // The choice stays stored and the file as it is: a mended file is
         // used again on the next start.
         StartLanguageRefused = true;
-        Windows->showMessage(Strings::formatText(Strings::ErrorStartLanguage, {language, why}));
+        // No language is loaded: the box speaks the desktop's one.
+        Windows->showMessage(Strings::formatText(
+            TranslatorStrings::systemText(QStringLiteral("ErrorStartLanguage"), Strings::ErrorStartLanguage),
+            {language, why}));
     }
     MakeDefaultDownloadFolder();
 }

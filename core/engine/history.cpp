@@ -80,6 +80,7 @@ bool TSHistoryItem::LoadFromXml(const XmlElement *element)
     Login = element->attribute(QStringLiteral("Login"));
     Password = TSUtils::Unscramble(element->attribute(QStringLiteral("Password")));
     Duration = qint32(element->intAttribute(QStringLiteral("Duration"), 0));
+    Reason = element->attribute(QStringLiteral("Reason"));
     return true;
 }
 
@@ -106,6 +107,7 @@ void TSHistoryItem::SaveToXml(XmlElement *element) const
     setText("Login", Login);
     setText("Password", TSUtils::Scramble(Password));
     setNumber("Duration", Duration, 0);
+    setText("Reason", Reason);
 }
 
 void TSHistoryItem::AssignFromDownload(TPluginDownload *download)
@@ -124,6 +126,8 @@ void TSHistoryItem::AssignFromDownload(TPluginDownload *download)
     Url = download->Url;
     urlChanged();
     Status = download->Status;
+    // A new outcome: the project that owns the item says why it failed.
+    Reason.clear();
 
     RunAntivirus();
     ApplyCategory(download->GetValue(QStringLiteral("category")),

@@ -43,6 +43,7 @@ public:
     qint32 Duration = 0;       // seconds, as the download reports it
     QString Login;
     QString Password;          // clear in memory, scrambled in files
+    QString Reason;            // why a failed project download failed; empty otherwise
 
     virtual bool LoadFromXml(const XmlElement *element);
     virtual void SaveToXml(XmlElement *element) const;

@@ -527,6 +527,7 @@ bool TSProject::ReadFromXml(const XmlElement *element)
     if (!loadHandlers(handlers) || !LoadKindFromXml(element))
         return false;
     replayJournalFile();
+    failuresFromHistory();
     return true;
 }
 
@@ -696,6 +697,7 @@ void TSProject::failQueued(const TSQueueItem &item, const QString &reason)
     entry->Project = Name;
     entry->Date = LocalClock::now();
     entry->Status = dsFailed;
+    entry->Reason = reason;
     journalDone(item.Url, entry);
 }
 
@@ -708,8 +710,29 @@ void TSProject::noteFailure(const QString &url, const QString &reason)
         m_failures.append({TSUtils::urlWithoutLogin(url), reason});
 }
 
+// The failures of a run that began before this start: the history keeps
+// each failed download with its reason until it is fetched again.
+void TSProject::failuresFromHistory()
+{
+    forgetFailures();
+    for (int i = 0; i < History->Count(); ++i) {
+        const TSHistoryItem *entry = History->GetItem(i);
+        if (entry->Status == dsFailed)
+            noteFailure(entry->Url, entry->Reason);
+    }
+}
+
+void TSProject::forgetFailures()
+{
+    m_failedFiles = 0;
+    m_failureReason.clear();
+    m_failures.clear();
+}
+
 void TSProject::requeueHistory(quint8 mode)
 {
+    // A new run: what failed before is tried again and counted again.
+    forgetFailures();
     Queue->Clear();
     CurrentFiles = 0;
     CurrentSize = 0;
@@ -921,14 +944,16 @@ void TSProject::DownloadTerminated(TPluginDownload *download)
     ProjectServices().log(QStringLiteral("Project Download Terminate: ") + download->Url, true);
     if (download->Status >= dsDone && download->Status <= dsFailed)
         ++CurrentFiles;
+    const QString reason = download->Status == dsFailed ? StatusLines::FailureReason(download) : QString();
     if (download->Status == dsFailed)
-        noteFailure(download->Url, StatusLines::FailureReason(download));
+        noteFailure(download->Url, reason);
     TSHistoryItem *entry = nullptr;
     if (KeepsHistory()) {
         entry = History->FindByUrl(download->Url);
         if (!entry)
             entry = History->Add();
         entry->AssignFromDownload(download);
+        entry->Reason = reason;
         // A crawl's file was found on a page the history already holds: the
         // page's address is kept once for both.
         if (const TSHistoryItem *page = entry->Referer.isEmpty() ? nullptr : History->FindByUrl(entry->Referer);
@@ -1158,6 +1183,8 @@ void TSProject::journalDone(const QString &url, const TSHistoryItem *entry)
             kept->Text("Login", entry->Login);
         if (!entry->Password.isEmpty())
             kept->Text("Password", TSUtils::Scramble(entry->Password));
+        if (!entry->Reason.isEmpty())
+            kept->Text("Reason", entry->Reason);
     }
     kept->Number("Files", CurrentFiles);
     kept->Number("Bytes", CurrentSize);

@@ -147,7 +147,9 @@ public:
     };
     // A site full of dead links lists this many; the count goes on.
     static constexpr int MaxListedFailures = 10000;
-    // How many of this run's downloads failed, and the first of them.
+    // How many of this run's downloads failed, and the first of them. A
+    // run goes on across a restart: the failures the project file's history
+    // holds, with their reasons, are listed again when it is read.
     qint32 FailedCount() const { return m_failedFiles; }
     const QList<FailedFile> &FailedFiles() const { return m_failures; }
 
@@ -248,6 +250,9 @@ private:
     void failQueued(const TSQueueItem &item, const QString &reason);
     // Counts and lists one failed download of this run.
     void noteFailure(const QString &url, const QString &reason);
+    // Lists again the failures the loaded history holds.
+    void failuresFromHistory();
+    void forgetFailures();
     // Completes the project when its limits are reached or nothing is left.
     void checkEnd();
     void setDownloadsStatus(quint8 command);

@@ -23,6 +23,8 @@ constexpr int KeyTab = 0x09;
 constexpr int KeyReturn = 0x0D;
 constexpr int KeySpace = 0x20;
 constexpr int KeyEscape = 0x1B;
+constexpr int KeyEnd = 0x23;
+constexpr int KeyDown = 0x28;
 
 // The file named name somewhere under folder; empty when there is none.
 QString fileBelow(const QString &folder, const QString &name)
@@ -269,6 +271,101 @@ private slots:
                  QStringLiteral("<html><img src=\"good.gif\"><img src=\"%1\"><img src=\"%2\"><img src=\"%3\"></html>")
                      .arg(missing, refused, untrusted));
         QVERIFY(QFile::exists(QFileInfo(page).dir().filePath(QStringLiteral("good.gif"))));
+
+        QVERIFY(ProgramCopy::stop(running));
+    }
+
+    // With the default setting no dialog comes at the end: a project whose
+    // picture is not on the server ends with the failure kept in its file,
+    // reason and all. Opened again to retry it later (not started), its row
+    // leads in one step to its properties, whose last page lists the
+    // address and the reason; in English and in French.
+    void failuresAreListedInTheProperties_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reopenTitle");
+        QTest::addColumn<QString>("propertiesTitle");
+        QTest::addColumn<int>("viewMenu");
+        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("Project Reopen")
+                                 << QStringLiteral("Project Properties") << int('V');
+        QTest::newRow("French") << QStringLiteral("French") << QStringLiteral("Réouverture du projet")
+                                << QStringLiteral("Propriétés du projet") << int('A');
+    }
+
+    void failuresAreListedInTheProperties()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, reopenTitle);
+        QFETCH(QString, propertiesTitle);
+        QFETCH(int, viewMenu);
+        XvfbServer server;
+        if (!server.installed())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        QTemporaryDir site;
+        QVERIFY(site.isValid());
+        QVERIFY(writeFile(site.filePath(QStringLiteral("good.gif")), "GIF89a"));
+        QVERIFY(writeFile(site.filePath(QStringLiteral("index.html")),
+                          "<html><img src=\"good.gif\"><img src=\"missing.gif\"></html>"));
+        TestServer web;
+        QVERIFY(web.start(QStringLiteral("http_server.py"), {site.path()}));
+        const QString base = web.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/");
+        const QString missing = base + QStringLiteral("missing.gif");
+
+        ProgramCopy program(server.display());
+        QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        const QString file = program.writeSiteProject(base + QStringLiteral("index.html"));
+        QVERIFY(!file.isEmpty());
+        QVERIFY(program.writeOptions(QStringLiteral("<Language>%1</Language><TipOfTheDay>0</TipOfTheDay>"
+                                                    "<SelectedPage>ProjectDownloads</SelectedPage>"
+                                                    "<Projects><Project File=\"%2\"/></Projects>")
+                                         .arg(language, file)));
+        QProcess *running = program.start();
+        QVERIFY(running);
+        const auto log = [&program] { return program.log(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("Project Site completed; 1 of its ")), qPrintable(log()),
+                                  120000);
+        QVERIFY(!log().contains(QStringLiteral("TfoProjectTerminate")));
+
+        // The project file keeps the failure and its reason.
+        const auto failedReason = [&file, &missing] {
+            XmlDocument saved;
+            const XmlElement *history = saved.loadFromFile(file) ? saved.root()->child(QStringLiteral("History")) : nullptr;
+            if (!history)
+                return QString();
+            for (const XmlElement *item : history->children()) {
+                if (item->attribute(QStringLiteral("Url")) == missing && item->attribute(QStringLiteral("Status")) == QLatin1String("5"))
+                    return item->attribute(QStringLiteral("Reason"));
+            }
+            return QString();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(failedReason().contains(QStringLiteral("404")), qPrintable(readFile(file)), 30000);
+
+        // Opened again: Retry Broken Links, without starting.
+        XKeyboard keyboard(server.display());
+        QVERIFY(program.startSecond({file})->waitForStarted());
+        QVERIFY2(keyboard.activate(reopenTitle), qPrintable(keyboard.titles()));
+        QVERIFY(keyboard.tap(KeyDown, 2));
+        QVERIFY(keyboard.tap(KeyTab));
+        QVERIFY(keyboard.tap(KeySpace));
+        QVERIFY(keyboard.tap(KeyReturn));
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("] Closed Form TfoProjectOpen\n")), qPrintable(log()),
+                                  XKeyboard::Patience);
+
+        // The project's properties, last page.
+        QVERIFY2(openSelectionProperties(keyboard, propertiesTitle, true, viewMenu),
+                 qPrintable(keyboard.titles() + log().right(2000)));
+        const WindowId window = keyboard.activate(propertiesTitle);
+        QVERIFY(window);
+        const QImage general = keyboard.settledPicture(window);
+        QVERIFY(keyboard.tap(KeyEnd));
+        const QImage failed = keyboard.changedPicture(window, general);
+        QVERIFY(!failed.isNull());
+        if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR"))
+            failed.save(qEnvironmentVariable("SIVANO_GRAB_DIR") + QStringLiteral("/properties-failed-") + language
+                        + QStringLiteral(".png"));
+        // Not started: the project waits with its failure still listed.
+        QVERIFY(!log().contains(QStringLiteral("Project Site completed; 0 of its ")));
 
         QVERIFY(ProgramCopy::stop(running));
     }

@@ -499,13 +499,15 @@ private:
 // Properties until the window called title shows and holds the keyboard:
 // the list may still be filling when the first keys arrive. A window the
 // program does not hand the focus itself (a plug-in's) is given it.
-inline bool openSelectionProperties(XKeyboard &keyboard, const QString &title, bool takesFocus = true)
+// viewMenu: the View menu's letter in the language shown ('A' in French).
+inline bool openSelectionProperties(XKeyboard &keyboard, const QString &title, bool takesFocus = true,
+                                    int viewMenu = 'V')
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (!keyboard.activate(QStringLiteral("Sivano")))
             return false;
         keyboard.chord({XKeyboard::ControlKey}, 'A');
-        if (!keyboard.openMenu({XKeyboard::AltKey}, 'V'))
+        if (!keyboard.openMenu({XKeyboard::AltKey}, viewMenu))
             return false;
         keyboard.tap('P');
         // Once the window has taken the keyboard, the keys meant for the

@@ -84,7 +84,7 @@ private slots:
 
     void registration()
     {
-        QCOMPARE(m_strings.count(), 293);
+        QCOMPARE(m_strings.count(), 298);
         QCOMPARE(m_strings.key(0), QStringLiteral("CopyOf"));
         QCOMPARE(*m_strings.variable(0), QStringLiteral("Copy (%d) of %s"));
         QCOMPARE(m_strings.key(231), QStringLiteral("PriorTopMost"));
@@ -95,8 +95,8 @@ private slots:
             byKey[m_strings.key(i).toLower()] << m_strings.variable(i);
             variables << m_strings.variable(i);
         }
-        QCOMPARE(variables.size(), 293);
-        QCOMPARE(byKey.size(), 291);
+        QCOMPARE(variables.size(), 298);
+        QCOMPARE(byKey.size(), 296);
         QStringList repeated;
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
             if (it.value().size() > 1)

@@ -146,7 +146,7 @@ const QString &nodeCaption(int page)
 {
     static const QString *const captions[] = {&Strings::PropGeneral, &Strings::PropFilters, &Strings::PropOptions,
                                               &Strings::PropDownloaded, &Strings::PropQueue, &Strings::PropEmails,
-                                              &Strings::PropLinks};
+                                              &Strings::PropLinks,    &Strings::PropFailed};
     return *captions[page];
 }
 
@@ -170,6 +170,30 @@ void TfoProjectProperties::changeEvent(QEvent *event)
         if (page >= 0)
             node->setText(0, nodeCaption(page));
     }
+    showFailedCount();
+}
+
+void TfoProjectProperties::showFailedCount()
+{
+    ui->FailedText->setText(Strings::fillPlaceholder(Strings::PropFailedText, u"%count%", QString::number(m_failedCount)));
+}
+
+void TfoProjectProperties::fillFailures(const TSProject *project)
+{
+    // Without an end dialog this is where the user finds what failed and why.
+    ui->FailedList->clear();
+    ui->FailedList->setUpdatesEnabled(false);
+    for (const TSProject::FailedFile &failed : project->FailedFiles()) {
+        const QString reason = failed.Reason.isEmpty() ? Strings::PrjFailedNoReason : failed.Reason;
+        auto *row = new QTreeWidgetItem(ui->FailedList, {failed.Url, reason});
+        row->setToolTip(0, failed.Url);
+        row->setToolTip(1, reason);
+    }
+    ui->FailedList->setUpdatesEnabled(true);
+    ui->FailedList->setCurrentItem(ui->FailedList->topLevelItem(0));
+    // The count goes on past the rows a project keeps.
+    m_failedCount = project->FailedCount();
+    showFailedCount();
 }
 
 void TfoProjectProperties::FormCreate()
@@ -206,6 +230,12 @@ void TfoProjectProperties::FormCreate()
         });
     }
     ui->DownList->header()->resizeSection(0, 280);
+    ui->FailedList->header()->resizeSection(0, 240);
+    // A long address or reason is cut in the list: the selected row's are
+    // shown whole below it.
+    connect(ui->FailedList, &QTreeWidget::currentItemChanged, this, [this](const QTreeWidgetItem *row) {
+        ui->FailedDetails->setText(row ? row->text(0) + QStringLiteral("\n") + row->text(1) : QString());
+    });
     connect(ui->DownList, &QTreeWidget::itemSelectionChanged, this, &TfoProjectProperties::DownListChange);
     connect(ui->QueueList, &QTreeWidget::itemSelectionChanged, this,
             [this] { ui->DeleteQButton->setEnabled(!ui->QueueList->selectedItems().isEmpty()); });
@@ -285,6 +315,10 @@ void TfoProjectProperties::SetProject(TSProject *project)
         addNode(5);
     if (project->FindHandler(QStringLiteral("TSHNewsLinks")))
         addNode(6);
+    if (project->FailedCount() > 0) {
+        addNode(7);
+        fillFailures(project);
+    }
     for (QWidget *control :
          std::initializer_list<QWidget *>{ui->LoginEdit, ui->PasswordEdit, ui->AcceptEdit, ui->RefuseEdit})
         control->setEnabled(!news);

@@ -31,7 +31,8 @@ class TJobLimits;
 // figures, the first start point's levels and mask, the limits, filters,
 // login and the kind's options, and searches through what the project
 // downloaded, still has queued and has collected (e-mail addresses, news
-// links), with export, opening and deletion from the queue.
+// links), with export, opening and deletion from the queue, and the
+// downloads of its run that failed, each with its reason.
 //
 // One window per project: ShowProperties makes it on first use and later
 // brings it to the front. "&Ok" writes only the fields the user changed
@@ -101,7 +102,12 @@ private:
                 const std::function<QString(int)> &itemText,
                 const std::function<void(QTreeWidget *, int)> &addRow);
     void exportList(bool selection);
+    // The failed page: each failed address of the project with its reason.
+    void fillFailures(const TSProject *project);
+    void showFailedCount();
 
     QPointer<TSProject> m_project;
     qint32 m_projectId = 0;
+    // Failed downloads when the window was filled.
+    qint32 m_failedCount = 0;
 };

@@ -471,6 +471,22 @@ private slots:
         crawl.startPoint->LevelIn = 1;
         QVERIFY(crawl.run(p));
         QCOMPARE(p->FailedCount(), 2);
+        // The file written at the end keeps each failure with its reason:
+        // read again after a restart, the project lists the same.
+        const auto failures = [](const TSProject &project) {
+            QStringList listed;
+            for (const TSProject::FailedFile &failed : project.FailedFiles()) {
+                if (failed.Reason.isEmpty())
+                    return QStringList{QStringLiteral("no reason for ") + failed.Url};
+                listed << failed.Url + QLatin1Char(' ') + failed.Reason;
+            }
+            listed.sort();
+            return listed;
+        };
+        const std::unique_ptr<TSProject> reread = TSProject::LoadFromFile(p->File);
+        QVERIFY(reread);
+        QCOMPARE(reread->FailedCount(), 2);
+        QCOMPARE(failures(*reread), failures(*p));
 
         const QString folder = p->SavePath + QStringLiteral("/127.0.0.1:%1/files/").arg(crawl.server.port());
         QVERIFY2(QFile::exists(folder + QStringLiteral("good.gif")), qPrintable(filesBelow(p->SavePath).join(' ')));

@@ -1,4 +1,5 @@
 #include "base/datecodec.h"
+#include "contract/notifier.h"
 #include "common/openerscope.h"
 #include "common/controllerscope.h"
 #include "common/scriptedchooser.h"
@@ -369,6 +370,54 @@ private slots:
         delete again.data();
     }
 
+    // A project read from its file lists the downloads of its run that
+    // failed, each with its reason, on a page of its own after the others;
+    // one that never failed has no such page (nodeSets).
+    void failedPage()
+    {
+        ControllerScope scope;
+        const QString file = scope.Folder.filePath(QStringLiteral("failing.spf"));
+        {
+            TPWeb written;
+            written.Name = QStringLiteral("failing");
+            written.AddEmailHandler();
+            const std::pair<const char *, const char *> outcomes[] = {
+                {"http://example.com/good.gif", ""},
+                {"http://example.com/missing.gif", "the server answered 404"},
+                {"http://user:secret@example.com/quiet.gif", ""},
+            };
+            for (const auto &[url, reason] : outcomes) {
+                TSHistoryItem *item = written.History->Add();
+                item->SetUrl(QString::fromLatin1(url));
+                item->Status = url == outcomes[0].first ? dsDone : dsFailed;
+                item->Reason = QString::fromLatin1(reason);
+            }
+            QString error;
+            QVERIFY2(written.SaveToFile(file, &error), qPrintable(error));
+        }
+        const std::unique_ptr<TSProject> project = TSProject::LoadFromFile(file);
+        QVERIFY(project);
+        TfoProjectProperties window;
+        window.SetProject(project.get());
+        QCOMPARE(nodes(&window), (QStringList{Strings::PropGeneral, Strings::PropFilters, Strings::PropOptions,
+                                              Strings::PropDownloaded, Strings::PropQueue, Strings::PropEmails,
+                                              Strings::PropFailed}));
+        window.ui->MenuView->setCurrentItem(window.ui->MenuView->topLevelItem(6));
+        QCOMPARE(window.ui->Pages->currentWidget(), window.ui->Failed);
+        QVERIFY(window.ui->FailedText->text().contains(QStringLiteral(": 2.")));
+        QStringList listed;
+        for (int i = 0; i < window.ui->FailedList->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = window.ui->FailedList->topLevelItem(i);
+            listed << row->text(0) + QStringLiteral(" | ") + row->text(1);
+        }
+        // Logins stay out of the window.
+        QCOMPARE(listed, (QStringList{QStringLiteral("http://example.com/missing.gif | the server answered 404"),
+                                      QStringLiteral("http://example.com/quiet.gif | ") + Strings::PrjFailedNoReason}));
+        // The selected row's address and reason whole, below the list.
+        QCOMPARE(window.ui->FailedDetails->text(),
+                 QStringLiteral("http://example.com/missing.gif\nthe server answered 404"));
+    }
+
     void picture()
     {
         const QString folder = qEnvironmentVariable("SIVANO_GRAB_DIR");
@@ -386,6 +435,20 @@ private slots:
         window->ui->MenuView->setCurrentItem(window->ui->MenuView->topLevelItem(3));
         window->ui->SearchDownButton->click();
         QVERIFY(window->grab().save(QDir(folder).filePath(QStringLiteral("props-downloaded.png"))));
+        delete window.data();
+
+        // A project with failures read again from its file.
+        const QString file = scope.Folder.filePath(QStringLiteral("example.spf"));
+        TSHistoryItem *failed = project->History->Add();
+        failed->SetUrl(QStringLiteral("https://www.example.com/pictures/holiday-2024/beach-at-sunset-large.jpg"));
+        failed->Status = dsFailed;
+        failed->Reason = QStringLiteral("SSL peer certificate or SSH remote key was not OK");
+        QVERIFY(project->SaveToFile(file));
+        const std::unique_ptr<TSProject> reread = TSProject::LoadFromFile(file);
+        QVERIFY(reread);
+        window = TfoProjectProperties::ShowProperties(reread.get());
+        window->ui->MenuView->setCurrentItem(window->ui->MenuView->topLevelItem(window->ui->MenuView->topLevelItemCount() - 1));
+        QVERIFY(window->grab().save(QDir(folder).filePath(QStringLiteral("props-failed.png"))));
         delete window.data();
     }
 };
