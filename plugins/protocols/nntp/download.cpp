@@ -185,16 +185,10 @@ void TNntpDownload::SetUrl(const QString &url)
 
 void TNntpDownload::ShowProperties()
 {
-    if (m_properties && m_properties->isVisible()) {
-        m_properties->raise();
-        m_properties->activateWindow();
-        return;
-    }
     static const TDownloadTexts english;
     // The window goes with the download: the call never outlives it.
-    m_properties = new TfoDownloadProperties(facts(), m_protocol ? m_protocol->texts() : english,
-                                             [this](const TDownloadFacts &edited) { applyFacts(edited); });
-    m_properties->show();
+    TfoDownloadProperties::Open(m_properties, [this] { return facts(); }, m_protocol ? m_protocol->texts() : english,
+                                [this](const TDownloadFacts &edited) { applyFacts(edited); });
 }
 
 TDownloadFacts TNntpDownload::facts()
@@ -233,12 +227,7 @@ void TNntpDownload::applyFacts(const TDownloadFacts &edited)
 
 void TNntpDownload::SetNotifier(TNotifier *notifier)
 {
-    if (notifier == m_notifier)
-        return;
-    delete m_notifier;
-    m_notifier = notifier;
-    if (m_notifier)
-        m_notifier->Job = this;
+    ReplaceNotifier(m_notifier, notifier);
 }
 
 void TNntpDownload::SetValue(const QString &name, const QString &value)
@@ -443,6 +432,18 @@ bool TNntpDownload::buildRequest(NntpRequest *request, QString *error)
     return true;
 }
 
+bool TNntpDownload::postPart(QString *folder, QString *name, int *part, int *count)
+{
+    if (KeepInMemory)
+        return false;
+    *count = int(std::clamp<qint64>(GetValue(QStringLiteral("partscount")).toLongLong(), 0, 100000));
+    *part = int(std::clamp<qint64>(GetValue(QStringLiteral("part")).toLongLong(), 0, 100000));
+    *name = GetValue(QStringLiteral("name"));
+    // Where the transfer keeps the parts.
+    *folder = m_chosenFile.isEmpty() ? saveFolder() : QFileInfo(m_chosenFile).absolutePath();
+    return *count > 1 && *part >= 1 && *part <= *count && !name->isEmpty() && !folder->isEmpty();
+}
+
 void TNntpDownload::begin()
 {
     if (!m_protocol)
@@ -560,4 +561,6 @@ void TNntpDownload::onFinished(bool ok, const QString &fileName, const QByteArra
     if (!ok)
         reportFailure();
     changeStatus(ok ? dsDone : dsFailed);
+    if (ok && m_protocol)
+        m_protocol->partDone(this);
 }
