@@ -99,137 +99,6 @@ QByteArray normaliseTagText(const char *raw, qsizetype size)
     return result;
 }
 
-class HtmlReader
-{
-public:
-    explicit HtmlReader(const QByteArray &data) : m_data(data.constData()), m_size(data.size()) {}
-
-    // Reads text and tags from pos into list; stops at the end, or after the
-    // closing tag of closeName when one is given. Returns the new position.
-    qsizetype readRun(THtmlElements &list, qsizetype pos, int depth, const QByteArray *closeName)
-    {
-        qsizetype runStart = pos;
-        while (pos < m_size) {
-            const char *hit = static_cast<const char *>(std::memchr(m_data + pos, '<', size_t(m_size - pos)));
-            if (!hit)
-                break;
-            pos = hit - m_data;
-            if (pos + 1 >= m_size)
-                break;
-            const char next = m_data[pos + 1];
-            if (next == '!') {
-                // A comment is skipped whole, so markup inside it yields nothing.
-                if (startsWithNoCase(m_data + pos, m_data + m_size, "<!--")) {
-                    const qsizetype close = indexOf("-->", pos + 4);
-                    pos = close < 0 ? m_size : close + 3;
-                } else {
-                    ++pos;
-                }
-                continue;
-            }
-            if (isBlank(next) || (next >= '0' && next <= '9')) {
-                ++pos;
-                continue;
-            }
-            const QByteArray text = QByteArray(m_data + runStart, pos - runStart).trimmed();
-            if (!text.isEmpty())
-                list.AddText(text);
-            THtmlElemTag *tag = list.AddTag(QByteArray());
-            pos = readTag(tag, pos, depth);
-            runStart = pos;
-            if (closeName && tag->Name.size() == closeName->size() + 1 && tag->Name.startsWith('/')
-                && tag->Name.endsWith(*closeName))
-                return pos;
-        }
-        // Text after the last tag is dropped.
-        return m_size;
-    }
-
-    qsizetype readTag(THtmlElemTag *tag, qsizetype pos, int depth)
-    {
-        const qsizetype start = pos;
-        char quote = 0;
-        qsizetype i = pos + 1;
-        bool closed = false;
-        for (; i < m_size; ++i) {
-            const char c = m_data[i];
-            if (!quote) {
-                if (isQuote(c))
-                    quote = c;
-                else if (c == '>') {
-                    closed = true;
-                    break;
-                }
-            } else if (c == quote) {
-                quote = 0;
-            } else if (c == '>' && !isAlnum(m_data[i - 1])) {
-                // An unclosed quoted value ends at a ">" that follows punctuation.
-                closed = true;
-                break;
-            }
-        }
-        const qsizetype end = closed ? i + 1 : m_size;
-        tag->Parse(normaliseTagText(m_data + start, end - start));
-        pos = end;
-
-        if (tag->Name == "script")
-            return readScriptBody(tag, pos);
-        if (tag->Name.startsWith('/') || isEmptyTag(tag->Name) || depth >= MaxDepth || pos >= m_size)
-            return pos;
-        return readRun(tag->Children, pos, depth + 1, &tag->Name);
-    }
-
-private:
-    qsizetype indexOf(const char *needle, qsizetype from) const
-    {
-        const size_t len = std::strlen(needle);
-        const char *p = m_data + from;
-        const char *end = m_data + m_size;
-        while (size_t(end - p) >= len) {
-            const char *hit = static_cast<const char *>(std::memchr(p, needle[0], size_t(end - p)));
-            if (!hit || size_t(end - hit) < len)
-                return -1;
-            if (std::memcmp(hit, needle, len) == 0)
-                return hit - m_data;
-            p = hit + 1;
-        }
-        return -1;
-    }
-
-    // A script's body is raw text up to its closing tag.
-    qsizetype readScriptBody(THtmlElemTag *tag, qsizetype pos)
-    {
-        qsizetype i = pos;
-        while (i < m_size) {
-            const qsizetype lt = indexOf("</", i);
-            if (lt < 0)
-                break;
-            const char *p = m_data + lt + 2;
-            const char *end = m_data + m_size;
-            if (startsWithNoCase(p, end, "script")) {
-                p += 6;
-                while (p < end && *p == ' ')
-                    ++p;
-                if (p < end && *p == '>') {
-                    const QByteArray body = QByteArray(m_data + pos, lt - pos).trimmed();
-                    if (!body.isEmpty())
-                        tag->Children.AddText(body);
-                    THtmlElemTag *close = tag->Children.AddTag(QByteArray());
-                    return readTag(close, lt, 0);
-                }
-            }
-            i = lt + 1;
-        }
-        // An unterminated script is dropped.
-        return m_size;
-    }
-
-    const char *m_data;
-    qsizetype m_size;
-};
-
-void collectLinks(const THtmlElements &list, THtmlLinkCollector &collector);
-
 void collectTagLinks(const THtmlElemTag &tag, THtmlLinkCollector &collector)
 {
     const QByteArray &name = tag.Name;
@@ -268,93 +137,175 @@ void collectTagLinks(const THtmlElemTag &tag, THtmlLinkCollector &collector)
     collector.AddFoundLink(p.Value("src"));
     for (int i = 0; i < tag.Events.Count(); ++i)
         collector.ScanScriptText(tag.Events.Item(i).Value);
-    collectLinks(tag.Children, collector);
 }
 
-void collectLinks(const THtmlElements &list, THtmlLinkCollector &collector)
+// Reads a page in document order: each tag's links go to the collector as
+// the tag is read, then what the tag holds. Text counts only inside a script
+// or a style element; a tag holds what follows it up to its closing tag,
+// except the tags that never hold anything.
+class HtmlReader
 {
-    for (int i = 0; i < list.Count(); ++i) {
-        const THtmlElement *element = list.Item(i);
-        if (auto text = dynamic_cast<const THtmlElemText *>(element)) {
-            if (!text->Owner)
-                continue;
-            if (text->Owner->Name == "script")
-                collector.ScanScriptText(text->Text);
-            else if (text->Owner->Name == "style")
-                collector.ScanStyleText(text->Text);
-        } else if (auto tag = dynamic_cast<const THtmlElemTag *>(element)) {
-            collectTagLinks(*tag, collector);
-        }
+public:
+    HtmlReader(const QByteArray &data, THtmlLinkCollector &collector)
+        : m_data(data.constData()), m_size(data.size()), m_collector(collector)
+    {
     }
-}
+
+    // Reads text and tags from pos; stops at the end, or after the closing
+    // tag of owner when there is one (the tag whose content this is).
+    // Returns the new position.
+    qsizetype readRun(qsizetype pos, int depth, const QByteArray *owner)
+    {
+        qsizetype runStart = pos;
+        while (pos < m_size) {
+            const char *hit = static_cast<const char *>(std::memchr(m_data + pos, '<', size_t(m_size - pos)));
+            if (!hit)
+                break;
+            pos = hit - m_data;
+            if (pos + 1 >= m_size)
+                break;
+            const char next = m_data[pos + 1];
+            if (next == '!') {
+                // A comment is skipped whole, so markup inside it yields nothing.
+                if (startsWithNoCase(m_data + pos, m_data + m_size, "<!--")) {
+                    const qsizetype close = indexOf("-->", pos + 4);
+                    pos = close < 0 ? m_size : close + 3;
+                } else {
+                    ++pos;
+                }
+                continue;
+            }
+            if (isBlank(next) || (next >= '0' && next <= '9')) {
+                ++pos;
+                continue;
+            }
+            if (owner)
+                text(*owner, runStart, pos);
+            THtmlElemTag tag;
+            pos = readTag(tag, pos, depth);
+            runStart = pos;
+            if (owner && tag.Name.size() == owner->size() + 1 && tag.Name.startsWith('/') && tag.Name.endsWith(*owner))
+                return pos;
+        }
+        // Text after the last tag is dropped.
+        return m_size;
+    }
+
+private:
+    qsizetype readTag(THtmlElemTag &tag, qsizetype pos, int depth)
+    {
+        const qsizetype start = pos;
+        char quote = 0;
+        qsizetype i = pos + 1;
+        bool closed = false;
+        for (; i < m_size; ++i) {
+            const char c = m_data[i];
+            if (!quote) {
+                if (isQuote(c))
+                    quote = c;
+                else if (c == '>') {
+                    closed = true;
+                    break;
+                }
+            } else if (c == quote) {
+                quote = 0;
+            } else if (c == '>' && !isAlnum(m_data[i - 1])) {
+                // An unclosed quoted value ends at a ">" that follows punctuation.
+                closed = true;
+                break;
+            }
+        }
+        const qsizetype end = closed ? i + 1 : m_size;
+        tag.Parse(normaliseTagText(m_data + start, end - start));
+        collectTagLinks(tag, m_collector);
+        pos = end;
+
+        if (tag.Name == "script")
+            return readScriptBody(pos);
+        if (tag.Name.startsWith('/') || isEmptyTag(tag.Name) || depth >= MaxDepth || pos >= m_size)
+            return pos;
+        return readRun(pos, depth + 1, &tag.Name);
+    }
+
+    // The text between two tags, inside the element owner.
+    void text(const QByteArray &owner, qsizetype from, qsizetype to)
+    {
+        const bool script = owner == "script";
+        if (!script && owner != "style")
+            return;
+        const QByteArray raw = QByteArray::fromRawData(m_data + from, to - from);
+        const QByteArray run = raw.trimmed();
+        if (run.isEmpty())
+            return;
+        if (script)
+            m_collector.ScanScriptText(run);
+        else
+            m_collector.ScanStyleText(run);
+    }
+
+    qsizetype indexOf(const char *needle, qsizetype from) const
+    {
+        const size_t len = std::strlen(needle);
+        const char *p = m_data + from;
+        const char *end = m_data + m_size;
+        while (size_t(end - p) >= len) {
+            const char *hit = static_cast<const char *>(std::memchr(p, needle[0], size_t(end - p)));
+            if (!hit || size_t(end - hit) < len)
+                return -1;
+            if (std::memcmp(hit, needle, len) == 0)
+                return hit - m_data;
+            p = hit + 1;
+        }
+        return -1;
+    }
+
+    // A script's body is raw text up to its closing tag.
+    qsizetype readScriptBody(qsizetype pos)
+    {
+        static const QByteArray script = QByteArrayLiteral("script");
+        qsizetype i = pos;
+        while (i < m_size) {
+            const qsizetype lt = indexOf("</", i);
+            if (lt < 0)
+                break;
+            const char *p = m_data + lt + 2;
+            const char *end = m_data + m_size;
+            if (startsWithNoCase(p, end, "script")) {
+                p += 6;
+                while (p < end && *p == ' ')
+                    ++p;
+                if (p < end && *p == '>') {
+                    text(script, pos, lt);
+                    THtmlElemTag close;
+                    return readTag(close, lt, 0);
+                }
+            }
+            i = lt + 1;
+        }
+        // An unterminated script is dropped.
+        return m_size;
+    }
+
+    const char *m_data;
+    qsizetype m_size;
+    THtmlLinkCollector &m_collector;
+};
 
 } // namespace
 
-QByteArray THtmlElemProperties::Value(const QByteArray &name) const
+QByteArray THtmlElemProperties::Value(QByteArrayView name) const
 {
-    const QByteArray key = lower(name);
+    // Every tag is asked for several names, nearly always in lower case
+    // already: no copy is made for those.
+    QByteArray lowered;
+    if (std::any_of(name.cbegin(), name.cend(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        lowered = lower(name.toByteArray());
+        name = lowered;
+    }
     for (const THtmlElemProperty &p : m_items)
-        if (p.Name == key)
+        if (p.Name == name)
             return p.Value;
     return QByteArray();
-}
-
-THtmlElemTag *THtmlElements::AddTag(const QByteArray &name)
-{
-    auto tag = std::make_unique<THtmlElemTag>(m_owner);
-    tag->SetName(name);
-    THtmlElemTag *raw = tag.get();
-    m_items.push_back(std::move(tag));
-    return raw;
-}
-
-THtmlElemText *THtmlElements::AddText(const QByteArray &text)
-{
-    auto element = std::make_unique<THtmlElemText>(m_owner, text);
-    THtmlElemText *raw = element.get();
-    m_items.push_back(std::move(element));
-    return raw;
-}
-
-void THtmlElements::Parse(const QByteArray &data, int mode)
-{
-    switch (mode) {
-    case 0: {
-        HtmlReader reader(data);
-        reader.readRun(*this, 0, 0, nullptr);
-        break;
-    }
-    case 1:
-    case 2: {
-        const QByteArray name = mode == 1 ? QByteArrayLiteral("script") : QByteArrayLiteral("style");
-        THtmlElemTag *tag = AddTag(name);
-        tag->Children.AddText(data);
-        tag->Children.AddTag('/' + name);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void THtmlElements::GetLinks(THtmlLinkCollector &collector) const
-{
-    collectLinks(*this, collector);
-}
-
-THtmlElemTag::THtmlElemTag(THtmlElemTag *owner)
-    : THtmlElement(owner), Children(this)
-{
-}
-
-void THtmlElemTag::SetName(const QByteArray &name)
-{
-    Name = lower(name.trimmed());
-}
-
-void THtmlElemTag::AddProperty(const QByteArray &attribute)
-{
-    addProperty(attribute.constData(), attribute.constData() + attribute.size());
 }
 
 // Works on pointers into the tag text: a page has many attributes, and
@@ -569,15 +520,9 @@ void THtmlLinkCollector::ScanStyleText(const QByteArray &text)
     }
 }
 
-THtmlParser::THtmlParser()
-    : Elements(nullptr)
-{
-}
-
 void THtmlParser::LoadFromData(const QByteArray &data)
 {
-    Elements.Clear();
-    Elements.Parse(data.size() > MaxParseSize ? data.left(MaxParseSize) : data, Mode);
+    m_data = data.size() > MaxParseSize ? data.left(MaxParseSize) : data;
 }
 
 void THtmlParser::LoadFromStream(QIODevice &stream)
@@ -594,7 +539,7 @@ bool THtmlParser::LoadFromFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Elements.Clear();
+        m_data.clear();
         return false;
     }
     LoadFromStream(file);
@@ -604,7 +549,19 @@ bool THtmlParser::LoadFromFile(const QString &fileName)
 void THtmlParser::GetLinks(QStringList &list, bool keepMailto) const
 {
     THtmlLinkCollector collector(list);
-    Elements.GetLinks(collector);
+    switch (Mode) {
+    case 0:
+        HtmlReader(m_data, collector).readRun(0, 0, nullptr);
+        break;
+    case 1:
+        collector.ScanScriptText(m_data);
+        break;
+    case 2:
+        collector.ScanStyleText(m_data);
+        break;
+    default:
+        break;
+    }
     if (keepMailto)
         return;
     for (qsizetype i = list.size() - 1; i >= 0; --i)

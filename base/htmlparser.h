@@ -6,31 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <vector>
-
-class THtmlElemTag;
-class THtmlElements;
 
 // The parser works on bytes: pages arrive in any character set and only
 // ASCII markup matters for finding links.
-
-class THtmlElement
-{
-public:
-    explicit THtmlElement(THtmlElemTag *owner) : Owner(owner) {}
-    virtual ~THtmlElement() = default;
-
-    THtmlElemTag *Owner;
-};
-
-class THtmlElemText : public THtmlElement
-{
-public:
-    THtmlElemText(THtmlElemTag *owner, const QByteArray &text) : THtmlElement(owner), Text(text) {}
-
-    QByteArray Text;
-};
 
 struct THtmlElemProperty
 {
@@ -46,45 +25,20 @@ public:
     int Count() const { return int(m_items.size()); }
     const THtmlElemProperty &Item(int index) const { return m_items[size_t(index)]; }
     // Value of the first property with this name (compared in lower case).
-    QByteArray Value(const QByteArray &name) const;
+    QByteArray Value(QByteArrayView name) const;
 
 private:
     std::vector<THtmlElemProperty> m_items;
 };
 
-class THtmlElements
+// One tag as the page writes it: its name and attributes.
+class THtmlElemTag
 {
 public:
-    explicit THtmlElements(THtmlElemTag *owner) : m_owner(owner) {}
-
-    THtmlElemTag *AddTag(const QByteArray &name);
-    THtmlElemText *AddText(const QByteArray &text);
-    void Clear() { m_items.clear(); }
-    int Count() const { return int(m_items.size()); }
-    THtmlElement *Item(int index) const { return m_items[size_t(index)].get(); }
-    THtmlElemTag *Owner() const { return m_owner; }
-
-    // Mode 0 HTML, 1 script, 2 style sheet; any other mode does nothing.
-    void Parse(const QByteArray &data, int mode);
-    void GetLinks(class THtmlLinkCollector &collector) const;
-
-private:
-    THtmlElemTag *m_owner;
-    std::vector<std::unique_ptr<THtmlElement>> m_items;
-};
-
-class THtmlElemTag : public THtmlElement
-{
-public:
-    explicit THtmlElemTag(THtmlElemTag *owner);
-
     QByteArray Name;  // trimmed, lower case; a closing tag begins with "/"
     THtmlElemProperties Events;      // attributes whose name begins with "on"
     THtmlElemProperties Properties;  // every other attribute
-    THtmlElements Children;
 
-    void SetName(const QByteArray &name);
-    void AddProperty(const QByteArray &attribute);
     // Reads the tag's name and attributes from its normalised tag text.
     void Parse(const QByteArray &tagText);
 
@@ -112,16 +66,16 @@ private:
     QSet<QString> m_known;  // lower-cased entries of m_list
 };
 
+// Finds the links of a page. The page is read as it is asked for its links,
+// in one pass that hands each tag and each script or style text to the
+// collector as it comes, without keeping the page's tree of elements.
 class THtmlParser
 {
 public:
-    THtmlParser();
-
     // Pages larger than this are parsed up to this size only.
     static constexpr qint64 MaxParseSize = 32 * 1024 * 1024;
 
-    THtmlElements Elements;
-    int Mode = 0;  // 0 HTML, 1 script, 2 style sheet
+    int Mode = 0;  // 0 HTML, 1 script, 2 style sheet; any other finds nothing
 
     void LoadFromStream(QIODevice &stream);
     void LoadFromData(const QByteArray &data);
@@ -129,4 +83,7 @@ public:
     // Appends the link candidates to list; without keepMailto every
     // "mailto:" entry is removed afterwards.
     void GetLinks(QStringList &list, bool keepMailto) const;
+
+private:
+    QByteArray m_data;
 };

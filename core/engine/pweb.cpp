@@ -553,8 +553,27 @@ void TPWeb::DownloadStatusChanged(TPluginDownload *download, quint8 oldStatus, q
     if (download && SaveFiles && (newStatus == dsFailed || newStatus == dsStopped))
         m_mender.TargetFailed(download->Url, {local, download->GetLocalName(download->Url)}, newStatus == dsStopped);
     TSProject::DownloadStatusChanged(download, oldStatus, newStatus);
-    if (newStatus == dsDone && CurrentFiles == 1 && !local.isEmpty())
-        WriteStartPage(local);
+    if (newStatus != dsDone || local.isEmpty())
+        return;
+    // With several connections a page the start address links to can be
+    // counted before the start address itself: the start page then moves to
+    // the start address when it arrives, so the fixed name opens the site
+    // where it begins.
+    const bool atStart = isStartAddress(download->Url);
+    if (CurrentFiles == 1 || (atStart && !m_startPageAtStart)) {
+        if (WriteStartPage(local))
+            m_startPageAtStart = atStart;
+    }
+}
+
+bool TPWeb::isStartAddress(const QString &url) const
+{
+    for (int i = 0; i < StartPoints->Count(); ++i) {
+        const auto *point = dynamic_cast<const TWStartPoint *>(StartPoints->GetItem(i));
+        if (point && point->Address == url)
+            return true;
+    }
+    return false;
 }
 
 bool TPWeb::WriteStartPage(const QString &localFile)

@@ -120,6 +120,7 @@ protected:
 
 private:
     TSHLinks *linksHandler() const;
+    bool isStartAddress(const QString &url) const;
 
     // SavePath resolved, and the SavePath it was resolved from.
     mutable QString m_resolvedSavePath;
@@ -129,4 +130,6 @@ private:
     mutable FileSafety::InsideCheck m_inside;
     // Pages rewritten and linked files that did not arrive, for the end.
     TLinkMender m_mender;
+    // Whether start.htm leads to a start address's page in this run.
+    bool m_startPageAtStart = false;
 };

@@ -77,6 +77,16 @@ private slots:
                                                             << 0 << QStringList{"dir/", "y.html"};
         QTest::newRow("unclosed quote after a letter runs on") << QByteArray("<a href=\"x.html>text</a><a href=y.html>")
                                                                << 0 << QStringList{"x.html"};
+        // Text counts for the innermost element that holds it: a tag inside
+        // a style element takes the text up to its own end, a tag that holds
+        // nothing does not, and past the nesting limit a tag holds nothing.
+        QTest::newRow("style text by its innermost element")
+            << QByteArray("<style><b>url(x.png)</b>url(y.png)<p>url(p.png)</style><p>url(t.png)") << 0
+            << QStringList{"y.png", "p.png"};
+        QTest::newRow("style past the nesting limit")
+            << QByteArray("<div>").repeated(99) + "<style>url(in.png)</style>" + QByteArray("<div>").repeated(2)
+                   + "<style>url(deep.png)</style>"
+            << 0 << QStringList{"in.png"};
         QTest::newRow("gt inside quotes") << QByteArray("<a title=\"a>b\" href=q.html>") << 0 << QStringList{"q.html"};
     }
 

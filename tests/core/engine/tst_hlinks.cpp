@@ -592,6 +592,26 @@ private slots:
         QCOMPARE(TLinkMender::MendPage(page, QStringLiteral("/s/h.org/dir/page.html"), failed), mended);
     }
 
+    // Many failed files whose names hold one another (one name ends
+    // another, one begins another, one inside another): each page names
+    // some of them, and exactly those are mended.
+    void mendNamesWithinNames()
+    {
+        TLinkMender::Targets failed;
+        for (const char *name : {"b.html", "ab.html", "html", "b.htm", "xab.html.gz"}) {
+            const QString file = QString::fromLatin1(name);
+            failed.insert(QStringLiteral("/s/h.org/dir/") + file, QStringLiteral("http://h.org/dir/") + file);
+        }
+        const QString page = QStringLiteral("/s/h.org/dir/page.html");
+        QCOMPARE(TLinkMender::MendPage("<a href=\"ab.html\"><a href=b.htm>", page, failed),
+                 QByteArray("<a href=\"http://h.org/dir/ab.html\"><a href=http://h.org/dir/b.htm>"));
+        QCOMPARE(TLinkMender::MendPage("<a href='xab.html.gz'><a href=html><a href=\"b.html\">", page, failed),
+                 QByteArray("<a href='http://h.org/dir/xab.html.gz'><a href=http://h.org/dir/html>"
+                            "<a href=\"http://h.org/dir/b.html\">"));
+        QCOMPARE(TLinkMender::MendPage("<a href=\"xab.htm\">", page, failed), QByteArray("<a href=\"xab.htm\">"));
+        QCOMPARE(TLinkMender::MendPage(QByteArray(), page, failed), QByteArray());
+    }
+
     // Through a project's end: pages rewritten in this run and pages an
     // earlier run left in the history are mended, a refused file that is
     // there stays linked, and nothing happens without a failure.

@@ -666,6 +666,19 @@ private slots:
             site.project.DownloadStatusChanged(page.get(), dsRunning, dsDone);
         }
         QVERIFY(readFile(site.project.SavePath + QStringLiteral("/start.htm")).contains("URL=h.org/dir/first.html"));
+
+        // The start address counted after a page it links: the start page
+        // follows it there, and stays there for the files after it.
+        for (const char *url : {"http://h.org/dir/", "http://h.org/dir/third.html"}) {
+            PagePtr page = site.page(QLatin1String(url));
+            writePath(page->FileName.toString(), "x");
+            site.project.Downloads.append(page.get());
+            page->Status = dsDone;
+            site.project.DownloadStatusChanged(page.get(), dsRunning, dsDone);
+        }
+        const QByteArray start = readFile(site.project.SavePath + QStringLiteral("/start.htm"));
+        QVERIFY2(!start.contains("first.html") && !start.contains("third.html"), start.constData());
+        QVERIFY2(start.contains("URL=h.org/dir/"), start.constData());
     }
 
     void mhtmlArchive()
