@@ -16,6 +16,9 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -221,7 +224,12 @@ void TCurlProtocol::keepPartMaps()
         return;
     m_mapReceived = received;
     m_mapSaved.start();
-    SaveOptions();
+    // Not flushed to the disk: a flush waits for the file system's journal,
+    // and after a large crawl that means writing back the crawl's pages
+    // and the big file's own, a wait of a second or more that holds up the
+    // transfer writing beside it. The rename alone keeps the list whole
+    // through a kill, and what a lost list costs is only parts fetched again.
+    saveList(false);
 }
 
 QString TCurlProtocol::resolvedFolder(const QString &folder)
@@ -306,6 +314,40 @@ void TCurlProtocol::closeStarts()
 
 void TCurlProtocol::SaveOptions()
 {
+    saveList(true);
+}
+
+namespace {
+
+// Puts text in place of the file at path in one rename, without waiting for
+// the disk; only its owner may read it. Empty, or why it failed.
+QString replaceListUnsynced(const QString &path, const QByteArray &text)
+{
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(strerror(errno));
+    QString problem;
+    {
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            problem = file.errorString();
+        } else if (file.write(text) != text.size() || !file.flush()) {
+            problem = file.errorString();
+        }
+    }
+    if (problem.isEmpty() && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+        problem = QString::fromLocal8Bit(strerror(errno));
+    if (!problem.isEmpty())
+        ::unlink(temporary.constData());
+    return problem;
+}
+
+} // namespace
+
+void TCurlProtocol::saveList(bool synced)
+{
     QByteArray text;
     QXmlStreamWriter writer(&text);
     writer.setAutoFormatting(true);
@@ -316,17 +358,26 @@ void TCurlProtocol::SaveOptions()
             download->writeState(writer, true);
     writer.writeEndElement();
     writer.writeEndDocument();
-    // The list holds logins: only its owner may read it.
-    QSaveFile file(listPath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        log(QStringLiteral("Cannot save the download list: ") + file.errorString());
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(text);
-    if (!file.commit()) {
-        log(QStringLiteral("Cannot save the download list: ") + file.errorString());
-        return;
+    // The list holds logins: only its owner may read it (mkostemp makes
+    // its file so).
+    if (!synced) {
+        const QString problem = replaceListUnsynced(listPath(), text);
+        if (!problem.isEmpty()) {
+            log(QStringLiteral("Cannot save the download list: ") + problem);
+            return;
+        }
+    } else {
+        QSaveFile file(listPath());
+        if (!file.open(QIODevice::WriteOnly)) {
+            log(QStringLiteral("Cannot save the download list: ") + file.errorString());
+            return;
+        }
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(text);
+        if (!file.commit()) {
+            log(QStringLiteral("Cannot save the download list: ") + file.errorString());
+            return;
+        }
     }
     // The list holds every start recorded so far.
     if (std::exchange(m_startsRecorded, false)) {
