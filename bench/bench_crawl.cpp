@@ -25,6 +25,10 @@
 //        bench_crawl docs [rounds]
 // Run it under taskset to hold nginx, the program and the peers to a few
 // processors: they all inherit its processors.
+// The driver runs a second time with the project's journal off (the short
+// append beside the project file that keeps a crawl's progress between two
+// whole writes of its file): the difference of the two is what the journal
+// costs.
 // SIVANO_BENCH_CRAWLERS=sivano,wget2 runs only those crawlers;
 // SIVANO_BENCH_NO_LOAD=1 leaves out the round under load.
 
@@ -57,6 +61,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -271,10 +276,17 @@ void setStart(TWStartPoint *point, const QString &start, bool belowOnly)
     }
 }
 
+// A web project that keeps no journal, to measure what the journal costs.
+class UnjournaledWeb : public TPWeb
+{
+protected:
+    bool KeepsJournal() const override { return false; }
+};
+
 // The child of the driver column: one crawl by a web project through the
 // program's controller and HTTP plug-in; exit code 0 when the project
 // completed.
-int crawlOurs(const QString &start, const QString &saveFolder, int timeoutSeconds, bool belowOnly)
+int crawlOurs(const QString &start, const QString &saveFolder, int timeoutSeconds, bool belowOnly, bool journal)
 {
     TempProgramFolder program;
     if (installBuiltPlugin(program.path(), QStringLiteral("HttpProtocol.so")).isEmpty()) {
@@ -300,7 +312,7 @@ int crawlOurs(const QString &start, const QString &saveFolder, int timeoutSecond
         closed = p;
         loop.quit();
     };
-    auto *project = new TPWeb;
+    TPWeb *project = journal ? new TPWeb : new UnjournaledWeb;
     project->Name = QStringLiteral("Bench");
     project->SavePath = saveFolder;
     project->File = program.filePath(QStringLiteral("bench.spf"));
@@ -462,11 +474,15 @@ QString compareSets(const QString &mine, const QSet<QString> &ours, const QStrin
 
 int main(int argc, char **argv)
 {
-    if ((argc == 5 || argc == 6) && QByteArray(argv[1]) == "--ours") {
+    if (argc >= 5 && QByteArray(argv[1]) == "--ours") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
+        // Then "below", "nojournal" or both.
+        QSet<QByteArray> flags;
+        for (int i = 5; i < argc; ++i)
+            flags.insert(QByteArray(argv[i]));
         return crawlOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt(),
-                         argc == 6 && QByteArray(argv[5]) == "below");
+                         flags.contains("below"), !flags.contains("nojournal"));
     }
     QCoreApplication app(argc, argv);
     const bool docs = argc > 1 && QByteArray(argv[1]) == "docs";
@@ -537,19 +553,22 @@ int main(int argc, char **argv)
                                                     QStringLiteral("--quiet"), QStringLiteral("--directory-prefix")};
     const QString wget = QStandardPaths::findExecutable(QStringLiteral("wget"));
     const QString wget2 = QStandardPaths::findExecutable(QStringLiteral("wget2"));
-    std::vector<Crawler> crawlers(4);
+    std::vector<Crawler> crawlers(5);
     crawlers[0].name = QStringLiteral("sivano");
     crawlers[0].note = QStringLiteral("the program, windows offscreen, %1 connections").arg(kConnections);
     crawlers[0].crawl = [&](const QString &target) { return crawlProgram(program, start, target, timeout, docs); };
     crawlers[1].name = QStringLiteral("driver");
     crawlers[1].note = QStringLiteral("controller and plug-in alone, %1 connections").arg(kConnections);
-    crawlers[1].crawl = [&](const QString &target) {
+    const auto driver = [&](const QString &target, bool journal) {
         // It gives up by itself; the limit here only stops a hung process.
         QStringList arguments = {QStringLiteral("--ours"), start, target, QString::number(timeout)};
         if (docs)
             arguments << QStringLiteral("below");
+        if (!journal)
+            arguments << QStringLiteral("nojournal");
         return runMeasured(self, arguments, QString(), timeout + 30);
     };
+    crawlers[1].crawl = [&](const QString &target) { return driver(target, true); };
     // The documentation is fetched by wget as a person saving it to read
     // offline would: with what the pages show, links converted.
     const QStringList wgetOwn = docs ? QStringList{QStringLiteral("-k"), QStringLiteral("-p")} : QStringList();
@@ -569,6 +588,10 @@ int main(int argc, char **argv)
                                       + QStringList{target, start},
                            QString(), timeout);
     };
+    // In the same turns as the driver, so that both see the same machine.
+    crawlers[4].name = QStringLiteral("nojrnl");
+    crawlers[4].note = QStringLiteral("the driver with the project's journal off");
+    crawlers[4].crawl = [&](const QString &target) { return driver(target, false); };
     const std::function<QString(Crawler &, const QString &)> check = [&](Crawler &crawler, const QString &target) {
         if (!docs)
             return site.check(target);
@@ -633,6 +656,27 @@ int main(int argc, char **argv)
     }
     // The ratios: speed as files a second (for the documentation, the time
     // to the last saved file, whatever each fetched), processor time a file.
+    // What the journal costs: the driver's time with it over the time
+    // without, each the median of its rounds; the spread of the pairs of
+    // one round shows the noise.
+    const Crawler &journaled = crawlers[1];
+    const Crawler &unjournaled = crawlers[4];
+    if (!journaled.seconds.empty() && journaled.seconds.size() == unjournaled.seconds.size()) {
+        std::vector<double> pairs;
+        for (size_t i = 0; i < journaled.seconds.size(); ++i)
+            pairs.push_back(100.0 * (journaled.seconds[i] / unjournaled.seconds[i] - 1.0));
+        const auto [low, high] = std::minmax_element(pairs.cbegin(), pairs.cend());
+        say(QStringLiteral("journal: %1 s with it, %2 s without, costs %3% of the time (rounds %4% to %5%); "
+                           "processor %6 s with it, %7 s without, costs %8%")
+                .arg(median(journaled.seconds), 0, 'f', 3)
+                .arg(median(unjournaled.seconds), 0, 'f', 3)
+                .arg(100.0 * (median(journaled.seconds) / median(unjournaled.seconds) - 1.0), 0, 'f', 1)
+                .arg(*low, 0, 'f', 1)
+                .arg(*high, 0, 'f', 1)
+                .arg(median(journaled.processor), 0, 'f', 2)
+                .arg(median(unjournaled.processor), 0, 'f', 2)
+                .arg(100.0 * (median(journaled.processor) / median(unjournaled.processor) - 1.0), 0, 'f', 1));
+    }
     for (const Crawler *mine : {&crawlers[0], &crawlers[1]}) {
         for (const Crawler *other : {&crawlers[2], &crawlers[3]}) {
             if (mine->seconds.empty() || other->seconds.empty())
@@ -666,5 +710,5 @@ int main(int argc, char **argv)
         say(QStringLiteral("under load: ") + underLoad.join(QLatin1String(", ")));
     if (ours.loaded.ok() && peer.loaded.ok())
         say(QStringLiteral("under load sivano/wget2: speed %1").arg(peer.loaded.seconds / ours.loaded.seconds, 0, 'f', 2));
-    return (ours.chosen && (ours.failed || ours.seconds.empty())) || crawlers[1].failed ? 1 : 0;
+    return (ours.chosen && (ours.failed || ours.seconds.empty())) || crawlers[1].failed || crawlers[4].failed ? 1 : 0;
 }

@@ -1,3 +1,4 @@
+#include "common/nntptestserver.h"
 #include "common/pluginfixtures.h"
 #include "common/programcopy.h"
 #include "common/siteproject.h"
@@ -196,6 +197,76 @@ void handOverProject(Program &program, const QByteArray &display, const QString 
                               XKeyboard::Patience);
 }
 
+// What the FTP explorer's settings file holds: its address history, and
+// whether its place and its columns are there. Empty when the file is there
+// but does not read.
+struct FtpExplorerState
+{
+    QStringList history;
+    bool position = false;
+    bool columns = false;
+};
+
+std::optional<FtpExplorerState> ftpExplorerState(const Program &program)
+{
+    FtpExplorerState state;
+    const QString file = program.filePath(QStringLiteral("Options_FtpEx.xml"));
+    if (!QFile::exists(file))
+        return state;
+    XmlDocument doc;
+    if (!doc.loadFromFile(file))
+        return std::nullopt;
+    const XmlElement *history = doc.root()->child(QStringLiteral("History"));
+    for (const XmlElement *item : history ? history->children() : QList<XmlElement *>())
+        state.history << item->attribute(QStringLiteral("Value"));
+    state.position = doc.root()->child(QStringLiteral("Position")) != nullptr;
+    state.columns = doc.root()->child(QStringLiteral("Columns")) != nullptr;
+    return state;
+}
+
+// The FTP explorer opened from the main window (Ctrl+T) and sent to
+// address through its connect dialog (Alt+C), as a user does.
+bool connectFtpExplorer(const Program &program, XKeyboard &keyboard, const QString &address)
+{
+    if (!program.send(TfoSivano::CmdRestore, 0, nullptr, 5000) || !keyboard.activate(QStringLiteral("Sivano"))
+        || !keyboard.chord({XKeyboard::ControlKey}, 'T') || !keyboard.activate(QStringLiteral("FTP Explorer"))
+        || !keyboard.chord({XKeyboard::AltKey}, 'C'))
+        return false;
+    const WindowId dialog = keyboard.waitForWindow(QStringLiteral("Connect"));
+    return dialog && keyboard.waitForFocus(dialog) && keyboard.type(address) && keyboard.tap(0x0D)
+        && keyboard.waitForNoWindow(QStringLiteral("Connect"));
+}
+
+// A protocol plug-in's download list as the next start reads it ("Http"
+// reads Downloads_Http.xml): the address and status of each download as
+// the list last gave them, in its order, then those of the downloads that
+// started since the list was written, one element a line in the start
+// record beside it. Empty when either does not read.
+std::optional<QList<QPair<QString, QString>>> downloadsListed(const Program &program, const QString &protocol)
+{
+    XmlDocument doc;
+    if (!doc.loadFromFile(program.filePath(QStringLiteral("Downloads_%1.xml").arg(protocol))))
+        return std::nullopt;
+    QList<QPair<QString, QString>> listed;
+    QSet<QString> urls;
+    for (const XmlElement *item : doc.root()->children()) {
+        listed.append({item->attribute(QStringLiteral("Url")), item->attribute(QStringLiteral("Status"))});
+        urls.insert(listed.constLast().first);
+    }
+    const QByteArray starts = readFile(program.filePath(QStringLiteral("Downloads_%1.starts").arg(protocol)));
+    XmlDocument recorded;
+    if (!recorded.loadFromData("<Downloads>" + starts + "</Downloads>"))
+        return std::nullopt;
+    for (const XmlElement *item : recorded.root()->children()) {
+        const QString url = item->attribute(QStringLiteral("Url"));
+        if (!urls.contains(url)) {
+            listed.append({url, item->attribute(QStringLiteral("Status"))});
+            urls.insert(url);
+        }
+    }
+    return listed;
+}
+
 // The files named like pattern under folder.
 QStringList filesNamed(const QString &folder, const QString &pattern)
 {
@@ -207,6 +278,11 @@ QStringList filesNamed(const QString &folder, const QString &pattern)
 }
 
 } // namespace
+
+// The kills of the whole-program run: a round costs some seven seconds, half
+// of it waiting for the kill, so twenty fit the test's time limit with room
+// for a sanitized build or a two-core machine.
+constexpr int KillRounds = 20;
 
 // The program as a user runs it: started, handed addresses and files,
 // stopped by the session or killed, started again.
@@ -265,12 +341,15 @@ private slots:
     // Killed at a random moment again and again, the program comes back
     // each time with every download added five seconds before, the project
     // opened a second before, every file finished five seconds before in
-    // its history, and a crawl that runs all along with every page it
-    // finished five seconds before; the lists on disk always read. In the
-    // end every download arrives whole in the one file it started, none
-    // saved beside as "name (1)", and the crawl's every page whole, few
-    // fetched twice. SIVANO_KILL_ROUNDS sets the number of kills (8: each
-    // costs about eight seconds).
+    // its history, the addresses the FTP explorer was sent to five seconds
+    // before in its history (its place and columns with them), a crawl that
+    // runs all along with every page it finished five seconds before, and
+    // a news post of many parts, each part finished five seconds before
+    // kept as done; the lists on disk always read. In the end every
+    // download arrives whole in the one file it started, none saved beside
+    // as "name (1)", the crawl's every page whole, the news post whole, and
+    // few pages or parts fetched twice. SIVANO_KILL_ROUNDS sets the number
+    // of kills.
     void nothingLostOnAKill()
     {
         XvfbServer server;
@@ -278,7 +357,7 @@ private slots:
             QSKIP("Xvfb is not installed");
         QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
         const int rounds = qEnvironmentVariableIsSet("SIVANO_KILL_ROUNDS")
-            ? qEnvironmentVariableIntValue("SIVANO_KILL_ROUNDS") : 8;
+            ? qEnvironmentVariableIntValue("SIVANO_KILL_ROUNDS") : KillRounds;
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
         const QByteArray trail = "seed " + QByteArray::number(seed);
@@ -293,8 +372,44 @@ private slots:
             return site.server.baseUrl(QStringLiteral("http")) + QStringLiteral("/slow/") + name;
         };
 
+        // A news post of many parts, each part sent slowly, queued from the
+        // news explorer in an earlier session: its parts come in through
+        // the kills.
+        const QString newsLog = QDir(site.root.path()).filePath(QStringLiteral("news.log"));
+        NntpTestServer news;
+        QVERIFY(news.start({QStringLiteral("--slow"), QStringLiteral("2"), QStringLiteral("--log"), newsLog}));
+        const QByteArray post = news.originalFile(QStringLiteral("slow.bin"));
+        QVERIFY(!post.isEmpty());
+        constexpr int postParts = 20;
+        QStringList newsParts;
+        for (int part = 1; part <= postParts; ++part)
+            newsParts << QStringLiteral("news://local/alt.binaries.slow/%1").arg(part);
+
         Program program(server.display());
         QVERIFY(program.installHttp());
+        for (const char *plugin : {"nntp.so", "FileRover.so"})
+            QVERIFY(program.installPlugin(QString::fromLatin1(plugin)));
+        {
+            XmlDocument queued;
+            queued.setRootName(QStringLiteral("Downloads"));
+            XmlElement *downloads = queued.root();
+            for (int part = 1; part <= postParts; ++part) {
+                XmlElement *download = downloads->addChild(QStringLiteral("Download"));
+                download->setAttribute(QStringLiteral("Url"), newsParts.at(part - 1));
+                download->setAttribute(QStringLiteral("SavePath"), program.downloads());
+                download->setIntAttribute(QStringLiteral("Status"), dsWaiting);
+                download->setIntAttribute(QStringLiteral("Priority"), 100);
+                const QList<QPair<QString, QString>> values = {{QStringLiteral("name"), QStringLiteral("slow.bin")},
+                                                               {QStringLiteral("part"), QString::number(part)},
+                                                               {QStringLiteral("partscount"), QString::number(postParts)}};
+                for (const auto &[name, value] : values) {
+                    XmlElement *item = download->addChild(QStringLiteral("Value"));
+                    item->setAttribute(QStringLiteral("Name"), name);
+                    item->setAttribute(QStringLiteral("Value"), value);
+                }
+            }
+            QVERIFY(queued.saveToFile(program.filePath(QStringLiteral("Downloads_Nntp.xml"))));
+        }
         // A project handed over: it waits long before each of its downloads
         // but the first of a start; once it has its two files it ends.
         const QString projectFile =
@@ -318,19 +433,29 @@ private slots:
         QVERIFY(!crawlFile.isEmpty());
         program.writeSessionOptions(QStringLiteral("<DetailLog>-1</DetailLog><DropVisible>0</DropVisible>"
                                                    "<AutoDownloads>1</AutoDownloads><SaveHistory>-1</SaveHistory>"
-                                                   "<Projects><Project File=\"%1\"/></Projects>")
-                                        .arg(crawlFile.toHtmlEscaped()));
-        // When the test first saw each download's end in the log.
+                                                   "<Projects><Project File=\"%1\"/></Projects>"
+                                                   "<NntpHosts MaxId=\"1\"><Host Name=\"local\" Address=\"127.0.0.1\" "
+                                                   "Port=\"%2\" User=\"\" Pass=\"\" File=\"\" Id=\"1\"/></NntpHosts>")
+                                        .arg(crawlFile.toHtmlEscaped())
+                                        .arg(news.port()));
+        // When the test first saw each download's end in the log. The log
+        // keeps the lines of earlier starts: only a line more than those
+        // counted so far is a new end (of a file fetched again because a
+        // kill came too soon after its first end to keep it).
         QElapsedTimer clock;
         clock.start();
         QHash<QString, qint64> finishedAt;
+        QHash<QString, int> endsSeen;
         const auto noteFinished = [&] {
             static const QRegularExpression line(QStringLiteral("\\] DOWNLOAD: Finished (\\S+)"));
+            QHash<QString, int> ends;
             auto found = line.globalMatch(program.log());
-            while (found.hasNext()) {
-                const QString url = found.next().captured(1);
-                if (!finishedAt.contains(url))
-                    finishedAt.insert(url, clock.elapsed());
+            while (found.hasNext())
+                ++ends[found.next().captured(1)];
+            for (auto end = ends.cbegin(); end != ends.cend(); ++end) {
+                if (end.value() > endsSeen.value(end.key()) && !finishedAt.contains(end.key()))
+                    finishedAt.insert(end.key(), clock.elapsed());
+                endsSeen.insert(end.key(), end.value());
             }
         };
         // What the settings' history holds on disk.
@@ -345,24 +470,14 @@ private slots:
             return urls;
         };
 
-        // What the next start reads: the list as last written, and the
-        // downloads that started since, one element a line in the start
-        // record beside it.
+        // The addresses of the HTTP downloads the next start reads.
         const auto listed = [&]() -> std::optional<QStringList> {
-            XmlDocument doc;
-            if (!doc.loadFromFile(program.filePath(QStringLiteral("Downloads_Http.xml"))))
+            const auto downloads = downloadsListed(program, QStringLiteral("Http"));
+            if (!downloads)
                 return std::nullopt;
             QStringList urls;
-            for (const XmlElement *item : doc.root()->children())
-                urls << item->attribute(QStringLiteral("Url"));
-            const QByteArray starts = readFile(program.filePath(QStringLiteral("Downloads_Http.starts")));
-            XmlDocument recorded;
-            if (!recorded.loadFromData("<Downloads>" + starts + "</Downloads>"))
-                return std::nullopt;
-            for (const XmlElement *item : recorded.root()->children()) {
-                if (!urls.contains(item->attribute(QStringLiteral("Url"))))
-                    urls << item->attribute(QStringLiteral("Url"));
-            }
+            for (const auto &download : *downloads)
+                urls << download.first;
             return urls;
         };
         // Listed in the index, or ended (its file says so and it left the
@@ -383,6 +498,9 @@ private slots:
 
         QStringList sure;   // on the list for good
         QStringList gone;   // added too shortly before a kill to be kept
+        // The addresses the FTP explorer was sent to, and when.
+        QList<QPair<QString, qint64>> explored;
+        XKeyboard keyboard(server.display());
         bool projectSure = false;
         // Since the project was handed over; again at the next start while
         // a kill came too soon for it to be kept.
@@ -398,6 +516,11 @@ private slots:
                     return;
                 projectSince.start();
             }
+            // A new address each round; the explorer stays open until the
+            // kill.
+            const QString address = QStringLiteral("127.0.0.1/round%1").arg(round);
+            QVERIFY2(connectFtpExplorer(program, keyboard, address), (where + " " + keyboard.titles().toUtf8()).constData());
+            explored.append({QStringLiteral("ftp://") + address + QLatin1Char('/'), clock.elapsed()});
             QStringList added;
             for (int i = 0; i < 2; ++i) {
                 const QString name = QStringLiteral("r%1-%2.bin").arg(round).arg(i);
@@ -423,21 +546,61 @@ private slots:
             ProgramCopy::kill(p);
 
             // Every file finished five seconds before is in the history on
-            // disk; every page the crawl finished then is in what its file
-            // and journal give when the project opens.
+            // disk, a news part also done in its list; every page the crawl
+            // finished then is in what its file and journal give when the
+            // project opens.
             const std::optional<QSet<QString>> history = inHistory();
             QVERIFY2(history, where.constData());
             std::unique_ptr<TSProject> crawl = TSProject::LoadFromFile(crawlFile);
             QVERIFY2(crawl, where.constData());
-            for (auto at = finishedAt.cbegin(); at != finishedAt.cend(); ++at) {
-                if (killedAt - at.value() < 5000)
-                    continue;
-                if (pages.contains(at.key())) {
-                    const TSHistoryItem *page = crawl->History->FindByUrl(at.key());
-                    QVERIFY2(page && page->Status == dsDone, (where + " lost the page " + at.key().toUtf8()).constData());
-                } else {
-                    QVERIFY2(history->contains(at.key()), (where + " lost from history " + at.key().toUtf8()).constData());
+            const auto newsListed = downloadsListed(program, QStringLiteral("Nntp"));
+            QVERIFY2(newsListed, where.constData());
+            QHash<QString, QString> newsOnDisk;  // address -> status
+            for (const auto &[url, status] : *newsListed)
+                newsOnDisk.insert(url, status);
+            // A page is kept in what the crawl's file and journal give, any
+            // other file in the history, a news part also as done in its
+            // list.
+            const auto kept = [&](const QString &url) {
+                if (pages.contains(url)) {
+                    const TSHistoryItem *page = crawl->History->FindByUrl(url);
+                    return page && page->Status == dsDone;
                 }
+                return history->contains(url) && (!newsParts.contains(url) || newsOnDisk.value(url) == QLatin1String("3"));
+            };
+            for (auto at = finishedAt.begin(); at != finishedAt.end();) {
+                if (killedAt - at.value() >= 5000) {
+                    QVERIFY2(kept(at.key()), (where + " lost the end of " + at.key().toUtf8() + ", finished "
+                                              + QByteArray::number(killedAt - at.value()) + " ms before")
+                                                 .constData());
+                } else if (!kept(at.key())) {
+                    // Ended too shortly before the kill to be kept: not
+                    // asked for again unless it ends again.
+                    at = finishedAt.erase(at);
+                    continue;
+                }
+                ++at;
+            }
+
+            // The news post, every part of it, whatever it had done.
+            for (const QString &part : std::as_const(newsParts))
+                QVERIFY2(newsOnDisk.contains(part), (where + " lost " + part.toUtf8()).constData());
+            // The explorer's addresses, with its place and columns.
+            const std::optional<FtpExplorerState> explorer = ftpExplorerState(program);
+            QVERIFY2(explorer, where.constData());
+            for (auto at = explored.begin(); at != explored.end();) {
+                const bool kept = explorer->history.contains(at->first);
+                if (killedAt - at->second >= 5000) {
+                    QVERIFY2(kept, (where + " lost from the explorer " + at->first.toUtf8() + ": "
+                                    + explorer->history.join(u' ').toUtf8())
+                                       .constData());
+                    QVERIFY2(explorer->position && explorer->columns, (where + " lost the explorer's place").constData());
+                } else if (!kept) {
+                    // Typed too shortly before the kill to be kept.
+                    at = explored.erase(at);
+                    continue;
+                }
+                ++at;
             }
 
             const std::optional<QStringList> onDisk = listed();
@@ -471,6 +634,10 @@ private slots:
                 if (program.savedStatus(url) != QLatin1String("3"))
                     return false;
             }
+            for (const QString &part : std::as_const(newsParts)) {
+                if (program.savedStatus(part, QStringLiteral("Downloads_Nntp.xml")) != QLatin1String("3"))
+                    return false;
+            }
             return projectStatus(crawlFile) == QLatin1String("5");
         };
         QTRY_VERIFY2_WITH_TIMEOUT(allDone(), trail.constData(), 120000);
@@ -484,6 +651,7 @@ private slots:
         QStringList allowed;
         for (const QString &url : std::as_const(sure) + gone)
             allowed << url.section(QLatin1Char('/'), -1);
+        allowed << QStringLiteral("slow.bin");
         const QStringList files = QDir(program.downloads()).entryList(QDir::Files);
         for (const QString &name : files)
             QVERIFY2(allowed.contains(name), (trail + ": unexpected file " + name.toUtf8()).constData());
@@ -507,6 +675,19 @@ private slots:
         QVERIFY2(fetched <= crawlPages + 3 * rounds,
                  (trail + ": pages fetched " + QByteArray::number(fetched)).constData());
         QCOMPARE(filesNamed(crawled, QStringLiteral(".sivano-*")), QStringList());
+        // The news post joined whole, its waiting parts gone. A kill costs
+        // the parts that were running (three at a time) and those that
+        // ended since the list was last written (a second at most, three
+        // parts or so), never the parts that had come before.
+        QVERIFY2(readFile(program.downloads() + QStringLiteral("slow.bin")) == post, trail.constData());
+        const QStringList waiting = filesNamed(program.downloads(), QStringLiteral(".sivano-post-*"));
+        QVERIFY2(waiting.isEmpty(), (trail + ": left " + waiting.join(u' ').toUtf8()).constData());
+        QByteArrayList articles;
+        for (const QByteArray &line : readFile(newsLog).split('\n')) {
+            if (line.startsWith("ARTICLE ") || line.startsWith("BODY "))
+                articles << line;
+        }
+        QVERIFY2(articles.size() <= postParts + 6 * rounds, (trail + ": parts fetched " + articles.join(", ")).constData());
     }
 
     // A download fetched in three parts at once is killed part-way. The

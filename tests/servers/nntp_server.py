@@ -10,6 +10,8 @@ Options:
   --data-dir DIR     where the original files of the binary posts are written
   --auth USER:PASS   require AUTHINFO USER/PASS before any group command
   --log FILE         append every command received to FILE, one per line
+  --slow SECONDS     each article of alt.binaries.slow takes about this long
+                     to send, so that a client can be stopped in the middle
 """
 
 import argparse
@@ -233,6 +235,14 @@ def build_groups(data_dir):
     post("filecrc", 11, 4000, 2, file_crc="bad")
     faults.add(Article("Big message", [b"x" * 900] * 40))
 
+    # A post of many parts served slowly (see --slow), for the tests that
+    # stop the program while it fetches them; no group list names it.
+    slow = group("alt.binaries.slow")
+    data = known_bytes(12, SLOW_POST_PARTS * 3000)
+    remember("slow.bin", data)
+    for number, body in enumerate(yenc_post("slow.bin", data, SLOW_POST_PARTS, file_crc="good"), 1):
+        slow.add(Article('slow "slow.bin" yEnc (%d/%d)' % (number, SLOW_POST_PARTS), body))
+
     # Servers that never stop talking (see ENDLESS_GROUPS).
     for name in ENDLESS_GROUPS:
         endless = group(name)
@@ -246,6 +256,10 @@ def build_groups(data_dir):
 # alt.hostile.line: the answer to GROUP is one line without an end.
 # No group list names them, so the lists stay as the other tests know them.
 ENDLESS_GROUPS = ["alt.hostile.overview", "alt.hostile.body", "alt.hostile.line"]
+SLOW_GROUP = "alt.binaries.slow"
+SLOW_POST_PARTS = 20
+# The groups that no list names.
+UNLISTED_GROUPS = ENDLESS_GROUPS + [SLOW_GROUP]
 
 
 def send_for_ever(handler, first, line):
@@ -265,11 +279,14 @@ class Handler(socketserver.StreamRequestHandler):
             line = line.encode("utf-8", "replace")
         self.wfile.write(line + b"\r\n")
 
-    def send_block(self, lines):
+    def send_lines(self, lines):
         for line in lines:
             if line.startswith(b"."):
                 line = b"." + line
             self.send(line)
+
+    def send_block(self, lines):
+        self.send_lines(lines)
         self.send(b".")
 
     def handle(self):
@@ -333,7 +350,7 @@ class Handler(socketserver.StreamRequestHandler):
         self.send("215 Newsgroups follow")
         lines = []
         for g in self.server.groups.values():
-            if g.created > time.time() or g.name in ENDLESS_GROUPS:
+            if g.created > time.time() or g.name in UNLISTED_GROUPS:
                 continue
             low, high = g.low_high()
             lines.append(("%s %d %d y" % (g.name, high, low)).encode())
@@ -353,7 +370,7 @@ class Handler(socketserver.StreamRequestHandler):
         self.send("231 New newsgroups follow")
         lines = []
         for g in self.server.groups.values():
-            if g.created > since and g.name not in ENDLESS_GROUPS:
+            if g.created > since and g.name not in UNLISTED_GROUPS:
                 low, high = g.low_high()
                 lines.append(("%s %d %d y" % (g.name, high, low)).encode())
         self.send_block(lines)
@@ -451,6 +468,19 @@ class Handler(socketserver.StreamRequestHandler):
             self.wfile.flush()
             self.connection.shutdown(socket.SHUT_RDWR)
             return "drop"
+        if self.group.name == SLOW_GROUP and self.server.slow > 0:
+            # In four pieces spread over the time asked for.
+            step = (len(lines) + 3) // 4
+            try:
+                for begin in range(0, len(lines), step):
+                    time.sleep(self.server.slow / 4)
+                    self.send_lines(lines[begin:begin + step])
+                    self.wfile.flush()
+                self.send(b".")
+            except OSError:
+                # The client went away in the middle.
+                return "drop"
+            return None
         self.send_block(lines)
         return None
 
@@ -483,11 +513,13 @@ def main():
     parser.add_argument("--data-dir")
     parser.add_argument("--auth")
     parser.add_argument("--log")
+    parser.add_argument("--slow", type=float, default=0)
     options = parser.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
     server.groups, server.files = build_groups(options.data_dir)
     server.shaky_dropped = False
     server.log_path = options.log
+    server.slow = options.slow
     server.auth = tuple(options.auth.split(":", 1)) if options.auth else None
     print("PORT %d" % server.server_address[1], flush=True)
     # The test that started us ends us by closing our stdin (or killing us).

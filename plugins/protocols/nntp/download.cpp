@@ -443,6 +443,18 @@ bool TNntpDownload::buildRequest(NntpRequest *request, QString *error)
     return true;
 }
 
+bool TNntpDownload::postPart(QString *folder, QString *name, int *part, int *count)
+{
+    if (KeepInMemory)
+        return false;
+    *count = int(std::clamp<qint64>(GetValue(QStringLiteral("partscount")).toLongLong(), 0, 100000));
+    *part = int(std::clamp<qint64>(GetValue(QStringLiteral("part")).toLongLong(), 0, 100000));
+    *name = GetValue(QStringLiteral("name"));
+    // Where the transfer keeps the parts.
+    *folder = m_chosenFile.isEmpty() ? saveFolder() : QFileInfo(m_chosenFile).absolutePath();
+    return *count > 1 && *part >= 1 && *part <= *count && !name->isEmpty() && !folder->isEmpty();
+}
+
 void TNntpDownload::begin()
 {
     if (!m_protocol)
@@ -560,4 +572,6 @@ void TNntpDownload::onFinished(bool ok, const QString &fileName, const QByteArra
     if (!ok)
         reportFailure();
     changeStatus(ok ? dsDone : dsFailed);
+    if (ok && m_protocol)
+        m_protocol->partDone(this);
 }

@@ -53,6 +53,9 @@ public:
     void writeState(QXmlStreamWriter &xml, quint8 status) const;
     void readState(QXmlStreamReader &xml);
     bool isWaiting() const { return Status == dsWaiting; }
+    // The post kept on disk this download is a part of: its folder, name,
+    // part number and count; false when it is no such part.
+    bool postPart(QString *folder, QString *name, int *part, int *count);
     void begin();
     // The plug-in is going away before this download.
     void detach();

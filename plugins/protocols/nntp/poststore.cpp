@@ -124,6 +124,11 @@ void NntpPostStore::discard()
     for (int part = 1; part <= m_partsCount; ++part)
         QFile::remove(partPath(part));
     QFile::remove(joinPath());
+    // And what a write cut short by the program's end left of this post's
+    // files (a part or the join under a temporary name beside it).
+    const QDir folder(m_folder);
+    for (const QString &left : folder.entryList({m_stem + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(folder.filePath(left));
 }
 
 QString NntpPostStore::joinPath() const

@@ -1,6 +1,7 @@
 #include "protocol.h"
 
 #include "download.h"
+#include "poststore.h"
 #include "worker.h"
 
 #include "contract/brokenlist.h"
@@ -9,6 +10,7 @@
 #include "base/utils.h"
 
 
+#include <QSet>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -173,6 +175,39 @@ void TNntpProtocol::recordStart(TNntpDownload *download)
     // The start must reach the disk one way or the other.
     logFailure("recordStart", error + QStringLiteral("; writing the whole list"));
     SaveOptions();
+}
+
+void TNntpProtocol::partDone(TNntpDownload *finished)
+{
+    QString folder;
+    QString name;
+    int part = 0;
+    int count = 0;
+    if (!finished->postPart(&folder, &name, &part, &count))
+        return;
+    // A part fetched again after its post was joined (the program ended
+    // before its list knew the part's end) waits for parts the join took
+    // away, for good. Once the list has every part of the post done, and
+    // none running, what is left of the post on disk can never join.
+    const QString post = NntpPostStore::PostId(folder, name, count);
+    QSet<int> done;
+    for (TNntpDownload *download : std::as_const(m_downloads)) {
+        QString otherFolder;
+        QString otherName;
+        int otherPart = 0;
+        int otherCount = 0;
+        if (m_released.contains(download) || !download->postPart(&otherFolder, &otherName, &otherPart, &otherCount)
+            || NntpPostStore::PostId(otherFolder, otherName, otherCount) != post)
+            continue;
+        if (download->Status != dsDone)
+            return;
+        done.insert(otherPart);
+    }
+    if (done.size() < count)
+        return;
+    NntpPostStore store(folder, name, count);
+    if (!store.isSettled())
+        store.discard();
 }
 
 void TNntpProtocol::SetLanguage(const TShortText &Lang)

@@ -62,6 +62,9 @@ public:
     // Notes a listed download's start in the start record, so that a kill
     // before the next save of the list loses none.
     void recordStart(TNntpDownload *download);
+    // A download ended well: when it is a part of a post and every part
+    // of that post is done, nothing of the post may wait on disk any more.
+    void partDone(TNntpDownload *download);
     const TDownloadTexts &texts() const { return m_texts; }
     // The folder where group lists are kept, created when missing.
     QString spoolFolder() const;

@@ -1,5 +1,6 @@
 #include "common/fakesivanocore.h"
 #include "common/nntptestserver.h"
+#include "common/testfiles.h"
 #include "common/testsupport.h"
 #include "plugins/protocols/nntp/download.h"
 #include "plugins/protocols/nntp/grouplist.h"
@@ -369,6 +370,35 @@ private slots:
         QCOMPARE(text.contains(QLatin1String("is damaged")), damaged);
         if (damaged)
             QVERIFY(text.contains(QLatin1String("CRC mismatch")));
+        for (TPluginDownload *d : downloads)
+            d->Free();
+    }
+
+    // The program ended after a post was joined but before its list knew
+    // the end of the last part, and in the middle of writing a part: that
+    // part is fetched again. Once every part is done again nothing of the
+    // post waits on disk, and the joined file is the only one.
+    void partFetchedAgainAfterTheJoin()
+    {
+        QTemporaryDir folder;
+        const QString name = QStringLiteral("three \"three.bin\" yEnc");
+        QList<RecordingNotifier *> notifiers;
+        QList<TPluginDownload *> downloads;
+        downloadPost(name, {3}, folder.path(), &notifiers, &downloads, {3}, 3);
+        // The waiting part, and a part written under a temporary name that
+        // the end of the program cut short.
+        const QStringList waiting = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(writeFile(QDir(folder.path()).filePath(waiting.first().section(QLatin1Char('.'), 0, -2) + QStringLiteral(".1.aB3xYz")),
+                          "cut short"));
+        downloadPost(name, {1, 2}, folder.path(), &notifiers, &downloads, {1, 2}, 3);
+        const QStringList joined{QStringLiteral("three.bin")};
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), joined);
+
+        downloadPost(name, {3}, folder.path(), &notifiers, &downloads, {3}, 3);
+        QCOMPARE(notifiers.constLast()->last(), quint8(dsDone));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), joined);
+        QCOMPARE(fileContent(QDir(folder.path()).filePath(joined.first())), m_server.originalFile(joined.first()));
         for (TPluginDownload *d : downloads)
             d->Free();
     }
