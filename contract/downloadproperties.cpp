@@ -101,6 +101,19 @@ void TfoDownloadProperties::changeEvent(QEvent *event)
     showStates();
 }
 
+void TfoDownloadProperties::Open(QPointer<TfoDownloadProperties> &window,
+                                 const std::function<TDownloadFacts()> &facts, const TDownloadTexts &texts,
+                                 Apply apply)
+{
+    if (window && window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    window = new TfoDownloadProperties(facts(), texts, std::move(apply));
+    window->show();
+}
+
 TfoDownloadProperties::~TfoDownloadProperties() = default;
 
 void TfoDownloadProperties::fill(const TDownloadFacts &facts)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -72,6 +73,11 @@ public:
     TfoDownloadProperties(const TDownloadFacts &facts, const TDownloadTexts &texts, Apply apply,
                           QWidget *parent = nullptr);
     ~TfoDownloadProperties() override;
+
+    // A download's window, kept in window: brought to the front when it
+    // shows, else opened anew with the facts asked for now.
+    static void Open(QPointer<TfoDownloadProperties> &window, const std::function<TDownloadFacts()> &facts,
+                     const TDownloadTexts &texts, Apply apply);
 
     // The assistant's page for the window, played on F1.
     static constexpr const char *HelpPage = "Main_DownloadProperties";

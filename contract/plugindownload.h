@@ -100,4 +100,7 @@ public:
 protected:
     TPluginDownload() = default;
     virtual ~TPluginDownload() = default;
+
+    // SetNotifier for a download that keeps its notifier in held.
+    void ReplaceNotifier(TNotifier *&held, TNotifier *notifier);
 };

@@ -1,5 +1,6 @@
 #include "core/headlesswindows.h"
 
+#include "core/engine/project.h"
 #include "core/sucker.h"
 
 // --- Add-download prompt --------------------------------------------------------
@@ -182,6 +183,11 @@ void HeadlessWindows::bringApplicationToFront()
 void HeadlessWindows::showProjectTerminate(TSProject *)
 {
     called(QStringLiteral("showProjectTerminate"));
+}
+
+void HeadlessWindows::showProjectFailures(TSProject *project)
+{
+    called(QStringLiteral("showProjectFailures"), project ? project->File : QString());
 }
 
 void HeadlessWindows::restoreApplication()

@@ -104,6 +104,7 @@ public:
     void minimizeApplication() override;
     void bringApplicationToFront() override;
     void showProjectTerminate(TSProject *project) override;
+    void showProjectFailures(TSProject *project) override;
     void restoreApplication() override;
 
     std::unique_ptr<AddDownloadDialogInterface> createAddDownloadDialog() override;

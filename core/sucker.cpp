@@ -560,9 +560,10 @@ void TSucker::ToStatus(const QString &Text)
         OnStatusMessage(this, Text);
 }
 
-void TSucker::Notify(const QString &Title, const QString &Text, const QString &File)
+void TSucker::Notify(const QString &Title, const QString &Text, const QString &File, const QString &FailedProject)
 {
     LastFile = File;
+    LastFailedProject = FailedProject;
     if (!Options->GetBool(optHintsDisabled) && Options->GetBool(optHintsMinimized) && TrayIconTag == 1) {
         if (Options->GetBool(optMinimizeTray) && Windows->trayCanShowBalloons()) {
             ShowBalloon(Title, Text, 5000, TBalloonIcon::Info);
@@ -825,6 +826,12 @@ void TSucker::PopupKilled()
 
 void TSucker::TrayBalloonClick()
 {
+    if (!LastFailedProject.isEmpty()) {
+        // A file that no longer reads says so in a box.
+        if (TSProject *project = Projects->ReopenFailures(LastFailedProject))
+            Windows->showProjectFailures(project);
+        return;
+    }
     // A file moved or deleted since is told to the user by the windows.
     if (!LastFile.isEmpty())
         Windows->openDocument(LastFile);
@@ -833,6 +840,7 @@ void TSucker::TrayBalloonClick()
 void TSucker::TrayBalloonClose()
 {
     LastFile.clear();
+    LastFailedProject.clear();
 }
 
 void TSucker::LoadFromFile(const QString &FileName)

@@ -115,6 +115,9 @@ public:
     QDateTime LastActivity;
     QDateTime LastAutoSave;
     QString LastFile;
+    // The project file whose failures the last notice speaks of: a click
+    // on it opens that project, paused, at its list of failures.
+    QString LastFailedProject;
 
     void Log(const QString &Text, bool Detail = false);
     void AppException(QObject *Sender, const std::exception &E);
@@ -134,9 +137,11 @@ public:
     void PlaySound(const QString &Event);
     void ToStatus(const QString &Text);
     // File: the file a click on the notice opens (a finished download);
-    // any other notice takes the place of the one before, so a click on it
-    // opens nothing.
-    void Notify(const QString &Title, const QString &Text, const QString &File = QString());
+    // FailedProject: the file of a project that ended with failures, whose
+    // list a click on the notice shows. Any other notice takes the place of
+    // the one before, so a click on it opens nothing.
+    void Notify(const QString &Title, const QString &Text, const QString &File = QString(),
+                const QString &FailedProject = QString());
     void ShowBalloon(const QString &Title, const QString &Text, int Timeout, TBalloonIcon Icon);
     // Plays the assistant's script for a window or page; where there is
     // none, or the assistant is off, opens the manual's page for it.

@@ -88,6 +88,8 @@ public:
     // The modal end-of-project dialog of the project's kind (web, FTP or
     // news), shown once the project has done its work.
     virtual void showProjectTerminate(TSProject *project) = 0;
+    // The project's properties window on its list of failed downloads.
+    virtual void showProjectFailures(TSProject *project) = 0;
     // Restores the application window, as its system menu would.
     virtual void restoreApplication() = 0;
 

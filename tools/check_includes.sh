@@ -3,7 +3,8 @@
 # layer order base/ < platform/ and contract/ < core/ < ui/ < app/:
 # a folder includes only the folders before it (platform/ and contract/ not
 # each other); plug-ins include only contract/ and base/; core/ includes no
-# QtWidgets header; a control (ui/controls/) includes nothing of core/.
+# QtWidgets header nor the contract's windows; a control (ui/controls/)
+# includes nothing of core/.
 # Prints each offending line and exits 1 when there is one.
 # Usage: check_includes.sh [SOURCE_ROOT]
 set -uo pipefail
@@ -38,6 +39,15 @@ widgets=$(grep -rnE --include='*.h' --include='*.cpp' \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(QtWidgets/|QApplication>|QWidget>|QDialog>|QMessageBox>|QMainWindow>|QMenu>|QSystemTrayIcon>)' core)
 if [ -n "$widgets" ]; then
     echo "$widgets" | sed 's|$|   <- core/ may not include QtWidgets|'
+    failed=1
+fi
+
+# Nor the contract's windows, which sivano_contract_ui holds apart from the
+# contract so that the core links no widget.
+contract_windows=$(grep -rnE --include='*.h' --include='*.cpp' \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*"contract/(brokenlist|downloadproperties|messages|pluginform|zrtranslator)\.h"' core)
+if [ -n "$contract_windows" ]; then
+    echo "$contract_windows" | sed 's|$|   <- core/ may not include the contract'"'"'s windows|'
     failed=1
 fi
 

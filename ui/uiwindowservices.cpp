@@ -21,6 +21,7 @@
 #include "ui/forms/progress.h"
 #include "ui/forms/projectcommands.h"
 #include "ui/forms/projectopen.h"
+#include "ui/forms/projectproperties.h"
 #include "ui/forms/terminate.h"
 
 #include <QAction>
@@ -518,6 +519,12 @@ void UiWindowServices::showAddFilter(const QString &url)
 }
 
 // --- End-of-project dialogs ---------------------------------------------------
+
+void UiWindowServices::showProjectFailures(TSProject *project)
+{
+    if (TfoProjectProperties *window = TfoProjectProperties::ShowProperties(project, m_mainWindow))
+        window->ShowFailedPage();
+}
 
 void UiWindowServices::showProjectTerminate(TSProject *project)
 {

@@ -105,6 +105,8 @@ public:
 
     // End-of-project dialogs
     void showProjectTerminate(TSProject *project) override;
+    // The project's properties, on its page of failures.
+    void showProjectFailures(TSProject *project) override;
 
     // Preferences dialog
     // Opens it on a page of the options tree, or brings the open one to the

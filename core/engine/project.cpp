@@ -1032,15 +1032,19 @@ void TSProject::SetStatus(quint8 status)
             finished = Strings::fillPlaceholder(finished, u"%count%", QString::number(m_failedFiles));
             finished = Strings::fillPlaceholder(finished, u"%reason%", m_failureReason);
         }
+        // Both notices of the end lead to the list of what failed: the
+        // project leaves the list now, its file keeps the failures.
+        const QString failedProject = m_failedFiles > 0 ? File : QString();
         if (Sucker) {
             Sucker->ProjectClosed(this);
             if (m_failedFiles > 0)
                 Sucker->ToStatus(finished);
-            Sucker->Notify(Strings::PrjFinishTitle, finished);
+            Sucker->Notify(Strings::PrjFinishTitle, finished, QString(), failedProject);
         }
         ChangeGuard = true;
         if (Sucker && optionBool(optHintPrjEnded, true))
-            Sucker->Notify(Strings::HintPrjEndedTitle, Strings::fillPlaceholder(Strings::HintPrjEnded, u"%name%", Name));
+            Sucker->Notify(Strings::HintPrjEndedTitle, Strings::fillPlaceholder(Strings::HintPrjEnded, u"%name%", Name),
+                           QString(), failedProject);
         close();
         break;
     }

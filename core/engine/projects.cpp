@@ -109,11 +109,17 @@ QString fileKey(const QString &fileName)
 
 bool TSProjects::isOpen(const QString &fileName) const
 {
+    return findByFile(fileName) != nullptr;
+}
+
+TSProject *TSProjects::findByFile(const QString &fileName) const
+{
     if (fileName.isEmpty())
-        return false;
+        return nullptr;
     const QString key = fileKey(fileName);
-    return std::any_of(m_items.begin(), m_items.end(),
-                       [&](const TSProject *p) { return !p->File.isEmpty() && fileKey(p->File) == key; });
+    const auto found = std::find_if(m_items.begin(), m_items.end(),
+                                    [&](const TSProject *p) { return !p->File.isEmpty() && fileKey(p->File) == key; });
+    return found != m_items.end() ? *found : nullptr;
 }
 
 void TSProjects::LoadFromXml(const XmlElement *Element)
@@ -268,6 +274,24 @@ TSProject *TSProjects::Reopen(const QString &FileName, bool FromOutside)
     if (!choice.Accepted)
         return nullptr;
     TSProject *added = addRead(std::move(project), doc);
+    ApplyReopenChoice(added, choice);
+    return added;
+}
+
+TSProject *TSProjects::ReopenFailures(const QString &FileName)
+{
+    if (TSProject *open = findByFile(FileName))
+        return open;
+    XmlDocument doc;
+    std::unique_ptr<TSProject> project = readProject(FileName, doc);
+    if (!project)
+        return nullptr;
+    TSProject *added = addRead(std::move(project), doc);
+    // Retry Broken Links, not started: with nothing left in its queue any
+    // other way of going on would end the project again at once.
+    TReopenChoice choice;
+    choice.Requeue = 2;
+    choice.AutoStart = false;
     ApplyReopenChoice(added, choice);
     return added;
 }

@@ -62,9 +62,17 @@ public:
     // The warning for a project whose save folder lies outside the download
     // folder; empty when it lies inside.
     static QString OutsideWarning(const QString &SavePath, const QString &DownloadDir);
+    // Opens a project file to go through what failed in its last run, with
+    // no question: the project of that file when it is open already;
+    // otherwise the project joins the list paused and, once started, tries
+    // its failed downloads again. Null when the file does not read (the
+    // user is told, as LoadProject does).
+    TSProject *ReopenFailures(const QString &FileName);
     // Whether the project of this file is open (the same file by any
     // path that leads to it).
     bool isOpen(const QString &fileName) const;
+    // The open project of this file, or null.
+    TSProject *findByFile(const QString &fileName) const;
     // Sets the re-queue mode and the status the user chose.
     static void ApplyReopenChoice(TSProject *Project, const TReopenChoice &Choice);
 

@@ -3,7 +3,8 @@
 # explorer libraries (news, FTP, web) share. It is not a library of its own:
 # each explorer library compiles its own copy inside its own namespace, so
 # that classes of the same name in different libraries never meet. It may
-# use sivano_contract, sivano_base and Qt Widgets; never the core.
+# use sivano_contract and its windows (sivano_contract_ui), sivano_base and
+# Qt Widgets; never the core.
 include_guard(GLOBAL)
 
 # sivano_add_explorer(<Library> [FOLDERS <image>])
@@ -31,7 +32,7 @@ function(sivano_add_explorer library)
   add_library(${target} STATIC ${kit} ${own} ${qrc})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${target} PUBLIC SIVANO_EXPLORER_NS=${library})
-  target_link_libraries(${target} PUBLIC sivano_contract sivano_base Qt6::Core Qt6::Gui Qt6::Widgets)
+  target_link_libraries(${target} PUBLIC sivano_contract_ui sivano_base Qt6::Core Qt6::Gui Qt6::Widgets)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
   sivano_add_plugin(${library} ${CMAKE_CURRENT_SOURCE_DIR}/library.cpp)

@@ -23,6 +23,9 @@
 namespace {
 
 constexpr int KeyReturn = 0x0D;
+constexpr int KeyEscape = 0x1B;
+constexpr int KeyEnd = 0x23;
+constexpr int KeyHome = 0x24;
 
 QByteArray readAll(const QString &path)
 {
@@ -278,9 +281,11 @@ private slots:
         QVERIFY(ProgramCopy::stop(running));
     }
 
-    // Tray notices one after the other: a click on the one of a finished
-    // download opens its file; a click on a later one about a failure
-    // opens nothing, nor does one on a balloon after its time is over.
+    // Tray notices one after the other: a click on the end of a project
+    // whose picture failed opens the project again, not started, on its
+    // list of failures; a click on the one of a finished download opens
+    // its file; a click on a later one about a failure opens nothing, nor
+    // does one on a balloon after its time is over.
     void balloonsClickedInOrder()
     {
         Screen screen;
@@ -289,10 +294,14 @@ private slots:
         QVERIFY2(tray.running(), "no tray could be set up on Xvfb");
         QTemporaryDir files;
         QVERIFY(writeFile(files.filePath(QStringLiteral("notes.txt")), "hello\n"));
+        QVERIFY(writeFile(files.filePath(QStringLiteral("index.html")), "<html><img src=\"missing.gif\"></html>"));
         TestServer web;
         QVERIFY(web.start(QStringLiteral("http_server.py"), {files.path()}));
+        const QString base = web.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/");
         ProgramCopy program(screen.server.display());
         QVERIFY(program.installPlugin(QStringLiteral("HttpProtocol.so")));
+        const QString project = program.writeSiteProject(base + QStringLiteral("index.html"));
+        QVERIFY(!project.isEmpty());
         QVERIFY(program.installFakeOpener());
         program.setVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                             QStringLiteral("unix:path=") + program.filePath(QStringLiteral("nobus")));
@@ -301,12 +310,12 @@ private slots:
         QVERIFY(program.writeOptions(
             QStringLiteral("<StartMinimized>-1</StartMinimized><MinimizeTray>-1</MinimizeTray><HintsDisabled>0</HintsDisabled>"
                            "<HintsMinimized>-1</HintsMinimized><HintDownEnd>-1</HintDownEnd><HintDownError>-1</HintDownError>"
-                           "<HintNewDownload>0</HintNewDownload>")));
+                           "<HintNewDownload>0</HintNewDownload><Projects><Project File=\"%1\"/></Projects>")
+                .arg(project)));
         QProcess *running = program.start();
         QVERIFY(running);
         XKeyboard &keys = *screen.keys;
         QTRY_VERIFY_WITH_TIMEOUT(tray.iconCentre().has_value(), XKeyboard::Patience);
-        const QString base = web.baseUrl(QStringLiteral("http")) + QStringLiteral("/files/");
         const QString finished = program.downloads() + QStringLiteral("notes.txt");
         // Clicks the balloon whose line in the log holds title, once the
         // log has count of them.
@@ -321,6 +330,29 @@ private slots:
                    && keys.waitForNoPopup();
         };
 
+        // The project ends with its picture failed; its two notices come
+        // one after the other and the last is clicked.
+        QVERIFY2(clickBalloon(QStringLiteral("Project Terminated/"), 1), qPrintable(program.log()));
+        QVERIFY(program.log().contains(QStringLiteral("] Balloon Project terminated/The project Site has ended, but 1 ")));
+        const WindowId properties = keys.waitForWindow(QStringLiteral("Project Properties"));
+        QVERIFY2(properties, qPrintable(keys.titles() + program.log().right(2000)));
+        QVERIFY(keys.activate(properties));
+        const QImage failures = keys.settledPicture(properties);
+        QVERIFY(!failures.isNull());
+        if (qEnvironmentVariableIsSet("SIVANO_GRAB_DIR"))
+            failures.save(qEnvironmentVariable("SIVANO_GRAB_DIR") + QStringLiteral("/balloon-failures.png"));
+        // The page shown is the last of the menu, the one a project with
+        // failures has at its end: Home leaves it and End comes back.
+        QVERIFY(keys.tap(KeyHome));
+        QVERIFY(!keys.changedPicture(properties, failures).isNull());
+        QVERIFY(keys.tap(KeyEnd));
+        QTRY_VERIFY_WITH_TIMEOUT(keys.picture(properties) == failures, XKeyboard::Patience);
+        QVERIFY(keys.tap(KeyEscape));
+        QVERIFY(keys.waitForHidden(properties));
+        // Open again, not started: it ended once only.
+        QCOMPARE(program.log().count(QStringLiteral("Project Site completed; ")), 1);
+
+        // A finished download's notice comes after: its click opens the file.
         QVERIFY(program.addUrl(base + QStringLiteral("notes.txt")));
         QVERIFY2(clickBalloon(QStringLiteral("Download Terminated"), 1), qPrintable(program.log()));
         QTRY_VERIFY2_WITH_TIMEOUT(program.fakeOpened() == QStringList{finished}, qPrintable(program.log()), 10000);

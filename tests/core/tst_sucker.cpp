@@ -1,9 +1,12 @@
 #include "base/commatext.h"
 #include "base/xmldocument.h"
+#include "contract/notifier.h"
 #include "core/engine/historyhost.h"
 #include "core/engine/project.h"
 #include "core/engine/projectservices.h"
 #include "core/engine/projects.h"
+#include "core/engine/pweb.h"
+#include "core/engine/history.h"
 #include "core/logfile.h"
 #include "core/options.h"
 #include "core/services/skins.h"
@@ -492,6 +495,77 @@ private slots:
         QCOMPARE(s->LastFile, f.fileName());
         s->Notify(QStringLiteral("Download Failed"), QStringLiteral("other.zip"));
         QVERIFY(s->LastFile.isEmpty());
+    }
+
+    // The notices of a project that ended with failures lead to its list:
+    // a click opens the project from its file, paused and with nothing to
+    // ask, on its failures; a later notice takes the click over, and a file
+    // gone by then is said in a box.
+    void balloonOfFailuresOpensTheProject()
+    {
+        struct FailureWindows : RecordingWindows
+        {
+            using RecordingWindows::RecordingWindows;
+            void showProjectFailures(TSProject *project) override
+            {
+                calls->append(QStringLiteral("failures %1 %2").arg(project->File).arg(project->FailedCount()));
+            }
+            void showMessage(const QString &text) override { calls->append(QStringLiteral("message ") + text); }
+            TReopenChoice askProjectReopen(const QString &fileName, const QString &) override
+            {
+                calls->append(QStringLiteral("reopen ") + fileName);
+                return {};
+            }
+        };
+        Fixture s;
+        QStringList calls;
+        s->SetWindowServices(std::make_unique<FailureWindows>(&calls));
+        const QString file = s.folder.filePath(QStringLiteral("Site.spf"));
+        {
+            TPWeb project;
+            project.Name = QStringLiteral("Site");
+            project.File = file;
+            TSHistoryItem *failed = project.History->Add();
+            failed->SetUrl(QStringLiteral("http://127.0.0.1:9/missing.gif"));
+            failed->Status = dsFailed;
+            failed->Reason = QStringLiteral("404 Not Found");
+            QString error;
+            QVERIFY2(project.SaveToFile(file, &error), qPrintable(error));
+        }
+
+        s->Notify(QStringLiteral("Project Terminated"), QStringLiteral("1 failed"), QString(), file);
+        s->TrayBalloonClick();
+        QCOMPARE(calls, QStringList{QStringLiteral("failures %1 1").arg(file)});
+        QCOMPARE(s->Projects->Count(), 1);
+        TSProject *reopened = s->Projects->GetItem(0);
+        QCOMPARE(reopened->Status, quint8(psPaused));
+        // Started later, it tries the failed address again.
+        QCOMPARE(reopened->Requeue, quint8(2));
+        // Clicked again: the project open already, not a second one.
+        s->TrayBalloonClick();
+        QCOMPARE(s->Projects->Count(), 1);
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.last(), calls.first());
+
+        // A finished download's notice comes later: the click opens its file.
+        const QString got = s.folder.filePath(QStringLiteral("got.zip"));
+        s->Notify(QStringLiteral("Download Terminated"), QStringLiteral("got.zip"), got);
+        s->TrayBalloonClick();
+        QCOMPARE(calls.last(), QStringLiteral("open ") + got);
+        QCOMPARE(calls.size(), 3);
+        // Closed, the notice leads nowhere.
+        s->Notify(QStringLiteral("Project Terminated"), QStringLiteral("1 failed"), QString(), file);
+        s->TrayBalloonClose();
+        s->TrayBalloonClick();
+        QCOMPARE(calls.size(), 3);
+
+        // The project file went meanwhile.
+        const QString gone = s.folder.filePath(QStringLiteral("Gone.spf"));
+        s->Notify(QStringLiteral("Project Terminated"), QStringLiteral("1 failed"), QString(), gone);
+        s->TrayBalloonClick();
+        QCOMPARE(calls.size(), 4);
+        QVERIFY2(calls.last().startsWith(QStringLiteral("message ")) && calls.last().contains(gone), qPrintable(calls.last()));
+        QCOMPARE(s->Projects->Count(), 1);
     }
 
     void trayIconFollowsSpeed()

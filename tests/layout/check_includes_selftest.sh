@@ -42,6 +42,9 @@ expect core/a.cpp          '#include <QMessageBox>' fail
 expect core/a.cpp          '#include <QtWidgets/QWidget>' fail
 expect core/a.cpp          '#include <QImage>' pass
 expect core/a.cpp          '#include "contract/plugincore.h"' pass
+expect core/a.cpp          '#include "contract/downloadproperties.h"' fail
+expect core/a.cpp          '#include "contract/zrtranslator.h"' fail
+expect core/a.cpp          '#include "contract/downloadtexts.h"' pass
 expect core/a.cpp          '#include "platform/desktopopener.h"' pass
 expect platform/a.cpp      '#include "contract/plugincore.h"' fail
 expect platform/a.cpp      '#include "core/sucker.h"' fail

@@ -196,6 +196,15 @@ void TfoProjectProperties::fillFailures(const TSProject *project)
     showFailedCount();
 }
 
+void TfoProjectProperties::ShowFailedPage()
+{
+    for (int i = 0; i < ui->MenuView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *node = ui->MenuView->topLevelItem(i);
+        if (node->data(0, Qt::UserRole).value<QObject *>() == ui->Pages->widget(7))
+            ui->MenuView->setCurrentItem(node);
+    }
+}
+
 void TfoProjectProperties::FormCreate()
 {
     ui->setupUi(this);

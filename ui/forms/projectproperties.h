@@ -55,6 +55,9 @@ public:
 
     // Fills the window from the project; called once.
     void SetProject(TSProject *project);
+    // Shows the list of failed downloads; the page shown stays when the
+    // project has none.
+    void ShowFailedPage();
     TSProject *Project() const { return m_project; }
 
     void OkButtonClick();

@@ -245,17 +245,12 @@ qint64 TCurlDownload::ownOrSetting(const QString &value, const QString &setting,
 
 void TCurlDownload::ShowProperties()
 {
-    if (m_properties && m_properties->isVisible()) {
-        m_properties->raise();
-        m_properties->activateWindow();
-        return;
-    }
     const std::shared_ptr<bool> alive = m_alive;
-    m_properties = new TfoDownloadProperties(facts(), texts(), [this, alive](const TDownloadFacts &edited) {
-        if (*alive)
-            applyFacts(edited);
-    });
-    m_properties->show();
+    TfoDownloadProperties::Open(m_properties, [this] { return facts(); }, texts(),
+                                [this, alive](const TDownloadFacts &edited) {
+                                    if (*alive)
+                                        applyFacts(edited);
+                                });
 }
 
 TDownloadFacts TCurlDownload::facts()
@@ -353,12 +348,7 @@ void TCurlDownload::SetUrl(const QString &url)
 
 void TCurlDownload::SetNotifier(TNotifier *notifier)
 {
-    if (notifier == m_notifier)
-        return;
-    delete m_notifier;
-    m_notifier = notifier;
-    if (m_notifier)
-        m_notifier->Job = this;
+    ReplaceNotifier(m_notifier, notifier);
 }
 
 void TCurlDownload::SetValue(const QString &Name, const QString &Value)

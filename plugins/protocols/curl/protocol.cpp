@@ -8,21 +8,12 @@
 #include "download.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,6 +30,7 @@ constexpr qint64 kPartMapSaveMs = 2000;
 TCurlProtocol::TCurlProtocol(TSivanoCore *core, const CurlProtocolTraits &traits)
     : TPluginProtocol(core)
     , m_traits(traits)
+    , m_list(traits.listFile)
     // 1 Idle to 5 Top Most; anything else (0 undefined) counts as Normal.
     , m_queue([](const TCurlDownload *download) { return int(download->Priority); })
 {
@@ -66,7 +58,6 @@ int TCurlProtocol::spacedStartDelay(const TSProject *project, int waitMs)
 
 TCurlProtocol::~TCurlProtocol()
 {
-    closeStarts();
     // Downloads a project holds are the project's; the others go with us.
     const QList<TCurlDownload *> downloads = m_downloads;
     m_downloads.clear();
@@ -262,89 +253,27 @@ void TCurlProtocol::queueLater()
     });
 }
 
-QString TCurlProtocol::listPath() const
-{
-    return QDir(PluginLibrary::GetProgramFolder()).filePath(m_traits.listFile);
-}
-
-QString TCurlProtocol::startsPath() const
-{
-    return QDir(PluginLibrary::GetProgramFolder()).filePath(QFileInfo(m_traits.listFile).completeBaseName()
-                                                           + QStringLiteral(".starts"));
-}
-
 void TCurlProtocol::recordStart(TCurlDownload *download)
 {
     if (!m_listRead)
         return;
-    QByteArray line;
+    QByteArray element;
     {
-        QXmlStreamWriter writer(&line);
+        QXmlStreamWriter writer(&element);
         download->writeState(writer, true, dsRunning);
     }
-    line += '\n';
-    // Kept open between starts; a program folder changed meanwhile (tests
-    // do) gets a record of its own.
-    const QString path = startsPath();
-    if (m_startsFd >= 0 && path != m_startsOpened)
-        closeStarts();
-    if (m_startsFd < 0) {
-        // Only its owner may read it, as the list: it holds logins.
-        m_startsFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                            0600);
-        m_startsOpened = path;
-    }
-    if (m_startsFd >= 0) {
-        m_startsRecorded = true;
-        if (::write(m_startsFd, line.constData(), size_t(line.size())) == ssize_t(line.size()))
-            return;
-        closeStarts();
-    }
+    QString error;
+    if (m_list.appendStart(element, &error))
+        return;
     // The claim must reach the disk one way or the other.
-    log(QStringLiteral("Cannot record a start in ") + path + QStringLiteral("; writing the whole list"));
+    log(QStringLiteral("Cannot record a start in ") + m_list.startsPath() + QStringLiteral("; writing the whole list"));
     SaveOptions();
-}
-
-void TCurlProtocol::closeStarts()
-{
-    if (m_startsFd >= 0)
-        ::close(m_startsFd);
-    m_startsFd = -1;
 }
 
 void TCurlProtocol::SaveOptions()
 {
     saveList(true);
 }
-
-namespace {
-
-// Puts text in place of the file at path in one rename, without waiting for
-// the disk; only its owner may read it. Empty, or why it failed.
-QString replaceListUnsynced(const QString &path, const QByteArray &text)
-{
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return QString::fromLocal8Bit(strerror(errno));
-    QString problem;
-    {
-        QFile file;
-        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            problem = file.errorString();
-        } else if (file.write(text) != text.size() || !file.flush()) {
-            problem = file.errorString();
-        }
-    }
-    if (problem.isEmpty() && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
-        problem = QString::fromLocal8Bit(strerror(errno));
-    if (!problem.isEmpty())
-        ::unlink(temporary.constData());
-    return problem;
-}
-
-} // namespace
 
 void TCurlProtocol::saveList(bool synced)
 {
@@ -358,54 +287,39 @@ void TCurlProtocol::saveList(bool synced)
             download->writeState(writer, true);
     writer.writeEndElement();
     writer.writeEndDocument();
-    // The list holds logins: only its owner may read it (mkostemp makes
-    // its file so).
-    if (!synced) {
-        const QString problem = replaceListUnsynced(listPath(), text);
-        if (!problem.isEmpty()) {
-            log(QStringLiteral("Cannot save the download list: ") + problem);
-            return;
-        }
-    } else {
-        QSaveFile file(listPath());
-        if (!file.open(QIODevice::WriteOnly)) {
-            log(QStringLiteral("Cannot save the download list: ") + file.errorString());
-            return;
-        }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(text);
-        if (!file.commit()) {
-            log(QStringLiteral("Cannot save the download list: ") + file.errorString());
-            return;
-        }
-    }
-    // The list holds every start recorded so far.
-    if (std::exchange(m_startsRecorded, false)) {
-        closeStarts();
-        ::unlink(QFile::encodeName(startsPath()).constData());
-    }
+    QString error;
+    if (!m_list.save(text, &error, synced))
+        log(QStringLiteral("Cannot save the download list: ") + error);
 }
 
 void TCurlProtocol::LoadOptions()
 {
     QList<TCurlDownload *> loaded;
+    // Entries of the list and of the start record that made no download.
+    int droppedFromList = 0;
+    int droppedFromStarts = 0;
     // Starts recorded after the list was last written (the program was
     // killed before it wrote the list again) are newer than what it holds.
-    for (const bool starts : {false, true}) {
-        const QString path = starts ? startsPath() : listPath();
-        const QString damage = readList(path, starts, loaded);
-        if (damage.isEmpty())
-            continue;
-        // A kill while a start was being recorded cuts the record's last
-        // line: that costs only the line.
-        if (starts) {
-            log(QStringLiteral("Broken record of starts (") + damage + QStringLiteral("): ") + path);
-            continue;
-        }
+    QString listDamage;
+    const QStringList problems = m_list.read([&](QXmlStreamReader &reader, bool fromStarts) {
+        if (!readListRow(reader, fromStarts, loaded))
+            ++(fromStarts ? droppedFromStarts : droppedFromList);
+    }, &listDamage);
+    // A kill while a start was being recorded cuts the record's last line:
+    // that costs only the line.
+    for (const QString &problem : problems)
+        if (problem != listDamage)
+            log(problem);
+    if (droppedFromStarts > 0)
+        log(QStringLiteral("Broken record of starts (%1 unreadable entries left out): ").arg(droppedFromStarts)
+            + m_list.startsPath());
+    if (listDamage.isEmpty() && droppedFromList > 0)
+        listDamage = QStringLiteral("%1 unreadable entries left out").arg(droppedFromList);
+    if (!listDamage.isEmpty()) {
         // What was read goes on; the file is replaced at the next save.
         QString copy;
-        log(BrokenList::keep(path, damage, &copy));
-        BrokenList::tell(&m_timers, m_texts, path, damage, copy);
+        log(BrokenList::keep(m_list.listPath(), listDamage, &copy));
+        BrokenList::tell(&m_timers, m_texts, m_list.listPath(), listDamage, copy);
     }
     m_listRead = true;
     if (Core) {
@@ -414,66 +328,37 @@ void TCurlProtocol::LoadOptions()
     }
 }
 
-QString TCurlProtocol::readList(const QString &path, bool starts, QList<TCurlDownload *> &loaded)
+bool TCurlProtocol::readListRow(QXmlStreamReader &reader, bool fromStarts, QList<TCurlDownload *> &loaded)
 {
-    QFile file(path);
-    if (!file.exists())
-        return QString();
-    // A saved list is small; a huge one is not ours.
-    if (file.size() > kCurlMaxMemoryContent)
-        return QStringLiteral("larger than %1 bytes").arg(kCurlMaxMemoryContent);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    QXmlStreamReader reader;
-    // The start record is a row of elements: read as the list's children.
-    if (starts)
-        reader.addData(QByteArrayLiteral("<Downloads>") + file.readAll() + QByteArrayLiteral("</Downloads>"));
-    else
-        reader.setDevice(&file);
-    if (!reader.readNextStartElement() || reader.name().compare(QLatin1String("Downloads"), Qt::CaseInsensitive) != 0)
-        return reader.hasError() ? reader.errorString() : QStringLiteral("not a list of downloads");
-    int dropped = 0;
-    while (reader.readNextStartElement()) {
-        if (reader.name().compare(QLatin1String("Download"), Qt::CaseInsensitive) != 0) {
-            reader.skipCurrentElement();
-            continue;
-        }
-        const QString url = reader.attributes().value(QLatin1String("Url")).toString();
-        auto *download = static_cast<TCurlDownload *>(CreateDownload(url));
-        if (!download) {
-            ++dropped;
-            reader.skipCurrentElement();
-            continue;
-        }
-        if (!download->readState(reader)) {
-            ++dropped;
-            download->Free();
-            continue;
-        }
-        TCurlDownload *earlier = starts ? recordedEarlier(download, loaded) : nullptr;
-        if (!earlier) {
-            loaded.append(download);
-            continue;
-        }
-        // The newer state takes the older one's place in the list and in
-        // the queue.
-        loaded[loaded.indexOf(earlier)] = download;
-        const qsizetype listAt = m_downloads.indexOf(earlier);
-        const quint64 order = earlier->order();
-        earlier->Free();
-        m_downloads.removeOne(download);
-        m_downloads.insert(listAt, download);
-        const bool queued = m_queue.contains(download);
-        m_queue.remove(download);
-        download->setOrder(order);
-        if (queued)
-            m_queue.add(download, order);
+    const QString url = reader.attributes().value(QLatin1String("Url")).toString();
+    auto *download = static_cast<TCurlDownload *>(CreateDownload(url));
+    if (!download) {
+        reader.skipCurrentElement();
+        return false;
     }
-    if (reader.hasError())
-        return reader.errorString();
-    if (dropped > 0)
-        return QStringLiteral("%1 unreadable entries left out").arg(dropped);
-    return QString();
+    if (!download->readState(reader)) {
+        download->Free();
+        return false;
+    }
+    TCurlDownload *earlier = fromStarts ? recordedEarlier(download, loaded) : nullptr;
+    if (!earlier) {
+        loaded.append(download);
+        return true;
+    }
+    // The newer state takes the older one's place in the list and in the
+    // queue.
+    loaded[loaded.indexOf(earlier)] = download;
+    const qsizetype listAt = m_downloads.indexOf(earlier);
+    const quint64 order = earlier->order();
+    earlier->Free();
+    m_downloads.removeOne(download);
+    m_downloads.insert(listAt, download);
+    const bool queued = m_queue.contains(download);
+    m_queue.remove(download);
+    download->setOrder(order);
+    if (queued)
+        m_queue.add(download, order);
+    return true;
 }
 
 TCurlDownload *TCurlProtocol::recordedEarlier(const TCurlDownload *download, const QList<TCurlDownload *> &loaded) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contract/downloadlistfile.h"
 #include "contract/downloadtexts.h"
 #include "contract/pluginprotocol.h"
 #include "contract/sivanocore.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 
+class QXmlStreamReader;
 class TSProject;
 
 class TCurlDownload;
@@ -124,20 +126,14 @@ public:
     TPluginDownload *FindDownload(const QString &Url) override;
 
 private:
-    QString listPath() const;
-    // Beside the list: the states of the downloads that started since the
-    // list was last written, one element a line, newest last.
-    QString startsPath() const;
-    // Reads the downloads of the list, or of the start record, into loaded
-    // (not yet handed to the host). A recorded start replaces the state the
-    // list holds of that download, keeping its place.
-    // Reads one saved list into loaded, as far as it goes; what kept it from
-    // being read whole, empty when nothing did.
-    QString readList(const QString &path, bool starts, QList<TCurlDownload *> &loaded);
+    // One "Download" element of the list or the start record, read into
+    // loaded (not yet handed to the host). A recorded start replaces the
+    // state the list holds of that download, keeping its place. False when
+    // the element made no download.
+    bool readListRow(QXmlStreamReader &reader, bool fromStarts, QList<TCurlDownload *> &loaded);
     // The download of loaded that a recorded start of download stands for:
     // same address and same file, or same address and no file yet.
     TCurlDownload *recordedEarlier(const TCurlDownload *download, const QList<TCurlDownload *> &loaded) const;
-    void closeStarts();
     void freeReleased();
     // Writes the list when downloads of it filling their files part by part
     // received more since it was last written this way, at most every few
@@ -148,6 +144,9 @@ private:
     void saveList(bool synced);
 
     CurlProtocolTraits m_traits;
+    // The saved list and, beside it, the record of starts since it was
+    // last written.
+    TDownloadListFile m_list;
     TDownloadTexts m_texts;
     CurlEngine m_engine;
     QList<TCurlDownload *> m_downloads;
@@ -157,12 +156,6 @@ private:
     // LoadOptions has read the list: starts are recorded from then on, as
     // the host writes the list only once it was read.
     bool m_listRead = false;
-    // The start record may hold something: the next write of the list
-    // takes it in and removes it.
-    bool m_startsRecorded = true;
-    // The start record, open for appending, and its path.
-    int m_startsFd = -1;
-    QString m_startsOpened;
     // The waiting downloads, in the order they start.
     CurlQueue<TCurlDownload> m_queue;
     // How many downloads there are of each status.

@@ -185,16 +185,10 @@ void TNntpDownload::SetUrl(const QString &url)
 
 void TNntpDownload::ShowProperties()
 {
-    if (m_properties && m_properties->isVisible()) {
-        m_properties->raise();
-        m_properties->activateWindow();
-        return;
-    }
     static const TDownloadTexts english;
     // The window goes with the download: the call never outlives it.
-    m_properties = new TfoDownloadProperties(facts(), m_protocol ? m_protocol->texts() : english,
-                                             [this](const TDownloadFacts &edited) { applyFacts(edited); });
-    m_properties->show();
+    TfoDownloadProperties::Open(m_properties, [this] { return facts(); }, m_protocol ? m_protocol->texts() : english,
+                                [this](const TDownloadFacts &edited) { applyFacts(edited); });
 }
 
 TDownloadFacts TNntpDownload::facts()
@@ -233,12 +227,7 @@ void TNntpDownload::applyFacts(const TDownloadFacts &edited)
 
 void TNntpDownload::SetNotifier(TNotifier *notifier)
 {
-    if (notifier == m_notifier)
-        return;
-    delete m_notifier;
-    m_notifier = notifier;
-    if (m_notifier)
-        m_notifier->Job = this;
+    ReplaceNotifier(m_notifier, notifier);
 }
 
 void TNntpDownload::SetValue(const QString &name, const QString &value)
