@@ -14,6 +14,9 @@
 // this process, no windows) is a second column. Every result is checked:
 // the large file by SHA-256, the small ones by name and size. One more round
 // of each runs under a busy loop on every core but one.
+// The large file over one connection runs once more right after what a
+// large crawl leaves: a long history in the program's settings and the
+// crawl's pages still in the page cache, not yet written back.
 // Usage: bench_http [large MiB] [small files] [rounds]   (default 1024 2000 3; 0 small
 // files: the large file alone)
 
@@ -37,6 +40,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -65,6 +69,10 @@ constexpr int kAddAskedFrom = 100;
 constexpr char kFinishedLine[] = "] DOWNLOAD: Finished http";
 // A window the keys wait for that has not shown by then never will.
 constexpr int kWindowPatienceMs = 60 * 1000;
+// What a crawl of 20,000 pages leaves before the large file: the files it
+// saved and the history items it added.
+constexpr int kCrawlFiles = 22000;
+constexpr int kCrawlFileSize = 16 * 1024;
 
 // A file of random bytes: a part written at the wrong place shows in its
 // SHA-256.
@@ -81,6 +89,41 @@ bool writeSized(const QString &path, qint64 size)
             return false;
     }
     return true;
+}
+
+// Saves the files a crawl would have saved into folder, so that their pages
+// wait in the page cache for the write-back as a crawl's do. False when one
+// could not be written.
+bool leaveCrawlFiles(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray page(kCrawlFileSize, 'x');
+    for (int i = 0; i < kCrawlFiles; ++i) {
+        QFile file(folder + QStringLiteral("/page%1.html").arg(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size())
+            return false;
+    }
+    return true;
+}
+
+// The settings of a program that has just crawled: its history kept and as
+// long as the crawl made it.
+QString crawlHistory(const QString &base)
+{
+    QString items;
+    items.reserve(kCrawlFiles * 160);
+    const QString date = QDateTime::currentDateTime().toString(Qt::ISODate);
+    for (int i = 0; i < kCrawlFiles; ++i)
+        items += QStringLiteral("<Item Url=\"%1/site/page%2.html\" Filename=\"/tmp/site/page%2.html\" Date=\"%3\" "
+                                "Size=\"%4\"/>")
+                     .arg(base)
+                     .arg(i)
+                     .arg(date)
+                     .arg(kCrawlFileSize);
+    return QStringLiteral("<SaveHistory>1</SaveHistory><LimitHistory>%1</LimitHistory><History>%2</History>")
+        .arg(kCrawlFiles * 2)
+        .arg(items);
 }
 
 // The controller with the program's HTTP plug-in in a program folder of its
@@ -242,11 +285,13 @@ void report(const QString &unit, double amount, const QList<const Figure *> &our
 // the one address on its command line, or handed many on its instance
 // channel one by one as the browser side does. Done when its log has a
 // "Finished" line for each; check() then says what is wrong with the result.
+// settings go to the HTTP plug-in's section, options (elements) to the
+// settings document itself.
 MeasuredRun fetchProgram(ProgramRun &program, const QString &settings, const QStringList &urls,
-                         const std::function<QString(const QString &folder)> &check)
+                         const std::function<QString(const QString &folder)> &check, const QString &options = {})
 {
     MeasuredRun failed;
-    if (!program.prepare(QStringLiteral("<Plugins><DownHttp>%1</DownHttp></Plugins>").arg(settings),
+    if (!program.prepare(QStringLiteral("<Plugins><DownHttp>%1</DownHttp></Plugins>").arg(settings) + options,
                          &failed.errorText))
         return failed;
     LineCounter finished(program.logFile(), kFinishedLine);
@@ -522,6 +567,36 @@ int main(int argc, char **argv)
     Figure oursFour{QStringLiteral("driver, ThreadsCount 4")};
     Figure curlOne{QStringLiteral("curl -o (1 connection)"), !curl.isEmpty()};
     Figure ariaFour{QStringLiteral("aria2c -x4 (4 connections)"), !aria2c.isEmpty()};
+    Figure wholeAfter{QStringLiteral("sivano, ThreadsCount 1, after crawl")};
+    Figure curlAfter{QStringLiteral("curl -o, after crawl"), !curl.isEmpty()};
+    const QString afterSettings = crawlHistory(base);
+    const QString crawlFolder = out.filePath(QStringLiteral("crawl"));
+    // The large file right after a crawl, ours and curl's; not under load.
+    const auto afterCrawlRound = [&] {
+        const auto leftByCrawl = [&]() -> bool {
+            QDir(crawlFolder).removeRecursively();
+            if (leaveCrawlFiles(crawlFolder))
+                return true;
+            say(QStringLiteral("cannot write the crawl's files in ") + crawlFolder);
+            return false;
+        };
+        if (!leftByCrawl()) {
+            wholeAfter.add(-1, false);
+            return;
+        }
+        wholeAfter.add(fetchProgram(
+                           whole, QStringLiteral("<ThreadsCount>1</ThreadsCount>"), {largeUrl},
+                           [&](const QString &folder) { return checkSame(folder + QStringLiteral("large.bin"), largeHash); },
+                           afterSettings),
+                       false);
+        if (curlAfter.installed && leftByCrawl()) {
+            curlAfter.add(peerRun(curl, {QStringLiteral("-s"), QStringLiteral("-o"), largeFile, largeUrl},
+                                  [&] { return checkSame(largeFile, largeHash); }),
+                          false);
+            QFile::remove(largeFile);
+        }
+        QDir(crawlFolder).removeRecursively();
+    };
     const auto largeRound = [&](bool underLoad) {
         for (const auto &[figure, threads] : {std::pair{&wholeOne, 1}, std::pair{&wholeFour, 4}}) {
             figure->add(fetchProgram(whole, QStringLiteral("<ThreadsCount>%1</ThreadsCount>").arg(threads), {largeUrl},
@@ -613,6 +688,7 @@ int main(int argc, char **argv)
 
     for (int round = 0; round < rounds; ++round) {
         largeRound(false);
+        afterCrawlRound();
         if (smallCount > 0)
             smallRound(false);
     }
@@ -626,6 +702,10 @@ int main(int argc, char **argv)
     say(QStringLiteral("one file of %1 MiB, checked by SHA-256:").arg(largeMiB));
     report(QStringLiteral("MiB/s"), double(largeMiB), {&wholeOne, &oursOne}, {&curlOne});
     report(QStringLiteral("MiB/s"), double(largeMiB), {&wholeFour, &oursFour}, {&ariaFour});
+    say(QStringLiteral("the same over one connection right after a crawl (%1 files of %2 KiB saved, %1 history items):")
+            .arg(kCrawlFiles)
+            .arg(kCrawlFileSize / 1024));
+    report(QStringLiteral("MiB/s"), double(largeMiB), {&wholeAfter}, {&curlAfter});
     if (smallCount > 0) {
         say(QStringLiteral("%1 files of %2 KiB, checked by name and size:").arg(smallCount).arg(kSmallSize / 1024));
         report(QStringLiteral("files/s"), double(smallCount), {&wholeSmall, &oursSmall}, {&curlSmall, &wgetSmall});
@@ -634,7 +714,7 @@ int main(int argc, char **argv)
     }
 
     speedLimit(largeUrl, out.path(), largeMiB >= 64 ? 4 : 1);
-    const bool failed = wholeOne.failed || wholeFour.failed || wholeSmall.failed || oursOne.failed || oursFour.failed
+    const bool failed = wholeOne.failed || wholeAfter.failed || wholeFour.failed || wholeSmall.failed || oursOne.failed || oursFour.failed
                         || oursSmall.failed;
     if (failed)
         say(QStringLiteral("one of our transfers failed"));

@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -66,8 +67,37 @@ bool TDownloadListFile::appendStart(const QByteArray &element, QString *error)
     return false;
 }
 
-bool TDownloadListFile::save(const QByteArray &document, QString *error)
+bool TDownloadListFile::save(const QByteArray &document, QString *error, bool synced)
 {
+    if (!synced) {
+        // mkostemp makes the file its owner's alone.
+        QByteArray temporary = QFile::encodeName(listPath()) + ".XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        {
+            QFile file;
+            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                *error = file.errorString();
+            } else if (file.write(document) != document.size() || !file.flush()) {
+                *error = file.errorString();
+            }
+        }
+        if (error->isEmpty() && ::rename(temporary.constData(), QFile::encodeName(listPath()).constData()) != 0)
+            *error = QString::fromLocal8Bit(strerror(errno));
+        if (!error->isEmpty()) {
+            ::unlink(temporary.constData());
+            return false;
+        }
+        if (std::exchange(m_startsRecorded, false)) {
+            closeStarts();
+            ::unlink(QFile::encodeName(startsPath()).constData());
+        }
+        return true;
+    }
     QSaveFile file(listPath());
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();

@@ -31,7 +31,9 @@ public:
     // when it did not reach the file.
     bool appendStart(const QByteArray &element, QString *error);
     // The whole list, replacing the old one at once; the start record goes.
-    bool save(const QByteArray &document, QString *error);
+    // synced: flushed to the disk before it takes the list's name;
+    // otherwise renamed into place at once, which a kill cannot undo.
+    bool save(const QByteArray &document, QString *error, bool synced = true);
 
     // The list, then the start record, each "Download" element handed to
     // row with the reader on it (row reads to the element's end, where

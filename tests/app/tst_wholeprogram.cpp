@@ -716,6 +716,13 @@ private slots:
                                      && !program.savedParts(url).isEmpty(),
                                  30000);
         ProgramCopy::kill(first);
+        // The list written while the download ran holds logins: its owner's
+        // alone, and no half-written copy is left beside it.
+        const QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFileInfo(program.filePath(QStringLiteral("Downloads_Http.xml"))).permissions() & shared,
+                 QFileDevice::Permissions());
+        QCOMPARE(filesNamed(program.home(), QStringLiteral("Downloads_Http.xml.*")), QStringList());
         const QList<QPair<qint64, qint64>> missing = program.savedParts(url);
         QVERIFY(!missing.isEmpty());
         qint64 left = 0;

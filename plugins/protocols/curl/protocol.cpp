@@ -215,7 +215,12 @@ void TCurlProtocol::keepPartMaps()
         return;
     m_mapReceived = received;
     m_mapSaved.start();
-    SaveOptions();
+    // Not flushed to the disk: a flush waits for the file system's journal,
+    // and after a large crawl that means writing back the crawl's pages
+    // and the big file's own, a wait of a second or more that holds up the
+    // transfer writing beside it. The rename alone keeps the list whole
+    // through a kill, and what a lost list costs is only parts fetched again.
+    saveList(false);
 }
 
 QString TCurlProtocol::resolvedFolder(const QString &folder)
@@ -267,6 +272,11 @@ void TCurlProtocol::recordStart(TCurlDownload *download)
 
 void TCurlProtocol::SaveOptions()
 {
+    saveList(true);
+}
+
+void TCurlProtocol::saveList(bool synced)
+{
     QByteArray text;
     QXmlStreamWriter writer(&text);
     writer.setAutoFormatting(true);
@@ -278,7 +288,7 @@ void TCurlProtocol::SaveOptions()
     writer.writeEndElement();
     writer.writeEndDocument();
     QString error;
-    if (!m_list.save(text, &error))
+    if (!m_list.save(text, &error, synced))
         log(QStringLiteral("Cannot save the download list: ") + error);
 }
 

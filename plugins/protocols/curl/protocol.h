@@ -139,6 +139,9 @@ private:
     // received more since it was last written this way, at most every few
     // seconds.
     void keepPartMaps();
+    // The list written whole. synced: flushed to the disk before it takes
+    // the list's name; otherwise renamed into place at once.
+    void saveList(bool synced);
 
     CurlProtocolTraits m_traits;
     // The saved list and, beside it, the record of starts since it was
