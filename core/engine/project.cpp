@@ -35,7 +35,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 #include <utility>
 
 namespace {
@@ -703,30 +702,19 @@ void TSProject::failQueued(const TSQueueItem &item, const QString &reason)
 
 void TSProject::noteFailure(const QString &url, const QString &reason)
 {
-    ++m_failedFiles;
-    if (!reason.isEmpty())
-        m_failureReason = reason;
-    if (m_failures.size() < MaxListedFailures)
-        m_failures.append({TSUtils::urlWithoutLogin(url), reason});
+    m_failures.Note(url, reason);
 }
 
 // The failures of a run that began before this start: the history keeps
 // each failed download with its reason until it is fetched again.
 void TSProject::failuresFromHistory()
 {
-    forgetFailures();
-    for (int i = 0; i < History->Count(); ++i) {
-        const TSHistoryItem *entry = History->GetItem(i);
-        if (entry->Status == dsFailed)
-            noteFailure(entry->Url, entry->Reason);
-    }
+    m_failures.FromHistory(*History);
 }
 
 void TSProject::forgetFailures()
 {
-    m_failedFiles = 0;
-    m_failureReason.clear();
-    m_failures.clear();
+    m_failures.Forget();
 }
 
 void TSProject::requeueHistory(quint8 mode)
@@ -1023,21 +1011,21 @@ void TSProject::SetStatus(quint8 status)
         saveReporting();
         // Completed is not the same as fetched: say what failed, and why.
         QString finished = Strings::fillPlaceholder(Strings::PrjFinishText, u"%name%", Name);
-        if (m_failedFiles > 0) {
+        if (m_failures.Count() > 0) {
             ProjectServices().log(QStringLiteral("Project ") + Name
                                   + QStringLiteral(" completed; %1 of its %2 downloads failed")
-                                        .arg(m_failedFiles)
+                                        .arg(m_failures.Count())
                                         .arg(CurrentFiles));
             finished = Strings::fillPlaceholder(Strings::PrjFailedText, u"%name%", Name);
-            finished = Strings::fillPlaceholder(finished, u"%count%", QString::number(m_failedFiles));
-            finished = Strings::fillPlaceholder(finished, u"%reason%", m_failureReason);
+            finished = Strings::fillPlaceholder(finished, u"%count%", QString::number(m_failures.Count()));
+            finished = Strings::fillPlaceholder(finished, u"%reason%", m_failures.LastReason());
         }
         // Both notices of the end lead to the list of what failed: the
         // project leaves the list now, its file keeps the failures.
-        const QString failedProject = m_failedFiles > 0 ? File : QString();
+        const QString failedProject = m_failures.Count() > 0 ? File : QString();
         if (Sucker) {
             Sucker->ProjectClosed(this);
-            if (m_failedFiles > 0)
+            if (m_failures.Count() > 0)
                 Sucker->ToStatus(finished);
             Sucker->Notify(Strings::PrjFinishTitle, finished, QString(), failedProject);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contract/records.h"
+#include "core/engine/projectfailures.h"
 
 #include <QDateTime>
 #include <QList>
@@ -140,18 +141,12 @@ public:
     TSHandler *HandlerAt(int index) const;
 
     // A download of this run that failed, and why.
-    struct FailedFile
-    {
-        QString Url;     // without its login
-        QString Reason;  // may be empty
-    };
-    // A site full of dead links lists this many; the count goes on.
-    static constexpr int MaxListedFailures = 10000;
+    using FailedFile = TProjectFailures::Entry;
     // How many of this run's downloads failed, and the first of them. A
     // run goes on across a restart: the failures the project file's history
     // holds, with their reasons, are listed again when it is read.
-    qint32 FailedCount() const { return m_failedFiles; }
-    const QList<FailedFile> &FailedFiles() const { return m_failures; }
+    qint32 FailedCount() const { return m_failures.Count(); }
+    const QList<FailedFile> &FailedFiles() const { return m_failures.List(); }
 
     // Tells the controller the project changed, unless ChangeGuard is set.
     void Changed();
@@ -275,12 +270,9 @@ private:
     std::vector<std::unique_ptr<TSHandler>> m_handlers;
     int m_analyses = 0;
     // Downloads of this run that failed, for the report at completion.
-    qint32 m_failedFiles = 0;
+    TProjectFailures m_failures;
     // An item failed since the last end check.
     bool m_endCheckDue = false;
-    // Why the latest of them failed.
-    QString m_failureReason;
-    QList<FailedFile> m_failures;
 
     std::unique_ptr<TProjectJournal> m_journal;
     // The File the journal was set up for.
